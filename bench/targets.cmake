@@ -1,0 +1,2 @@
+# tavrel_bench(<name> <libraries>...): one line per benchmark program.
+tavrel_bench(clock plat)

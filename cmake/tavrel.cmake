@@ -1,0 +1,56 @@
+# Build conventions shared by every folder.
+
+set(TAVREL_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+add_library(tavrel_flags INTERFACE)
+target_compile_options(tavrel_flags INTERFACE -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The program's narrow literals are GBK bytes, as the system's texts are.
+  target_compile_options(tavrel_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GBK>)
+endif()
+if(TAVREL_SANITIZE)
+  target_compile_options(tavrel_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tavrel_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(TAVREL_FUZZ)
+  target_compile_options(tavrel_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(tavrel_flags INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(tavrel_flags INTERFACE ${TAVREL_ROOT})
+
+# tavrel_library(<name> [DEPS <targets>...] [PACKAGES <pkg-config modules>...])
+# Builds every .cpp of the calling folder (not of its subfolders) into a
+# static library <name>.
+function(tavrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC tavrel_flags ${ARG_DEPS})
+  foreach(pkg IN LISTS ARG_PACKAGES)
+    string(MAKE_C_IDENTIFIER "pc_${pkg}" var)
+    pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${pkg})
+    target_link_libraries(${name} PRIVATE PkgConfig::${var})
+  endforeach()
+endfunction()
+
+# tavrel_tests(<folder-name> DEPS <targets>...)
+# One GoogleTest program per test folder, every .cpp in it.
+function(tavrel_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(exe tests_${name})
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE tavrel_flags test_support ${ARG_DEPS}
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "TAVREL_SOURCE_DIR=${TAVREL_ROOT}")
+endfunction()

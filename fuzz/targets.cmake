@@ -1,0 +1,1 @@
+# tavrel_fuzz_target(<name> <libraries>...): one line per target.

@@ -1,0 +1,32 @@
+# Shared by scripts/run and scripts/test.  Source it; do not run it.
+set -euo pipefail
+
+TAVREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages of scripts/packages.txt that are not installed yet.
+ensure_packages() {
+  local wanted missing=()
+  wanted="$(grep -v '^\s*#' "$TAVREL_ROOT/scripts/packages.txt" | awk 'NF {print $1}')"
+  for pkg in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# configure_and_build <build dir> [cmake options...]
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$TAVREL_ROOT" -B "$TAVREL_ROOT/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$TAVREL_ROOT/$dir" -j "$JOBS"
+}
