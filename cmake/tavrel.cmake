@@ -32,6 +32,7 @@ function(tavrel_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC tavrel_flags ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TAVREL_LIBRARIES ${name})
   foreach(pkg IN LISTS ARG_PACKAGES)
     string(MAKE_C_IDENTIFIER "pc_${pkg}" var)
     pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${pkg})
@@ -39,8 +40,9 @@ function(tavrel_library name)
   endforeach()
 endfunction()
 
-# tavrel_tests(<folder-name> DEPS <targets>...)
-# One GoogleTest program per test folder, every .cpp in it.
+# tavrel_tests(<folder-name> [DEPS <targets>...])
+# One GoogleTest program per test folder, every .cpp in it, linked with every
+# library of the project (tavrel_all) and the shared fixtures.
 function(tavrel_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -49,7 +51,7 @@ function(tavrel_tests name)
   endif()
   set(exe tests_${name})
   add_executable(${exe} ${sources})
-  target_link_libraries(${exe} PRIVATE tavrel_flags test_support ${ARG_DEPS}
+  target_link_libraries(${exe} PRIVATE tavrel_flags test_support tavrel_all ${ARG_DEPS}
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "TAVREL_SOURCE_DIR=${TAVREL_ROOT}")

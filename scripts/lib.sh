@@ -8,10 +8,10 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the packages of scripts/packages.txt that are not installed yet.
+# Installs the packages listed in scripts/packages/*.txt that are missing.
 ensure_packages() {
   local wanted missing=()
-  wanted="$(grep -v '^\s*#' "$TAVREL_ROOT/scripts/packages.txt" | awk 'NF {print $1}')"
+  wanted="$(cat "$TAVREL_ROOT"/scripts/packages/*.txt | grep -v '^\s*#' | awk 'NF {print $1}')"
   for pkg in $wanted; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")

@@ -1,1 +1,0 @@
-# tavrel_fuzz_target(<name> <libraries>...): one line per target.
