@@ -27,7 +27,7 @@ void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogWrite(const char* text);
 
 // Tests: while a capture is installed every line (GBK, with its stamp and
-// ending) goes to it instead of the file.  Returns the previous capture; an
-// empty function removes it.
+// ending) goes to it instead of the file.  It runs under the log lock, so it
+// must not log.  Returns the previous capture; an empty function removes it.
 using LogCapture = std::function<void(std::string_view line)>;
 LogCapture SetLogCapture(LogCapture capture);
