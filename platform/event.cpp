@@ -1,0 +1,88 @@
+#include "platform/event.h"
+
+#include <algorithm>
+#include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
+#include <mutex>
+#include <vector>
+
+namespace plat {
+namespace {
+
+// One lock for every event: a wait on several events then needs no lock
+// ordering, and setting an event is a short critical section.
+std::mutex& events_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct Waiter {
+  std::condition_variable cv;
+};
+
+}  // namespace
+
+struct Event::State {
+  Reset reset;
+  bool set;
+  std::vector<Waiter*> waiters;
+};
+
+Event::Event(Reset reset, bool initially_set)
+    : state_(new State{reset, initially_set, {}}) {}
+
+Event::~Event() = default;
+
+void Event::set() {
+  std::lock_guard<std::mutex> lock(events_mutex());
+  state_->set = true;
+  for (Waiter* w : state_->waiters) w->cv.notify_all();
+}
+
+void Event::reset() {
+  std::lock_guard<std::mutex> lock(events_mutex());
+  state_->set = false;
+}
+
+bool Event::is_set() const {
+  std::lock_guard<std::mutex> lock(events_mutex());
+  return state_->set;
+}
+
+bool Event::wait_for(uint32_t ms) {
+  Event* one[] = {this};
+  return wait_any(one, ms) == 0;
+}
+
+int wait_any(std::span<Event* const> events, uint32_t ms) {
+  std::unique_lock<std::mutex> lock(events_mutex());
+  auto take = [&]() -> int {
+    for (size_t i = 0; i < events.size(); ++i) {
+      Event::State& s = *events[i]->state_;
+      if (!s.set) continue;
+      if (s.reset == Reset::automatic) s.set = false;
+      return int(i);
+    }
+    return -1;
+  };
+  int got = take();
+  if (got >= 0 || ms == 0) return got;
+
+  Waiter waiter;
+  for (Event* e : events) e->state_->waiters.push_back(&waiter);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while ((got = take()) < 0) {
+    if (ms == kInfinite) {
+      waiter.cv.wait(lock);
+    } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+      got = take();
+      break;
+    }
+  }
+  for (Event* e : events) {
+    auto& ws = e->state_->waiters;
+    ws.erase(std::find(ws.begin(), ws.end(), &waiter));
+  }
+  return got;
+}
+
+}  // namespace plat

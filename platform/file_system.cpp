@@ -1,0 +1,388 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+
+#include "platform/folders.h"
+#include "platform/log.h"
+#include "platform/os_name.h"
+#include "platform/path_resolver.h"
+
+namespace plat {
+namespace {
+
+using detail::find_existing;
+using detail::os_path;
+using detail::resolve_for_create;
+
+std::string parent_of(const std::string& os_abs) {
+  size_t slash = os_abs.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : os_abs.substr(0, slash);
+}
+
+std::string base_of(const std::string& os_abs) { return os_abs.substr(os_abs.rfind('/') + 1); }
+
+bool is_dir(const std::string& os) {
+  struct stat st;
+  return stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_dirs(const std::string& os_abs) {
+  std::string prefix;
+  size_t start = 1;
+  while (start <= os_abs.size()) {
+    size_t end = os_abs.find('/', start);
+    if (end == std::string::npos) end = os_abs.size();
+    prefix = os_abs.substr(0, end);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    start = end + 1;
+  }
+  return is_dir(os_abs);
+}
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// When writes under the program folder cannot go there, the same relative
+// path under the data folder; nullopt when no overlay applies to `os`.
+std::optional<std::string> overlay_of(const std::string& os) {
+  if (program_folder_writable()) return std::nullopt;
+  const Folders& f = folders();
+  auto program = os_path(f.program);
+  auto data = os_path(f.data);
+  if (!program || !data || detail::is_under(os, *data, nullptr)) return std::nullopt;
+  std::string rest;
+  if (!detail::is_under(os, *program, &rest)) return std::nullopt;
+  return rest.empty() ? *data : *data + "/" + rest;
+}
+
+// Where a read of `path` finds its entry: the overlay first, then the path.
+std::optional<std::string> read_location(std::string_view path) {
+  auto os = os_path(path);
+  if (!os) return std::nullopt;
+  if (auto ov = overlay_of(*os))
+    if (auto found = find_existing(*ov)) return found;
+  return find_existing(*os);
+}
+
+// Copies a program-folder file into the overlay before it is changed in place,
+// so the overlay copy never hides the original's content.
+bool copy_file(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  fstat(in, &st);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  bool ok = out >= 0;
+  uint8_t buffer[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = write_all(out, buffer, size_t(n));
+  }
+  ::close(in);
+  if (out >= 0) ::close(out);
+  if (!ok && out >= 0) unlink(to.c_str());
+  return ok;
+}
+
+// Where a write of `path` goes.  Under the overlay the target's folder is
+// created when the program folder has it, and with `keep_content` an existing
+// program-folder file is copied over first.
+std::optional<std::string> write_location(std::string_view path, bool keep_content) {
+  auto os = os_path(path);
+  if (!os) return std::nullopt;
+  auto ov = overlay_of(*os);
+  if (!ov) return resolve_for_create(*os);
+  std::string target = resolve_for_create(*ov);
+  std::string parent = parent_of(target);
+  if (!is_dir(parent)) {
+    auto original_parent = find_existing(parent_of(*os));
+    if (!original_parent || !is_dir(*original_parent) || !make_dirs(parent)) return target;
+  }
+  struct stat st;
+  if (keep_content && lstat(target.c_str(), &st) != 0) {
+    auto original = find_existing(*os);
+    if (original && stat(original->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !copy_file(*original, target))
+      return std::nullopt;
+  }
+  return target;
+}
+
+std::atomic<uint32_t> g_temp_counter{0};
+
+// Adds the entries of one folder (a fresh listing, so entries made a moment
+// ago are seen), replacing same-named ones already there.
+void add_listing(const std::string& dir, std::map<std::string, fs::DirEntry>& entries) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* de = readdir(d)) {
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    auto gbk = detail::from_os_name(name);
+    if (!gbk) {
+      log_line("%s/%s has no GBK name; left out of the listing", dir.c_str(), name.c_str());
+      continue;
+    }
+    fs::DirEntry entry;
+    entry.name = *gbk;
+    struct stat st;
+    std::string full = dir + "/" + name;
+    if (stat(full.c_str(), &st) == 0 || lstat(full.c_str(), &st) == 0) {
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.size = entry.is_directory ? 0 : uint64_t(st.st_size);
+      entry.modified_unix = int64_t(st.st_mtim.tv_sec);
+    }
+    entries[entry.name] = std::move(entry);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::optional<std::string> resolve(std::string_view path) { return read_location(path); }
+
+namespace fs {
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t File::read(void* out, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd_, static_cast<uint8_t*>(out) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+size_t File::write(const void* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, static_cast<const uint8_t*>(bytes) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+bool File::seek(int64_t offset, Whence whence) {
+  int w = whence == Whence::begin ? SEEK_SET : whence == Whence::current ? SEEK_CUR : SEEK_END;
+  return lseek(fd_, off_t(offset), w) >= 0;
+}
+
+int64_t File::tell() const { return int64_t(lseek(fd_, 0, SEEK_CUR)); }
+
+int64_t File::size() const {
+  struct stat st;
+  return fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+bool File::sync() { return fsync(fd_) == 0; }
+
+std::optional<std::vector<uint8_t>> read_file(std::string_view path, size_t cap) {
+  auto os = read_location(path);
+  if (!os) return std::nullopt;
+  int fd = ::open(os->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && size_t(st.st_size) > cap)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
+  uint8_t buffer[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    // The file may have grown since fstat; the cap holds for what is read.
+    if (bytes.size() + size_t(n) > cap) {
+      ok = false;
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+bool write_file_atomic(std::string_view path, std::span<const uint8_t> bytes) {
+  auto target = write_location(path, false);
+  if (!target) return false;
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  struct stat st;
+  if (stat(target->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  } else if (auto original = read_location(path); original && stat(original->c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  }
+  std::string temp = parent_of(*target) + "/." + base_of(*target) + ".tmp" +
+                     std::to_string(getpid()) + "." + std::to_string(g_temp_counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, bytes.data(), bytes.size());
+  if (ok && keep_mode) ok = fchmod(fd, mode) == 0;
+  if (ok) ok = fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), target->c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // Makes the rename itself durable; the data is already safe either way.
+  int dir = ::open(parent_of(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool write_file_atomic(std::string_view path, std::string_view bytes) {
+  return write_file_atomic(
+      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool append_file(std::string_view path, std::span<const uint8_t> bytes) {
+  auto target = write_location(path, true);
+  if (!target) return false;
+  int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool append_file(std::string_view path, std::string_view bytes) {
+  return append_file(
+      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::unique_ptr<File> open(std::string_view path, OpenMode mode) {
+  std::optional<std::string> os;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::read:
+      os = read_location(path);
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::write:
+      os = write_location(path, false);
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::append:
+      os = write_location(path, true);
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    case OpenMode::read_write:
+      if (read_location(path)) os = write_location(path, true);
+      flags |= O_RDWR;
+      break;
+    case OpenMode::read_write_truncate:
+      os = write_location(path, false);
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::read_append:
+      os = write_location(path, true);
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
+  }
+  if (!os) return nullptr;
+  int fd = ::open(os->c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<File>(fd);
+}
+
+bool create_directories(std::string_view path) {
+  if (auto existing = read_location(path); existing && is_dir(*existing)) return true;
+  auto os = os_path(path);
+  if (!os) return false;
+  auto ov = overlay_of(*os);
+  return make_dirs(resolve_for_create(ov ? *ov : *os));
+}
+
+std::vector<DirEntry> list_dir(std::string_view folder) {
+  auto os = os_path(folder);
+  if (!os) return {};
+  std::map<std::string, DirEntry> entries;
+  if (auto real = find_existing(*os)) add_listing(*real, entries);
+  if (auto ov = overlay_of(*os))
+    if (auto in_overlay = find_existing(*ov)) add_listing(*in_overlay, entries);  // wins
+  std::vector<DirEntry> out;
+  out.reserve(entries.size());
+  for (auto& [name, entry] : entries) out.push_back(std::move(entry));
+  return out;
+}
+
+bool exists(std::string_view path) { return read_location(path).has_value(); }
+
+bool is_directory(std::string_view path) {
+  auto os = read_location(path);
+  return os && is_dir(*os);
+}
+
+bool remove_file(std::string_view path) {
+  auto os = os_path(path);
+  if (!os) return false;
+  std::optional<std::string> target;
+  if (auto ov = overlay_of(*os))
+    target = find_existing(*ov);  // the program folder's own files stay
+  else
+    target = find_existing(*os);
+  return target && unlink(target->c_str()) == 0;
+}
+
+bool rename_file(std::string_view from, std::string_view to) {
+  auto source = read_location(from);
+  auto from_os = os_path(from);
+  if (!source || !from_os) return false;
+  auto target = write_location(to, false);
+  if (!target) return false;
+  // A program-folder file we cannot move is copied into the overlay instead.
+  auto data = os_path(folders().data);
+  if (overlay_of(*from_os) && data && !detail::is_under(*source, *data, nullptr)) {
+    unlink(target->c_str());
+    return copy_file(*source, *target);
+  }
+  return ::rename(source->c_str(), target->c_str()) == 0;
+}
+
+}  // namespace fs
+}  // namespace plat

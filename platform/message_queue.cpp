@@ -1,0 +1,171 @@
+#include "platform/message_queue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+
+namespace plat {
+namespace {
+
+struct Posted {
+  Msg msg;
+  Dropper drop;
+};
+
+struct Queue {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<Posted> items;
+  bool closed = false;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<ThreadId, std::shared_ptr<Queue>> queues;
+  std::unordered_map<Hwnd, ThreadId> windows;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry;  // outlives every thread's exit hook
+  return *r;
+}
+
+void run_droppers(std::deque<Posted>& items) {
+  for (Posted& p : items)
+    if (p.drop) p.drop(p.msg);
+  items.clear();
+}
+
+// Removes the thread's queue when the thread ends and frees what was still
+// queued for it.
+struct QueueOwner {
+  std::shared_ptr<Queue> queue;
+  ThreadId id = 0;
+  ~QueueOwner() {
+    if (!queue) return;
+    {
+      std::lock_guard<std::mutex> lock(registry().mutex);
+      registry().queues.erase(id);
+    }
+    std::deque<Posted> left;
+    {
+      std::lock_guard<std::mutex> lock(queue->mutex);
+      queue->closed = true;
+      left.swap(queue->items);
+    }
+    run_droppers(left);
+  }
+};
+
+thread_local QueueOwner t_queue;
+
+std::shared_ptr<Queue> queue_of(ThreadId id) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  auto it = registry().queues.find(id);
+  return it == registry().queues.end() ? nullptr : it->second;
+}
+
+bool push(const std::shared_ptr<Queue>& q, Msg m, Dropper drop) {
+  if (!q) return false;
+  m.tick = Clock::tick_ms();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->closed) return false;
+  q->items.push_back(Posted{m, std::move(drop)});
+  q->cv.notify_one();
+  return true;
+}
+
+Queue& own_queue() {
+  ensure_queue();
+  return *t_queue.queue;
+}
+
+}  // namespace
+
+void ensure_queue() {
+  if (t_queue.queue) return;
+  t_queue.queue = std::make_shared<Queue>();
+  t_queue.id = current_thread_id();
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  registry().queues[t_queue.id] = t_queue.queue;
+}
+
+bool post_thread_message(ThreadId to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop) {
+  return push(queue_of(to), Msg{0, id, w, l, 0}, std::move(drop));
+}
+
+bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop) {
+  if (to == 0) return false;
+  ThreadId owner = 0;
+  {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    auto it = registry().windows.find(to);
+    if (it == registry().windows.end()) return false;
+    owner = it->second;
+  }
+  return push(queue_of(owner), Msg{to, id, w, l, 0}, std::move(drop));
+}
+
+bool get_message(Msg& out) {
+  Queue& q = own_queue();
+  std::unique_lock<std::mutex> lock(q.mutex);
+  q.cv.wait(lock, [&] { return !q.items.empty(); });
+  out = q.items.front().msg;
+  q.items.pop_front();
+  return out.id != msg::quit;
+}
+
+bool peek_message(Msg& out) {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  if (q.items.empty()) return false;
+  out = q.items.front().msg;
+  q.items.pop_front();
+  return true;
+}
+
+void post_quit_message(int code) {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  q.items.push_back(Posted{Msg{0, msg::quit, uintptr_t(intptr_t(code)), 0, Clock::tick_ms()}, {}});
+  q.cv.notify_one();
+}
+
+void bind_window_queue(Hwnd w, ThreadId owner) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  registry().windows[w] = owner;
+}
+
+void unbind_window_queue(Hwnd w) {
+  ThreadId owner = 0;
+  {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    auto it = registry().windows.find(w);
+    if (it == registry().windows.end()) return;
+    owner = it->second;
+    registry().windows.erase(it);
+  }
+  std::shared_ptr<Queue> q = queue_of(owner);
+  if (!q) return;
+  std::deque<Posted> dropped;
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    for (auto it = q->items.begin(); it != q->items.end();) {
+      if (it->msg.hwnd == w) {
+        dropped.push_back(std::move(*it));
+        it = q->items.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  run_droppers(dropped);
+}
+
+}  // namespace plat

@@ -1,0 +1,227 @@
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/folders.h"
+#include "platform/log.h"
+#include "platform/path.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+using test::file_exists;
+using test::read_text;
+using test::write_text;
+
+std::vector<std::string> names(const std::vector<plat::fs::DirEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.name + (e.is_directory ? "/" : ""));
+  return out;
+}
+
+TEST(PathTest, SeparatorsWalkGbkCharacters) {
+  // 0x955C is one GBK character whose trail byte is '\'.
+  struct Case {
+    std::string in, slashes, name, parent;
+  } cases[] = {
+      {"a\\b\\c.ini", "a/b/c.ini", "c.ini", "a\\b\\"},
+      {"dir/\x95\x5C.txt", "dir/\x95\x5C.txt", "\x95\x5C.txt", "dir/"},
+      {"\x95\x5C\\x", "\x95\x5C/x", "x", "\x95\x5C\\"},
+      {"plain", "plain", "plain", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::path::to_slashes(c.in), c.slashes) << c.in;
+    EXPECT_EQ(plat::path::file_name(c.in), c.name) << c.in;
+    EXPECT_EQ(plat::path::parent_folder(c.in), c.parent) << c.in;
+  }
+  EXPECT_EQ(plat::path::join("a/", "b"), "a/b");
+  EXPECT_EQ(plat::path::join("a", "\\b"), "a/b");
+  EXPECT_EQ(plat::path::join("\x95\x5C", "b"), "\x95\x5C/b");
+}
+
+TEST(PathTest, EmptyAndDrivePathsAreRefused) {
+  for (const char* p : {"", "C:", "c:\\game\\x.ini", "Z:/x"}) {
+    EXPECT_TRUE(plat::path::is_refused(p)) << p;
+    EXPECT_FALSE(plat::resolve(p)) << p;
+    EXPECT_FALSE(plat::fs::write_file_atomic(p, std::string_view("x"))) << p;
+    EXPECT_FALSE(plat::fs::append_file(p, std::string_view("x"))) << p;
+    EXPECT_FALSE(plat::fs::create_directories(p)) << p;
+  }
+  EXPECT_FALSE(plat::path::is_refused("/abs"));
+  EXPECT_FALSE(plat::path::is_refused("rel/x:y"));
+}
+
+TEST(FoldersTest, OverridesAndSystemFolder) {
+  test::TestFolders f;
+  EXPECT_EQ(plat::folders().program, f.program());
+  EXPECT_EQ(plat::folders().data, f.data());
+  EXPECT_EQ(plat::folders().config, f.config());
+  EXPECT_EQ(plat::system_folder(), f.config() + "system/");
+  EXPECT_EQ(plat::folders().program_file, "tests_platform");
+}
+
+TEST(FoldersTest, ProgramFolderFromExecutableWithoutOverride) {
+  test::TestFolders f;
+  unsetenv("TAVREL_PROGRAM_DIR");
+  plat::reload_folders();
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(plat::folders().program, exe.substr(0, exe.rfind('/') + 1));
+}
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  test::TestFolders folders_;
+  std::string p(const std::string& rel) { return folders_.program() + rel; }
+};
+
+TEST_F(FileSystemTest, ResolveIgnoresAsciiCaseAndBackslashes) {
+  write_text(p("Data/Skin/Button.PNG"), "png");
+  EXPECT_EQ(plat::resolve(p("data\\SKIN\\button.png")), p("Data/Skin/Button.PNG"));
+  EXPECT_EQ(plat::resolve(p("Data/./Skin/../Skin/BUTTON.png")), p("Data/Skin/Button.PNG"));
+  EXPECT_FALSE(plat::resolve(p("data/skin/missing.png")));
+  EXPECT_EQ(read_text(*plat::resolve(p("DATA/skin/button.png"))), "png");
+}
+
+TEST_F(FileSystemTest, ListingCacheFollowsTheFolder) {
+  write_text(p("res/a.txt"), "a");
+  EXPECT_FALSE(plat::resolve(p("res/NEW.TXT")));  // lists and caches res/
+  write_text(p("res/new.txt"), "n");
+  EXPECT_EQ(plat::resolve(p("res/NEW.TXT")), p("res/new.txt"));
+}
+
+TEST_F(FileSystemTest, SeveralCaseVariantsTakeTheExactThenTheFirst) {
+  write_text(p("dup/readme.txt"), "lower");
+  write_text(p("dup/README.TXT"), "upper");
+  std::vector<std::string> lines;
+  auto previous = plat::set_log_sink([&](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_EQ(plat::resolve(p("dup/readme.txt")), p("dup/readme.txt"));
+  EXPECT_EQ(plat::resolve(p("dup/ReadMe.txt")), p("dup/README.TXT"));  // byte order
+  EXPECT_EQ(plat::resolve(p("dup/ReadMe.txt")), p("dup/README.TXT"));
+  plat::set_log_sink(previous);
+  EXPECT_EQ(lines.size(), 1u);  // logged once
+}
+
+TEST_F(FileSystemTest, ReadFileHonoursTheCap) {
+  write_text(p("ten.bin"), "0123456789");
+  EXPECT_FALSE(plat::fs::read_file(p("ten.bin"), 9));
+  auto bytes = plat::fs::read_file(p("TEN.BIN"), 10);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "0123456789");
+  EXPECT_FALSE(plat::fs::read_file(p("missing.bin")));
+  EXPECT_FALSE(plat::fs::read_file(folders_.program()));  // a folder is not a file
+}
+
+TEST_F(FileSystemTest, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
+  write_text(p("cfg/game.ini"), "old");
+  chmod(p("cfg/game.ini").c_str(), 0640);
+  ASSERT_TRUE(plat::fs::write_file_atomic(p("CFG\\Game.ini"), std::string_view("new\r\nline")));
+  EXPECT_EQ(read_text(p("cfg/game.ini")), "new\r\nline");  // binary: CRLF stays
+  struct stat st;
+  ASSERT_EQ(stat(p("cfg/game.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(plat::fs::list_dir(p("cfg"))), std::vector<std::string>{"game.ini"});
+}
+
+TEST_F(FileSystemTest, NewFileKeepsCallersSpellingBelowExistingFolders) {
+  std::filesystem::create_directories(p("Replays"));
+  ASSERT_TRUE(plat::fs::write_file_atomic(p("replays/Game1.Rep"), std::string_view("r")));
+  EXPECT_EQ(read_text(p("Replays/Game1.Rep")), "r");
+  // A missing folder is not made by a file write.
+  EXPECT_FALSE(plat::fs::write_file_atomic(p("nofolder/x.txt"), std::string_view("x")));
+  ASSERT_TRUE(plat::fs::create_directories(p("REPLAYS/2024/Jan")));
+  EXPECT_TRUE(std::filesystem::is_directory(p("Replays/2024/Jan")));
+}
+
+TEST_F(FileSystemTest, AppendAddsToTheEnd) {
+  ASSERT_TRUE(plat::fs::append_file(p("log.txt"), std::string_view("one\r\n")));
+  ASSERT_TRUE(plat::fs::append_file(p("LOG.txt"), std::string_view("two\r\n")));
+  EXPECT_EQ(read_text(p("log.txt")), "one\r\ntwo\r\n");
+}
+
+TEST_F(FileSystemTest, OpenModes) {
+  using plat::fs::OpenMode;
+  EXPECT_EQ(plat::fs::open(p("none.bin"), OpenMode::read), nullptr);
+  EXPECT_EQ(plat::fs::open(p("none.bin"), OpenMode::read_write), nullptr);
+  EXPECT_EQ(plat::fs::open(folders_.program(), OpenMode::read), nullptr);
+  {
+    auto f = plat::fs::open(p("f.bin"), OpenMode::write);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->write("abcdef", 6), 6u);
+  }
+  {
+    auto f = plat::fs::open(p("F.BIN"), OpenMode::read_write);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->size(), 6);
+    ASSERT_TRUE(f->seek(2));
+    EXPECT_EQ(f->write("XY", 2), 2u);
+    EXPECT_EQ(f->tell(), 4);
+    ASSERT_TRUE(f->seek(-1, plat::fs::Whence::end));
+    char c = 0;
+    EXPECT_EQ(f->read(&c, 1), 1u);
+    EXPECT_EQ(c, 'f');
+    EXPECT_EQ(f->read(&c, 1), 0u);
+  }
+  {
+    auto f = plat::fs::open(p("f.bin"), OpenMode::read_append);
+    ASSERT_NE(f, nullptr);
+    f->seek(0);
+    f->write("!", 1);  // appends whatever the position
+  }
+  EXPECT_EQ(read_text(p("f.bin")), "abXYef!");
+}
+
+TEST_F(FileSystemTest, ListDirIsSortedAndFlagsFolders) {
+  write_text(p("d/b.txt"), "bb");
+  write_text(p("d/A.txt"), "a");
+  std::filesystem::create_directories(p("d/sub"));
+  auto entries = plat::fs::list_dir(p("D"));
+  EXPECT_EQ(names(entries), (std::vector<std::string>{"A.txt", "b.txt", "sub/"}));
+  EXPECT_EQ(entries[1].size, 2u);
+  EXPECT_TRUE(plat::fs::list_dir(p("missing")).empty());
+}
+
+TEST_F(FileSystemTest, ReadOnlyProgramFolderWritesToTheOverlay) {
+  write_text(p("game.ini"), "original");
+  write_text(p("logs/today.log"), "a\n");
+  write_text(p("skins/x.png"), "x");
+  folders_.make_program_folder_read_only();
+
+  ASSERT_TRUE(plat::fs::write_file_atomic(p("Game.ini"), std::string_view("changed")));
+  EXPECT_EQ(read_text(p("game.ini")), "original");
+  EXPECT_EQ(read_text(folders_.data() + "Game.ini"), "changed");
+  auto read = plat::fs::read_file(p("game.ini"));  // the overlay comes first
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(read->begin(), read->end()), "changed");
+
+  // An append starts from the program folder's content, in the overlay's
+  // copy of the folder.
+  ASSERT_TRUE(plat::fs::append_file(p("logs/today.log"), std::string_view("b\n")));
+  EXPECT_EQ(read_text(p("logs/today.log")), "a\n");
+  EXPECT_EQ(read_text(folders_.data() + "logs/today.log"), "a\nb\n");
+
+  ASSERT_TRUE(plat::fs::create_directories(p("replays")));
+  EXPECT_TRUE(std::filesystem::is_directory(folders_.data() + "replays"));
+  EXPECT_TRUE(plat::fs::is_directory(p("replays")));
+  EXPECT_EQ(names(plat::fs::list_dir(p(""))),
+            (std::vector<std::string>{"Game.ini", "game.ini", "logs/", "replays/", "skins/"}));
+
+  EXPECT_TRUE(plat::fs::remove_file(p("game.ini")));  // the overlay's copy
+  EXPECT_FALSE(plat::fs::remove_file(p("skins/x.png")));
+  EXPECT_TRUE(file_exists(p("skins/x.png")));
+  EXPECT_EQ(read_text(*plat::resolve(p("game.ini"))), "original");
+}
+
+TEST_F(FileSystemTest, RenameMovesWithinTheTree) {
+  write_text(p("a.tmp"), "data");
+  ASSERT_TRUE(plat::fs::rename_file(p("A.TMP"), p("b.rep")));
+  EXPECT_FALSE(file_exists(p("a.tmp")));
+  EXPECT_EQ(read_text(p("b.rep")), "data");
+}
+
+}  // namespace

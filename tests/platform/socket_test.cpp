@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/socket.h"
+#include "platform/socket_watcher.h"
+
+namespace {
+
+constexpr plat::Ipv4 kLoopback{0x7F000001};
+
+std::span<const uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST(Socket, ResolvesDottedTextWithoutLookUp) {
+  EXPECT_EQ(plat::resolve_ipv4("127.0.0.1"), kLoopback);
+  EXPECT_EQ(plat::resolve_ipv4("10.1.2.3"), (plat::Ipv4{0x0A010203}));
+  EXPECT_EQ(plat::resolve_ipv4("localhost"), kLoopback);
+  plat::set_last_socket_error(0);
+  EXPECT_FALSE(plat::resolve_ipv4(""));
+  EXPECT_EQ(plat::last_socket_error(), EINVAL);
+}
+
+TEST(Socket, RefusedConnectFailsAtOnce) {
+  uint16_t port;
+  {
+    auto l = plat::LoopbackListener::open();
+    ASSERT_TRUE(l);
+    port = l->port();
+  }  // nobody listens there now
+  auto s = plat::Socket::tcp();
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->connect(kLoopback, port, 60000));  // would hang the test if it waited
+  EXPECT_EQ(plat::last_socket_error(), ECONNREFUSED);
+  EXPECT_EQ(s->connected_seconds(), -1);
+}
+
+TEST(Socket, ConnectThatNeverCompletesFailsAtItsTimeOut) {
+  // A full accept queue drops further handshakes, so the connect hangs.
+  auto l = plat::LoopbackListener::open(0);
+  ASSERT_TRUE(l);
+  auto first = plat::Socket::tcp();
+  ASSERT_TRUE(first && first->connect(kLoopback, l->port(), 5000));
+  auto second = plat::Socket::tcp();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->connect(kLoopback, l->port(), 300));
+  EXPECT_EQ(plat::last_socket_error(), ETIMEDOUT);
+}
+
+TEST(Socket, SendReceiveWouldBlockAndEndOfStream) {
+  auto l = plat::LoopbackListener::open();
+  ASSERT_TRUE(l);
+  auto c = plat::Socket::tcp();
+  ASSERT_TRUE(c && c->connect(kLoopback, l->port(), 5000));
+  plat::Socket server = l->accept(5000);
+  ASSERT_TRUE(server.valid());
+  EXPECT_EQ(c->connected_seconds(), 0);
+
+  uint8_t buf[16];
+  EXPECT_EQ(server.recv(buf).kind, plat::IoResult::Kind::would_block);
+  auto sent = c->send(bytes("hello"));
+  ASSERT_EQ(sent.kind, plat::IoResult::Kind::done);
+  EXPECT_EQ(sent.bytes, 5u);
+  ASSERT_TRUE(server.wait(plat::Want::read, 5000));
+  auto got = server.recv(buf);
+  ASSERT_EQ(got.kind, plat::IoResult::Kind::done);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got.bytes), "hello");
+
+  // A released descriptor survives its first owner and is closed by the next.
+  plat::Socket moved = plat::Socket::adopt(c->release());
+  EXPECT_FALSE(c->valid());
+  moved.close();
+  ASSERT_TRUE(server.wait(plat::Want::read, 5000));
+  EXPECT_EQ(server.recv(buf).kind, plat::IoResult::Kind::closed);
+}
+
+class Recorder : public plat::SocketEvents {
+ public:
+  explicit Recorder(plat::Socket& s) : socket_(s) {}
+  void on_readable() override {
+    uint8_t buf[4096];
+    for (;;) {
+      auto r = socket_.recv(buf);
+      if (r.kind != plat::IoResult::Kind::done) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      data_.append(reinterpret_cast<char*>(buf), r.bytes);
+    }
+    add("read");
+  }
+  void on_writable() override { add("write"); }
+  void on_closed() override { add("closed"); }
+  void on_error(int) override { add("error"); }
+  void on_wake() override { add("wake"); }
+
+  std::vector<std::string> log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  std::string data() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return data_;
+  }
+  plat::Event changed{plat::Reset::automatic, false};
+
+ private:
+  void add(const char* what) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      log_.push_back(what);
+    }
+    changed.set();
+  }
+  plat::Socket& socket_;
+  std::mutex mutex_;
+  std::vector<std::string> log_;
+  std::string data_;
+};
+
+// Waits until `pred` holds for the recorder, each change waking the wait.
+template <class Pred>
+bool wait_until(Recorder& r, Pred pred) {
+  for (int i = 0; i < 100 && !pred(); ++i) r.changed.wait_for(100);
+  return pred();
+}
+
+TEST(SocketWatcher, ReportsWakeWriteDataThenOneClose) {
+  auto l = plat::LoopbackListener::open();
+  ASSERT_TRUE(l);
+  auto c = plat::Socket::tcp();
+  ASSERT_TRUE(c && c->connect(kLoopback, l->port(), 5000));
+  plat::Socket server = l->accept(5000);
+  ASSERT_TRUE(server.valid());
+
+  Recorder rec(*c);
+  plat::SocketWatcher watcher(c->fd(), rec);
+  ASSERT_TRUE(watcher.started());
+  watcher.wake();
+  ASSERT_TRUE(wait_until(rec, [&] { return rec.log().size() == 1; }));
+  watcher.want_write();
+  ASSERT_TRUE(wait_until(rec, [&] { return rec.log().size() == 2; }));
+  EXPECT_EQ(rec.log(), (std::vector<std::string>{"wake", "write"}));  // write fires once
+
+  ASSERT_EQ(server.send(bytes("abc")).bytes, 3u);
+  ASSERT_TRUE(wait_until(rec, [&] { return rec.data() == "abc"; }));
+  ASSERT_EQ(server.send(bytes("def")).bytes, 3u);
+  server.close();
+  ASSERT_TRUE(wait_until(rec, [&] { return !rec.log().empty() && rec.log().back() == "closed"; }));
+  EXPECT_EQ(rec.data(), "abcdef");
+  watcher.wake();  // the thread still answers after the socket left the watch
+  ASSERT_TRUE(wait_until(rec, [&] { return rec.log().back() == "wake"; }));
+  watcher.stop_and_join();
+  auto log = rec.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "closed"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "error"), 0);
+}
+
+}  // namespace

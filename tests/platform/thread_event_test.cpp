@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "platform/event.h"
+#include "platform/message_queue.h"
+#include "platform/thread.h"
+
+namespace {
+
+TEST(Event, AutomaticFreesOneWaitManualStays) {
+  plat::Event automatic(plat::Reset::automatic, true);
+  EXPECT_TRUE(automatic.wait_for(0));
+  EXPECT_FALSE(automatic.wait_for(0));
+
+  plat::Event manual(plat::Reset::manual, false);
+  EXPECT_FALSE(manual.wait_for(10));
+  manual.set();
+  EXPECT_TRUE(manual.wait_for(0));
+  EXPECT_TRUE(manual.wait_for(0));
+  manual.reset();
+  EXPECT_FALSE(manual.wait_for(0));
+}
+
+TEST(Event, WaitAnyConsumesOnlyTheEventItReturns) {
+  plat::Event a(plat::Reset::automatic, false), b(plat::Reset::automatic, false);
+  plat::Event* both[] = {&a, &b};
+  EXPECT_EQ(plat::wait_any(both, 20), -1);
+  a.set();
+  b.set();
+  EXPECT_EQ(plat::wait_any(both, 0), 0);
+  EXPECT_TRUE(b.is_set());
+  EXPECT_EQ(plat::wait_any(both, 0), 1);
+  EXPECT_EQ(plat::wait_any(both, 0), -1);
+}
+
+TEST(Event, SetFromAnotherThreadWakesAWaitOnTwo) {
+  plat::Event quit(plat::Reset::manual, false), reply(plat::Reset::manual, false);
+  auto t = plat::Thread::start("setter", [&] {
+    reply.set();
+    return 7u;
+  });
+  ASSERT_TRUE(t);
+  plat::Event* both[] = {&quit, &reply};
+  EXPECT_EQ(plat::wait_any(both, 10000), 1);
+  ASSERT_TRUE(t->join_for(10000));
+  EXPECT_EQ(t->exit_code(), 7u);
+}
+
+TEST(Thread, JoinWithDeadlineLeavesARunningThreadAlone) {
+  auto gate = std::make_shared<plat::Event>(plat::Reset::manual, false);
+  auto t = plat::Thread::start("blocked", [gate] {
+    gate->wait_for(plat::kInfinite);
+    return 3u;
+  });
+  ASSERT_TRUE(t);
+  EXPECT_NE(t->id(), plat::current_thread_id());
+  EXPECT_FALSE(t->join_for(20));
+  EXPECT_FALSE(t->exit_code());
+  gate->set();
+  EXPECT_TRUE(t->join_for(10000));
+  EXPECT_EQ(t->exit_code(), 3u);
+}
+
+TEST(MessageQueue, PostsNeedAQueueAndUndeliveredPayloadsAreDropped) {
+  std::atomic<int> dropped{0};
+  plat::Event has_queue(plat::Reset::manual, false), go(plat::Reset::manual, false);
+  plat::Msg first;
+  auto t = plat::Thread::start("receiver", [&] {
+    plat::ensure_queue();
+    has_queue.set();
+    go.wait_for(plat::kInfinite);
+    plat::get_message(first);
+    return 0u;  // ends with one message still queued
+  });
+  ASSERT_TRUE(t);
+  auto drop = [&](const plat::Msg&) { ++dropped; };
+  ASSERT_TRUE(has_queue.wait_for(10000));
+  EXPECT_FALSE(plat::post_thread_message(t->id() + 1000, 1, 0, 0, drop));
+  EXPECT_TRUE(plat::post_thread_message(t->id(), 0x7E9, 11, 22, drop));
+  EXPECT_TRUE(plat::post_thread_message(t->id(), 0x7E9, 33, 44, drop));
+  go.set();
+  ASSERT_TRUE(t->join_for(10000));
+  EXPECT_EQ(first.id, 0x7E9u);
+  EXPECT_EQ(first.wparam, 11u);
+  EXPECT_EQ(first.lparam, 22u);
+  EXPECT_EQ(dropped.load(), 1);
+  EXPECT_FALSE(plat::post_thread_message(t->id(), 1, 0, 0, drop));
+}
+
+TEST(MessageQueue, QuitEndsGetMessage) {
+  plat::post_quit_message(5);
+  plat::Msg m;
+  EXPECT_FALSE(plat::get_message(m));
+  EXPECT_EQ(m.wparam, 5u);
+  EXPECT_FALSE(plat::peek_message(m));
+}
+
+}  // namespace
