@@ -251,7 +251,7 @@ class CGameTableBase {
   virtual bool AnyChairValueK2() const;
   virtual bool AnyChairValueK1000() const;
   virtual int NoOp152();
-  virtual void TakeUserSnapshot(int chair);  // chair 0 with all set: every chair
+  virtual void TakeUserSnapshot(int mode);  // copies every seated user's fields
   virtual int NoOp154();
   virtual void RollReliefAll(int32_t* amounts);
   virtual int RollRelief(int amount);

@@ -1,0 +1,90 @@
+#include "engine/core/engine_log.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
+
+namespace {
+
+std::string FormatMessage(const char* format, va_list args) {
+  char buffer[kEngineLogMessageMax + 1];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  std::string_view text(buffer, std::min<size_t>(size_t(n), kEngineLogMessageMax));
+  // vsnprintf cut at a byte; step back to the last whole GBK character.
+  return std::string(text.substr(0, plat::gbk::cut(text, text.size())));
+}
+
+std::string FormatLine(std::string_view message, const char* gap) {
+  const plat::LocalTime t = plat::Clock::local_time();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d     %02d:%02d:%02d%s", t.year, t.month,
+                t.day, t.hour, t.minute, t.second, gap);
+  std::string line(stamp);
+  line.append(message);
+  line.append("\r\n");
+  return line;
+}
+
+std::string RunLogPath() { return plat::folders().program + "GameRun.log"; }
+
+}  // namespace
+
+std::string FormatGameLogLine(std::string_view message) { return FormatLine(message, "      "); }
+
+std::string FormatRunLogLine(std::string_view message) { return FormatLine(message, "     "); }
+
+std::string GameLogFileName() {
+  const plat::LocalTime t = plat::Clock::local_time();
+  char name[40];
+  std::snprintf(name, sizeof name, "Game%d%02d%02d.log", t.year, t.month, t.day);
+  return name;
+}
+
+void WriteGameLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = FormatMessage(format, args);
+  va_end(args);
+  // A log that cannot be written loses the line; the program goes on.
+  plat::fs::append_file(plat::folders().program + GameLogFileName(),
+                        plat::gbk::to_utf8(FormatGameLogLine(message)));
+}
+
+void StartRunLog() {
+  plat::fs::write_file_atomic(RunLogPath(),
+                              plat::gbk::to_utf8(FormatRunLogLine("GameCore Start")));
+}
+
+void WriteRunLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = FormatMessage(format, args);
+  va_end(args);
+  plat::fs::append_file(RunLogPath(), plat::gbk::to_utf8(FormatRunLogLine(message)));
+}
+
+void ShowLastErrorBox(std::string_view operation) {
+  const int error = errno;
+  const std::string reason = plat::gbk::from_utf8(std::generic_category().message(error));
+  std::string text(operation);
+  text += " 由于以下错误而失败: ";
+  text += reason;
+  ShowEngineMessageBox(0, text);
+}
+
+// Stand-in until the platform's message boxes are on main: the text goes to
+// the platform log.
+void ShowEngineMessageBox(uint32_t, std::string_view text) {
+  plat::log_line("message box: %.*s", int(text.size()), text.data());
+}

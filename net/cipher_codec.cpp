@@ -1,0 +1,43 @@
+#include "net/cipher_codec.h"
+
+#include <cstring>
+
+#include "net/aes_cipher.h"
+#include "net/packet_records.h"
+
+int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t length,
+                uint8_t* output, uint32_t output_capacity, uint32_t* output_length,
+                uint32_t flags) {
+  if (!(flags & kStageModeAes)) return 0;
+  const uint32_t direction = flags & 0xFF;
+  if (direction != kCodecEncode && direction != kCodecDecode) return 0;
+  if (!output_length || (length > 0 && !input)) return 0;
+  if (direction == kCodecDecode && length % 16 != 0) return 0;
+  if (length > UINT32_MAX - 16) return 0;
+
+  CAesCipher aes;
+  if (!aes.SetKey(key, key_bits)) return 0;
+  const uint32_t whole = length / 16;
+  const uint32_t needed = 16 * (whole + 1);
+  *output_length = needed;
+  if (!output) return 1;
+  if (output_capacity < needed) return 0;
+
+  for (uint32_t i = 0; i < whole; ++i) {
+    if (direction == kCodecEncode)
+      aes.EncryptBlock(input + 16 * i, output + 16 * i);
+    else
+      aes.DecryptBlock(input + 16 * i, output + 16 * i);
+  }
+  uint8_t* last = output + 16 * whole;
+  const uint32_t rest = length % 16;
+  if (rest == 0) {
+    // The further block carries nothing; it goes out as zero bytes.
+    std::memset(last, 0, 16);
+  } else {
+    uint8_t block[16] = {};
+    std::memcpy(block, input + 16 * whole, rest);
+    aes.EncryptBlock(block, last);
+  }
+  return 1;
+}

@@ -1,0 +1,52 @@
+#include "net/packet_receiver.h"
+
+void CPacketReceiver::SetContext(int32_t socket, uint32_t connection_id) {
+  base_.socket = socket;
+  base_.connection_id = connection_id;
+}
+
+size_t CPacketReceiver::Append(const uint8_t* bytes, size_t count) {
+  if (stream_lost_) return 0;
+  return buffer_.Append(bytes, count);
+}
+
+int CPacketReceiver::Process(IAssemblySink& sink) {
+  while (!stream_lost_ && buffer_.Size() >= 4) {
+    WirePacketView packet;
+    switch (CheckWirePacket(buffer_.Data(), buffer_.Size(), max_chunk_, &packet)) {
+      case PacketCheck::kIncomplete:
+        return 1;
+      case PacketCheck::kBadLength:
+        buffer_.Clear();
+        stream_lost_ = true;
+        return 0;
+      case PacketCheck::kBad:
+        buffer_.Consume(packet.wire_size);
+        return 0;
+      case PacketCheck::kGood: {
+        const int ok = OnPacket(packet, sink);
+        buffer_.Consume(packet.wire_size);
+        if (!ok) return 0;
+        break;
+      }
+    }
+  }
+  return 1;
+}
+
+int CPacketReceiver::OnPacket(const WirePacketView& packet, IAssemblySink& sink) {
+  CByteBuffer completed;
+  ChunkOutcome outcome;
+  if (packet.info.kind == kPacketKindMessage)
+    outcome = messages_.Take(packet.info, packet.chunk, packet.chunk_length, base_, completed);
+  else
+    outcome = replies_.Take(packet.info, packet.chunk, packet.chunk_length, base_, completed);
+  if (outcome == ChunkOutcome::kBad) return 0;
+  if (outcome == ChunkOutcome::kComplete) {
+    if (packet.info.kind == kPacketKindMessage)
+      sink.OnMessageComplete(completed);
+    else
+      sink.OnReplyComplete(completed);
+  }
+  return 1;
+}

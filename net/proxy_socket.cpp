@@ -1,0 +1,391 @@
+#include "net/proxy_socket.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "net/base64_coder.h"
+
+namespace {
+
+// An HTTP proxy's answer longer than this is not a CONNECT answer.
+constexpr size_t kMaxHttpReply = 8192;
+constexpr char kHttpPrefix[] = "HTTP/";
+
+void put_u16_be(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+}
+
+void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
+  put_u16_be(out, uint16_t(v >> 16));
+  put_u16_be(out, uint16_t(v));
+}
+
+std::string dotted(plat::Ipv4 a) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", a.value >> 24, a.value >> 16 & 255,
+                a.value >> 8 & 255, a.value & 255);
+  return text;
+}
+
+}  // namespace
+
+void CProxySocket::SetProxyType(int type) { proxy_type_ = type; }
+
+void CProxySocket::SetProxy(int type, std::string_view host, uint16_t port) {
+  proxy_type_ = type;
+  proxy_host_ = host;
+  proxy_port_ = port;
+  user_.clear();
+  password_.clear();
+  logon_ = false;
+}
+
+void CProxySocket::SetProxyWithLogon(int type, std::string_view host, uint16_t port,
+                                     std::string_view user, std::string_view password) {
+  SetProxy(type, host, port);
+  user_ = user;
+  password_ = password;
+  logon_ = true;
+}
+
+bool CProxySocket::Create() {
+  Close();
+  auto s = plat::Socket::tcp();
+  if (!s) return false;
+  socket_ = std::move(*s);
+  return true;
+}
+
+int CProxySocket::Connect(std::string_view host, uint16_t port) {
+  error_ = kProxyOk;
+  if (proxy_type_ == kProxyNone) {
+    auto address = plat::resolve_ipv4(host, wait_limit_ms_);
+    if (!address) return 0;
+    dest_name_ = host;
+    return ConnectToAddress(*address, port);
+  }
+  auto address = plat::resolve_ipv4(host, wait_limit_ms_);
+  if (!address) {
+    // SOCKS4A, SOCKS5 and HTTP let the proxy resolve the name; SOCKS4 cannot.
+    if (proxy_type_ == kProxySocks4) {
+      error_ = kProxyUnresolved;
+      plat::set_last_socket_error(EINVAL);
+      return 0;
+    }
+    address = plat::Ipv4{0};
+  }
+  dest_name_ = host;
+  dest_address_ = *address;
+  return ConnectThroughProxy(port);
+}
+
+int CProxySocket::ConnectToAddress(plat::Ipv4 address, uint16_t port) {
+  error_ = kProxyOk;
+  if (!socket_.valid() && !Create()) return 0;
+  if (proxy_type_ != kProxyNone) {
+    dest_address_ = address;
+    if (dest_name_.empty()) dest_name_ = dotted(address);
+    return ConnectThroughProxy(port);
+  }
+  if (!socket_.connect(address, port, wait_limit_ms_)) return 0;
+  dest_address_ = address;
+  dest_port_ = port;
+  OnConnect(0);
+  if (socket_.valid()) OnSend(0);  // the write-ready notice that follows a connect
+  return 1;
+}
+
+int CProxySocket::ConnectThroughProxy(uint16_t port) {
+  if (!socket_.valid() && !Create()) {
+    error_ = kProxyConnectFailed;
+    return 0;
+  }
+  auto proxy = plat::resolve_ipv4(proxy_host_, wait_limit_ms_);
+  if (!proxy || !socket_.connect(*proxy, proxy_port_, wait_limit_ms_)) {
+    error_ = kProxyConnectFailed;
+    return 0;
+  }
+  dest_port_ = port;
+  request_kind_ = kProxyRequestConnect;
+  stage_ = Stage::idle;
+  OnConnect(0);
+  if (socket_.valid()) OnSend(0);
+  return 1;
+}
+
+plat::IoResult CProxySocket::Send(std::span<const uint8_t> data) {
+  error_ = kProxyOk;
+  if (request_kind_ != kProxyRequestNone) return {plat::IoResult::Kind::would_block, 0, EAGAIN};
+  return socket_.send(data);
+}
+
+plat::IoResult CProxySocket::Receive(std::span<uint8_t> data) {
+  error_ = kProxyOk;
+  if (request_kind_ != kProxyRequestNone) return {plat::IoResult::Kind::would_block, 0, EAGAIN};
+  return socket_.recv(data);
+}
+
+void CProxySocket::Close() {
+  reply_.clear();
+  reply_text_.clear();
+  stage_ = Stage::idle;
+  request_kind_ = kProxyRequestNone;
+  socket_.close();
+}
+
+int CProxySocket::Detach() { return socket_.release(); }
+
+void CProxySocket::OnConnect(int error) {
+  if (error != 0) {
+    stage_ = Stage::idle;
+    request_kind_ = kProxyRequestNone;
+    return;
+  }
+  if (request_kind_ != kProxyRequestNone && stage_ == Stage::idle) {
+    reply_.clear();
+    reply_text_.clear();
+    SendFirstRequest();
+  }
+}
+
+void CProxySocket::OnSend(int) {}
+
+void CProxySocket::SendFirstRequest() {
+  switch (proxy_type_) {
+    case kProxySocks4:
+    case kProxySocks4a: {
+      std::vector<uint8_t> req = {4, 1};
+      put_u16_be(req, dest_port_);
+      if (dest_address_.value != 0 || proxy_type_ == kProxySocks4) {
+        put_u32_be(req, dest_address_.value);
+        req.push_back(0);  // empty user id
+      } else {
+        put_u32_be(req, 1);  // 0.0.0.1: the name follows
+        req.push_back(0);
+        req.insert(req.end(), dest_name_.begin(), dest_name_.end());
+        req.push_back(0);
+      }
+      SendHandshake(req, Stage::socks4_reply);
+      return;
+    }
+    case kProxySocks5: {
+      const std::vector<uint8_t> greeting =
+          logon_ ? std::vector<uint8_t>{5, 2, 2, 0} : std::vector<uint8_t>{5, 1, 0};
+      SendHandshake(greeting, Stage::socks5_method);
+      return;
+    }
+    case kProxyHttp: {
+      char head[600];
+      const std::string name = dest_name_.substr(0, 255);
+      std::snprintf(head, sizeof head, "CONNECT %s:%d HTTP/1.1\r\nHost: %s:%d\r\n", name.c_str(),
+                    int(dest_port_), name.c_str(), int(dest_port_));
+      std::string text = head;
+      if (logon_) {
+        const std::string credentials = user_ + ":" + password_;
+        std::string b64;
+        CBase64Coder coder;
+        if (!coder.Encode(reinterpret_cast<const uint8_t*>(credentials.data()),
+                          credentials.size(), b64)) {
+          Fail(kProxyProtocolError);
+          return;
+        }
+        text += "Authorization: Basic " + b64 + "\r\n";
+        text += "Proxy-Authorization: Basic " + b64 + "\r\n";
+      }
+      text += "\r\n";
+      SendHandshake(std::vector<uint8_t>(text.begin(), text.end()), Stage::http_reply);
+      return;
+    }
+    default:
+      // No handshake is known for this type: fail now rather than at the
+      // caller's time-out.
+      Fail(kProxyProtocolError);
+      return;
+  }
+}
+
+bool CProxySocket::SendHandshake(const std::vector<uint8_t>& request, Stage next) {
+  const plat::IoResult r = socket_.send(request);
+  if (r.kind != plat::IoResult::Kind::done || r.bytes != request.size()) {
+    Fail(kProxyProtocolError);
+    return false;
+  }
+  reply_.clear();
+  stage_ = next;
+  return true;
+}
+
+bool CProxySocket::SendSocks5Connect() {
+  std::vector<uint8_t> req = {5, 1, 0};
+  if (dest_address_.value != 0) {
+    req.push_back(1);
+    put_u32_be(req, dest_address_.value);
+  } else {
+    if (dest_name_.empty() || dest_name_.size() > 255) {
+      Fail(kProxyProtocolError);
+      return false;
+    }
+    req.push_back(3);
+    req.push_back(uint8_t(dest_name_.size()));
+    req.insert(req.end(), dest_name_.begin(), dest_name_.end());
+  }
+  put_u16_be(req, dest_port_);
+  return SendHandshake(req, Stage::socks5_connect);
+}
+
+int CProxySocket::ReadReply(size_t want) {
+  while (reply_.size() < want) {
+    uint8_t buf[512];
+    const size_t n = std::min(sizeof buf, want - reply_.size());
+    const plat::IoResult r = socket_.recv(std::span<uint8_t>(buf, n));
+    if (r.kind == plat::IoResult::Kind::would_block) return 0;
+    // A proxy that hangs up in the middle of a handshake has refused it.
+    if (r.kind != plat::IoResult::Kind::done) return -1;
+    reply_.insert(reply_.end(), buf, buf + r.bytes);
+  }
+  return 1;
+}
+
+void CProxySocket::OnReceive(int error) {
+  if (request_kind_ == kProxyRequestNone) return;
+  if (error != 0 || stage_ == Stage::idle) {
+    Fail(stage_ == Stage::socks5_auth ? kProxyAuthFailed : kProxyProtocolError);
+    return;
+  }
+  switch (stage_) {
+    case Stage::socks4_reply: OnSocks4Reply(); break;
+    case Stage::socks5_method: OnSocks5Method(); break;
+    case Stage::socks5_auth: OnSocks5Auth(); break;
+    case Stage::socks5_connect: OnSocks5Connect(); break;
+    case Stage::http_reply: OnHttpByte(); break;
+    case Stage::idle: break;
+  }
+}
+
+void CProxySocket::OnSocks4Reply() {
+  const int got = ReadReply(8);
+  if (got == 0) return;
+  if (got < 0 || reply_[0] != 0 || reply_[1] != 90) {
+    Fail(kProxyProtocolError);
+    return;
+  }
+  FinishHandshake();
+}
+
+void CProxySocket::OnSocks5Method() {
+  const int got = ReadReply(2);
+  if (got == 0) return;
+  if (got < 0) {
+    Fail(kProxyProtocolError);
+    return;
+  }
+  if (reply_[0] != 5 || reply_[1] == 0xFF) {
+    Fail(kProxyNoMethod);
+    return;
+  }
+  if (reply_[1] == 0) {
+    SendSocks5Connect();
+    return;
+  }
+  if (reply_[1] != 2) {
+    Fail(kProxyUnknownMethod);
+    return;
+  }
+  if (!logon_) {
+    Fail(kProxyAuthRequired);
+    return;
+  }
+  if (user_.size() > 255 || password_.size() > 255) {
+    Fail(kProxyProtocolError);
+    return;
+  }
+  std::vector<uint8_t> req = {1, uint8_t(user_.size())};
+  req.insert(req.end(), user_.begin(), user_.end());
+  req.push_back(uint8_t(password_.size()));
+  req.insert(req.end(), password_.begin(), password_.end());
+  SendHandshake(req, Stage::socks5_auth);
+}
+
+void CProxySocket::OnSocks5Auth() {
+  const int got = ReadReply(2);
+  if (got == 0) return;
+  if (got < 0 || reply_[1] != 0) {
+    Fail(kProxyAuthFailed);
+    return;
+  }
+  SendSocks5Connect();
+}
+
+void CProxySocket::OnSocks5Connect() {
+  int got = ReadReply(5);
+  if (got == 0) return;
+  if (got < 0 || reply_[0] != 5 || reply_[1] != 0) {
+    Fail(kProxyProtocolError);
+    return;
+  }
+  // The whole reply's length follows the bound address's type.
+  size_t whole;
+  switch (reply_[3]) {
+    case 1: whole = 10; break;
+    case 3: whole = 7 + size_t(reply_[4]); break;
+    case 4: whole = 22; break;
+    default:
+      Fail(kProxyProtocolError);
+      return;
+  }
+  got = ReadReply(whole);
+  if (got == 0) return;
+  if (got < 0) {
+    Fail(kProxyProtocolError);
+    return;
+  }
+  FinishHandshake();
+}
+
+void CProxySocket::OnHttpByte() {
+  // One byte at a time, so nothing of the tunnelled stream is read here.
+  for (;;) {
+    uint8_t byte;
+    const plat::IoResult r = socket_.recv(std::span<uint8_t>(&byte, 1));
+    if (r.kind == plat::IoResult::Kind::would_block) return;
+    if (r.kind != plat::IoResult::Kind::done || reply_text_.size() >= kMaxHttpReply) {
+      Fail(kProxyProtocolError);
+      return;
+    }
+    reply_text_ += char(byte);
+    const size_t common = std::min(reply_text_.size(), sizeof kHttpPrefix - 1);
+    if (reply_text_.compare(0, common, kHttpPrefix, common) != 0) {
+      Fail(kProxyProtocolError);
+      return;
+    }
+    const size_t line_end = reply_text_.find("\r\n");
+    if (line_end != std::string::npos) {
+      const size_t space = reply_text_.find(' ');
+      if (space == std::string::npos || space > line_end || space + 1 >= line_end ||
+          reply_text_[space + 1] != '2') {
+        Fail(kProxyProtocolError);
+        return;
+      }
+    }
+    if (reply_text_.size() >= 4 && reply_text_.compare(reply_text_.size() - 4, 4, "\r\n\r\n") == 0) {
+      FinishHandshake();
+      return;
+    }
+  }
+}
+
+void CProxySocket::FinishHandshake() {
+  reply_.clear();
+  reply_text_.clear();
+  stage_ = Stage::idle;
+  request_kind_ = kProxyRequestNone;
+  OnSend(0);
+}
+
+void CProxySocket::Fail(int code) {
+  const int kind = request_kind_;
+  Close();
+  error_ = code;
+  OnProxyFailed(kind);
+}

@@ -1,0 +1,147 @@
+// The framework's card-game layer of the rules chain: card parameters, the
+// per-chair rank histograms, the declaration round, the play and pass checks
+// and the combination searches.  This game's rules table derives from it and
+// replaces some searches; the searches reach each other only through virtual
+// calls, so the replacements take effect inside the framework's finders.
+#pragma once
+
+#include <cstdint>
+
+#include "rules/card_codes.h"
+#include "rules/card_combination.h"
+#include "rules/game_table_base.h"
+
+class CCardGameRules : public CGameTableBase {
+ public:
+  static constexpr int kMaxDeclarations = 32;
+  static constexpr int kDeclarationWords = 7;
+  static constexpr int kSetAsidePlaces = 32;
+  // The most card places a search copies; longer arrays are read up to it.
+  static constexpr int kMaxSearchCards = 256;
+
+  // Option word bits of this layer.
+  static constexpr int kOptCountWildApart = 0x1;
+  static constexpr int kOptDeclareAll = 0x100000;
+  static constexpr int kOptLowBid = 0x200000;
+
+  // Values 1-7 go to the table model; 11-18 are accepted and not used; the
+  // six card functions are written into the process-wide table.
+  CCardGameRules(int tableNumber, int roomValue, int levelFactor, int chairCount, int options,
+                 int value6, int value7, int totalCards, int deckCount, int maxHandCards,
+                 int unused11, int unused12, int unused13, int unused14, const int* unusedTable,
+                 int unused16, int unused17, int unused18, int maxBid, int minBid, int defaultBid,
+                 CardCodeFunc rankOfCode, CardCodeFunc suitOfCode,
+                 CardCodeFunc faceOfCode, CardCodeFunc scoreOfCode,
+                 CardOrderFunc orderOfCode, CardOrderFunc orderOfRank);
+  ~CCardGameRules() override;
+
+  // ---- Table, turn, play-check and declaration operations ----
+  // (the framework card rules class; kept together here, in slot order)
+
+  virtual void SetMainRank(int rank);
+  virtual int GetMainRank();
+  virtual int CountValidCards(const int* cards, int n);
+  virtual int GetChairCardCount(int chair);
+
+  // ---- Combination searches, in slot order ----
+
+  // Counts the valid codes into the histogram (cleared first) and the wild
+  // count; returns the number of valid codes.
+  virtual int CountRanks(const int* cards, int n, int* histogram, int length, int* wild);
+  virtual bool IsWildCard(int code);
+  virtual bool IsSpecialRank(int rank);
+  virtual int SumSpecialRanks(const int* histogram, int length, int excludedRank);
+  virtual int FindHighestRankWithCount(const int* histogram, int length, int count, int wild);
+  virtual int FindRankWithCount(const int* histogram, int length, int count, int wild,
+                                int beatValue);
+  virtual bool FindRankPair(const int* histogram, int length, int count1, int count2, int wild,
+                            int beatValue, int* rank1, int* rank2);
+  virtual int TakeHighestRank(int* histogram, int length, int count, int* wild);
+  virtual bool AnalysePlay(int chair, const int* cards, int n, CardCombinationList* list,
+                           uint32_t typeMask);
+  virtual bool CanBeat(const CardCombination& current, const CardCombination& candidate);
+  virtual bool SelectBestReading(CardCombinationList* list);
+  virtual bool CompareReadings(const CardCombination& table, CardCombinationList* list);
+  virtual int FindLowestBeatingRank(const int* histogram, int length, int beatValue);
+  // Appends up to `count` cards of the rank behind the destination's first
+  // empty place and marks them taken (-1) in the source; returns the number
+  // appended, or -1 when the destination has no free place.
+  virtual int TakeCardsOfRank(int* dest, int destLength, int* source, int sourceLength, int rank,
+                              int count, int suit);
+
+  // Reading operations (cards, n, valid count, list) and finders (cards, n,
+  // histogram, length, wild, in/out combination[, size]).
+  virtual bool ReadSingle(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindSingle(const int* cards, int n, const int* histogram, int length, int wild,
+                          CardCombination* combo);
+  virtual bool ReadPair(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindPair(const int* cards, int n, const int* histogram, int length, int wild,
+                        CardCombination* combo);
+  virtual bool ReadTriple(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindTriple(const int* cards, int n, const int* histogram, int length, int wild,
+                          CardCombination* combo);
+  virtual bool ReadBomb(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindBomb(const int* cards, int n, const int* histogram, int length, int wild,
+                        CardCombination* combo, int size);
+  virtual bool ReadBigBomb(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindBigBomb(const int* cards, int n, const int* histogram, int length, int wild,
+                           CardCombination* combo, int size);
+  virtual bool ReadTriplePair(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindTriplePair(const int* cards, int n, const int* histogram, int length,
+                              int wild, CardCombination* combo);
+  virtual bool ReadStraight(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindStraight(const int* cards, int n, const int* histogram, int length, int wild,
+                            CardCombination* combo, int size);
+  virtual bool ReadPairRun(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindPairRun(const int* cards, int n, const int* histogram, int length, int wild,
+                           CardCombination* combo, int size);
+  virtual bool ReadTripleRun(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindTripleRun(const int* cards, int n, const int* histogram, int length, int wild,
+                             CardCombination* combo, int size);
+  virtual bool ReadTripleRunPairs(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindTripleRunPairs(const int* cards, int n, const int* histogram, int length,
+                                  int wild, CardCombination* combo, int size);
+  virtual bool ReadSuitRun(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindSuitRun(const int* cards, int n, const int* histogram, int length, int wild,
+                           CardCombination* combo, int size);
+  virtual bool ReadFourJokers(const int* cards, int n, int valid, CardCombinationList* list);
+  virtual bool FindFourJokers(const int* cards, int n, const int* histogram, int length,
+                              int wild, CardCombination* combo);
+  virtual bool ReadAsIs(const int* cards, int n, int valid, CardCombinationList* list);
+
+  // ---- Members, in declaration order ----
+  int totalCards;
+  int deckCount;
+  int maxHandCards;
+  int maxBid;
+  int minBid;
+  int defaultBid;
+  int declarationCount;
+  int32_t declarations[kMaxDeclarations][kDeclarationWords];
+  int bid;
+  RankHistogram chairHistograms[kMaxChairs];
+  int32_t setAsideCards[kSetAsidePlaces];
+
+ protected:
+  // Order of a rank at the given main rank, through the installed function.
+  static int Order(int rank, int mainRank) { return GetRankOrder(rank, mainRank, 0); }
+  // The histogram length the searches honour: at most the 16 ranks.
+  static int RankSpan(int length) {
+    return length < 0 ? 0 : (length > kHistogramLength ? kHistogramLength : length);
+  }
+  // Opens the next entry of a list for a reading; null when it is full.
+  static CardCombination* NextReading(CardCombinationList* list);
+  // Writes a finder's result fields and empties the card places.
+  static void StartResult(CardCombination* combo, uint32_t type, uint32_t mask, int value,
+                          int count);
+  // Copies up to kMaxSearchCards codes into a search's work array; returns
+  // how many were copied.
+  static int CopyCards(int* work, const int* cards, int n);
+  // Takes `count` cards of a rank from the work copy into the result; false
+  // when fewer were there.
+  bool TakeInto(CardCombination* combo, int* work, int n, int rank, int count, int suit = -1);
+  // Beat value of a finder that honours only its own type.
+  static int OwnBeat(const CardCombination& combo, uint32_t type) {
+    return combo.type == type ? combo.value : 0;
+  }
+};

@@ -1,0 +1,26 @@
+#include "rules/card_rules_table.h"
+
+#include "net/net_log.h"
+
+CCardRulesTable::CCardRulesTable()
+    : CCardGameRules(-1, -1, 1, 6, 0x100000, 0, 3, 216, 4, 49, 0, 16, 13, 0, nullptr, 30, 4, 2,
+                     3, 0, 1, CardFuncRankOfCode, CardFuncSuitOfCode, CardFuncFaceOfCode,
+                     CardFuncScoreOfCode, CardFuncOrderOfCode, CardFuncOrderOfRankGame) {}
+
+CCardRulesTable::~CCardRulesTable() = default;
+
+void CCardRulesTable::SetMainRank(int rank) { mainRankStandIn = rank; }
+
+int CCardRulesTable::GetMainRank() { return mainRankStandIn; }
+
+int CCardRulesTable::GetChairCardCount(int chair) {
+  if (chair < 0 || chair >= kMaxChairs || chair >= chairCount) return 0;
+  const RankHistogram& h = chairHistograms[chair];
+  int sum = 0;
+  for (int r = 0; r < kHistogramLength; ++r) sum += h[r];
+  if (sum >= 0) return sum;
+  for (int r = 0; r < kHistogramLength; ++r) {
+    if (h[r] < 0) LogPrintf("nCardCount < 0, Card Index = %d", r);
+  }
+  return 0;
+}
