@@ -1,21 +1,15 @@
 #include "net/packet.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "net/cipher_codec.h"
+#include "net/net_log.h"
 #include "net/zip_codec.h"
 
 namespace {
 
 constexpr size_t kStagePrefix = StageHeader::kSize + 4;  // header and stored length
-
-void LogPacketLine(const char* format, long value) {
-  (void)format;
-  (void)value;
-}
 
 // Puts [header][u32 stored length] in front of the buffer's bytes.
 bool PrependStage(CByteBuffer& buffer, uint32_t mode, uint32_t inner, uint32_t stored) {
@@ -167,12 +161,12 @@ int DecomposePackets(const uint8_t* stream, size_t size, CByteBuffer& output,
     const uint32_t length = ReadU32(stream + offset);
     offset += 4;
     if (length > max_chunk) {
-      LogPacketLine("packet length error! len = %ld", long(int32_t(length)));
+      LogPrintf("packet length error! len = %ld", long(int32_t(length)));
       return 0;
     }
     if (length > size - offset ||
         (length > 0 && output.Append(stream + offset, length) != length)) {
-      LogPacketLine("packet decompose error! len = %ld", long(int32_t(length)));
+      LogPrintf("packet decompose error! len = %ld", long(int32_t(length)));
       return 0;
     }
     offset += length;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 
+#include "platform/journal.h"
 #include "platform/manual_clock.h"
 
 namespace plat {
@@ -93,6 +94,10 @@ LocalTime Clock::local_time() {
 void Clock::sleep_ms(uint32_t ms) {
   if (ManualClock* m = g_manual.load()) {
     m->advance(ms);
+    JournalEntry e;
+    e.kind = JournalKind::sleep;
+    e.values = {int64_t(ms)};
+    Journal::record(std::move(e));
     return;
   }
   timespec req{time_t(ms / 1000), long(ms % 1000) * 1000000L};

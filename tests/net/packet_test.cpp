@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include "net/cipher_codec.h"
+#include "net/net_log.h"
 #include "net/zip_codec.h"
+#include "platform/manual_clock.h"
 #include "tests/net/wire_fixtures.h"
 
 using namespace wire_test;
@@ -220,10 +222,18 @@ TEST(Chunks, ComposeAndDecompose) {
       {"piece runs past the end", Cat({Words({9}), Pattern(8)}), 0},
       {"no piece at all", Bytes{1, 0, 0, 0}, 0},
   };
+  plat::ManualClock clock;  // the log stamps its lines
+  std::vector<std::string> lines;
+  SetLogCapture([&](std::string_view line) { lines.emplace_back(line); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecomposePackets(c.stream.data(), c.stream.size(), joined, 4000), c.pieces);
   }
+  SetLogCapture(nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("  packet length error! len = 4001"), std::string::npos);
+  EXPECT_NE(lines[1].find("  packet length error! len = -1"), std::string::npos);
+  EXPECT_NE(lines[2].find("  packet decompose error! len = 9"), std::string::npos);
 }
 
 TEST(ParseMessageTest, ChecksTheDataLength) {

@@ -217,6 +217,21 @@ TEST_F(FileSystemTest, ReadOnlyProgramFolderWritesToTheOverlay) {
   EXPECT_EQ(read_text(*plat::resolve(p("game.ini"))), "original");
 }
 
+TEST_F(FileSystemTest, GbkNamesAreUtf8OnDisk) {
+  // "\xC4\xE3" is the GBK form of U+4F60, E4 BD A0 in UTF-8.
+  ASSERT_TRUE(plat::fs::write_file_atomic(p("\xC4\xE3.ini"), std::string_view("x")));
+  EXPECT_EQ(read_text(p("\xE4\xBD\xA0.ini")), "x");
+  // A name with no GBK form (U+AC00) or that is not UTF-8 is left out.
+  write_text(p("\xEA\xB0\x80.txt"), "k");
+  write_text(p("\xFF.txt"), "f");
+  std::vector<std::string> lines;
+  auto previous = plat::set_log_sink([&](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_EQ(names(plat::fs::list_dir(folders_.program())), std::vector<std::string>{"\xC4\xE3.ini"});
+  plat::set_log_sink(previous);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(plat::fs::exists(p("\xFF.txt")));  // not GBK text: no file by that name
+}
+
 TEST_F(FileSystemTest, RenameMovesWithinTheTree) {
   write_text(p("a.tmp"), "data");
   ASSERT_TRUE(plat::fs::rename_file(p("A.TMP"), p("b.rep")));

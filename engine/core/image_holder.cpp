@@ -1,0 +1,133 @@
+#include "engine/core/image_holder.h"
+
+namespace {
+
+// Frame numbers wrap round the frame count, negative ones included.
+int32_t WrapFrame(int64_t n, uint32_t frames) {
+  int64_t m = n % static_cast<int64_t>(frames);
+  return static_cast<int32_t>(m < 0 ? m + frames : m);
+}
+
+}  // namespace
+
+bool CImageHolder::HasDelays() const {
+  const ImageRecord* image = frame_.image;
+  return image && (image->flags & IMAGE_FLAG_DELAYS) && image->delays && image->frames > 0;
+}
+
+bool CImageHolder::IsOpaqueAt(int32_t x, int32_t y) {
+  const ImageRecord* image = frame_.image;
+  if (!image || x < 0 || x >= frame_.width || y < 0 || y >= frame_.height) return false;
+  size_t at;
+  if (!ImagePixelOffset(*image, frame_.frame, x + frame_.source_x, y + frame_.source_y, &at))
+    return false;
+  const uint8_t* p = image->pixels + at;
+  if (ImageIsGrid(*image) || !ImageIsIndexed(*image)) return p[3] != 0;
+  if (p[0] == image->transparent) return false;
+  return !(image->flags & IMAGE_FLAG_ALPHA) || p[1] != 0;
+}
+
+void CImageHolder::SetFrameRecord(const ImageFrameRecord* record) {
+  if (record) frame_ = *record;
+}
+
+void CImageHolder::MarkChanged() {
+  if (frame_.image) frame_.image->flags |= IMAGE_FLAG_CHANGED;
+}
+
+void CImageHolder::ClearChanged() {
+  if (frame_.image) frame_.image->flags &= ~IMAGE_FLAG_CHANGED;
+}
+
+uint32_t CImageHolder::GetTransparentValue() {
+  return frame_.image ? frame_.image->transparent : ENGINE_EMPTY_COLOUR;
+}
+
+ImageFrameRecord* CImageHolder::GetFrameRecord(ImageFrameRecord* out) {
+  if (out) *out = frame_;
+  return out;
+}
+
+uint32_t CImageHolder::GetFrameDelay(int32_t frame) {
+  if (!HasDelays()) return 0;
+  return frame_.image->delays[WrapFrame(frame, frame_.image->frames)];
+}
+
+uint32_t CImageHolder::GetTotalDelay() {
+  if (!HasDelays()) return 0;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < frame_.image->frames; ++i) total += frame_.image->delays[i];
+  return total;
+}
+
+int32_t CImageHolder::GetExtraFirst() {
+  return frame_.image ? static_cast<int16_t>(frame_.image->extra[0]) : 0;
+}
+
+int32_t CImageHolder::GetExtraSecond() {
+  return frame_.image ? static_cast<int16_t>(frame_.image->extra[1]) : 0;
+}
+
+uint32_t CImageHolder::GetPixelColour(int32_t x, int32_t y) {
+  const ImageRecord* image = frame_.image;
+  size_t at;
+  if (!image || !ImagePixelOffset(*image, frame_.frame, x, y, &at)) return 0;
+  const uint8_t* p = image->pixels + at;
+  if (ImageIsGrid(*image) || !ImageIsIndexed(*image))
+    return p[2] | (p[1] << 8) | (uint32_t(p[0]) << 16);
+  if (!image->palette || p[0] >= image->palette_count) return 0;
+  const uint8_t* entry = image->palette + p[0] * 3;
+  return entry[0] | (entry[1] << 8) | (uint32_t(entry[2]) << 16);
+}
+
+uint32_t CImageHolder::GetPixelAlpha(int32_t x, int32_t y) {
+  const ImageRecord* image = frame_.image;
+  size_t at;
+  if (!image || !ImagePixelOffset(*image, frame_.frame, x, y, &at)) return 0;
+  const uint8_t* p = image->pixels + at;
+  if (ImageIsGrid(*image) || !ImageIsIndexed(*image)) return p[3];
+  if (image->flags & IMAGE_FLAG_ALPHA) return p[1];
+  return p[0] == image->transparent ? 0 : 255;
+}
+
+NameKey* CImageHolder::GetNameKey(NameKey* out) {
+  if (out) *out = frame_.key;
+  return out;
+}
+
+void CImageHolder::SetSize(int32_t width, int32_t height) {
+  frame_.width = width;
+  frame_.height = height;
+}
+
+uint32_t CImageHolder::SetFrame(int32_t n) {
+  const ImageRecord* image = frame_.image;
+  if (!image || image->frames < 2) return 0;
+  int32_t frame = WrapFrame(n, image->frames);
+  if (frame != frame_.frame) frame_.image->flags |= IMAGE_FLAG_CHANGED;
+  frame_.frame = frame;
+  return GetFrameDelay(frame);
+}
+
+uint32_t CImageHolder::NextFrame() {
+  const ImageRecord* image = frame_.image;
+  if (!image || image->frames < 2) return 0;
+  frame_.frame = WrapFrame(int64_t(frame_.frame) + 1, image->frames);
+  return GetFrameDelay(frame_.frame);
+}
+
+uint32_t CImageHolder::SelectFrameAtTime(uint32_t elapsed, int32_t start) {
+  const ImageRecord* image = frame_.image;
+  if (!image || image->frames < 2) return static_cast<uint32_t>(start);
+  const uint32_t frames = image->frames;
+  const bool delays = HasDelays();
+  uint32_t total = GetTotalDelay();
+  uint32_t t = total ? elapsed % total : elapsed;
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    int32_t f = WrapFrame(int64_t(i) + start, frames);
+    sum += delays ? image->delays[f] : 0;
+    if (t < sum) return f == frame_.frame ? static_cast<uint32_t>(start) : SetFrame(f);
+  }
+  return static_cast<uint32_t>(start);
+}

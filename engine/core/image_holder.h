@@ -1,0 +1,52 @@
+// The image holder: the small member through which the scene, the hit test
+// and the paint module reach one frame of a picture.  It names a record held
+// elsewhere (the image cache or a canvas) and never owns it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/render/image_record.h"
+
+class CImageHolderBase {
+ public:
+  virtual ~CImageHolderBase() = default;
+};
+
+class CImageHolder : public CImageHolderBase {
+ public:
+  virtual bool SkipDraw() { return false; }
+  virtual bool IsOpaqueAt(int32_t x, int32_t y);
+  virtual int32_t GetWidth() { return frame_.width; }
+  virtual int32_t GetHeight() { return frame_.height; }
+  virtual bool IsCurrent() { return frame_.image && frame_.serial == frame_.image->serial; }
+  virtual void SetFrameRecord(const ImageFrameRecord* record);
+  virtual ImageRecord* GetImageRecord() { return frame_.image; }
+  virtual void SetImageRecord(ImageRecord* image) { frame_.image = image; }
+  virtual void MarkChanged();
+  virtual void ClearChanged();
+  virtual uint32_t GetTransparentValue();
+  virtual ImageFrameRecord* GetFrameRecord(ImageFrameRecord* out);
+  virtual int32_t GetSourceX() { return frame_.source_x; }
+  virtual int32_t GetSourceY() { return frame_.source_y; }
+  virtual uint32_t GetFrameDelay(int32_t frame);
+  virtual uint32_t GetTotalDelay();
+  virtual int32_t GetFrame() { return frame_.frame; }
+  virtual uint32_t GetTint() { return frame_.tint; }
+  virtual int32_t GetExtraFirst();
+  virtual int32_t GetExtraSecond();
+  virtual uint32_t GetPixelColour(int32_t x, int32_t y);
+  virtual uint32_t GetPixelAlpha(int32_t x, int32_t y);
+  virtual uint32_t GetFrameCount() { return frame_.image ? frame_.image->frames : 0; }
+  virtual NameKey* GetNameKey(NameKey* out);
+  virtual uint32_t GetSerial() { return frame_.serial; }
+  virtual void SetSize(int32_t width, int32_t height);
+  virtual uint32_t SetFrame(int32_t n);
+  virtual uint32_t SelectFrameAtTime(uint32_t elapsed, int32_t start);
+  virtual uint32_t NextFrame();
+  virtual void SetTint(uint32_t tint) { frame_.tint = tint; }
+
+ private:
+  bool HasDelays() const;
+
+  ImageFrameRecord frame_;
+};

@@ -1,0 +1,369 @@
+#include "engine/core/object_module.h"
+
+#include <cstring>
+
+#include "engine/core/game_core.h"
+#include "engine/core/image_object.h"
+
+namespace {
+
+constexpr uint32_t kPoolBlocksPerChunk = 64;
+
+bool Meets(const RECT& a, const RECT& b) { return !IsRectEmpty(IntersectRect(a, b)); }
+
+struct DrawLockGuard {
+  explicit DrawLockGuard(CLockHolder& lock) : lock_(lock) { lock_.Lock(); }
+  ~DrawLockGuard() { lock_.Unlock(); }
+  DrawLockGuard(const DrawLockGuard&) = delete;
+  DrawLockGuard& operator=(const DrawLockGuard&) = delete;
+  CLockHolder& lock_;
+};
+
+}  // namespace
+
+uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+                 a.angle == b.angle
+             ? 1
+             : 0;
+}
+
+CObjectModule::~CObjectModule() {
+  // Objects left by a module that was never unloaded through Uninit.
+  RemoveAllObjects();
+  delete event_pool_;
+}
+
+int CObjectModule::Init() {
+  if (!event_pool_) {
+    event_pool_ = new CMemPool;
+    event_pool_->Init(sizeof(EngineEvent), kPoolBlocksPerChunk);
+  }
+  return 1;
+}
+
+int CObjectModule::Uninit() {
+  // Objects go first: their destructors may still post events or remove
+  // owned children, which needs the pools.
+  RemoveAllObjects();
+  delete event_pool_;
+  event_pool_ = nullptr;
+  return 1;
+}
+
+void CObjectModule::RemoveAllObjects() {
+  for (auto& [id, record] : objects_) record->object->RemoveAllChildren();
+  while (!objects_.empty()) RemoveObject(objects_.begin()->first);
+}
+
+int CObjectModule::Frame() {
+  DispatchQueuedMessages();
+  RunActions();
+  BuildDisplayList();
+  return 1;
+}
+
+// The timed actions and the draw batch of the frame.
+void CObjectModule::RunActions() {}
+void CObjectModule::BuildDisplayList() {}
+void CObjectModule::CancelActionsOf(uint32_t) {}
+
+int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  auto* event = reinterpret_cast<EngineEvent*>(wparam);
+  switch (message) {
+    case ORVALIS_MSG_REMOVE_OBJECT:
+      if (auto* object = reinterpret_cast<CEngineObject*>(wparam)) RemoveObject(object->GetId());
+      return 0;
+    case ORVALIS_MSG_DELIVER_POSTED_EVENT:
+      DeliverEvent(event);
+      if (event_pool_) event_pool_->Free(event);
+      return 1;
+    case ORVALIS_MSG_SEND_EVENT:
+      return static_cast<int>(DeliverEvent(event));
+    case ORVALIS_MSG_POST_EVENT:
+      PostEvent(event);
+      return 1;
+    case ORVALIS_MSG_DELIVER_AND_FREE_EVENT:
+      DeliverEvent(event);
+      if (lparam == 0)
+        delete event;
+      else
+        reinterpret_cast<EngineEventDeleter>(lparam)(0, event, 0);
+      return 0;
+    case ORVALIS_MSG_DELIVER_INPUT_EVENT:
+      DeliverEvent(event);
+      PostModuleMessage(ORVALIS_MODULE_INPUT, ORVALIS_MSG_FREE_INPUT_EVENT, wparam, 0);
+      return 0;
+    case ORVALIS_MSG_OBJECT_CHANGED:
+      OnObjectChanged(reinterpret_cast<CEngineObject*>(wparam));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CObjectModule::AddObject(CEngineObject* object, CEngineObject* parent) {
+  if (!object) return;
+  auto* record = new ObjectRecord;
+  uint32_t id = ++last_id_;
+  object->Init(GetCore(), id);
+  object->SetZ(id - 10000.0);  // later objects lie above earlier ones
+  object->GetInfo(&record->info);
+  record->object = object;
+  objects_.emplace(id, record);
+
+  RECT bounds = GetClippedBounds(record->info);
+  if (BelongsInDrawList(record->info, bounds)) {
+    DrawLockGuard lock(draw_lock_);
+    AddDirtyRect(IntersectRect(bounds, view_rect_));
+    InsertIntoDrawList(record);
+  }
+  if (parent && parent->GetOwner()) object->SetOwner(parent->GetOwner());
+  object->OnCreate();
+}
+
+CEngineObject* CObjectModule::CreateObject(CEngineObject* parent) {
+  auto* object = new CEngineObject;
+  AddObject(object, parent);
+  return object;
+}
+
+CImageObject* CObjectModule::CreateImage(const ImageFrameRecord* record, CEngineObject* parent) {
+  auto* object = new CImageObject;
+  object->SetImage(record, true);
+  AddObject(object, parent);
+  return object;
+}
+
+void CObjectModule::RemoveObject(uint32_t id) {
+  CancelActionsOf(id);
+  auto it = objects_.find(id);
+  if (it == objects_.end()) return;
+  ObjectRecord* record = it->second;
+  objects_.erase(it);
+  DestroyRecord(record);
+}
+
+void CObjectModule::DestroyRecord(ObjectRecord* record) {
+  CEngineObject* object = record->object;
+  {
+    DrawLockGuard lock(draw_lock_);
+    if (object->IsVisible() && object->IsShown()) {
+      ObjectInfo live;
+      object->GetInfo(&live);
+      AddDirtyRect(GetClippedBounds(live));
+    }
+    if (record->in_draw_list) RemoveFromDrawList(record);
+  }
+  // The destructor may remove owned children through this module again.
+  delete object;
+  delete record;
+}
+
+bool CObjectModule::BelongsInDrawList(const ObjectInfo& info, const RECT& bounds) const {
+  return info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && Meets(bounds, view_rect_);
+}
+
+void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
+  CEngineObject* object = record->object;
+  const uint32_t layer = object->GetLayer();
+  const double z = object->GetZ();
+  const uint32_t id = object->GetId();
+  auto it = draw_list_.begin();
+  for (; it != draw_list_.end(); ++it) {
+    CEngineObject* other = (*it)->object;
+    uint32_t other_layer = other->GetLayer();
+    if (other_layer > layer) break;
+    if (other_layer < layer) continue;
+    double other_z = other->GetZ();
+    if (other_z > z || (other_z == z && other->GetId() > id)) break;
+  }
+  record->draw_position = draw_list_.insert(it, record);
+  record->in_draw_list = 1;
+}
+
+void CObjectModule::RemoveFromDrawList(ObjectRecord* record) {
+  if (record->in_draw_list) draw_list_.erase(record->draw_position);
+  record->in_draw_list = 0;
+}
+
+CEngineObject* CObjectModule::ObjectAt(int32_t x, int32_t y) {
+  DrawLockGuard lock(draw_lock_);
+  x += view_rect_.left;
+  y += view_rect_.top;
+  uint32_t best_layer = 0;
+  double best_z = hit_floor_;
+  CEngineObject* result = nullptr;
+  for (ObjectRecord* record : draw_list_) {
+    CEngineObject* object = record->object;
+    if (!object->IsInputEnabled() || object->TestFlag80() || !object->HitTest(x, y)) continue;
+    uint32_t layer = object->GetLayer();
+    double z = object->GetZ();
+    // Strictly greater: among equals the first (older) candidate stays.
+    if (layer > best_layer || (layer == best_layer && z > best_z)) {
+      best_layer = layer;
+      best_z = z;
+      result = object;
+    }
+  }
+  return result;
+}
+
+uint32_t CObjectModule::FindInputOwner(uint32_t id) {
+  CEngineObject* object = FindById(id);
+  while (object && !object->IsInputOwner()) object = object->GetParent();
+  return object ? object->GetId() : 0;
+}
+
+CEngineObject* CObjectModule::FindByName(const char* name) {
+  if (!name) return nullptr;
+  for (auto& [id, record] : objects_) {
+    const char* own = record->object->GetName();
+    if (own && std::strcmp(own, name) == 0) return record->object;
+  }
+  return nullptr;
+}
+
+CEngineObject* CObjectModule::FindById(uint32_t id) {
+  auto it = objects_.find(id);
+  return it == objects_.end() ? nullptr : it->second->object;
+}
+
+double CObjectModule::GetTopZ(uint32_t layer) {
+  double best = 0.0;
+  for (auto& [id, record] : objects_) {
+    CEngineObject* object = record->object;
+    if (object->GetLayer() != layer) continue;
+    double z = object->GetZ();
+    if (z > best) best = z;
+  }
+  return best;
+}
+
+int32_t CObjectModule::GetDrawIndex(uint32_t id) {
+  int32_t index = -1;
+  for (ObjectRecord* record : draw_list_) {
+    if (record->object->GetId() == id) break;
+    ++index;
+  }
+  return index;
+}
+
+uint32_t CObjectModule::IsDepthOrderValid() {
+  uint32_t previous_layer = 0;
+  double previous_z = -9999999.0;
+  for (ObjectRecord* record : draw_list_) {
+    uint32_t layer = record->object->GetLayer();
+    double z = record->object->GetZ();
+    if (layer < previous_layer || (layer == previous_layer && z < previous_z)) return 0;
+    previous_layer = layer;
+    previous_z = z;
+  }
+  return 1;
+}
+
+void CObjectModule::OnObjectChanged(CEngineObject* object) {
+  if (!object) return;
+  auto it = objects_.find(object->GetId());
+  if (it == objects_.end() || it->second->object != object) return;
+  ObjectRecord* record = it->second;
+  DrawLockGuard lock(draw_lock_);
+  ObjectInfo info;
+  object->GetInfo(&info);
+  RECT bounds = GetClippedBounds(info);
+  if (!SameGeometry(record->info, info)) AddDirtyRect(GetClippedBounds(record->info));
+  AddDirtyRect(bounds);
+  record->info = info;
+  // Placed again on every change, so a new layer or z re-sorts it.
+  if (record->in_draw_list) RemoveFromDrawList(record);
+  if (BelongsInDrawList(info, bounds)) InsertIntoDrawList(record);
+}
+
+uint32_t CObjectModule::DeliverEvent(EngineEvent* event) {
+  if (!event) return 0;
+  CEngineObject* target = FindById(event->target);
+  return target ? target->OnEvent(event) : 0;
+}
+
+uint32_t CObjectModule::DeliverEventEx(EngineEvent* event) {
+  if (!event) return 0;
+  CEngineObject* target = FindById(event->target);
+  return target ? target->OnEventEx(event) : 0;
+}
+
+uint32_t CObjectModule::PostEvent(const EngineEvent* event) {
+  if (!event || !event_pool_ || !GetCore()) return 0;
+  auto* copy = static_cast<EngineEvent*>(event_pool_->Alloc(sizeof(EngineEvent)));
+  if (!copy) return 0;
+  *copy = *event;
+  PostModuleMessage(ORVALIS_MODULE_OBJECT, ORVALIS_MSG_DELIVER_POSTED_EVENT,
+                    reinterpret_cast<uintptr_t>(copy), 0);
+  return 1;
+}
+
+RECT* CObjectModule::GetViewRect(RECT* out) const {
+  if (out) *out = view_rect_;
+  return out;
+}
+
+RECT CObjectModule::GetClippedBounds(const ObjectInfo& info) const {
+  RECT bounds = GetObjectBoundRect(info);
+  if (info.flags & OBJECT_FLAG_CLIP) bounds = IntersectRect(bounds, info.clip);
+  return bounds;
+}
+
+void CObjectModule::AddDirtyRect(const RECT& rect) {
+  RECT clipped = IntersectRect(rect, view_rect_);
+  if (IsRectEmpty(clipped)) return;
+  if (dirty_.empty()) {
+    dirty_.push_back(clipped);
+    return;
+  }
+  for (RECT& d : dirty_) {
+    RECT u = UnionRect(rect, d);
+    if (IsRectEmpty(u)) continue;
+    if (u == rect) {
+      d = rect;
+      return;
+    }
+    if (u == d) return;
+    if ((rect.left == d.left && rect.right == d.right) ||
+        (rect.top == d.top && rect.bottom == d.bottom)) {
+      d = u;
+      return;
+    }
+  }
+  dirty_.push_back(rect);
+}
+
+void CObjectModule::CenterView(int32_t width, int32_t height) {
+  view_rect_.left = view_x_ - (width + 1) / 2;
+  view_rect_.right = view_rect_.left + width;
+  view_rect_.top = view_y_ - (height + 1) / 2;
+  view_rect_.bottom = view_rect_.top + height;
+  RebuildDrawList();
+}
+
+void CObjectModule::MoveView(int32_t x, int32_t y) {
+  int32_t dx = x - view_x_, dy = y - view_y_;
+  view_x_ = x;
+  view_y_ = y;
+  view_rect_.left += dx;
+  view_rect_.right += dx;
+  view_rect_.top += dy;
+  view_rect_.bottom += dy;
+  RebuildDrawList();
+}
+
+void CObjectModule::RebuildDrawList() {
+  DrawLockGuard lock(draw_lock_);
+  for (ObjectRecord* record : draw_list_) record->in_draw_list = 0;
+  draw_list_.clear();
+  for (auto& [id, record] : objects_) {
+    record->object->GetInfo(&record->info);
+    RECT bounds = GetClippedBounds(record->info);
+    if (!BelongsInDrawList(record->info, bounds)) continue;
+    InsertIntoDrawList(record);
+    AddDirtyRect(IntersectRect(bounds, view_rect_));
+  }
+}

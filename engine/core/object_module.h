@@ -1,0 +1,122 @@
+// The store of every engine object: it gives objects their ids, finds them by
+// id, name and point, keeps the visible ones in depth order and delivers
+// engine events to them at once or at its next frame.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "engine/core/engine_event.h"
+#include "engine/core/engine_module.h"
+#include "engine/core/engine_object.h"
+#include "engine/core/lock_holder.h"
+#include "engine/core/mem_pool.h"
+#include "engine/core/rect.h"
+
+class CImageObject;
+struct ImageFrameRecord;
+
+// Messages of the object module.
+enum : uint32_t {
+  ORVALIS_MSG_REMOVE_OBJECT = 1015,
+  ORVALIS_MSG_DELIVER_POSTED_EVENT = 1016,
+  ORVALIS_MSG_SEND_EVENT = 1017,
+  ORVALIS_MSG_POST_EVENT = 1018,
+  ORVALIS_MSG_DELIVER_AND_FREE_EVENT = 1019,
+  ORVALIS_MSG_DELIVER_INPUT_EVENT = 1020,
+  ORVALIS_MSG_OBJECT_CHANGED = 1021,
+  ORVALIS_MSG_ADD_ACTION = 1023,
+  ORVALIS_MSG_BEGIN_GROUP = 1024,
+  ORVALIS_MSG_NEXT_GROUP = 1025,
+  ORVALIS_MSG_END_GROUP = 1026,
+  ORVALIS_MSG_CANCEL_ACTION = 1027,
+  ORVALIS_MSG_CANCEL_GROUP = 1028,
+  ORVALIS_MSG_CANCEL_ACTIONS_OF = 1029,
+  ORVALIS_MSG_INVALIDATE_ALL = 1030,
+  // To the input module: a delivered input event goes back to its pools.
+  ORVALIS_MSG_FREE_INPUT_EVENT = 1044,
+};
+
+// Frees a heap event handed over with ORVALIS_MSG_DELIVER_AND_FREE_EVENT;
+// called as deleter(0, event, 0).
+using EngineEventDeleter = void (*)(uintptr_t, EngineEvent*, uintptr_t);
+
+constexpr double OBJECT_DEFAULT_HIT_FLOOR = -9999999.99999;
+
+// One per registered object; the record owns the object.
+struct ObjectRecord {
+  CEngineObject* object = nullptr;
+  ObjectInfo info;  // as the store last saw it
+  uint32_t in_draw_list = 0;
+  std::list<ObjectRecord*>::iterator draw_position;
+};
+
+// 1 when position, size and angle are exactly equal.
+uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b);
+
+class CObjectModule : public CEngineModule {
+ public:
+  CObjectModule() = default;
+  ~CObjectModule() override;
+
+  int Init() override;
+  int Uninit() override;
+  int Frame() override;
+  uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
+  const char* GetName() override { return "ObjectModule"; }
+  int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
+  uint32_t GetQueueLimit() override { return 0x100000; }
+
+  virtual void AddObject(CEngineObject* object, CEngineObject* parent);
+  virtual CEngineObject* CreateObject(CEngineObject* parent);
+  virtual CImageObject* CreateImage(const ImageFrameRecord* record, CEngineObject* parent);
+  virtual void RemoveObject(uint32_t id);
+  // The object under a point in window coordinates, or none.
+  virtual CEngineObject* ObjectAt(int32_t x, int32_t y);
+  virtual uint32_t FindInputOwner(uint32_t id);
+  virtual CEngineObject* FindByName(const char* name);
+  virtual CEngineObject* FindById(uint32_t id);
+  virtual void CenterView(int32_t width, int32_t height);
+  virtual void MoveView(int32_t x, int32_t y);
+  virtual double GetTopZ(uint32_t layer);
+  virtual int32_t GetDrawIndex(uint32_t id);
+  virtual uint32_t IsDepthOrderValid();
+  virtual void SetHitFloor(double floor) { hit_floor_ = floor; }
+  virtual void SetFullRedraw(uint32_t on) { full_redraw_ = on; }
+  virtual void OnObjectChanged(CEngineObject* object);
+  virtual uint32_t DeliverEvent(EngineEvent* event);
+  virtual uint32_t PostEvent(const EngineEvent* event);
+  virtual uint32_t DeliverEventEx(EngineEvent* event);
+
+  uint32_t GetObjectCount() const { return static_cast<uint32_t>(objects_.size()); }
+  RECT* GetViewRect(RECT* out) const;
+  RECT GetClippedBounds(const ObjectInfo& info) const;
+  void AddDirtyRect(const RECT& rect);
+  const std::vector<RECT>& GetDirtyRects() const { return dirty_; }
+  CMemPool* GetEventPool() { return event_pool_; }
+
+ protected:
+  void DestroyRecord(ObjectRecord* record);
+  void InsertIntoDrawList(ObjectRecord* record);
+  void RemoveFromDrawList(ObjectRecord* record);
+  void RebuildDrawList();
+  bool BelongsInDrawList(const ObjectInfo& info, const RECT& bounds) const;
+  void CancelActionsOf(uint32_t id);
+  void RunActions();
+  void BuildDisplayList();
+  void RemoveAllObjects();
+
+  uint32_t last_id_ = 0;
+  std::map<uint32_t, ObjectRecord*> objects_;  // by id, so also in creation order
+  std::list<ObjectRecord*> draw_list_;  // ascending (layer, z, id); the last is on top
+  CLockHolder draw_lock_;
+  CMemPool* event_pool_ = nullptr;
+  int32_t view_x_ = 0;
+  int32_t view_y_ = 0;
+  RECT view_rect_;
+  std::vector<RECT> dirty_;  // scene coordinates, in order of addition
+  uint32_t full_redraw_ = 0;
+  double hit_floor_ = OBJECT_DEFAULT_HIT_FLOOR;
+};

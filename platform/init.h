@@ -1,0 +1,32 @@
+// Start-up and shut-down of the platform layer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace plat {
+
+enum class Backend { automatic, headless, sdl };
+
+struct InitOptions {
+  // automatic: the interactive backend when a display exists, else headless.
+  Backend backend = Backend::automatic;
+  // Tests fix the seed; otherwise the headless backend uses a constant and
+  // the interactive one the system's entropy.
+  std::optional<uint64_t> seed;
+};
+
+// [ui] The calling thread becomes the UI thread.  Fills the text tables, the
+// folders and the seed, and picks the backend.  False when the requested
+// backend cannot start (nothing is left half set up).
+bool init(const InitOptions& options = {});
+// Forgets everything init set up and what the headless backend recorded.
+void shutdown();
+
+// Backend::automatic before init and after shutdown.
+Backend current_backend();
+bool is_headless();
+// True on the thread that called init (and on any thread before init).
+bool on_ui_thread();
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+#include "platform/journal.h"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/clock.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_mutex;
+std::vector<JournalEntry>& log() {
+  static std::vector<JournalEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+void Journal::record(JournalEntry entry) {
+  entry.tick = Clock::tick_ms();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  log().push_back(std::move(entry));
+}
+
+std::vector<JournalEntry> Journal::entries() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return log();
+}
+
+std::vector<JournalEntry> Journal::entries(JournalKind kind) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<JournalEntry> out;
+  for (const JournalEntry& e : log())
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+std::vector<JournalEntry> Journal::take() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return std::exchange(log(), {});
+}
+
+void Journal::clear() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  log().clear();
+}
+
+}  // namespace plat

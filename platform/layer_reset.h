@@ -1,0 +1,8 @@
+// Internal to the platform layer: what shutdown() puts back, module by module.
+#pragma once
+
+namespace plat::detail {
+
+void reset_message_boxes();
+
+}  // namespace plat::detail

@@ -1,0 +1,421 @@
+// The object store inside a game core driven by a manual clock: ids and
+// depth, the draw list, the pointer search, names, input owners, sending and
+// posting events, removal and its cascade, and handlers that destroy objects.
+#include "engine/core/object_module.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/game_core.h"
+#include "engine/core/image_object.h"
+#include "platform/input.h"
+#include "platform/manual_clock.h"
+
+namespace {
+
+class ObjectStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(core.LoadModule(module, 1, 0), ORVALIS_RETURN_SUCCESS);
+    module->CenterView(800, 600);  // the view spans -400..400 x -300..300
+  }
+
+  // Runs ticks until the object module has run one more frame.
+  void NextFrame() {
+    for (int i = 0; i < 3; ++i) {
+      clock.advance(5);
+      core.Tick();
+    }
+  }
+
+  // A visible object that takes input, w x h round (x, y).
+  CEngineObject* Place(double x, double y, double w = 10, double h = 10) {
+    CEngineObject* o = module->CreateObject(nullptr);
+    o->MoveTo(x, y);
+    o->SetSize(w, h);
+    o->SetInputEnabled(true);
+    o->Show();
+    o->Invalidate();
+    return o;
+  }
+
+  plat::ManualClock clock{1000};
+  GameCore core;
+  CObjectModule* module = new CObjectModule;  // owned by the core
+};
+
+// Records what reaches it and can run a step inside its handler.
+class Probe : public CEngineObject {
+ public:
+  uint32_t OnEvent(EngineEvent* event) override {
+    seen.push_back(event->id);
+    texts.push_back(event->p1 ? reinterpret_cast<const char*>(event->p1) : "");
+    uint32_t answer = CEngineObject::OnEvent(event) + 41;
+    if (on_event) {
+      // The step may destroy this object: run a copy and touch nothing after.
+      auto step = on_event;
+      step(event);
+    }
+    return answer;
+  }
+  std::vector<uint32_t> seen;
+  std::vector<std::string> texts;
+  std::function<void(EngineEvent*)> on_event;
+};
+
+Probe* AddProbe(CObjectModule* module, CEngineObject* parent = nullptr) {
+  auto* probe = new Probe;
+  module->AddObject(probe, parent);
+  return probe;
+}
+
+TEST_F(ObjectStore, IdsCountFromOneAndSetTheDefaultDepth) {
+  CEngineObject* first = module->CreateObject(nullptr);
+  CEngineObject* second = module->CreateObject(nullptr);
+  EXPECT_EQ(first->GetId(), 1u);
+  EXPECT_EQ(first->GetZ(), -9999.0);
+  EXPECT_EQ(second->GetId(), 2u);
+  EXPECT_EQ(second->GetZ(), -9998.0);
+  EXPECT_TRUE(first->IsAttached());
+  EXPECT_EQ(first->GetCore(), &core);
+  EXPECT_EQ(module->GetObjectCount(), 2u);
+  module->RemoveObject(1);
+  EXPECT_EQ(module->CreateObject(nullptr)->GetId(), 3u);  // never given twice
+  EXPECT_EQ(module->FindById(1), nullptr);
+  EXPECT_EQ(module->FindById(2), second);
+}
+
+TEST_F(ObjectStore, DrawListIsOrderedByLayerDepthAndId) {
+  CEngineObject* a = Place(0, 0);  // id 1
+  CEngineObject* b = Place(0, 0);  // id 2
+  CEngineObject* c = Place(0, 0);  // id 3
+  CEngineObject* hidden = module->CreateObject(nullptr);  // id 4, never shown
+  hidden->MoveTo(0, 0);
+  hidden->SetSize(10, 10);
+  hidden->Invalidate();
+  CEngineObject* outside = Place(5000, 0);  // id 5, beyond the view
+  EXPECT_EQ(module->GetDrawIndex(4), 2);  // not in the list: n - 1
+  EXPECT_EQ(module->GetDrawIndex(5), 2);
+
+  // Equal depth: by id; then a change of layer or depth re-sorts on report.
+  b->SetZ(5);
+  b->Invalidate();
+  a->SetZ(5);
+  a->Invalidate();
+  EXPECT_EQ(module->GetDrawIndex(3), -1);  // c (z -9997) first
+  EXPECT_EQ(module->GetDrawIndex(1), 0);
+  EXPECT_EQ(module->GetDrawIndex(2), 1);
+  c->SetLayer(2);
+  c->Invalidate();
+  a->SetZ(6);
+  a->Invalidate();
+  EXPECT_EQ(module->GetDrawIndex(2), -1);
+  EXPECT_EQ(module->GetDrawIndex(1), 0);
+  EXPECT_EQ(module->GetDrawIndex(3), 1);
+  EXPECT_EQ(module->IsDepthOrderValid(), 1u);
+
+  // An unreported change leaves the list as it was, which the check sees.
+  a->SetZ(-50000);
+  EXPECT_EQ(module->IsDepthOrderValid(), 0u);
+  a->Invalidate();
+  EXPECT_EQ(module->IsDepthOrderValid(), 1u);
+
+  // Hiding takes an object out; moving the view brings the far one in.
+  b->Hide();
+  b->Invalidate();
+  EXPECT_EQ(module->GetDrawIndex(2), 1);
+  module->MoveView(5000, 0);
+  EXPECT_EQ(module->GetDrawIndex(5), -1);
+  (void)outside;
+}
+
+TEST_F(ObjectStore, ObjectAtAnswersTheTopCandidateAndTheOlderOfEquals) {
+  CEngineObject* older = Place(0, 0);
+  CEngineObject* newer = Place(0, 0);
+  // Window coordinates: (400, 300) is the scene's (0, 0).
+  EXPECT_EQ(module->ObjectAt(400, 300), newer);  // higher default z
+  newer->SetZ(older->GetZ());
+  newer->Invalidate();
+  EXPECT_EQ(module->ObjectAt(400, 300), older);
+  EXPECT_EQ(module->ObjectAt(390, 300), nullptr);
+
+  CEngineObject* top = Place(0, 0);
+  top->AddFlags(OBJECT_FLAG_NO_POINTER_SEARCH);
+  EXPECT_EQ(module->ObjectAt(400, 300), older);
+  CEngineObject* deaf = Place(0, 0);
+  deaf->SetInputEnabled(false);
+  EXPECT_EQ(module->ObjectAt(400, 300), older);
+
+  CEngineObject* above = Place(0, 0);
+  above->SetLayer(3);
+  above->SetZ(-5e6);
+  above->Invalidate();
+  EXPECT_EQ(module->ObjectAt(400, 300), above);  // a higher layer wins at any z
+
+  // On layer 0 an object must lie above the hit floor.
+  module->RemoveObject(above->GetId());
+  module->SetHitFloor(0.0);
+  EXPECT_EQ(module->ObjectAt(400, 300), nullptr);
+  older->SetZ(1.0);
+  older->Invalidate();
+  EXPECT_EQ(module->ObjectAt(400, 300), older);
+}
+
+TEST_F(ObjectStore, NamesAndInputOwnersAreFound) {
+  CEngineObject* first = module->CreateObject(nullptr);
+  CEngineObject* second = module->CreateObject(nullptr);
+  module->CreateObject(nullptr);  // unnamed ones are passed over
+  second->SetName("panel");
+  first->SetName("panel");
+  EXPECT_EQ(module->FindByName("panel"), first);
+  EXPECT_EQ(module->FindByName("Panel"), nullptr);
+  EXPECT_EQ(module->FindByName(nullptr), nullptr);
+
+  CEngineObject* owner = module->CreateObject(nullptr);
+  CEngineObject* mid = module->CreateObject(nullptr);
+  CEngineObject* leaf = module->CreateObject(nullptr);
+  owner->AddChild(mid, 0);
+  mid->AddChild(leaf, 0);
+  EXPECT_EQ(module->FindInputOwner(leaf->GetId()), 0u);
+  owner->SetInputOwner(true);
+  EXPECT_EQ(module->FindInputOwner(leaf->GetId()), owner->GetId());
+  mid->SetInputOwner(true);
+  EXPECT_EQ(module->FindInputOwner(leaf->GetId()), mid->GetId());
+  EXPECT_EQ(module->FindInputOwner(999), 0u);
+}
+
+TEST_F(ObjectStore, CreatorsPassTheirOwnerOn) {
+  CEngineObject* root = module->CreateObject(nullptr);
+  root->SetOwner(root);
+  CEngineObject* child = module->CreateObject(root);
+  EXPECT_EQ(child->GetOwner(), root);
+  CEngineObject* loose = module->CreateObject(nullptr);
+  EXPECT_EQ(module->CreateObject(loose)->GetOwner(), nullptr);
+  EXPECT_FALSE(root->HasChild(child->GetId()));  // registration does not link
+}
+
+TEST_F(ObjectStore, SentEventsArriveAtOncePostedOnesAtTheNextFrame) {
+  Probe* target = AddProbe(module);
+  CEngineObject* sender = module->CreateObject(nullptr);
+  EngineEvent e{target->GetId(), 80000001, 0, 0};
+  EXPECT_EQ(sender->SendEvent(&e), 42u);  // the target's own answer
+  EXPECT_EQ(target->seen, (std::vector<uint32_t>{80000001}));
+
+  EngineEvent zero{target->GetId(), 0, 0, 0};
+  EXPECT_EQ(sender->SendEvent(&zero), 0u);
+  EngineEvent nobody{0, 80000002, 0, 0};
+  EXPECT_EQ(sender->SendEvent(&nobody), 0u);
+
+  e.id = 80000002;
+  sender->PostEvent(&e);
+  e.id = 80000003;
+  sender->PostEvent(&e);  // the copy was taken: changing e does not matter
+  e.id = 1;
+  EXPECT_EQ(target->seen.size(), 1u);
+  NextFrame();
+  EXPECT_EQ(target->seen, (std::vector<uint32_t>{80000001, 80000002, 80000003}));
+  EXPECT_EQ(module->GetEventPool()->GetFreeBytes(), module->GetEventPool()->GetTotalBytes());
+}
+
+TEST_F(ObjectStore, EventsForObjectsRemovedMeanwhileAreDropped) {
+  Probe* target = AddProbe(module);
+  CEngineObject* sender = module->CreateObject(nullptr);
+  EngineEvent e{target->GetId(), 80000001, 0, 0};
+  sender->PostEvent(&e);
+  module->RemoveObject(target->GetId());
+  NextFrame();
+  EXPECT_EQ(module->GetEventPool()->GetFreeBytes(), module->GetEventPool()->GetTotalBytes());
+}
+
+TEST_F(ObjectStore, HeapEventsAreFreedByTheirDeleter) {
+  Probe* target = AddProbe(module);
+  static int deleted = 0;
+  auto* heap = new EngineEvent{target->GetId(), 80000005, 0, 0};
+  EngineEventDeleter deleter = [](uintptr_t, EngineEvent* e, uintptr_t) {
+    ++deleted;
+    delete e;
+  };
+  module->OnMessage(ORVALIS_MSG_DELIVER_AND_FREE_EVENT, reinterpret_cast<uintptr_t>(heap),
+                    reinterpret_cast<uintptr_t>(deleter));
+  module->OnMessage(ORVALIS_MSG_DELIVER_AND_FREE_EVENT,
+                    reinterpret_cast<uintptr_t>(new EngineEvent{target->GetId(), 80000006, 0, 0}),
+                    0);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(target->seen, (std::vector<uint32_t>{80000005, 80000006}));
+}
+
+TEST_F(ObjectStore, RemovalDestroysOwnedChildrenOnly) {
+  CEngineObject* parent = module->CreateObject(nullptr);
+  CEngineObject* owned = module->CreateObject(nullptr);
+  CEngineObject* kept = module->CreateObject(nullptr);
+  CEngineObject* grandchild = module->CreateObject(nullptr);
+  parent->AddChild(owned, LINK_OWNED | LINK_MOVE);
+  parent->AddChild(kept, LINK_MOVE);
+  owned->AddChild(grandchild, LINK_OWNED);
+  CEngineObject* outer = module->CreateObject(nullptr);
+  outer->AddChild(parent, LINK_MOVE);
+
+  module->RemoveObject(parent->GetId());
+  EXPECT_EQ(module->FindById(1), nullptr);
+  EXPECT_EQ(module->FindById(2), nullptr);
+  EXPECT_EQ(module->FindById(4), nullptr);
+  EXPECT_EQ(module->FindById(3), kept);
+  EXPECT_EQ(kept->GetParent(), nullptr);
+  EXPECT_FALSE(outer->HasChild(1));
+  outer->MoveBy(1, 1);
+
+  // The removal message takes the object itself.
+  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(kept), 0);
+  EXPECT_EQ(module->GetObjectCount(), 1u);
+}
+
+TEST_F(ObjectStore, AnObjectMayDestroyItselfInsideItsHandler) {
+  Probe* parent = AddProbe(module);
+  Probe* a = AddProbe(module);
+  Probe* b = AddProbe(module);
+  Probe* c = AddProbe(module);
+  for (Probe* p : {a, b, c}) parent->AddChild(p, LINK_BROADCAST | LINK_OWNED);
+  uint32_t b_id = b->GetId(), parent_id = parent->GetId();
+  CObjectModule* m = module;
+  b->on_event = [m, b_id](EngineEvent*) { m->RemoveObject(b_id); };
+  EngineEvent e{0, 80000010, 0, 0};
+  parent->BroadcastEvent(&e);
+  EXPECT_EQ(module->FindById(b_id), nullptr);
+  EXPECT_EQ(a->seen.size(), 1u);
+  EXPECT_EQ(c->seen.size(), 1u);
+
+  // A child that removes the parent during a broadcast ends the walk.
+  a->on_event = [m, parent_id](EngineEvent*) { m->RemoveObject(parent_id); };
+  parent->BroadcastEvent(&e);
+  EXPECT_EQ(module->GetObjectCount(), 0u);
+
+  // A posted event whose handler removes its own target.
+  Probe* self = AddProbe(module);
+  uint32_t self_id = self->GetId();
+  self->on_event = [m, self_id](EngineEvent*) { m->RemoveObject(self_id); };
+  EngineEvent post{self_id, 80000011, 0, 0};
+  module->PostEvent(&post);
+  module->PostEvent(&post);
+  NextFrame();
+  EXPECT_EQ(module->FindById(self_id), nullptr);
+}
+
+TEST_F(ObjectStore, ATextBroadcastToThreeChildrenIsFreedOnce) {
+  Probe* parent = AddProbe(module);
+  std::vector<Probe*> children;
+  for (int i = 0; i < 3; ++i) {
+    children.push_back(AddProbe(module));
+    parent->AddChild(children.back(), LINK_BROADCAST);
+  }
+  EngineEvent e{parent->GetId(), ORVALIS_EVENT_TEXT, NewEventText("hello"), 0};
+  parent->BroadcastEvent(&e);
+  EXPECT_EQ(e.p1, 0u);
+  EXPECT_EQ(children[0]->texts[0], "hello");
+  EXPECT_EQ(children[1]->texts[0], "");
+  EXPECT_EQ(children[2]->texts[0], "");
+}
+
+TEST_F(ObjectStore, BringToFrontGoesAboveTheTopOfItsLayer) {
+  CEngineObject* a = module->CreateObject(nullptr);
+  CEngineObject* b = module->CreateObject(nullptr);
+  EXPECT_EQ(module->GetTopZ(0), 0.0);  // default depths are all below 0
+  a->BringToFront();
+  EXPECT_EQ(a->GetZ(), 1.0);
+  b->BringToFront();
+  EXPECT_EQ(b->GetZ(), 2.0);
+  b->SetLayer(4);
+  EXPECT_EQ(module->GetTopZ(0), 1.0);
+}
+
+TEST_F(ObjectStore, ImagesTakeTheirPicturesSize) {
+  ImageRecord image;
+  image.width = 30;
+  image.height = 20;
+  image.frames = 1;
+  ImageFrameRecord frame;
+  frame.image = &image;
+  frame.width = 30;
+  frame.height = 20;
+  CImageObject* picture = module->CreateImage(&frame, nullptr);
+  EXPECT_EQ(picture->GetId(), 1u);
+  EXPECT_EQ(picture->GetWidth(), 30);
+  EXPECT_EQ(picture->GetHeight(), 20);
+  EXPECT_EQ(picture->GetImage()->GetImageRecord(), &image);
+}
+
+TEST_F(ObjectStore, TheCursorStaysConfinedWhileTheLeftButtonIsHeld) {
+  plat::clip_cursor(nullptr);
+  CEngineObject* o = Place(0, 0);
+  o->SetClipRect(RECT{10, 20, 110, 220});
+  o->AddFlags(OBJECT_FLAG_CONFINE_CURSOR);
+  EngineEvent down{o->GetId(), ORVALIS_EVENT_LBUTTON_DOWN, 0, 0};
+  EngineEvent up{o->GetId(), ORVALIS_EVENT_LBUTTON_UP, 0, 0};
+  o->OnEvent(&down);
+  ASSERT_TRUE(plat::cursor_clip().has_value());
+  EXPECT_EQ(*plat::cursor_clip(), (plat::Rect{10, 20, 110, 220}));
+  o->OnEvent(&up);
+  EXPECT_FALSE(plat::cursor_clip().has_value());
+
+  // A confinement in force before the press comes back after it.
+  plat::Rect before{0, 0, 640, 480};
+  plat::clip_cursor(&before);
+  o->OnEvent(&down);
+  o->OnEvent(&up);
+  EXPECT_EQ(plat::cursor_clip(), before);
+  plat::clip_cursor(nullptr);
+
+  // Released when the object goes, and when the window loses the focus.
+  o->OnEvent(&down);
+  module->RemoveObject(o->GetId());
+  EXPECT_FALSE(plat::cursor_clip().has_value());
+  CEngineObject* other = Place(0, 0);
+  other->SetClipRect(RECT{0, 0, 5, 5});
+  other->AddFlags(OBJECT_FLAG_CONFINE_CURSOR);
+  EngineEvent other_down{other->GetId(), ORVALIS_EVENT_LBUTTON_DOWN, 0, 0};
+  other->OnEvent(&other_down);
+  EXPECT_TRUE(plat::cursor_clip().has_value());
+  plat::on_focus_lost();
+  EXPECT_FALSE(plat::cursor_clip().has_value());
+
+  // Without flag 0x8000 nothing is confined.
+  CEngineObject* plain = Place(0, 0);
+  plain->SetClipRect(RECT{0, 0, 5, 5});
+  EngineEvent plain_down{plain->GetId(), ORVALIS_EVENT_LBUTTON_DOWN, 0, 0};
+  plain->OnEvent(&plain_down);
+  EXPECT_FALSE(plat::cursor_clip().has_value());
+}
+
+TEST(ObjectModuleLifecycle, UninitRemovesEveryObjectThenThePools) {
+  plat::ManualClock clock{1000};
+  GameCore core;
+  auto* module = new CObjectModule;
+  ASSERT_EQ(core.LoadModule(module, 1, 0), ORVALIS_RETURN_SUCCESS);
+  EXPECT_EQ(module->GetID(), 1002u);
+  EXPECT_STREQ(module->GetName(), "ObjectModule");
+  EXPECT_EQ(module->GetQueueLimit(), 0x100000u);
+  static int destroyed = 0;
+  struct Counted : CEngineObject {
+    ~Counted() override { ++destroyed; }
+  };
+  auto* parent = new Counted;
+  module->AddObject(parent, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    auto* child = new Counted;
+    module->AddObject(child, parent);
+    parent->AddChild(child, LINK_OWNED);
+  }
+  // A destructor that posts an event while the store empties itself.
+  struct Poster : CEngineObject {
+    ~Poster() override {
+      EngineEvent e{1, 80000001, 0, 0};
+      PostEvent(&e);
+    }
+  };
+  module->AddObject(new Poster, nullptr);
+  EXPECT_EQ(core.UnloadModule(1002), ORVALIS_RETURN_SUCCESS);
+  EXPECT_EQ(destroyed, 4);
+}
+
+}  // namespace
