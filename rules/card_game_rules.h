@@ -9,7 +9,9 @@
 
 #include "rules/card_codes.h"
 #include "rules/card_combination.h"
+#include "rules/card_rules_records.h"
 #include "rules/game_table_base.h"
+#include "rules/table_record.h"
 
 class CCardGameRules : public CGameTableBase {
  public:
@@ -42,6 +44,46 @@ class CCardGameRules : public CGameTableBase {
   virtual int GetMainRank();
   virtual int CountValidCards(const int* cards, int n);
   virtual int GetChairCardCount(int chair);
+
+  // Table model operations this layer replaces.
+  void Reset(int full) override;
+  int GetTableStateSize() const override;  // 1096
+  int FillTableRecord(void* out, int size, int chair, int all) override;
+  int FillStartBlock(void* out, int size, int chair, int noCards) override;
+  int GetGameResultSize() const override;  // 456
+  int GetRandomChair() override;   // random in the first bout, then the lead chair
+  int GetRandomChairB() override;  // the lead chair
+  int SetStatus1() override;       // 0x101
+  int SetStatus0() override;
+
+  virtual bool IsGameMessageId(int id);
+  virtual void FillStartBlockHead(void* buffer, int size);
+  virtual int DealOneCard(int chair);
+  virtual int MoveCard(int code, int from, int to);
+  virtual void Stub172();
+  virtual int Stub173();
+  virtual int SetCardState(int code, int chair, int state);
+  virtual void MarkChairCardsPlayed(int chair);
+  virtual void MarkTableCardsPlayed();
+  virtual int GetHighestPlainCard(int chair);
+  virtual CardEntry* FindCardEntry(int code);
+  virtual int GetChairCards(int chair, int* out);
+  virtual bool ChairHoldsCards(int chair, const int* cards, int n);
+  virtual bool CanPass(const PassRecord& pass);
+  virtual bool CheckPlay(const PlayRecord& play);
+  virtual int RecordPlay(const PlayRecord& play);
+  virtual int EndChairTurn(int chair);
+  virtual void CountBomb(const PlayRecord& play);
+  virtual void Stub186();
+  virtual int SetStatus257();
+  virtual int OnPlay(PlayRecord& play);
+  virtual int OnPass(PassRecord& pass);
+  virtual int GetChairTwoBefore(int chair);
+  // The declaration round: records one declaration and says whether the
+  // round is over (done: 1 decided, 2 every chair passed in this game).
+  virtual bool Declare(const DeclareRecord& request, int* done);
+  virtual bool FinishDeclaration();
+  virtual int NoOp197();
 
   // ---- Combination searches, in slot order ----
 

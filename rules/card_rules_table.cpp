@@ -5,13 +5,11 @@
 CCardRulesTable::CCardRulesTable()
     : CCardGameRules(-1, -1, 1, 6, 0x100000, 0, 3, 216, 4, 49, 0, 16, 13, 0, nullptr, 30, 4, 2,
                      3, 0, 1, CardFuncRankOfCode, CardFuncSuitOfCode, CardFuncFaceOfCode,
-                     CardFuncScoreOfCode, CardFuncOrderOfCode, CardFuncOrderOfRankGame) {}
+                     CardFuncScoreOfCode, CardFuncOrderOfCode, CardFuncOrderOfRankGame) {
+  Reset(1);
+}
 
 CCardRulesTable::~CCardRulesTable() = default;
-
-void CCardRulesTable::SetMainRank(int rank) { mainRankStandIn = rank; }
-
-int CCardRulesTable::GetMainRank() { return mainRankStandIn; }
 
 int CCardRulesTable::GetChairCardCount(int chair) {
   if (chair < 0 || chair >= kMaxChairs || chair >= chairCount) return 0;

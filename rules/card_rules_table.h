@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "rules/card_game_rules.h"
 
@@ -19,6 +21,60 @@ class CCardRulesTable : public CCardGameRules {
   void SetMainRank(int rank) override;
   int GetMainRank() override;
   int GetChairCardCount(int chair) override;
+
+  void Reset(int full) override;
+  void ResetGame() override;
+  void CreateTableRecord() override;
+  int FillTableState(void* record, int size) override;
+  int GetTableRecordSize() const override;
+  int FillTableRecord(void* out, int size, int chair, int all) override;
+  int GetStartBlockSize() const override;
+  int FillStartBlock(void* out, int size, int chair, int noCards) override;
+  int GetGameResultSize() const override;
+  int CalcBaseScore(int factor) override;
+  void ApplyBaseScore(int32_t* result) override;
+
+  // The table record, made on first use.  GetChairRecord gives null for a
+  // chair outside the table.
+  TableRecord* GetTableRecord();
+  TableStateArea* GetStateArea();
+  TableChairEntry* GetChairRecord(int chair);
+
+  // Card entries of the table record.
+  void FillStartBlockHead(void* buffer, int size) override;
+  int DealOneCard(int chair) override;
+  int MoveCard(int code, int from, int to) override;
+  int SetCardState(int code, int chair, int state) override;
+  void MarkChairCardsPlayed(int chair) override;
+  void MarkTableCardsPlayed() override;
+  int GetHighestPlainCard(int chair) override;
+  CardEntry* FindCardEntry(int code) override;
+  int GetChairCards(int chair, int* out) override;
+  bool ChairHoldsCards(int chair, const int* cards, int n) override;
+  bool CheckDeck();
+
+  // Plays, passes and the declaration round.
+  bool CanPass(const PassRecord& pass) override;
+  bool CheckPlay(const PlayRecord& play) override;
+  int RecordPlay(const PlayRecord& play) override;
+  int EndChairTurn(int chair) override;
+  void CountBomb(const PlayRecord& play) override;
+  bool Declare(const DeclareRecord& request, int* done) override;
+  bool FinishDeclaration() override;
+  void ClearPendingFlag();
+
+  // The server rules ini: one section a setting, keyed by the table number.
+  std::string GetServerIniPath() const;
+  int GetKickOffTimeEnter() const;
+  int GetKickOffTimeStart() const;
+  int GetOperateTimeSetting() const;
+  int GetMakeBombSetting() const;
+  int GetBaseScoreSetting() const;
+  int GetLeastBoutSetting() const;
+
+  static constexpr int kTableChairs = 6;
+  static constexpr int kHandAnalysisA = 29;
+  static constexpr int kDefaultOperateTime = 20;
 
   // ---- Play analysis ----
 
@@ -79,7 +135,45 @@ class CCardRulesTable : public CCardGameRules {
                              CardCombination* combo);
 
   // ---- Members ----
-  int mainRankStandIn = 1;
+  std::unique_ptr<TableRecord> tableRecord;
+  int firstChair = 0;
+  int secondChairValue = 0;
+  int32_t scoreHistory[kMaxChairs][kScoreHistoryBouts]{};
+  int32_t scoreTotals[kMaxChairs]{};
+  int32_t bombPlan[16][2]{};
+  int32_t setAsidePositions[3]{};
+  int operateTime = 0;
+  int leastBout = 0;
+  int resultFlag = 0;
+  int pendingChair = 0;
+  int frameworkValue = 0;   // start-block word 69
+  int recordCounter = 0;    // state word 1807
+  int stateExtraValue = 0;  // table-state word 272
+  int32_t winStreak[kTableChairs]{};
+  int32_t bonusTotals[kTableChairs]{};
+  int32_t transferTotals[kTableChairs]{};
+  int32_t linkTotals[kTableChairs]{};
+  int32_t bonusKind[kTableChairs]{};
+  int32_t bonusFlag[kTableChairs]{};
+  int bottomByThrees = 0;
+  int bottomOther = 0;
+  int lastPlayChair = 0;
+  RoundRecord round[kTableChairs]{};
+  FinishRecord finishRecord[kTableChairs]{};
+  OutRecord outRecord[kTableChairs]{};
+  LinkRecord linkRecord[kTableChairs]{};
+  int32_t doubleMark[kTableChairs]{};
+  int32_t privateValue[kTableChairs]{};  // shown only in the chair's own copy
+  int32_t handAnalysisA[kTableChairs][kHandAnalysisA]{};
+  int32_t handAnalysisB[kTableChairs][kHandAnalysisWords]{};
+  int32_t handAnalysisCount[kTableChairs]{};
+  int32_t secondChairValues[4]{};
+  int32_t chairValuesBeforeFirstBout[kTableChairs]{};
+  int32_t gameValues[2]{};
+  int32_t gameWords[23]{};
+  int32_t chairValue = 0;
+  // Entry index of each code, checked against the entry on every use.
+  int16_t entryOfCode[216]{};
 
  protected:
   static bool IsWildRank(int rank) { return rank == 1 || rank == 14 || rank == 15; }
@@ -93,6 +187,11 @@ class CCardRulesTable : public CCardGameRules {
   static RankHistogram CopyHistogram(const int* histogram, int length);
   // Finishes a multi-part finder: takes each (rank, count) part in order from
   // a copy of the cards into the result; false when a part came up short.
+  // The per-game part of a reset.
+  void ClearGameState();
+  // Whole seconds of the running turn.
+  int TurnSecondsUsed() const;
+  int ReadRulesIni(const char* section, int def) const;
   struct Part {
     int rank;
     int count;

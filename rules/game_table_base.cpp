@@ -706,6 +706,10 @@ std::string CGameTableBase::GetTableIniPath() const {
   return dir + "\\" + f.program_file.substr(0, 4) + "svr.ini";
 }
 
+bool CGameTableBase::LookupName(const NameRecordMap& map, int32_t id, char* out) const {
+  return out != nullptr && LookupNameRecord(map, id, out);
+}
+
 int CGameTableBase::GetKickTime() const {
   return plat::profile_int("ZavoDoziv", "KickTime", 120, GetTableIniPath());
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "rules/table_utils.h"
+
 // A user at the table, seated or onlooking.  The table owns it once added.
 class CTableUser {
  public:
@@ -269,6 +271,8 @@ class CGameTableBase {
 
   void SetLockedValue(int value);
   std::string GetTableIniPath() const;
+  // Copies the 36-byte name record stored under the id; false when absent.
+  bool LookupName(const NameRecordMap& map, int32_t id, char* out) const;
 
   // Member access for the derived rules classes, the views and tests.
   int chairCountValue() const { return chairCount; }
