@@ -1,6 +1,6 @@
 // Random card arrays, lengths and table plays through this game's reading,
 // comparison and every finder.  Each result must hold only cards of the hand,
-// each once, with its places after the count empty.
+// with its places after the count empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,15 +20,17 @@ struct Reader {
   }
 };
 
+// Every card of the result comes from the hand, no more often than the hand
+// holds it (a fuzzed hand may repeat codes).
 void Check(const CardCombination& c, const int* hand, int n) {
   if (c.count < 0 || c.count > kComboCards) std::abort();
   for (int i = 0; i < c.count; ++i) {
-    bool held = false;
-    for (int j = 0; j < n && !held; ++j) held = hand[j] == c.cards[i];
-    if (!held || c.cards[i] < 0) std::abort();
-    for (int j = 0; j < i; ++j) {
-      if (c.cards[j] == c.cards[i]) std::abort();
-    }
+    if (c.cards[i] < 0) std::abort();
+    int used = 0;
+    int held = 0;
+    for (int j = 0; j < c.count; ++j) used += c.cards[j] == c.cards[i];
+    for (int j = 0; j < n; ++j) held += hand[j] == c.cards[i];
+    if (used > held) std::abort();
   }
   for (int i = c.count; i < kComboCards; ++i) {
     if (c.cards[i] != -1) std::abort();
