@@ -2,13 +2,10 @@
 
 #include <cstdint>
 
+#include "platform/gbk.h"
+
 namespace plat::path {
 namespace {
-
-bool is_lead_byte(char c) {
-  uint8_t b = uint8_t(c);
-  return b >= 0x81 && b <= 0xFE;
-}
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -17,7 +14,7 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 std::string to_slashes(std::string_view gbk) {
   std::string out(gbk);
   for (size_t i = 0; i < out.size(); ++i) {
-    if (is_lead_byte(out[i]) && i + 1 < out.size()) {
+    if (gbk::char_size(out, i) == 2) {
       ++i;
     } else if (out[i] == '\\') {
       out[i] = '/';
@@ -33,7 +30,7 @@ bool is_refused(std::string_view gbk) {
 size_t last_separator(std::string_view gbk) {
   size_t last = std::string_view::npos;
   for (size_t i = 0; i < gbk.size(); ++i) {
-    if (is_lead_byte(gbk[i]) && i + 1 < gbk.size()) {
+    if (gbk::char_size(gbk, i) == 2) {
       ++i;
     } else if (gbk[i] == '/' || gbk[i] == '\\') {
       last = i;

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/path.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr size_t kMaxProfileBytes = 1u << 20;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool is_lead(char c) { return uint8_t(c) >= 0x81 && uint8_t(c) <= 0xFE; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -32,7 +32,7 @@ std::string_view trim(std::string_view s) {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (is_lead(a[i]) && i + 1 < a.size()) {
+    if (gbk::char_size(a, i) == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (fold(a[i]) != fold(b[i])) {
@@ -45,7 +45,7 @@ bool same_name(std::string_view a, std::string_view b) {
 // Offset of `c` in `s` scanning by character, or npos.
 size_t find_char(std::string_view s, char c) {
   for (size_t i = 0; i < s.size(); ++i) {
-    if (is_lead(s[i]) && i + 1 < s.size())
+    if (gbk::char_size(s, i) == 2)
       ++i;
     else if (s[i] == c)
       return i;
@@ -249,13 +249,7 @@ size_t profile_string(std::string_view sect, std::string_view key, std::string_v
   if (!out || size == 0) return 0;
   auto v = profile_value(sect, key, file);
   std::string_view text = v ? std::string_view(*v) : def;
-  // Largest character boundary within size - 1 bytes.
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t step = is_lead(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
+  size_t n = gbk::cut(text, size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
   return n;

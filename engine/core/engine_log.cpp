@@ -14,15 +14,18 @@
 namespace {
 
 std::string FormatMessage(const char* format, va_list args) {
-  char buffer[kEngineLogMessageMax + 1];
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
   if (n < 0) return {};
-  std::string_view text(buffer, std::min<size_t>(size_t(n), kEngineLogMessageMax));
-  // vsnprintf cut at a byte; step back to the last whole GBK character.
-  return std::string(text.substr(0, plat::gbk::cut(text, text.size())));
+  std::string text(size_t(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(size_t(n));
+  // Cut the whole text, so the character that straddles the limit is seen
+  // whole and dropped.
+  text.resize(plat::gbk::cut(text, kEngineLogMessageMax));
+  return text;
 }
 
 std::string FormatLine(std::string_view message, const char* gap) {

@@ -1,6 +1,7 @@
 #include "tests/net/proxy_fakes.h"
 
 #include "platform/deadline.h"
+#include "platform/event.h"
 
 namespace test {
 
@@ -80,6 +81,28 @@ std::string FakeProxy::received() {
   if (thread_) thread_->join_for(20000);
   std::lock_guard<std::mutex> lock(mutex_);
   return received_;
+}
+
+uint16_t free_port() {
+  auto l = plat::LoopbackListener::open();
+  return l ? l->port() : 0;
+}
+
+bool wait_listening(uint16_t port) {
+  const plat::Deadline deadline(10000);
+  while (!deadline.passed()) {
+    auto s = plat::Socket::tcp();
+    if (s && s->connect(plat::Ipv4{0x7F000001}, port, 500)) return true;
+    plat::Event(plat::Reset::manual, false).wait_for(20);
+  }
+  return false;
+}
+
+Microsocks::Microsocks(const std::string& user, const std::string& password)
+    : port_(free_port()),
+      process_({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_), "-u", user, "-P",
+                password}) {
+  ready_ = process_.running() && wait_listening(port_);
 }
 
 }  // namespace test

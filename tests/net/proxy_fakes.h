@@ -10,6 +10,7 @@
 
 #include "platform/socket.h"
 #include "platform/thread.h"
+#include "tests/support/child_process.h"
 
 namespace test {
 
@@ -43,6 +44,25 @@ class FakeProxy {
   std::mutex mutex_;
   std::string received_;
   std::unique_ptr<plat::Thread> thread_;
+};
+
+// An ephemeral loopback port that was free a moment ago.
+uint16_t free_port();
+// Waits until something accepts connections on `port`.
+bool wait_listening(uint16_t port);
+
+// microsocks (SOCKS5 with user and password) on loopback.
+class Microsocks {
+ public:
+  Microsocks(const std::string& user, const std::string& password);
+  ~Microsocks() { process_.stop(0); }
+  uint16_t port() const { return port_; }
+  bool ready() const { return ready_; }
+
+ private:
+  uint16_t port_;
+  ChildProcess process_;
+  bool ready_ = false;
 };
 
 }  // namespace test

@@ -15,24 +15,6 @@
 
 namespace {
 
-constexpr plat::Ipv4 kLoopback{0x7F000001};
-
-uint16_t free_port() {
-  auto l = plat::LoopbackListener::open();
-  return l ? l->port() : 0;
-}
-
-// Waits until something accepts connections on `port`.
-bool wait_listening(uint16_t port) {
-  const plat::Deadline deadline(10000);
-  while (!deadline.passed()) {
-    auto s = plat::Socket::tcp();
-    if (s && s->connect(kLoopback, port, 500)) return true;
-    plat::Event(plat::Reset::manual, false).wait_for(20);
-  }
-  return false;
-}
-
 // The far end: greets each tunnel and echoes one line back.
 class Destination {
  public:
@@ -67,11 +49,9 @@ void expect_tunnel(CEventSocket& s, Destination& dest) {
 
 TEST(RealProxy, MicrosocksSocks5WithUserAndPassword) {
   ASSERT_TRUE(test::have_program("microsocks")) << "install microsocks (scripts/packages)";
-  const uint16_t port = free_port();
-  test::ChildProcess proxy({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u",
-                            "player", "-P", "s3cret"});
-  ASSERT_TRUE(proxy.running());
-  ASSERT_TRUE(wait_listening(port));
+  test::Microsocks proxy("player", "s3cret");
+  ASSERT_TRUE(proxy.ready());
+  const uint16_t port = proxy.port();
 
   Destination dest;
   CEventSocket s;
@@ -85,20 +65,19 @@ TEST(RealProxy, MicrosocksSocks5WithUserAndPassword) {
                                         "player", "wrong", 10000),
             0);
   EXPECT_EQ(refused.GetProxyError(), 5);
-  proxy.stop(0);
 }
 
 TEST(RealProxy, TinyproxyHttpConnectWithBasicAuthentication) {
   ASSERT_TRUE(test::have_program("tinyproxy")) << "install tinyproxy-bin (scripts/packages)";
   test::TempFolder dir;
-  const uint16_t port = free_port();
+  const uint16_t port = test::free_port();
   test::write_text(dir / "tinyproxy.conf",
                    "Port " + std::to_string(port) +
                        "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\n"
                        "BasicAuth player s3cret\nLogLevel Critical\n");
   test::ChildProcess proxy({"tinyproxy", "-d", "-c", dir / "tinyproxy.conf"});
   ASSERT_TRUE(proxy.running());
-  ASSERT_TRUE(wait_listening(port));
+  ASSERT_TRUE(test::wait_listening(port));
 
   Destination dest;
   CEventSocket s;

@@ -1,0 +1,374 @@
+// The socket channel and the game channel against the loopback game server.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/game_channel.h"
+#include "platform/socket.h"
+#include "platform/thread.h"
+#include "tests/net/game_server_peer.h"
+
+namespace {
+
+using test::GameServer;
+using test::Notice;
+using test::NotifyCollector;
+
+std::string words(std::initializer_list<uint32_t> values) {
+  std::string out;
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
+  return out;
+}
+
+class GameChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server.port(), 0) << "the game server did not start";
+    channel.EnableEncryption();
+    channel.SetNotifyThread(notes.thread());
+    GameChannelTimings t;
+    t.request_unit_ms = 20;  // 10 s becomes 200 ms, 5 s 100 ms
+    channel.SetTimings(t);
+  }
+
+  bool Connect() {
+    int proxy_failed = 0;
+    return channel.Connect("", "127.0.0.1", server.port(), &proxy_failed) != 0;
+  }
+
+  // One request; the reply as text.
+  int Request(uint32_t id, const std::string& data, uint32_t& result, std::string& reply,
+              std::string& err, int want_reply = 1) {
+    uint32_t length = uint32_t(data.size());
+    uint8_t* block = nullptr;
+    const int ok = channel.SendRequest(err, id, length, data.data(), result, block, want_reply);
+    reply.assign(reinterpret_cast<char*>(block), block ? length : 0);
+    delete[] block;
+    return ok;
+  }
+
+  GameServer server;
+  NotifyCollector notes;
+  CGameChannel channel;
+};
+
+TEST_F(GameChannelTest, HelloThenRequestAndReply) {
+  ASSERT_TRUE(Connect());
+  EXPECT_NE(channel.GetConnectionId(), 0u);
+  EXPECT_EQ(channel.GetPort(), server.port());
+  EXPECT_EQ(channel.GetHost(), "127.0.0.1");
+  // [u32 21]["Hello! Game Channel." NUL], no packet header; nothing comes back.
+  EXPECT_EQ(server.wait_event("hello"),
+            "hello 15000000" + test::hex(std::string("Hello! Game Channel.", 21)));
+
+  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("answer")));
+  uint32_t result = 0;
+  std::string reply, err;
+  ASSERT_EQ(Request(201300, "question", result, reply, err), 1);
+  EXPECT_EQ(result, 10u);
+  EXPECT_EQ(reply, "answer");
+  EXPECT_EQ(err, "");
+  // Sequences start at 1 on each connection.
+  EXPECT_EQ(server.wait_event("request"), "request 1 1 201300 " + test::hex("question"));
+
+  // Without a wanted reply the request is only sent.
+  ASSERT_EQ(Request(201400, "", result, reply, err, 0), 1);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(server.wait_event("request"), "request 2 0 201400 -");
+  EXPECT_TRUE(notes.all().empty());
+}
+
+TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
+  ASSERT_TRUE(Connect());
+  // 200 ms time-out; the first answer comes at 400 ms, while the second
+  // request (answered at 300 ms) waits.
+  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " 400"));
+  ASSERT_TRUE(server.command("reply 201310 10 " + test::hex("own") + " 300"));
+  uint32_t result = 0;
+  std::string reply, err;
+  EXPECT_EQ(Request(201300, "", result, reply, err), 0);
+  EXPECT_EQ(result, kResultTimeout);
+  EXPECT_EQ(err, "请求处理超时。");
+  result = 0;
+  err.clear();
+  channel.SetTimings({10000, 10000, 10000, 100});  // 1 s for the second
+  ASSERT_EQ(Request(201310, "", result, reply, err), 1);
+  EXPECT_EQ(reply, "own");
+  // The late reply raised no error notice: it was dropped quietly.
+  EXPECT_TRUE(notes.all().empty());
+}
+
+TEST_F(GameChannelTest, CloseDuringAWaitingRequestReturnsAsATimeOut) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(server.command("silent 201300"));
+  channel.SetTimings({10000, 10000, 10000, 60000});  // a 10-minute wait
+  auto closer = plat::Thread::start("closer", [&] {
+    server.wait_event("request");
+    channel.Disconnect();
+    return 0u;
+  });
+  uint32_t result = 0;
+  std::string reply, err;
+  EXPECT_EQ(Request(201300, "", result, reply, err), 0);
+  EXPECT_EQ(result, kResultTimeout);
+  ASSERT_TRUE(closer->join_for(30000));
+  EXPECT_EQ(channel.GetConnectionId(), 0u);
+  EXPECT_EQ(channel.GetSocket(), -1);
+  EXPECT_EQ(Request(201300, "", result, reply, err), 0);
+  EXPECT_EQ(result, kResultNotConnected);
+  EXPECT_EQ(err, "与服务器连接断开。");
+}
+
+TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
+  ASSERT_TRUE(Connect());
+  ASSERT_FALSE(server.wait_event("hello").empty());
+  const std::string data(300, 'x');
+  ASSERT_TRUE(server.command("split 7 211200 " + test::hex(data)));
+  ASSERT_TRUE(server.command("burst 40 211300"));
+  ASSERT_TRUE(server.command("big 211400 9000"));  // three chunks
+  auto got = notes.wait_for(42);
+  ASSERT_EQ(got.size(), 42u);
+  EXPECT_EQ(got[0].id, 211200u);
+  EXPECT_EQ(got[0].data, data);
+  EXPECT_EQ(got[0].connection_id, channel.GetConnectionId());
+  for (uint32_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(got[1 + i].id, 211300u);
+    EXPECT_EQ(got[1 + i].data, words({i}));
+    EXPECT_EQ(got[1 + i].sequence, i + 2);
+  }
+  ASSERT_EQ(got[41].data.size(), 9000u);
+  EXPECT_EQ(uint8_t(got[41].data[8999]), 8999 % 251);
+}
+
+TEST_F(GameChannelTest, BadPacketGivesAnErrorNoticeAndTheChannelStaysOpen) {
+  ASSERT_TRUE(Connect());
+  ASSERT_FALSE(server.wait_event("hello").empty());
+  // A whole packet of kind 3 (L = 57, CRC flag 0).
+  std::string bad = words({57, 3, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1}) + "z";
+  ASSERT_TRUE(server.command("raw " + test::hex(bad)));
+  // A reply nobody asked for is bad too.
+  ASSERT_TRUE(server.command("reply_seq 9 10 -"));
+  auto got = notes.wait_for(2);
+  ASSERT_EQ(got.size(), 2u);
+  for (const Notice& n : got) {
+    EXPECT_EQ(n.id, kNotifyConnectionError);
+    EXPECT_EQ(n.connection_id, channel.GetConnectionId());
+    EXPECT_EQ(n.data, "");
+  }
+  ASSERT_TRUE(server.command("notify 211200 " + test::hex("still here")));
+  got = notes.wait_for(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].data, "still here");
+  uint32_t result = 0;
+  std::string reply, err;
+  EXPECT_EQ(Request(201300, "", result, reply, err), 1);
+}
+
+TEST_F(GameChannelTest, PeerCloseAndResetAreReported) {
+  struct Case {
+    const char* command;
+    uint32_t notice;
+  } cases[] = {{"close", kNotifyPeerClosed},
+               {"reset", kNotifyConnectionError},
+               {"close_mid", kNotifyPeerClosed},
+               {"reset_mid", kNotifyConnectionError}};
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(Connect());
+    ASSERT_FALSE(server.wait_event("hello").empty());
+    const uint32_t id = channel.GetConnectionId();
+    ASSERT_TRUE(server.command(c.command));
+    auto got = notes.wait_for(seen + 1);
+    ASSERT_EQ(got.size(), seen + 1);
+    EXPECT_EQ(got.back().id, c.notice);
+    EXPECT_EQ(got.back().connection_id, id);
+    seen = got.size();
+    // Nothing more follows (no stream of notices from a dead socket).
+    EXPECT_EQ(notes.wait_for(seen + 1, 200).size(), seen);
+  }
+}
+
+TEST_F(GameChannelTest, ReconnectTakesANewIdAndCountsFromOne) {
+  ASSERT_TRUE(Connect());
+  const uint32_t first = channel.GetConnectionId();
+  uint32_t result = 0;
+  std::string reply, err;
+  ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  ASSERT_TRUE(server.command("notify 211200 -"));
+  ASSERT_EQ(notes.wait_for(1).size(), 1u);
+
+  ASSERT_TRUE(Connect());  // closes the old connection first
+  EXPECT_GT(channel.GetConnectionId(), first);
+  EXPECT_FALSE(server.wait_event("accepted 2").empty());
+  ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  EXPECT_EQ(server.wait_event("request 1 "), "request 1 1 201300 -");
+  auto got = notes.all();
+  EXPECT_EQ(got[0].connection_id, first);  // the receiver tells old from new
+}
+
+TEST_F(GameChannelTest, VersionCheck) {
+  ASSERT_TRUE(Connect());
+  struct Case {
+    std::string reply;
+    int ok;
+    const char* text;
+    uint32_t major, minor;
+  } cases[] = {
+      {words({4, 0, 0, 0, 0, 0, 0}), 1, "", 0, 0},
+      {words({5, 0, 0, 0, 0, 0, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 5, 0},
+      {words({4, 1, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 1},
+      {words({3, 9, 0, 0, 0, 0, 0}), 0, "服务正在更新中，请稍候再试。", 0, 0},
+      {words({4, 0xFFFFFFFF, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 0xFFFFFFFF},
+      {words({4}), 0, "服务器繁忙，请稍候再试。", 0, 0},
+      {"", 0, "服务器繁忙，请稍候再试。", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::hex(c.reply));
+    ASSERT_TRUE(server.command("reply 201001 10 " + (c.reply.empty() ? "-" : test::hex(c.reply))));
+    std::string err;
+    uint32_t major = 0, minor = 0;
+    EXPECT_EQ(channel.CheckVersion(err, major, minor), c.ok);
+    EXPECT_EQ(err, c.text);
+    EXPECT_EQ(major, c.major);
+    EXPECT_EQ(minor, c.minor);
+  }
+  // No answer at all.
+  ASSERT_TRUE(server.command("silent 201001"));
+  std::string err;
+  uint32_t major = 0, minor = 0;
+  EXPECT_EQ(channel.CheckVersion(err, major, minor), 0);
+  EXPECT_EQ(err, "服务器繁忙，请稍候再试。");
+}
+
+TEST_F(GameChannelTest, ResultCodesAndTexts) {
+  ASSERT_TRUE(Connect());
+  struct Case {
+    uint32_t code;
+    std::string body;
+    int ok;
+    const char* text;
+    std::string reply;
+  } cases[] = {
+      {60031, "abc", 0, "abc", ""},
+      {210060, "", 1, "进入游戏失败，请重新开始。", ""},
+      {1000, "", 1, "对象不存在。", ""},
+      {210010, "", 1, "游戏还没有准备好,请稍候再旁观。", ""},
+      {12345, "data", 1, "caller's text", "data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(server.command("reply 201300 " + std::to_string(c.code) + " " +
+                               (c.body.empty() ? "-" : test::hex(c.body))));
+    uint32_t result = 0;
+    std::string reply, err = "caller's text";
+    uint32_t length = 0;
+    uint8_t* block = reinterpret_cast<uint8_t*>(1);
+    EXPECT_EQ(channel.SendRequest(err, 201300, length, nullptr, result, block, 1), c.ok);
+    EXPECT_EQ(result, c.code);
+    EXPECT_EQ(err, c.text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), block ? length : 0), c.reply);
+    if (c.code == 60031) {
+      EXPECT_EQ(block, nullptr);
+      EXPECT_EQ(length, 0u);
+    }
+    delete[] block;
+  }
+}
+
+TEST_F(GameChannelTest, PerRequestTimeOutsFollowTheTable) {
+  ASSERT_TRUE(Connect());
+  // Units of 20 ms: 201130 waits 5 (100 ms), 201300 10 (200 ms), 201001 15
+  // (300 ms), 200110 30 (600 ms).  Each is answered after 150, 250 or 450 ms.
+  struct Case {
+    uint32_t id;
+    int delay;
+    int ok;
+  } cases[] = {{201130, 150, 0}, {201300, 150, 1}, {201300, 250, 0}, {201001, 250, 1},
+               {201001, 450, 0}, {200110, 450, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " after " + std::to_string(c.delay));
+    ASSERT_TRUE(server.command("reply " + std::to_string(c.id) + " 10 - " +
+                               std::to_string(c.delay)));
+    uint32_t result = 0;
+    std::string reply, err;
+    EXPECT_EQ(Request(c.id, "", result, reply, err), c.ok);
+    EXPECT_EQ(result, c.ok ? 10u : kResultTimeout);
+  }
+}
+
+TEST_F(GameChannelTest, RealFiveSecondTimeOutOfQueryLeave) {
+  ASSERT_TRUE(Connect());
+  channel.SetTimings(GameChannelTimings{});
+  uint32_t result = 0;
+  std::string reply, err;
+  ASSERT_TRUE(server.command("reply 201130 10 - 4700"));
+  EXPECT_EQ(Request(201130, "", result, reply, err), 1);
+  ASSERT_TRUE(server.command("reply 201130 10 - 5300"));
+  EXPECT_EQ(Request(201130, "", result, reply, err), 0);
+  EXPECT_EQ(result, kResultTimeout);
+}
+
+TEST_F(GameChannelTest, ReplyTimeStatistics) {
+  uint32_t average = 1, max = 1;
+  channel.TakeReplyStatistics(average, max);
+  EXPECT_EQ(average, 0u);
+  EXPECT_EQ(max, 0u);
+  ASSERT_TRUE(Connect());
+  channel.SetTimings({10000, 10000, 10000, 1000});
+  for (int delay : {100, 200, 600}) {
+    ASSERT_TRUE(server.command("reply 201300 10 - " + std::to_string(delay)));
+    uint32_t result = 0;
+    std::string reply, err;
+    ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  }
+  EXPECT_EQ(channel.GetReplyCount(), 3u);
+  channel.TakeReplyStatistics(average, max);
+  // Measured on the real clock: at least the server's delays.
+  EXPECT_GE(average, 299u);
+  EXPECT_LT(average, 300u + 250u);
+  EXPECT_GE(max, 599u);
+  EXPECT_LT(max, 600u + 250u);
+  channel.TakeReplyStatistics(average, max);
+  EXPECT_EQ(average, 0u);
+  EXPECT_EQ(max, 0u);
+}
+
+TEST(GameChannelConnect, RefusedConnectFailsAtOnce) {
+  uint16_t port;
+  {
+    auto l = plat::LoopbackListener::open();
+    ASSERT_TRUE(l);
+    port = l->port();
+  }
+  CGameChannel channel;
+  GameChannelTimings t;
+  t.connect_ms = 120000;  // a wait would show as a hung test
+  channel.SetTimings(t);
+  int proxy_failed = 0;
+  EXPECT_EQ(channel.Connect("", "127.0.0.1", port, &proxy_failed), 0);
+  EXPECT_EQ(proxy_failed, 0);
+  EXPECT_EQ(channel.GetConnectionId(), 0u);
+  EXPECT_FALSE(channel.IsConnected());
+}
+
+TEST(GameChannelConnect, ConnectThatNeverCompletesFailsAtItsTimeOut) {
+  auto l = plat::LoopbackListener::open(0);  // a full queue drops handshakes
+  ASSERT_TRUE(l);
+  auto filler = plat::Socket::tcp();
+  ASSERT_TRUE(filler && filler->connect(plat::Ipv4{0x7F000001}, l->port(), 5000));
+  CGameChannel channel;
+  GameChannelTimings t;
+  t.connect_ms = 300;
+  channel.SetTimings(t);
+  int proxy_failed = 0;
+  EXPECT_EQ(channel.Connect("", "127.0.0.1", l->port(), &proxy_failed), 0);
+  EXPECT_EQ(channel.GetConnectionId(), 0u);
+  EXPECT_EQ(channel.GetSocket(), -1);
+}
+
+}  // namespace
