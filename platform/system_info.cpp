@@ -14,4 +14,6 @@ std::array<uint8_t, 16> new_uuid() {
   return bytes;
 }
 
+OsVersion os_version() { return OsVersion{}; }
+
 }  // namespace plat
