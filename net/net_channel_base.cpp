@@ -181,15 +181,16 @@ int CNetChannelBase::WaitFirstData(ConnectionRecord& record, uint32_t ms) {
 void CNetChannelBase::Close() {
   // Quit first: waiting requests wake (as a time-out) and a send stops.
   quit_.set();
+  LockAllConnections();
+  {
+    // Nobody may still be inside a request when the socket thread, the socket
+    // and the records go; every wait of a request also ends at quit.
+    std::unique_lock<std::mutex> lock(busy_lock_);
+    busy_cv_.wait(lock, [this] { return busy_ == 0; });
+  }
   if (watcher_) {
     watcher_->stop_and_join();  // no socket event is handled after this
     watcher_.reset();
-  }
-  LockAllConnections();
-  {
-    // Nobody may still be inside a request when the socket and the records go.
-    std::unique_lock<std::mutex> lock(busy_lock_);
-    busy_cv_.wait(lock, [this] { return busy_ == 0; });
   }
   socket_.close();
   socket_fd_.store(-1);
@@ -342,7 +343,15 @@ int CNetChannelBase::OnRead() {
     record->reply_event.set();
     return 1;
   }
-  return record->receiver.Process(*this);
+  // A bad packet stops the packet loop; what was read behind it must not
+  // wait for more data to arrive, so each bad packet gets its notice and the
+  // loop goes on with the rest.
+  int ok = record->receiver.Process(*this);
+  while (!ok && !record->receiver.StreamLost() && record->receiver.ReceiveBuffer().Size() >= 4) {
+    NotifyError();
+    ok = record->receiver.Process(*this);
+  }
+  return ok;
 }
 
 void CNetChannelBase::OnMessageComplete(CByteBuffer& assembled) {

@@ -13,6 +13,10 @@ CCardRulesTable::~CCardRulesTable() = default;
 
 int CCardRulesTable::GetChairCardCount(int chair) {
   if (chair < 0 || chair >= kMaxChairs || chair >= chairCount) return 0;
+  if (chair < kTableChairs) {
+    const FinishRecord& f = finishRecord[chair];  // out of play: finished either way
+    if (f.finished == 1 || f.bottomByThrees == 1 || f.bottomOther == 1) return 0;
+  }
   const RankHistogram& h = chairHistograms[chair];
   int sum = 0;
   for (int r = 0; r < kHistogramLength; ++r) sum += h[r];

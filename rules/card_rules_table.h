@@ -134,6 +134,25 @@ class CCardRulesTable : public CCardGameRules {
   virtual bool FindJokerPair(const int* cards, int n, const int* histogram, int length, int wild,
                              CardCombination* combo);
 
+  // ---- Answer test of a level play ----
+
+  // May the chair answer the table play?  Changes nothing itself, apart
+  // from what CheckEarlyEnd marks.
+  bool CanAnswerPlay(CardCombination table, int chair);
+  // Answers the play's small and big jokers with the hand's big jokers, then
+  // tests the rest; works on its own copy of the histogram.
+  bool AnswerJokers(int naturalRanks, RankHistogram histogram, const CardCombination& table,
+                    int smallJokers, int bigJokers);
+  bool CanAnswerRest(int naturalRanks, const RankHistogram& histogram,
+                     const CardCombination& table, int remaining);
+  int FindAnswerRank(const int* histogram, int most, int least, int beatValue);
+
+  // Turn-layer tests the answer test reads.
+  bool HasRuleFlag16() const { return (chairRuleFlags[0] & 16) != 0; }
+  // Ends the game early once two or more chairs are out: marks every chair
+  // and the table record's decided word.
+  bool CheckEarlyEnd();
+
   // ---- Members ----
   std::unique_ptr<TableRecord> tableRecord;
   int firstChair = 0;
@@ -163,6 +182,8 @@ class CCardRulesTable : public CCardGameRules {
   OutRecord outRecord[kTableChairs]{};
   LinkRecord linkRecord[kTableChairs]{};
   int32_t doubleMark[kTableChairs]{};
+  int32_t earlyEndMarks[kTableChairs]{};
+  int earlyEndFlag = 0;
   int32_t privateValue[kTableChairs]{};  // shown only in the chair's own copy
   int32_t handAnalysisA[kTableChairs][kHandAnalysisA]{};
   int32_t handAnalysisB[kTableChairs][kHandAnalysisWords]{};
@@ -185,13 +206,13 @@ class CCardRulesTable : public CCardGameRules {
   bool TakeFromHistogram(RankHistogram& h, int rank, int count, int mainRank, int* wildBudget);
   // Copies the first `length` entries (at most 16) into a full histogram.
   static RankHistogram CopyHistogram(const int* histogram, int length);
-  // Finishes a multi-part finder: takes each (rank, count) part in order from
-  // a copy of the cards into the result; false when a part came up short.
   // The per-game part of a reset.
   void ClearGameState();
   // Whole seconds of the running turn.
   int TurnSecondsUsed() const;
   int ReadRulesIni(const char* section, int def) const;
+  // Finishes a multi-part finder: takes each (rank, count) part in order from
+  // a copy of the cards into the result; false when a part came up short.
   struct Part {
     int rank;
     int count;

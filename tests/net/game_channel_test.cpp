@@ -23,15 +23,20 @@ std::string words(std::initializer_list<uint32_t> values) {
   return out;
 }
 
+GameChannelTimings Unit(uint32_t ms) {
+  GameChannelTimings t;
+  t.request_unit_ms = ms;
+  return t;
+}
+
 class GameChannelTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(server.port(), 0) << "the game server did not start";
     channel.EnableEncryption();
     channel.SetNotifyThread(notes.thread());
-    GameChannelTimings t;
-    t.request_unit_ms = 20;  // 10 s becomes 200 ms, 5 s 100 ms
-    channel.SetTimings(t);
+    channel.SetTimings(Unit(100));  // 10 s becomes 1 s, 5 s 500 ms
+
   }
 
   bool Connect() {
@@ -83,6 +88,7 @@ TEST_F(GameChannelTest, HelloThenRequestAndReply) {
 
 TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   ASSERT_TRUE(Connect());
+  channel.SetTimings(Unit(20));
   // 200 ms time-out; the first answer comes at 400 ms, while the second
   // request (answered at 300 ms) waits.
   ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " 400"));
@@ -94,7 +100,7 @@ TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   EXPECT_EQ(err, "请求处理超时。");
   result = 0;
   err.clear();
-  channel.SetTimings({10000, 10000, 10000, 100});  // 1 s for the second
+  channel.SetTimings(Unit(100));  // 1 s for the second
   ASSERT_EQ(Request(201310, "", result, reply, err), 1);
   EXPECT_EQ(reply, "own");
   // The late reply raised no error notice: it was dropped quietly.
@@ -104,7 +110,7 @@ TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
 TEST_F(GameChannelTest, CloseDuringAWaitingRequestReturnsAsATimeOut) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(server.command("silent 201300"));
-  channel.SetTimings({10000, 10000, 10000, 60000});  // a 10-minute wait
+  channel.SetTimings(Unit(60000));  // a 10-minute wait
   auto closer = plat::Thread::start("closer", [&] {
     server.wait_event("request");
     channel.Disconnect();
@@ -148,20 +154,24 @@ TEST_F(GameChannelTest, BadPacketGivesAnErrorNoticeAndTheChannelStaysOpen) {
   ASSERT_FALSE(server.wait_event("hello").empty());
   // A whole packet of kind 3 (L = 57, CRC flag 0).
   std::string bad = words({57, 3, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1}) + "z";
-  ASSERT_TRUE(server.command("raw " + test::hex(bad)));
-  // A reply nobody asked for is bad too.
-  ASSERT_TRUE(server.command("reply_seq 9 10 -"));
+  // The good notification behind it comes in the same read and is not held
+  // back until more data arrives.
+  ASSERT_TRUE(server.command("raw " + test::hex(bad) + " 211200 " + test::hex("behind")));
   auto got = notes.wait_for(2);
   ASSERT_EQ(got.size(), 2u);
-  for (const Notice& n : got) {
-    EXPECT_EQ(n.id, kNotifyConnectionError);
-    EXPECT_EQ(n.connection_id, channel.GetConnectionId());
-    EXPECT_EQ(n.data, "");
-  }
-  ASSERT_TRUE(server.command("notify 211200 " + test::hex("still here")));
+  EXPECT_EQ(got[0].id, kNotifyConnectionError);
+  EXPECT_EQ(got[0].connection_id, channel.GetConnectionId());
+  EXPECT_EQ(got[0].data, "");
+  EXPECT_EQ(got[1].data, "behind");
+  // A reply nobody asked for is bad too.
+  ASSERT_TRUE(server.command("reply_seq 9 10 -"));
   got = notes.wait_for(3);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[2].data, "still here");
+  EXPECT_EQ(got[2].id, kNotifyConnectionError);
+  ASSERT_TRUE(server.command("notify 211200 " + test::hex("still here")));
+  got = notes.wait_for(4);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[3].data, "still here");
   uint32_t result = 0;
   std::string reply, err;
   EXPECT_EQ(Request(201300, "", result, reply, err), 1);
@@ -282,14 +292,14 @@ TEST_F(GameChannelTest, ResultCodesAndTexts) {
 
 TEST_F(GameChannelTest, PerRequestTimeOutsFollowTheTable) {
   ASSERT_TRUE(Connect());
-  // Units of 20 ms: 201130 waits 5 (100 ms), 201300 10 (200 ms), 201001 15
-  // (300 ms), 200110 30 (600 ms).  Each is answered after 150, 250 or 450 ms.
+  // Units of 100 ms: 201130 waits 5 (500 ms), 201300 10 (1 s), 201001 15
+  // (1.5 s), 200110 30 (3 s).  Each answer comes between two of them.
   struct Case {
     uint32_t id;
     int delay;
     int ok;
-  } cases[] = {{201130, 150, 0}, {201300, 150, 1}, {201300, 250, 0}, {201001, 250, 1},
-               {201001, 450, 0}, {200110, 450, 1}};
+  } cases[] = {{201130, 700, 0},  {201300, 700, 1},  {201300, 1300, 0},
+               {201001, 1300, 1}, {201001, 1800, 0}, {200110, 1800, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " after " + std::to_string(c.delay));
     ASSERT_TRUE(server.command("reply " + std::to_string(c.id) + " 10 - " +
@@ -319,7 +329,7 @@ TEST_F(GameChannelTest, ReplyTimeStatistics) {
   EXPECT_EQ(average, 0u);
   EXPECT_EQ(max, 0u);
   ASSERT_TRUE(Connect());
-  channel.SetTimings({10000, 10000, 10000, 1000});
+  channel.SetTimings(Unit(1000));
   for (int delay : {100, 200, 600}) {
     ASSERT_TRUE(server.command("reply 201300 10 - " + std::to_string(delay)));
     uint32_t result = 0;

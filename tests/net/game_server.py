@@ -18,7 +18,8 @@ Commands, one a line (HEX is "-" for no data):
   burst COUNT ID                 COUNT notifications in one write (coalesced)
   split PIECES ID HEX            one notification delivered in PIECES writes
   big ID SIZE                    one notification with SIZE bytes (several chunks)
-  raw HEX                        raw bytes as they are (bad packets)
+  raw HEX [ID HEX]               raw bytes as they are (bad packets), optionally
+                                 followed by a notification in the same write
   reply_seq SEQ CODE HEX         an unasked reply packet with that sequence
   close | reset                  end the connection (FIN, or RST)
   close_mid | reset_mid          send half of a notification, then close or reset
@@ -198,7 +199,10 @@ class Server:
             size = int(words[2])
             self.send(self.current(), self.packets(int(words[1]), bytes(i % 251 for i in range(size))))
         elif op == "raw":
-            self.send(self.current(), hexdata(words[1]))
+            data = hexdata(words[1])
+            if len(words) > 3:
+                data += self.packets(int(words[2]), hexdata(words[3]))
+            self.send(self.current(), data)
         elif op == "reply_seq":
             self.send(self.current(), self.reply_packets(int(words[1]), int(words[2]), hexdata(words[3])))
         elif op in ("close", "reset"):

@@ -256,6 +256,9 @@ TEST(GameChairCount, NegativeHistogramLogsEachEntry) {
   CCardRulesTable rules;
   for (int r = 1; r < 16; ++r) rules.chairHistograms[2][r] = 3;
   EXPECT_EQ(rules.GetChairCardCount(2), 45);
+  rules.finishRecord[2].bottomOther = 1;  // out of play: no cards counted
+  EXPECT_EQ(rules.GetChairCardCount(2), 0);
+  rules.finishRecord[2].bottomOther = 0;
   std::vector<std::string> lines;
   LogCapture old = SetLogCapture([&](std::string_view line) { lines.emplace_back(line); });
   for (int r = 1; r < 16; ++r) rules.chairHistograms[2][r] = 0;
