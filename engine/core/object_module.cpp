@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/draw_batch.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
 
@@ -32,6 +33,7 @@ CObjectModule::~CObjectModule() {
   // Objects left by a module that was never unloaded through Uninit.
   RemoveAllObjects();
   delete event_pool_;
+  delete draw_record_pool_;
 }
 
 int CObjectModule::Init() {
@@ -39,6 +41,11 @@ int CObjectModule::Init() {
     event_pool_ = new CMemPool;
     event_pool_->Init(sizeof(EngineEvent), kPoolBlocksPerChunk);
   }
+  if (!draw_record_pool_) {
+    draw_record_pool_ = new CMemPool;
+    draw_record_pool_->Init(sizeof(DrawRecord), kPoolBlocksPerChunk);
+  }
+  actions_.Init();
   return 1;
 }
 
@@ -46,6 +53,9 @@ int CObjectModule::Uninit() {
   // Objects go first: their destructors may still post events or remove
   // owned children, which needs the pools.
   RemoveAllObjects();
+  actions_.Uninit();  // dropped without calling or releasing anything
+  delete draw_record_pool_;
+  draw_record_pool_ = nullptr;
   delete event_pool_;
   event_pool_ = nullptr;
   return 1;
@@ -63,10 +73,6 @@ int CObjectModule::Frame() {
   return 1;
 }
 
-// The timed actions and the draw batch of the frame.
-void CObjectModule::RunActions() {}
-void CObjectModule::BuildDisplayList() {}
-void CObjectModule::CancelActionsOf(uint32_t) {}
 
 int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   auto* event = reinterpret_cast<EngineEvent*>(wparam);
@@ -98,7 +104,7 @@ int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpara
       OnObjectChanged(reinterpret_cast<CEngineObject*>(wparam));
       return 0;
     default:
-      return 0;
+      return OnFrameMessage(message, wparam, lparam);
   }
 }
 
@@ -312,29 +318,7 @@ RECT CObjectModule::GetClippedBounds(const ObjectInfo& info) const {
   return bounds;
 }
 
-void CObjectModule::AddDirtyRect(const RECT& rect) {
-  RECT clipped = IntersectRect(rect, view_rect_);
-  if (IsRectEmpty(clipped)) return;
-  if (dirty_.empty()) {
-    dirty_.push_back(clipped);
-    return;
-  }
-  for (RECT& d : dirty_) {
-    RECT u = UnionRect(rect, d);
-    if (IsRectEmpty(u)) continue;
-    if (u == rect) {
-      d = rect;
-      return;
-    }
-    if (u == d) return;
-    if ((rect.left == d.left && rect.right == d.right) ||
-        (rect.top == d.top && rect.bottom == d.bottom)) {
-      d = u;
-      return;
-    }
-  }
-  dirty_.push_back(rect);
-}
+void CObjectModule::AddDirtyRect(const RECT& rect) { dirty_.Add(rect, view_rect_); }
 
 void CObjectModule::CenterView(int32_t width, int32_t height) {
   view_rect_.left = view_x_ - (width + 1) / 2;

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/action_list.h"
+#include "engine/core/dirty_rect_store.h"
 #include "engine/core/engine_event.h"
 #include "engine/core/engine_module.h"
 #include "engine/core/engine_object.h"
@@ -56,7 +58,7 @@ struct ObjectRecord {
 // 1 when position, size and angle are exactly equal.
 uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b);
 
-class CObjectModule : public CEngineModule {
+class CObjectModule : public CEngineModule, public CActionHost {
  public:
   CObjectModule() = default;
   ~CObjectModule() override;
@@ -90,11 +92,21 @@ class CObjectModule : public CEngineModule {
   virtual uint32_t PostEvent(const EngineEvent* event);
   virtual uint32_t DeliverEventEx(EngineEvent* event);
 
+  // Timed actions and the display list (object_module_frame.cpp).
+  virtual void InvalidateAll();
+  virtual ActionRecord* NewAction() { return actions_.NewAction(); }
+  virtual ActionGroup* NewGroup() { return actions_.NewGroup(); }
+  uint32_t GetRunningActionCount() const { return actions_.GetRunningActionCount(); }
+  void ReportActionError(const char* text) override;
+  // Answers whether the application's main window is minimised; while it is,
+  // no batch is built.  Set by the host window (and by tests).
+  void SetMinimisedQuery(bool (*query)()) { minimised_query_ = query; }
+
   uint32_t GetObjectCount() const { return static_cast<uint32_t>(objects_.size()); }
   RECT* GetViewRect(RECT* out) const;
   RECT GetClippedBounds(const ObjectInfo& info) const;
   void AddDirtyRect(const RECT& rect);
-  const std::vector<RECT>& GetDirtyRects() const { return dirty_; }
+  const std::vector<RECT>& GetDirtyRects() const { return dirty_.Rects(); }
   CMemPool* GetEventPool() { return event_pool_; }
 
  protected:
@@ -106,6 +118,7 @@ class CObjectModule : public CEngineModule {
   void CancelActionsOf(uint32_t id);
   void RunActions();
   void BuildDisplayList();
+  int OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam);
   void RemoveAllObjects();
 
   uint32_t last_id_ = 0;
@@ -116,7 +129,10 @@ class CObjectModule : public CEngineModule {
   int32_t view_x_ = 0;
   int32_t view_y_ = 0;
   RECT view_rect_;
-  std::vector<RECT> dirty_;  // scene coordinates, in order of addition
+  CDirtyRectStore dirty_;  // scene coordinates, in order of addition
   uint32_t full_redraw_ = 0;
   double hit_floor_ = OBJECT_DEFAULT_HIT_FLOOR;
+  CActionList actions_{*this};
+  CMemPool* draw_record_pool_ = nullptr;
+  bool (*minimised_query_)() = nullptr;
 };

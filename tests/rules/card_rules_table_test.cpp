@@ -256,6 +256,28 @@ TEST(CardRulesTable, PlayAndPassChecks) {
   EXPECT_FALSE(t.CheckPlay(Play(5, {5}))) << "a seven does not";
 }
 
+// The table's check lays a play on the last one with CanBeat; the client's
+// check compares readings, which refuses plain cards over a play that used a
+// joker as a wild card.  Both stay as they are: this shows where they part.
+TEST(CardRulesTable, TableCheckAndClientCheckDifferOnJokers) {
+  plat::ManualClock clock;
+  CCardRulesTable t;
+  DealInOrder(t);
+  t.AssignStatus(0x101);
+  t.StartTurn(4, 20);
+  const PlayRecord queens = Play(4, {10, 52});  // a queen and a small joker
+  ASSERT_TRUE(t.CheckPlay(queens));
+  t.RecordPlay(queens);
+  t.StartTurn(3, 20);
+  const PlayRecord aces = Play(3, {51, 105});
+  EXPECT_TRUE(t.CheckPlay(aces));
+
+  CardCombinationList readings;
+  ClearCombinationList(&readings);
+  ASSERT_TRUE(t.AnalysePlay(3, aces.combo.cards, 2, &readings, 0x81767));
+  EXPECT_FALSE(t.CompareReadings(queens.combo, &readings));
+}
+
 TEST(CardRulesTable, FinishDeclarationGivesTheSetAsideCards) {
   plat::ManualClock clock;
   CCardRulesTable t;

@@ -1,0 +1,129 @@
+// Timed actions and action groups: the records that the object module calls
+// once per action interval until their callback says they are done, and the
+// groups that run their members in parallel and chain into steps that run
+// one after another.  The object module owns one CActionList and drives it
+// from its frame; everything here runs on the main thread inside a tick.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/engine_event.h"
+#include "engine/core/mem_pool.h"
+
+class CEngineObject;
+class GameCore;
+struct ActionGroup;
+
+// Called as callback(target, params, core, elapsed ms since the first call);
+// non-zero means the action is done.
+using ActionCallback = uint32_t (*)(CEngineObject* target, void* params, GameCore* core,
+                                    uint32_t elapsed);
+
+// The starters lay out 64 bytes of parameters in 32-bit words; some of their
+// blocks carry a function pointer or an image frame record, which are wider
+// here, so the block has room to spare.
+constexpr size_t ACTION_PARAMS_SIZE = 96;
+
+struct ActionRecord {
+  uint64_t serial;
+  ActionGroup* group;      // the group that was current when it was added
+  CEngineObject* target;   // passed to the callback; may be none
+  uint32_t waiting;        // 1 while its group waits for an earlier step
+  uint32_t finished;       // 1 when cancelled: dropped without another call
+  uint32_t start;          // ms of the first call; 0 = not started
+  uint32_t last_run;       // ms of the latest call
+  uint32_t interval;       // least ms between two calls
+  alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
+  ActionCallback callback;
+  EngineEvent completion;  // event id 0 = none
+  ActionRecord* next;
+};
+
+struct ActionGroup {
+  uint64_t serial;
+  ActionGroup* parent;         // the enclosing group
+  ActionGroup* previous_step;  // must finish before this step may run
+  ActionGroup* next_step;
+  ActionGroup* first_child;    // nested chains, by their current first step
+  ActionGroup* next_sibling;
+  uint32_t pending;  // unfinished actions and nested chains charged to it
+  uint32_t ended;    // left by NextGroup or EndGroup: nothing joins it any more
+};
+
+// Block sizes must keep the pool's blocks 8-byte aligned.
+static_assert(sizeof(ActionRecord) % 8 == 0);
+static_assert(sizeof(ActionGroup) % 8 == 0);
+
+// What the list needs of its owner.
+class CActionHost {
+ public:
+  // Completion events: to the target's OnEvent and to its OnEventEx.
+  virtual uint32_t DeliverEvent(EngineEvent* event) = 0;
+  virtual uint32_t DeliverEventEx(EngineEvent* event) = 0;
+  // A misuse of the group operations (a static text).
+  virtual void ReportActionError(const char* text) = 0;
+
+ protected:
+  ~CActionHost() = default;
+};
+
+class CActionList {
+ public:
+  explicit CActionList(CActionHost& host) : host_(host) {}
+  ~CActionList() { Uninit(); }
+  CActionList(const CActionList&) = delete;
+  CActionList& operator=(const CActionList&) = delete;
+
+  // Makes the action and group pools.
+  void Init();
+  // Drops every action and group without calling or releasing anything, then
+  // destroys the pools.
+  void Uninit();
+
+  // Zeroed records with a new serial; none without pools.
+  ActionRecord* NewAction();
+  ActionGroup* NewGroup();
+
+  void AddAction(ActionRecord* action);
+  void BeginGroup(ActionGroup* group);
+  void NextGroup(ActionGroup* group);
+  void EndGroup();
+  void CancelAction(uint64_t serial);
+  void CancelGroup(ActionGroup* group);
+  void CancelActionsOf(uint32_t object_id);
+  // One pass over the list at frame time `now`.
+  void RunActions(uint32_t now, GameCore* core);
+
+  uint32_t GetRunningActionCount() const;
+  ActionGroup* GetCurrentGroup() const { return current_; }
+  uint64_t GetSerial() const { return serial_; }
+  uint32_t GetLiveGroupCount() const { return uint32_t(live_groups_.size()); }
+
+ private:
+  bool IsLive(const ActionGroup* group) const;
+  static bool IsDue(const ActionGroup* group);
+  ActionRecord* Unlink(ActionRecord* previous, ActionRecord* action);
+  void Release(ActionRecord* action, bool notify);
+  void ItemDone(ActionGroup* group);
+  void FinishStep(ActionGroup* group);
+  void ReleaseStep(ActionGroup* step);
+  void CollectChildChains(ActionGroup* group, std::vector<ActionGroup*>& out);
+  void ReplaceChild(ActionGroup* parent, ActionGroup* from, ActionGroup* to);
+  void FreeGroup(ActionGroup* group);
+
+  CActionHost& host_;
+  CMemPool* action_pool_ = nullptr;
+  CMemPool* group_pool_ = nullptr;
+  uint64_t serial_ = 0;
+  ActionGroup* current_ = nullptr;
+  ActionRecord* head_ = nullptr;
+  ActionRecord* tail_ = nullptr;
+  // Groups handed out and not yet freed: a stale group pointer in a message
+  // is refused instead of being walked.
+  std::unordered_set<const ActionGroup*> live_groups_;
+  // Bumped when the list is dropped, so a pass that called out learns of it.
+  uint32_t generation_ = 0;
+};

@@ -1,0 +1,93 @@
+// The object module's timed actions and display list: the messages that
+// reach the action list, the second and third steps of the frame, and the
+// error reports of misused action groups.
+
+#include "engine/core/draw_batch.h"
+#include "engine/core/engine_log.h"
+#include "engine/core/object_module.h"
+
+namespace {
+
+class DrawLock {
+ public:
+  explicit DrawLock(CLockHolder& lock) : lock_(lock) { lock_.Lock(); }
+  ~DrawLock() { lock_.Unlock(); }
+  DrawLock(const DrawLock&) = delete;
+  DrawLock& operator=(const DrawLock&) = delete;
+
+ private:
+  CLockHolder& lock_;
+};
+
+}  // namespace
+
+int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t) {
+  switch (message) {
+    case ORVALIS_MSG_ADD_ACTION:
+      actions_.AddAction(reinterpret_cast<ActionRecord*>(wparam));
+      break;
+    case ORVALIS_MSG_BEGIN_GROUP:
+      actions_.BeginGroup(reinterpret_cast<ActionGroup*>(wparam));
+      break;
+    case ORVALIS_MSG_NEXT_GROUP:
+      actions_.NextGroup(reinterpret_cast<ActionGroup*>(wparam));
+      break;
+    case ORVALIS_MSG_END_GROUP:
+      actions_.EndGroup();
+      break;
+    case ORVALIS_MSG_CANCEL_ACTION:
+      // The word is pointer-wide, so the whole 64-bit serial arrives.
+      actions_.CancelAction(uint64_t(wparam));
+      break;
+    case ORVALIS_MSG_CANCEL_GROUP:
+      actions_.CancelGroup(reinterpret_cast<ActionGroup*>(wparam));
+      break;
+    case ORVALIS_MSG_CANCEL_ACTIONS_OF:
+      CancelActionsOf(uint32_t(wparam));
+      break;
+    case ORVALIS_MSG_INVALIDATE_ALL:
+      InvalidateAll();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CObjectModule::RunActions() { actions_.RunActions(GetLastRunTime(), GetCore()); }
+
+void CObjectModule::CancelActionsOf(uint32_t id) { actions_.CancelActionsOf(id); }
+
+void CObjectModule::ReportActionError(const char* text) {
+  WriteGameLog("%s", text);
+  PostModuleMessage(ORVALIS_MODULE_ERROR_SINK, ORVALIS_MSG_ERROR_REPORT,
+                    reinterpret_cast<uintptr_t>(text), 0);
+}
+
+void CObjectModule::InvalidateAll() {
+  AddDirtyRect(view_rect_);
+  BuildDisplayList();
+}
+
+void CObjectModule::BuildDisplayList() {
+  if (dirty_.IsEmpty()) return;
+  // Kept for the first frame after the window is restored.
+  if (minimised_query_ && minimised_query_()) return;
+  DrawBatch* batch;
+  {
+    DrawLock lock(draw_lock_);
+    CDrawBatchBuilder builder(draw_record_pool_, view_x_, view_y_, view_rect_, dirty_.Rects(),
+                              full_redraw_ != 0);
+    for (ObjectRecord* record : draw_list_)
+      if (record->in_draw_list) builder.Offer(record->object);
+    batch = builder.Take();
+    dirty_.Clear();
+  }
+  // Without a painter nobody would free the batch.
+  if (!GetModule(ORVALIS_MODULE_PAINT)) {
+    FreeDrawBatch(batch);
+    return;
+  }
+  SendModuleMessage(ORVALIS_MODULE_PAINT, ORVALIS_MSG_DRAW_BATCH, reinterpret_cast<uintptr_t>(batch),
+                    0);
+}

@@ -1,0 +1,43 @@
+// Whether an object meets a rectangle: the plain bounds test and the turned
+// test of rotated objects.
+#include "engine/core/draw_batch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ObjectInfo Square(double x, double y, double side, double angle) {
+  ObjectInfo info;
+  info.x = x;
+  info.y = y;
+  info.width = side;
+  info.height = side;
+  info.angle = angle;
+  return info;
+}
+
+TEST(ObjectMeetsRect, PlainAndTurnedObjects) {
+  // A 10-wide object at 50 spans 45..55; turned by 45 degrees a 20-wide one
+  // at 100 has the bounds 85..114 and, turned, a diamond reaching 21 pixels
+  // along the axes.
+  const ObjectInfo plain = Square(50, 50, 10, 0);
+  const ObjectInfo turned = Square(100, 100, 20, 45);
+  struct Case {
+    const char* name;
+    const ObjectInfo& info;
+    RECT rect;
+    uint32_t meets;
+  } cases[] = {
+      {"plain, overlapping", plain, {54, 54, 60, 60}, 1},
+      {"plain, touching the right edge", plain, {55, 45, 60, 50}, 0},
+      {"turned, square corner only", turned, {85, 85, 87, 87}, 0},
+      {"turned, edge crosses", turned, {85, 85, 91, 91}, 1},
+      {"turned, rectangle round the centre", turned, {98, 98, 102, 102}, 1},
+      {"turned, rectangle round the object", turned, {0, 0, 300, 300}, 1},
+      {"turned, rectangle inside beside the centre", turned, {110, 98, 112, 102}, 1},
+      {"turned, far away", turned, {200, 200, 210, 210}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ObjectMeetsRect(c.rect, c.info), c.meets) << c.name;
+}
+
+}  // namespace
