@@ -222,6 +222,33 @@ TEST(CardRulesTable, CardEntries) {
   EXPECT_FALSE(t.CheckDeck());
 }
 
+TEST(CardRulesTable, DealRoundFromTheFirstChair) {
+  CCardRulesTable t;
+  TableStateArea* s = t.GetStateArea();
+  for (int i = 0; i < 216; ++i)
+    s->cards[i] = CardEntry{215 - i, GetCardRank(215 - i), GetCardSuit(215 - i), 0, 0, -1, i, 0};
+  t.firstChair = 4;
+  t.DealRound();
+  EXPECT_EQ(s->dealPosition, 216);
+  EXPECT_TRUE(t.CheckDeck());
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(t.GetChairCardCount(c), 36);
+  EXPECT_EQ(s->cards[0].chair, 4) << "the first card goes to the first chair";
+  EXPECT_EQ(s->cards[2].chair, 0);
+  EXPECT_EQ(t.setAsideCards[0], -1) << "nothing is set aside from 216 cards";
+
+  // With three cards more than the chairs take, those three are set aside.
+  CCardRulesTable small;
+  TableStateArea* s2 = small.GetStateArea();
+  for (int i = 0; i < 216; ++i) s2->cards[i] = CardEntry{i, GetCardRank(i), 0, 0, 0, -1, i, 0};
+  s2->dealPosition = 0;
+  small.chairCount = 5;  // 5 x 36 = 180 dealt of the first 183
+  small.totalCards = 183;
+  small.DealRound();
+  EXPECT_EQ(s2->dealPosition, 180);
+  EXPECT_EQ(small.setAsideCards[0], 180);
+  EXPECT_EQ(small.setAsidePositions[2], 182);
+}
+
 TEST(CardRulesTable, PlayAndPassChecks) {
   plat::ManualClock clock;
   CCardRulesTable t;
@@ -254,6 +281,28 @@ TEST(CardRulesTable, PlayAndPassChecks) {
   t.StartTurn(5, 20);
   EXPECT_TRUE(t.CheckPlay(Play(5, {11}))) << "a king beats the eight";
   EXPECT_FALSE(t.CheckPlay(Play(5, {5}))) << "a seven does not";
+}
+
+// The table's check lays a play on the last one with CanBeat; the client's
+// check compares readings, which refuses plain cards over a play that used a
+// joker as a wild card.  Both stay as they are: this shows where they part.
+TEST(CardRulesTable, TableCheckAndClientCheckDifferOnJokers) {
+  plat::ManualClock clock;
+  CCardRulesTable t;
+  DealInOrder(t);
+  t.AssignStatus(0x101);
+  t.StartTurn(4, 20);
+  const PlayRecord queens = Play(4, {10, 52});  // a queen and a small joker
+  ASSERT_TRUE(t.CheckPlay(queens));
+  t.RecordPlay(queens);
+  t.StartTurn(3, 20);
+  const PlayRecord aces = Play(3, {51, 105});
+  EXPECT_TRUE(t.CheckPlay(aces));
+
+  CardCombinationList readings;
+  ClearCombinationList(&readings);
+  ASSERT_TRUE(t.AnalysePlay(3, aces.combo.cards, 2, &readings, 0x81767));
+  EXPECT_FALSE(t.CompareReadings(queens.combo, &readings));
 }
 
 TEST(CardRulesTable, FinishDeclarationGivesTheSetAsideCards) {
