@@ -1,15 +1,14 @@
 #include "net/proxy_socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "net/base64_coder.h"
+#include "net/proxy_reply.h"
+#include "platform/deadline.h"
 
 namespace {
-
-// An HTTP proxy's answer longer than this is not a CONNECT answer.
-constexpr size_t kMaxHttpReply = 8192;
-constexpr char kHttpPrefix[] = "HTTP/";
 
 void put_u16_be(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v >> 8));
@@ -59,13 +58,14 @@ bool CProxySocket::Create() {
 
 int CProxySocket::Connect(std::string_view host, uint16_t port) {
   error_ = kProxyOk;
+  // The look-ups and the connect share one wait limit.
+  const plat::Deadline deadline(wait_limit_ms_);
+  auto address = plat::resolve_ipv4(host, deadline.remaining_ms());
   if (proxy_type_ == kProxyNone) {
-    auto address = plat::resolve_ipv4(host, wait_limit_ms_);
     if (!address) return 0;
     dest_name_ = host;
-    return ConnectToAddress(*address, port);
+    return ConnectDirect(*address, port, deadline);
   }
-  auto address = plat::resolve_ipv4(host, wait_limit_ms_);
   if (!address) {
     // SOCKS4A, SOCKS5 and HTTP let the proxy resolve the name; SOCKS4 cannot.
     if (proxy_type_ == kProxySocks4) {
@@ -77,18 +77,23 @@ int CProxySocket::Connect(std::string_view host, uint16_t port) {
   }
   dest_name_ = host;
   dest_address_ = *address;
-  return ConnectThroughProxy(port);
+  return ConnectThroughProxy(port, deadline);
 }
 
 int CProxySocket::ConnectToAddress(plat::Ipv4 address, uint16_t port) {
   error_ = kProxyOk;
-  if (!socket_.valid() && !Create()) return 0;
+  const plat::Deadline deadline(wait_limit_ms_);
   if (proxy_type_ != kProxyNone) {
     dest_address_ = address;
     if (dest_name_.empty()) dest_name_ = dotted(address);
-    return ConnectThroughProxy(port);
+    return ConnectThroughProxy(port, deadline);
   }
-  if (!socket_.connect(address, port, wait_limit_ms_)) return 0;
+  return ConnectDirect(address, port, deadline);
+}
+
+int CProxySocket::ConnectDirect(plat::Ipv4 address, uint16_t port, const plat::Deadline& deadline) {
+  if (!socket_.valid() && !Create()) return 0;
+  if (!socket_.connect(address, port, deadline.remaining_ms())) return 0;
   dest_address_ = address;
   dest_port_ = port;
   OnConnect(0);
@@ -96,13 +101,13 @@ int CProxySocket::ConnectToAddress(plat::Ipv4 address, uint16_t port) {
   return 1;
 }
 
-int CProxySocket::ConnectThroughProxy(uint16_t port) {
+int CProxySocket::ConnectThroughProxy(uint16_t port, const plat::Deadline& deadline) {
   if (!socket_.valid() && !Create()) {
     error_ = kProxyConnectFailed;
     return 0;
   }
-  auto proxy = plat::resolve_ipv4(proxy_host_, wait_limit_ms_);
-  if (!proxy || !socket_.connect(*proxy, proxy_port_, wait_limit_ms_)) {
+  auto proxy = plat::resolve_ipv4(proxy_host_, deadline.remaining_ms());
+  if (!proxy || !socket_.connect(*proxy, proxy_port_, deadline.remaining_ms())) {
     error_ = kProxyConnectFailed;
     return 0;
   }
@@ -247,6 +252,25 @@ int CProxySocket::ReadReply(size_t want) {
   return 1;
 }
 
+template <class Check>
+int CProxySocket::GatherReply(Check check, int read_error) {
+  // Never more than the reply is read: what follows belongs to the tunnel.
+  for (;;) {
+    const ProxyReply verdict = check(std::span<const uint8_t>(reply_));
+    if (verdict.error != 0) {
+      Fail(verdict.error);
+      return -1;
+    }
+    if (reply_.size() >= verdict.need) return 1;
+    const int got = ReadReply(verdict.need);
+    if (got == 0) return 0;
+    if (got < 0) {
+      Fail(read_error);
+      return -1;
+    }
+  }
+}
+
 void CProxySocket::OnReceive(int error) {
   if (request_kind_ == kProxyRequestNone) return;
   if (error != 0 || stage_ == Stage::idle) {
@@ -264,36 +288,16 @@ void CProxySocket::OnReceive(int error) {
 }
 
 void CProxySocket::OnSocks4Reply() {
-  const int got = ReadReply(8);
-  if (got == 0) return;
-  if (got < 0 || reply_[0] != 0 || reply_[1] != 90) {
-    Fail(kProxyProtocolError);
-    return;
-  }
-  FinishHandshake();
+  if (GatherReply(CheckSocks4Reply, kProxyProtocolError) == 1) FinishHandshake();
 }
 
 void CProxySocket::OnSocks5Method() {
-  const int got = ReadReply(2);
-  if (got == 0) return;
-  if (got < 0) {
-    Fail(kProxyProtocolError);
-    return;
-  }
-  if (reply_[0] != 5 || reply_[1] == 0xFF) {
-    Fail(kProxyNoMethod);
-    return;
-  }
+  const auto check = [this](std::span<const uint8_t> r) {
+    return CheckSocks5MethodReply(r, logon_);
+  };
+  if (GatherReply(check, kProxyProtocolError) != 1) return;
   if (reply_[1] == 0) {
     SendSocks5Connect();
-    return;
-  }
-  if (reply_[1] != 2) {
-    Fail(kProxyUnknownMethod);
-    return;
-  }
-  if (!logon_) {
-    Fail(kProxyAuthRequired);
     return;
   }
   if (user_.size() > 255 || password_.size() > 255) {
@@ -308,39 +312,11 @@ void CProxySocket::OnSocks5Method() {
 }
 
 void CProxySocket::OnSocks5Auth() {
-  const int got = ReadReply(2);
-  if (got == 0) return;
-  if (got < 0 || reply_[1] != 0) {
-    Fail(kProxyAuthFailed);
-    return;
-  }
-  SendSocks5Connect();
+  if (GatherReply(CheckSocks5AuthReply, kProxyAuthFailed) == 1) SendSocks5Connect();
 }
 
 void CProxySocket::OnSocks5Connect() {
-  int got = ReadReply(5);
-  if (got == 0) return;
-  if (got < 0 || reply_[0] != 5 || reply_[1] != 0) {
-    Fail(kProxyProtocolError);
-    return;
-  }
-  // The whole reply's length follows the bound address's type.
-  size_t whole;
-  switch (reply_[3]) {
-    case 1: whole = 10; break;
-    case 3: whole = 7 + size_t(reply_[4]); break;
-    case 4: whole = 22; break;
-    default:
-      Fail(kProxyProtocolError);
-      return;
-  }
-  got = ReadReply(whole);
-  if (got == 0) return;
-  if (got < 0) {
-    Fail(kProxyProtocolError);
-    return;
-  }
-  FinishHandshake();
+  if (GatherReply(CheckSocks5ConnectReply, kProxyProtocolError) == 1) FinishHandshake();
 }
 
 void CProxySocket::OnHttpByte() {
@@ -349,26 +325,17 @@ void CProxySocket::OnHttpByte() {
     uint8_t byte;
     const plat::IoResult r = socket_.recv(std::span<uint8_t>(&byte, 1));
     if (r.kind == plat::IoResult::Kind::would_block) return;
-    if (r.kind != plat::IoResult::Kind::done || reply_text_.size() >= kMaxHttpReply) {
+    if (r.kind != plat::IoResult::Kind::done) {
       Fail(kProxyProtocolError);
       return;
     }
     reply_text_ += char(byte);
-    const size_t common = std::min(reply_text_.size(), sizeof kHttpPrefix - 1);
-    if (reply_text_.compare(0, common, kHttpPrefix, common) != 0) {
+    const int verdict = CheckHttpReply(reply_text_);
+    if (verdict < 0) {
       Fail(kProxyProtocolError);
       return;
     }
-    const size_t line_end = reply_text_.find("\r\n");
-    if (line_end != std::string::npos) {
-      const size_t space = reply_text_.find(' ');
-      if (space == std::string::npos || space > line_end || space + 1 >= line_end ||
-          reply_text_[space + 1] != '2') {
-        Fail(kProxyProtocolError);
-        return;
-      }
-    }
-    if (reply_text_.size() >= 4 && reply_text_.compare(reply_text_.size() - 4, 4, "\r\n\r\n") == 0) {
+    if (verdict > 0) {
       FinishHandshake();
       return;
     }

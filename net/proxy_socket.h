@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/socket.h"
 
 // Proxy protocol numbers, as kept in the hall's ini.
@@ -83,12 +84,17 @@ class CProxySocket {
  private:
   enum class Stage { idle, socks4_reply, socks5_method, socks5_auth, socks5_connect, http_reply };
 
-  int ConnectThroughProxy(uint16_t port);
+  int ConnectDirect(plat::Ipv4 address, uint16_t port, const plat::Deadline& deadline);
+  int ConnectThroughProxy(uint16_t port, const plat::Deadline& deadline);
   void SendFirstRequest();
   bool SendHandshake(const std::vector<uint8_t>& request, Stage next);
   bool SendSocks5Connect();
   // Reads up to `want` reply bytes in all: 1 complete, 0 waiting, -1 failed.
   int ReadReply(size_t want);
+  // Reads until `check` finds the reply whole: 1 whole, 0 waiting, -1 failed
+  // (a refusal gives the check's code, a receive failure `read_error`).
+  template <class Check>
+  int GatherReply(Check check, int read_error);
   void OnSocks4Reply();
   void OnSocks5Method();
   void OnSocks5Auth();
