@@ -16,6 +16,9 @@ constexpr uint16_t kDestPort = 21478;  // 0x53E6
 const std::string kPort("\x53\xE6", 2);
 const std::string kLocalhost("\x7F\x00\x00\x01", 4);
 const std::string kTunnel = "tunnel data";
+// A name that never resolves and never reaches a name server: a label longer
+// than 63 bytes is refused by the local resolver itself.
+const std::string kNoSuchHost = std::string(64, 'n') + ".invalid";
 
 std::string b(std::initializer_list<int> bytes) {
   std::string s;
@@ -69,8 +72,8 @@ std::vector<HandshakeCase> Cases() {
   return {
       {"socks4_address", kProxySocks4, "", "", "127.0.0.1",
        {{b({4, 1}) + kPort + kLocalhost + b({0}), b({0, 90, 0, 0, 0, 0, 0, 0}) + kTunnel}}, 1, 0},
-      {"socks4a_name", kProxySocks4a, "", "", "no-such-host.invalid",
-       {{b({4, 1}) + kPort + b({0, 0, 0, 1, 0}) + "no-such-host.invalid" + b({0}),
+      {"socks4a_name", kProxySocks4a, "", "", kNoSuchHost,
+       {{b({4, 1}) + kPort + b({0, 0, 0, 1, 0}) + kNoSuchHost + b({0}),
          b({0, 90, 0, 0, 0, 0, 0, 0}) + kTunnel}}, 1, 0},
       {"socks4_refused", kProxySocks4, "", "", "127.0.0.1",
        {{b({4, 1}) + kPort + kLocalhost + b({0}), b({0, 91, 0, 0, 0, 0, 0, 0})}}, 0, 2},
@@ -78,9 +81,9 @@ std::vector<HandshakeCase> Cases() {
        {{b({4, 1}) + kPort + kLocalhost + b({0}), b({4, 90, 0, 0, 0, 0, 0, 0})}}, 0, 2},
       {"socks5_no_auth", kProxySocks5, "", "", "127.0.0.1",
        {{b({5, 1, 0}), b({5, 0})}, {socks5_connect_ip, socks5_ok_ip + kTunnel}}, 1, 0},
-      {"socks5_name_reply_17_bytes", kProxySocks5, "", "", "no-such-host.invalid",
+      {"socks5_name_reply_17_bytes", kProxySocks5, "", "", kNoSuchHost,
        {{b({5, 1, 0}), b({5, 0})},
-        {b({5, 1, 0, 3, 20}) + "no-such-host.invalid" + kPort,
+        {b({5, 1, 0, 3, int(kNoSuchHost.size())}) + kNoSuchHost + kPort,
          b({5, 0, 0, 3, 10}) + "abcdefghij" + kPort + kTunnel}}, 1, 0},
       {"socks5_ipv6_reply_22_bytes", kProxySocks5, "", "", "127.0.0.1",
        {{b({5, 1, 0}), b({5, 0})},
@@ -153,10 +156,10 @@ INSTANTIATE_TEST_SUITE_P(ProxySocket, Handshake, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProxySocket, Socks4CannotSendAName) {
-  FakeProxy proxy({});
+  // Nobody listens at the proxy's port: reaching for it would give code 1.
   CEventSocket s;
-  EXPECT_EQ(s.ConnectThroughProxy("no-such-host.invalid", kDestPort, kProxySocks4, "127.0.0.1",
-                                  proxy.port(), "", "", 20000),
+  EXPECT_EQ(s.ConnectThroughProxy(kNoSuchHost, kDestPort, kProxySocks4, "127.0.0.1",
+                                  test::free_port(), "", "", 20000),
             0);
   EXPECT_EQ(s.GetProxyError(), 7);
   EXPECT_EQ(plat::last_socket_error(), EINVAL);
