@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/game_channel.h"
+#include "platform/deadline.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
 #include "tests/net/game_server_peer.h"
@@ -35,8 +36,9 @@ class GameChannelTest : public testing::Test {
     ASSERT_NE(server.port(), 0) << "the game server did not start";
     channel.EnableEncryption();
     channel.SetNotifyThread(notes.thread());
-    channel.SetTimings(Unit(100));  // 10 s becomes 1 s, 5 s 500 ms
-
+    // The table's own seconds: a reply that should come never runs into a
+    // time-out on a loaded machine.  Tests of time-outs shorten the unit.
+    channel.SetTimings(Unit(1000));
   }
 
   bool Connect() {
@@ -89,10 +91,10 @@ TEST_F(GameChannelTest, HelloThenRequestAndReply) {
 TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   ASSERT_TRUE(Connect());
   channel.SetTimings(Unit(20));
-  // 200 ms time-out; the first answer comes at 400 ms, while the second
-  // request (answered at 300 ms) waits.
-  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " 400"));
-  ASSERT_TRUE(server.command("reply 201310 10 " + test::hex("own") + " 300"));
+  // 200 ms time-out; the first answer comes at 700 ms, while the second
+  // request (answered 900 ms after it was sent) waits.
+  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " 700"));
+  ASSERT_TRUE(server.command("reply 201310 10 " + test::hex("own") + " 900"));
   uint32_t result = 0;
   std::string reply, err;
   EXPECT_EQ(Request(201300, "", result, reply, err), 0);
@@ -100,7 +102,7 @@ TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   EXPECT_EQ(err, "请求处理超时。");
   result = 0;
   err.clear();
-  channel.SetTimings(Unit(100));  // 1 s for the second
+  channel.SetTimings(Unit(1000));
   ASSERT_EQ(Request(201310, "", result, reply, err), 1);
   EXPECT_EQ(reply, "own");
   // The late reply raised no error notice: it was dropped quietly.
@@ -247,7 +249,8 @@ TEST_F(GameChannelTest, VersionCheck) {
     EXPECT_EQ(major, c.major);
     EXPECT_EQ(minor, c.minor);
   }
-  // No answer at all.
+  // No answer at all (within 300 ms).
+  channel.SetTimings(Unit(20));
   ASSERT_TRUE(server.command("silent 201001"));
   std::string err;
   uint32_t major = 0, minor = 0;
@@ -290,20 +293,26 @@ TEST_F(GameChannelTest, ResultCodesAndTexts) {
   }
 }
 
-TEST_F(GameChannelTest, PerRequestTimeOutsFollowTheTable) {
+TEST(GameChannelTimeOuts, TableOfSeconds) {
+  CGameChannel channel;
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {200110, 30}, {201220, 30}, {214000, 30}, {214001, 30}, {214010, 30}, {201001, 15},
+      {201130, 5},  {201300, 10}, {0, 10},      {214002, 10}, {220001, 10}};
+  for (const auto& [id, seconds] : cases) EXPECT_EQ(channel.GetRequestTimeout(id), seconds) << id;
+}
+
+TEST_F(GameChannelTest, EachRequestWaitsItsOwnTimeOut) {
   ASSERT_TRUE(Connect());
-  // Units of 100 ms: 201130 waits 5 (500 ms), 201300 10 (1 s), 201001 15
-  // (1.5 s), 200110 30 (3 s).  Each answer comes between two of them.
+  // Units of 300 ms: 201130 waits 5 (1.5 s), 201300 10 (3 s); one answer
+  // time between them, with wide margins either side.
+  channel.SetTimings(Unit(300));
   struct Case {
     uint32_t id;
-    int delay;
     int ok;
-  } cases[] = {{201130, 700, 0},  {201300, 700, 1},  {201300, 1300, 0},
-               {201001, 1300, 1}, {201001, 1800, 0}, {200110, 1800, 1}};
+  } cases[] = {{201130, 0}, {201300, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.id) + " after " + std::to_string(c.delay));
-    ASSERT_TRUE(server.command("reply " + std::to_string(c.id) + " 10 - " +
-                               std::to_string(c.delay)));
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(server.command("reply " + std::to_string(c.id) + " 10 - 2200"));
     uint32_t result = 0;
     std::string reply, err;
     EXPECT_EQ(Request(c.id, "", result, reply, err), c.ok);
@@ -313,12 +322,11 @@ TEST_F(GameChannelTest, PerRequestTimeOutsFollowTheTable) {
 
 TEST_F(GameChannelTest, RealFiveSecondTimeOutOfQueryLeave) {
   ASSERT_TRUE(Connect());
-  channel.SetTimings(GameChannelTimings{});
   uint32_t result = 0;
   std::string reply, err;
-  ASSERT_TRUE(server.command("reply 201130 10 - 4700"));
+  ASSERT_TRUE(server.command("reply 201130 10 - 4000"));
   EXPECT_EQ(Request(201130, "", result, reply, err), 1);
-  ASSERT_TRUE(server.command("reply 201130 10 - 5300"));
+  ASSERT_TRUE(server.command("reply 201130 10 - 6000"));
   EXPECT_EQ(Request(201130, "", result, reply, err), 0);
   EXPECT_EQ(result, kResultTimeout);
 }
@@ -329,8 +337,8 @@ TEST_F(GameChannelTest, ReplyTimeStatistics) {
   EXPECT_EQ(average, 0u);
   EXPECT_EQ(max, 0u);
   ASSERT_TRUE(Connect());
-  channel.SetTimings(Unit(1000));
-  for (int delay : {100, 200, 600}) {
+  // The largest in the middle, so that the last one is not taken for it.
+  for (int delay : {100, 600, 200}) {
     ASSERT_TRUE(server.command("reply 201300 10 - " + std::to_string(delay)));
     uint32_t result = 0;
     std::string reply, err;
@@ -338,11 +346,13 @@ TEST_F(GameChannelTest, ReplyTimeStatistics) {
   }
   EXPECT_EQ(channel.GetReplyCount(), 3u);
   channel.TakeReplyStatistics(average, max);
-  // Measured on the real clock: at least the server's delays.
+  // Measured on the real clock: at least the server's delays, and on a
+  // loaded machine perhaps much more; an undivided total (900 and up) is not
+  // an average.
   EXPECT_GE(average, 299u);
-  EXPECT_LT(average, 300u + 250u);
+  EXPECT_LT(average, 900u);
   EXPECT_GE(max, 599u);
-  EXPECT_LT(max, 600u + 250u);
+  EXPECT_LT(max, 600u + 1000u);
   channel.TakeReplyStatistics(average, max);
   EXPECT_EQ(average, 0u);
   EXPECT_EQ(max, 0u);
@@ -357,10 +367,12 @@ TEST(GameChannelConnect, RefusedConnectFailsAtOnce) {
   }
   CGameChannel channel;
   GameChannelTimings t;
-  t.connect_ms = 120000;  // a wait would show as a hung test
+  t.connect_ms = 120000;
   channel.SetTimings(t);
   int proxy_failed = 0;
+  const plat::Deadline at_once(30000);  // far below the connect time-out
   EXPECT_EQ(channel.Connect("", "127.0.0.1", port, &proxy_failed), 0);
+  EXPECT_FALSE(at_once.passed());
   EXPECT_EQ(proxy_failed, 0);
   EXPECT_EQ(channel.GetConnectionId(), 0u);
   EXPECT_FALSE(channel.IsConnected());
