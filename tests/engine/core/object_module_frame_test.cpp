@@ -255,6 +255,30 @@ TEST_F(ObjectFrame, ChangesMarkTheOldAndNewAreas) {
   }
 }
 
+// A view move places every object again from its live info, marks the parts
+// of the view they cover and takes the live info as the store's copy.
+TEST_F(ObjectFrame, MovingTheViewRebuildsTheDrawListFromLiveInfo) {
+  auto* a = Place<Picture>(0, 0);
+  auto* b = Place<Picture>(190, 20);  // outside until the view moves
+  auto* c = Place<Picture>(-50, 0);   // left behind by the move
+  NextFrame();
+  paint->batches.clear();
+  a->MoveTo(20, 0);  // not reported
+  module->MoveView(100, 0);  // the view is now 0..200 x -50..50
+  EXPECT_EQ(module->GetDirtyRects(), (std::vector<RECT>{{15, -5, 25, 5}, {185, 15, 195, 25}}));
+  a->Invalidate();  // the store already saw the move: nothing new
+  EXPECT_EQ(module->GetDirtyRects().size(), 2u);
+  NextFrame();
+  ASSERT_EQ(paint->batches.size(), 1u);
+  const std::vector<DrawRecord>& records = paint->batches[0].records;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].image, &a->holder);
+  EXPECT_EQ(records[0].info.x, 20.0);
+  EXPECT_EQ(records[1].image, &b->holder);
+  EXPECT_EQ(records[1].info.x, 190.0);
+  EXPECT_EQ(module->GetDrawIndex(c->GetId()), 1) << "not in the draw list";
+}
+
 TEST_F(ObjectFrame, BatchesCarryTheDirtyAreasAndTheObjectsThatMeetThem) {
   module->MoveView(50, 20);  // the view is now -50..150 x -30..70
   auto* p1 = Place<Picture>(0, 0);
