@@ -5,6 +5,7 @@
 // module receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -253,6 +254,32 @@ TEST_F(ObjectFrame, ChangesMarkTheOldAndNewAreas) {
     module->RemoveObject(o->GetId());
     NextFrame();
   }
+}
+
+// Many reported changes of layer and depth, with many equal keys: the draw
+// list always stands in (layer, z, id) order, equal keys by id.
+TEST_F(ObjectFrame, DrawListKeepsLayerDepthAndIdOrderThroughChanges) {
+  std::vector<CEngineObject*> objects;
+  for (int i = 0; i < 60; ++i) objects.push_back(Place(0, 0));
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    CEngineObject* o = objects[next(uint32_t(objects.size()))];
+    o->SetLayer(next(3));
+    o->SetZ(double(next(4)) - 1.5);
+    o->Invalidate();
+  }
+  std::vector<CEngineObject*> sorted = objects;
+  std::stable_sort(sorted.begin(), sorted.end(), [](CEngineObject* a, CEngineObject* b) {
+    if (a->GetLayer() != b->GetLayer()) return a->GetLayer() < b->GetLayer();
+    if (a->GetZ() != b->GetZ()) return a->GetZ() < b->GetZ();
+    return a->GetId() < b->GetId();
+  });
+  for (size_t i = 0; i < sorted.size(); ++i)
+    EXPECT_EQ(module->GetDrawIndex(sorted[i]->GetId()), int32_t(i) - 1) << "position " << i;
 }
 
 // A view move places every object again from its live info, marks the parts
