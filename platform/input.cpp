@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/journal.h"
+
 namespace plat {
 namespace {
 
@@ -12,11 +14,21 @@ std::optional<Rect> g_clip;
 }  // namespace
 
 bool clip_cursor(const Rect* screen_rect) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (screen_rect)
-    g_clip = *screen_rect;
-  else
-    g_clip.reset();
+  JournalEntry entry;
+  entry.kind = JournalKind::cursor;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (screen_rect) {
+      g_clip = *screen_rect;
+      entry.text = "clip";
+      entry.values = {screen_rect->left, screen_rect->top, screen_rect->right,
+                      screen_rect->bottom};
+    } else {
+      g_clip.reset();
+      entry.text = "release";
+    }
+  }
+  Journal::record(std::move(entry));
   return true;
 }
 

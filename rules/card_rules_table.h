@@ -52,6 +52,9 @@ class CCardRulesTable : public CCardGameRules {
   int GetChairCards(int chair, int* out) override;
   bool ChairHoldsCards(int chair, const int* cards, int n) override;
   bool CheckDeck();
+  // The normal deal: 36 rounds from the first chair on; with three cards
+  // left over they are set aside.
+  void DealRound();
 
   // Plays, passes and the declaration round.
   bool CanPass(const PassRecord& pass) override;

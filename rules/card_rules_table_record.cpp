@@ -70,6 +70,20 @@ int CCardRulesTable::DealOneCard(int chair) {
   return e.code;
 }
 
+void CCardRulesTable::DealRound() {
+  const int start = IsValidChair(firstChair) ? firstChair : 0;
+  for (int round = 0; round < kCardsDealtEach; ++round)
+    for (int i = 0; i < chairCount; ++i) DealOneCard((start + i) % chairCount);
+  TableStateArea* state = GetStateArea();
+  if (state->dealPosition != totalCards - 3) return;
+  for (int i = 0; i < 3; ++i) {
+    const int pos = state->dealPosition + i;
+    if (pos < 0 || pos >= kRecordCardEntries) break;
+    setAsideCards[i] = state->cards[pos].code;
+    setAsidePositions[i] = pos;
+  }
+}
+
 int CCardRulesTable::MoveCard(int code, int from, int to) {
   CardEntry* e = FindCardEntry(code);
   if (e == nullptr) return -1;

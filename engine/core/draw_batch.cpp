@@ -1,5 +1,6 @@
 #include "engine/core/draw_batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -42,9 +43,14 @@ void CornersOf(const RECT& r, Point out[4]) {
 
 }  // namespace
 
+bool Overlap(const RECT& a, const RECT& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
 uint32_t ObjectMeetsRect(const RECT& rect, const ObjectInfo& info) {
   const RECT bounds = GetObjectBoundRect(info);
-  if (info.angle == 0.0) return IsRectEmpty(IntersectRect(bounds, rect)) ? 0 : 1;
+  if (info.angle == 0.0) return Overlap(bounds, rect) ? 1 : 0;
 
   const int32_t cx = int32_t(info.x);
   const int32_t cy = int32_t(info.y);
@@ -91,6 +97,7 @@ CDrawBatchBuilder::CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t vie
     batch_->rect_count = 1;
     return;
   }
+  for (const RECT& d : dirty) dirty_box_ = UnionRect(dirty_box_, d);
   batch_->rects = new RECT[dirty.size() ? dirty.size() : 1];
   batch_->rect_count = int32_t(dirty.size());
   for (size_t i = 0; i < dirty.size(); ++i) {
@@ -100,22 +107,28 @@ CDrawBatchBuilder::CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t vie
   }
 }
 
+bool CDrawBatchBuilder::MeetsDirtyArea(const ObjectInfo& info) const {
+  if (info.angle != 0.0) {
+    for (const RECT& d : dirty_)
+      if (ObjectMeetsRect(d, info)) return true;
+    return false;
+  }
+  // Unrotated objects, nearly all of them: one bounds test against the box
+  // round every dirty rectangle, then one against each rectangle.
+  const RECT b = GetObjectBoundRect(info);
+  if (!Overlap(b, dirty_box_)) return false;
+  for (const RECT& d : dirty_)
+    if (Overlap(b, d)) return true;
+  return false;
+}
+
 void CDrawBatchBuilder::Offer(CEngineObject* object) {
   if (!batch_ || !object) return;
   CImageHolder* image = object->GetImage();
   if (!image) return;
   ObjectInfo info;
   object->GetInfo(&info);
-  if (!full_redraw_) {
-    bool meets = false;
-    for (const RECT& d : dirty_) {
-      if (ObjectMeetsRect(d, info)) {
-        meets = true;
-        break;
-      }
-    }
-    if (!meets) return;
-  }
+  if (!full_redraw_ && !MeetsDirtyArea(info)) return;
   Append(info, image);
 }
 

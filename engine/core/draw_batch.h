@@ -33,6 +33,9 @@ struct DrawBatch {
 
 static_assert(sizeof(DrawRecord) % 8 == 0, "pool blocks stay 8-byte aligned");
 
+// Whether two rectangles share a pixel.
+bool Overlap(const RECT& a, const RECT& b);
+
 // 1 when the object (turned by its angle) meets the rectangle.
 uint32_t ObjectMeetsRect(const RECT& rect, const ObjectInfo& info);
 
@@ -56,11 +59,13 @@ class CDrawBatchBuilder {
   DrawBatch* Take();
 
  private:
+  bool MeetsDirtyArea(const ObjectInfo& info) const;
   void Append(const ObjectInfo& info, CImageHolder* image);
 
   DrawBatch* batch_;
   DrawRecord* last_ = nullptr;
   RECT view_;
   const std::vector<RECT>& dirty_;
+  RECT dirty_box_;  // round every dirty rectangle
   bool full_redraw_;
 };

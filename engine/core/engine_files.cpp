@@ -11,7 +11,6 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
-#include "platform/log.h"
 #include "platform/path.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
-#include "platform/log.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -83,11 +83,9 @@ void ShowLastErrorBox(std::string_view operation) {
   std::string text(operation);
   text += " 由于以下错误而失败: ";
   text += reason;
-  ShowEngineMessageBox(0, text);
+  plat::message_box(0, text, "错误", plat::Buttons::ok, plat::Icon::stop);
 }
 
-// Stand-in until the platform's message boxes are on main: the text goes to
-// the platform log.
-void ShowEngineMessageBox(uint32_t, std::string_view text) {
-  plat::log_line("message box: %.*s", int(text.size()), text.data());
+void ShowEngineMessageBox(plat::Hwnd owner, std::string_view text) {
+  plat::message_box(owner, text, "", plat::Buttons::ok, plat::Icon::none);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_queue.h"
+
 // Messages longer than this are cut, on a character boundary.
 constexpr size_t kEngineLogMessageMax = 1023;
 
@@ -26,4 +28,4 @@ std::string GameLogFileName();  // of today's daily log, without folder
 // "%s 由于以下错误而失败: %s" with the last system error, in a stop box.
 void ShowLastErrorBox(std::string_view operation);
 // A plain OK box over the engine's window, with the default caption.
-void ShowEngineMessageBox(uint32_t owner, std::string_view text);
+void ShowEngineMessageBox(plat::Hwnd owner, std::string_view text);

@@ -245,7 +245,7 @@ const char* GameCore::GetStringSetting(int32_t key) const {
   return it == string_settings_.end() ? nullptr : it->second.c_str();
 }
 
-void GameCore::AttachWindow(uint32_t window) {
+void GameCore::AttachWindow(plat::Hwnd window) {
   LoadDefaultSettings();
   window_ = window;
   StartRunLog();

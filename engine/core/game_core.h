@@ -14,6 +14,7 @@
 #include "engine/core/engine_module.h"
 #include "engine/core/lock_holder.h"
 #include "engine/core/module_message.h"
+#include "platform/message_queue.h"
 
 class GameCore {
  public:
@@ -55,8 +56,8 @@ class GameCore {
   void SetStringSetting(int32_t key, const std::string& text) { string_settings_[key] = text; }
   const char* GetStringSetting(int32_t key) const;  // null when absent
 
-  void AttachWindow(uint32_t window);
-  uint32_t GetWindowHandle() const { return window_; }
+  void AttachWindow(plat::Hwnd window);
+  plat::Hwnd GetWindowHandle() const { return window_; }
   void Lock() { lock_.Lock(); }
   void Unlock() { lock_.Unlock(); }
   CEngineClock* GetClock() { return clock_.get(); }
@@ -72,7 +73,7 @@ class GameCore {
   CLockHolder lock_;
   std::map<int32_t, int32_t> int_settings_;
   std::map<int32_t, std::string> string_settings_;
-  uint32_t window_ = 0;
+  plat::Hwnd window_ = 0;
   bool in_tick_ = false;
   // Modules unloaded by a frame during a tick: their code may still be on the
   // stack, so they are deleted when the tick ends.

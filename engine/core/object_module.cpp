@@ -287,8 +287,14 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
 
 uint32_t CObjectModule::DeliverEvent(EngineEvent* event) {
   if (!event) return 0;
-  CEngineObject* target = FindById(event->target);
-  return target ? target->OnEvent(event) : 0;
+  if (CEngineObject* target = FindById(event->target)) return target->OnEvent(event);
+  // A text block handed over to a target that has gone has no one else to
+  // free it.
+  if ((event->id == ORVALIS_EVENT_TEXT || event->id == ORVALIS_EVENT_TEXT2) && event->p1) {
+    FreeEventText(event->p1);
+    event->p1 = 0;
+  }
+  return 0;
 }
 
 uint32_t CObjectModule::DeliverEventEx(EngineEvent* event) {

@@ -222,6 +222,33 @@ TEST(CardRulesTable, CardEntries) {
   EXPECT_FALSE(t.CheckDeck());
 }
 
+TEST(CardRulesTable, DealRoundFromTheFirstChair) {
+  CCardRulesTable t;
+  TableStateArea* s = t.GetStateArea();
+  for (int i = 0; i < 216; ++i)
+    s->cards[i] = CardEntry{215 - i, GetCardRank(215 - i), GetCardSuit(215 - i), 0, 0, -1, i, 0};
+  t.firstChair = 4;
+  t.DealRound();
+  EXPECT_EQ(s->dealPosition, 216);
+  EXPECT_TRUE(t.CheckDeck());
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(t.GetChairCardCount(c), 36);
+  EXPECT_EQ(s->cards[0].chair, 4) << "the first card goes to the first chair";
+  EXPECT_EQ(s->cards[2].chair, 0);
+  EXPECT_EQ(t.setAsideCards[0], -1) << "nothing is set aside from 216 cards";
+
+  // With three cards more than the chairs take, those three are set aside.
+  CCardRulesTable small;
+  TableStateArea* s2 = small.GetStateArea();
+  for (int i = 0; i < 216; ++i) s2->cards[i] = CardEntry{i, GetCardRank(i), 0, 0, 0, -1, i, 0};
+  s2->dealPosition = 0;
+  small.chairCount = 5;  // 5 x 36 = 180 dealt of the first 183
+  small.totalCards = 183;
+  small.DealRound();
+  EXPECT_EQ(s2->dealPosition, 180);
+  EXPECT_EQ(small.setAsideCards[0], 180);
+  EXPECT_EQ(small.setAsidePositions[2], 182);
+}
+
 TEST(CardRulesTable, PlayAndPassChecks) {
   plat::ManualClock clock;
   CCardRulesTable t;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -7,7 +8,8 @@
 #include "engine/core/engine_log.h"
 #include "platform/gbk.h"
 #include "platform/manual_clock.h"
-#include "tests/support/test_folders.h"
+#include "platform/message_box.h"
+#include "tests/support/headless_platform.h"
 
 namespace {
 
@@ -15,8 +17,9 @@ const plat::LocalTime kDate{2015, 1, 3, 9, 5, 7, 0, 6};
 
 class EngineLogTest : public ::testing::Test {
  protected:
-  test::TestFolders folders_;
-  plat::ManualClock clock_{0, kDate};
+  test::HeadlessPlatform platform_{{0, kDate, 1}};
+  test::TestFolders& folders_ = platform_.folders();
+  plat::ManualClock& clock_ = platform_.clock();
 };
 
 TEST_F(EngineLogTest, LinesCarryTheDateTimeAndTheirGaps) {
@@ -53,6 +56,17 @@ TEST_F(EngineLogTest, LogsGoToTheUserFolderWhenTheProgramFolderIsReadOnly) {
   EXPECT_FALSE(test::file_exists(folders_.program() + "Game20150103.log"));
   EXPECT_NE(test::read_text(folders_.data() + "Game20150103.log").find("kept"), std::string::npos);
   folders_.make_program_folder_read_only(false);
+}
+
+TEST_F(EngineLogTest, LastErrorBoxNamesTheOperation) {
+  errno = ENOENT;
+  ShowLastErrorBox("CreateFile");
+  const auto boxes = platform_.journal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("CreateFile 由于以下错误而失败: ", 0), 0u);
+  EXPECT_GT(boxes[0].text.size(), std::string("CreateFile 由于以下错误而失败: ").size());
+  EXPECT_EQ(boxes[0].detail, "错误");
+  EXPECT_EQ(boxes[0].values.at(1), int64_t(plat::Icon::stop));
 }
 
 TEST(EngineFiles, FormatDuration) {
@@ -117,6 +131,13 @@ TEST_F(EngineLogTest, WholeFilesAndFolderTrees) {
   EXPECT_NE(test::read_text(folders_.program() + "Game20150103.log")
                 .find(plat::gbk::to_utf8("missing.txt 打开失败!")),
             std::string::npos);
+
+  // A file where a folder should be: the system refuses, a box says so.
+  test::write_text(base + "/blocked", "");
+  EXPECT_EQ(CreateDirectoryTree(base + "/blocked/sub", 1), 0);
+  const auto boxes = platform_.journal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Build   Directory" + base + "/blocked/sub   Fail!");
 
   EXPECT_EQ(MakeModulePath("x.ini"), folders_.program() + "x.ini");
   EXPECT_EQ(FileExistsInProgramDir("x.ini"), 0);

@@ -7,8 +7,9 @@
 #include "engine/core/game_core.h"
 #include "platform/gbk.h"
 #include "platform/manual_clock.h"
+#include "platform/message_box.h"
 #include "tests/engine/core/recording_module.h"
-#include "tests/support/test_folders.h"
+#include "tests/support/headless_platform.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ class GameCoreTest : public ::testing::Test {
     }
   }
 
-  test::TestFolders folders_;
-  plat::ManualClock clock_{0, kDate};
+  test::HeadlessPlatform platform_{{0, kDate, 1}};
+  test::TestFolders& folders_ = platform_.folders();
+  plat::ManualClock& clock_ = platform_.clock();
   ModuleJournal journal_;
   GameCore core_;
 };
@@ -211,6 +213,7 @@ TEST_F(GameCoreTest, OverfullRingIsEmptiedBeforeNewPostsMoveIn) {
 }
 
 TEST_F(GameCoreTest, GuardedModuleThatThrowsIsDeactivatedAndReported) {
+  core_.AttachWindow(77);
   Load(1002, 0);
   RecordingModule* paint = Load(1003, 0, 1);
   paint->name = "PaintModule";
@@ -218,6 +221,11 @@ TEST_F(GameCoreTest, GuardedModuleThatThrowsIsDeactivatedAndReported) {
   Load(1004, 0);
   Load(1005, 0, 1);
   TickTo(5);
+  // Modules take their turns in load order.
+  std::vector<std::string> frames;
+  for (const std::string& e : journal_.events)
+    if (e.find(" frame ") != std::string::npos) frames.push_back(e.substr(0, 4));
+  EXPECT_EQ(frames, (std::vector<std::string>{"1002", "1003", "1004", "1005"}));
   EXPECT_FALSE(paint->IsActive());
   EXPECT_EQ(core_.GetModule(1003), paint);  // still loaded
   EXPECT_EQ(Events(1004, "frame").size(), 1u);
@@ -227,6 +235,13 @@ TEST_F(GameCoreTest, GuardedModuleThatThrowsIsDeactivatedAndReported) {
   EXPECT_EQ(Events(1005, "frame").size(), 2u);
   EXPECT_EQ(DailyLog(), plat::gbk::to_utf8("2015/01/03     09:05:07      "
                                            "模块:<PaintModule>因故障关闭!\r\n"));
+  // One box over the engine's window, OK only, shown before the line is logged.
+  const auto boxes = platform_.journal();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, plat::JournalKind::message_box);
+  EXPECT_EQ(boxes[0].owner, 77u);
+  EXPECT_EQ(boxes[0].text, "模块:<PaintModule>因故障关闭!");
+  EXPECT_EQ(boxes[0].values.at(0), int64_t(plat::Buttons::ok));
 }
 
 TEST_F(GameCoreTest, ErrorReportsPostedToTheSinkAreLoggedAndDropped) {

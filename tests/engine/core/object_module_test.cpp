@@ -11,7 +11,8 @@
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
 #include "platform/input.h"
-#include "platform/manual_clock.h"
+#include "platform/journal.h"
+#include "tests/support/headless_platform.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class ObjectStore : public ::testing::Test {
   // Runs ticks until the object module has run one more frame.
   void NextFrame() {
     for (int i = 0; i < 3; ++i) {
-      clock.advance(5);
+      platform.clock().advance(5);
       core.Tick();
     }
   }
@@ -41,7 +42,7 @@ class ObjectStore : public ::testing::Test {
     return o;
   }
 
-  plat::ManualClock clock{1000};
+  test::HeadlessPlatform platform;
   GameCore core;
   CObjectModule* module = new CObjectModule;  // owned by the core
 };
@@ -224,6 +225,8 @@ TEST_F(ObjectStore, EventsForObjectsRemovedMeanwhileAreDropped) {
   CEngineObject* sender = module->CreateObject(nullptr);
   EngineEvent e{target->GetId(), 80000001, 0, 0};
   sender->PostEvent(&e);
+  EngineEvent text{target->GetId(), ORVALIS_EVENT_TEXT, NewEventText("lost"), 0};
+  sender->PostEvent(&text);  // its block is freed with the event (the leak check sees it)
   module->RemoveObject(target->GetId());
   NextFrame();
   EXPECT_EQ(module->GetEventPool()->GetFreeBytes(), module->GetEventPool()->GetTotalBytes());
@@ -355,6 +358,10 @@ TEST_F(ObjectStore, TheCursorStaysConfinedWhileTheLeftButtonIsHeld) {
   o->OnEvent(&down);
   ASSERT_TRUE(plat::cursor_clip().has_value());
   EXPECT_EQ(*plat::cursor_clip(), (plat::Rect{10, 20, 110, 220}));
+  auto journal = plat::Journal::entries(plat::JournalKind::cursor);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().text, "clip");
+  EXPECT_EQ(journal.back().values, (std::vector<int64_t>{10, 20, 110, 220}));
   o->OnEvent(&up);
   EXPECT_FALSE(plat::cursor_clip().has_value());
 
@@ -380,15 +387,17 @@ TEST_F(ObjectStore, TheCursorStaysConfinedWhileTheLeftButtonIsHeld) {
   EXPECT_FALSE(plat::cursor_clip().has_value());
 
   // Without flag 0x8000 nothing is confined.
+  platform.take_journal();
   CEngineObject* plain = Place(0, 0);
   plain->SetClipRect(RECT{0, 0, 5, 5});
   EngineEvent plain_down{plain->GetId(), ORVALIS_EVENT_LBUTTON_DOWN, 0, 0};
   plain->OnEvent(&plain_down);
   EXPECT_FALSE(plat::cursor_clip().has_value());
+  EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::cursor).empty());
 }
 
 TEST(ObjectModuleLifecycle, UninitRemovesEveryObjectThenThePools) {
-  plat::ManualClock clock{1000};
+  test::HeadlessPlatform platform;
   GameCore core;
   auto* module = new CObjectModule;
   ASSERT_EQ(core.LoadModule(module, 1, 0), ORVALIS_RETURN_SUCCESS);

@@ -11,7 +11,7 @@
 #include "platform/gbk.h"
 #include "platform/manual_clock.h"
 #include "tests/support/pack_writer.h"
-#include "tests/support/test_folders.h"
+#include "tests/support/headless_platform.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ class ResourceTest : public ::testing::Test {
                                 std::filesystem::directory_iterator()));
   }
 
-  test::TestFolders folders_;
-  plat::ManualClock clock_{0, kDate};
+  test::HeadlessPlatform platform_{{0, kDate, 1}};
+  test::TestFolders& folders_ = platform_.folders();
+  plat::ManualClock& clock_ = platform_.clock();
   CResourceModule module_;
 };
 
