@@ -3,6 +3,7 @@
 // the rank counts (never over subsets of cards), so a 49-card hand costs the
 // same as a small one.
 #include <bitset>
+#include <cstdint>
 
 #include "rules/card_rules_table.h"
 
@@ -18,7 +19,9 @@ using SumSet = std::bitset<kSumBits>;
 // worth weight[r], with the smallest total above `floor`.  On success take[r]
 // holds the number chosen of each rank and the total is returned; -1 when no
 // total above the floor can be made.
-int ChooseSmallestSumAbove(const int* avail, const int* weight, int units, int floor,
+// The floor is 64-bit: callers pass the table's value less their base part,
+// and a table value from outside may lie anywhere in the int range.
+int ChooseSmallestSumAbove(const int* avail, const int* weight, int units, int64_t floor,
                            int* take) {
   for (int r = 0; r < kHistogramLength; ++r) take[r] = 0;
   if (units < 0 || units > kMaxUnits) return -1;
@@ -36,7 +39,7 @@ int ChooseSmallestSumAbove(const int* avail, const int* weight, int units, int f
     }
   }
   const SumSet& last = reach[kHistogramLength][units];
-  int total = floor < 0 ? 0 : floor + 1;
+  int total = floor < 0 ? 0 : (floor >= kSumBits ? kSumBits : static_cast<int>(floor) + 1);
   while (total < kSumBits && !last.test(total)) ++total;
   if (total >= kSumBits) return -1;
   int j = units;
@@ -202,7 +205,7 @@ bool CCardRulesTable::FindTripleRunPairs(const int* cards, int n, const int* his
     for (int r = 1; r <= 13; ++r) avail[r] = rest[r] >= 2 ? 1 : 0;
     const int base = runLength * 10000 + Order(start, mainRank) * 100;
     int take[kHistogramLength];
-    const int sum = ChooseSmallestSumAbove(avail, weight, runLength, beat - base, take);
+    const int sum = ChooseSmallestSumAbove(avail, weight, runLength, int64_t{beat} - base, take);
     if (sum < 0) continue;
     if (best.start < 0 || base + sum < best.value) {
       best.start = start;
@@ -247,7 +250,8 @@ bool CCardRulesTable::FindTriplesSingles(const int* cards, int n, const int* his
     for (int r = start; r < start + runLength; ++r) rest[r] = 0;
     const int base = runLength * 10000 + Order(start, mainRank) * 100;
     int take[kHistogramLength];
-    const int sum = ChooseSmallestSumAbove(rest.counts, weight, runLength, beat - base, take);
+    const int sum =
+        ChooseSmallestSumAbove(rest.counts, weight, runLength, int64_t{beat} - base, take);
     if (sum < 0) continue;
     if (best.start < 0 || base + sum < best.value) {
       best.start = start;
@@ -302,7 +306,7 @@ static bool FindFourWithTwo(CCardRulesTable& self, const int* cards, int n, cons
     }
     const int base = (weight[four] + 1000) * 100;
     int take[kHistogramLength];
-    const int sum = ChooseSmallestSumAbove(avail, weight, 2, beat - base, take);
+    const int sum = ChooseSmallestSumAbove(avail, weight, 2, int64_t{beat} - base, take);
     if (sum < 0) continue;
     if (bestFour < 0 || base + sum < bestValue) {
       bestFour = four;

@@ -77,9 +77,21 @@ int CObjectModule::Frame() {
 int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   auto* event = reinterpret_cast<EngineEvent*>(wparam);
   switch (message) {
-    case ORVALIS_MSG_REMOVE_OBJECT:
-      if (auto* object = reinterpret_cast<CEngineObject*>(wparam)) RemoveObject(object->GetId());
+    case ORVALIS_MSG_REMOVE_OBJECT: {
+      // A posted removal may come after the object has gone another way (its
+      // owner was destroyed meanwhile): the pointer is not followed until it
+      // is found among the registered objects.
+      const auto* object = reinterpret_cast<const CEngineObject*>(wparam);
+      uint32_t id = 0;
+      for (const auto& [key, record] : objects_) {
+        if (record->object == object) {
+          id = key;
+          break;
+        }
+      }
+      if (id) RemoveObject(id);
       return 0;
+    }
     case ORVALIS_MSG_DELIVER_POSTED_EVENT:
       DeliverEvent(event);
       if (event_pool_) event_pool_->Free(event);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,39 @@ TEST(GameFinders, LargestLengths) {
   c = Beat(0, 0);
   ASSERT_TRUE(RunFinder(rules, kTripleRunPairs, hand, &c, 4));
   EXPECT_EQ(c.count, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A table value at the bottom of the int range (a garbled record) is simply
+// low: the finders that choose their extras still propose their weakest.
+TEST(GameFinders, ExtremeTableValuesStayInRange) {
+  CCardRulesTable rules;
+  const std::vector<int> runSingles = Hand({{3, 3}, {4, 3}, {6, 1}, {9, 1}, {11, 1}});
+  const std::vector<int> fourPairs = Hand({{5, 4}, {7, 2}, {9, 2}});
+  const std::vector<int> runPairs = Hand({{3, 3}, {4, 3}, {8, 2}, {9, 2}});
+  const struct {
+    Finder finder;
+    const std::vector<int>& hand;
+    uint32_t type;
+    int count;
+    int size;
+    int value;
+  } cases[] = {
+      {kTriplesSingles, runSingles, CT_TRIPLES_SINGLES, 8, 2, 20315},
+      {kFourTwoPairs, fourPairs, CT_FOUR_TWO_PAIRS, 8, 0, 100516},
+      {kTripleRunPairs, runPairs, CT_TRIPLE_RUN_PAIRS, 10, 2, 20317},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.type);
+    CardCombination c = Beat(k.type, INT32_MIN + 1, k.count);
+    ASSERT_TRUE(RunFinder(rules, k.finder, k.hand, &c, k.size));
+    EXPECT_EQ(c.value, k.value);
+    c = Beat(k.type, INT32_MAX, k.count);
+    EXPECT_FALSE(RunFinder(rules, k.finder, k.hand, &c, k.size));
+  }
 }
 
 }  // namespace
