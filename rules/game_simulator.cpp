@@ -109,8 +109,11 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
   SimulationResult local;
   SimulationResult& res = out ? *out : local;
   res = SimulationResult{};
-  // A fixed clock: the shuffle is seeded from the time and the seat.
+  // A fixed clock, since the shuffle is seeded from the time and the seat;
+  // and the generator seeded too, since the lead and first chairs are drawn
+  // before the shuffle seeds it.
   plat::ManualClock clock;
+  plat::seed_random(seed);
 
   if (rules.boutCount > 0) rules.ResetGame();
   SeatUsers(rules);
