@@ -473,7 +473,7 @@ bool CGameTableBase::IsOpponent(int, int, int chair) const {
 }
 
 int CGameTableBase::IsOpponentByTeam(int a, int b, int x) const {
-  if (a == b) return -x;
+  if (a == b) return Negate(x);  // -INT_MIN would wrap
   if (!ChairInRange(a) || !ChairInRange(b)) return 0;
   return teamOfChair[a] != teamOfChair[b] ? 1 : 0;
 }
