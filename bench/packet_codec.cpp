@@ -2,7 +2,8 @@
 // receive checks, reassembly, parse), in MB/s, with zlib's own deflate and
 // inflate and OpenSSL's AES-128-ECB on the same bytes measured in the same run.
 // After the runs it prints the ratios: packet path / (zlib + OpenSSL), and
-// each stage's codec against its library baseline.
+// each stage's codec against its library baseline (and the portable AES
+// rounds, which a CPU without AES instructions runs).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/aes_cipher.h"
 #include "net/cipher_codec.h"
 #include "net/packet.h"
 #include "net/packet_receiver.h"
@@ -118,6 +120,19 @@ void BM_CryptBufferBothWays(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * kBodyBytes));
 }
 
+// The portable table rounds, as on a CPU without AES instructions.
+void BM_AesTableRoundsBothWays(benchmark::State& state) {
+  std::vector<uint8_t> sealed(kBodyBytes), back(kBodyBytes);
+  for (auto _ : state) {
+    CAesCipher aes(false);
+    aes.SetKey(kKey, 128);
+    aes.EncryptBlocks(Body().data(), sealed.data(), kBodyBytes / 16);
+    aes.DecryptBlocks(sealed.data(), back.data(), kBodyBytes / 16);
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * kBodyBytes));
+}
+
 void BM_OpenSslAes128EcbBothWays(benchmark::State& state) {
   std::vector<uint8_t> sealed(kBodyBytes + 16), back(kBodyBytes + 32);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -139,6 +154,7 @@ BENCHMARK(BM_PacketRoundTripAllStages);
 BENCHMARK(BM_ZipBufferBothWays);
 BENCHMARK(BM_ZlibDeflateInflate);
 BENCHMARK(BM_CryptBufferBothWays);
+BENCHMARK(BM_AesTableRoundsBothWays);
 BENCHMARK(BM_OpenSslAes128EcbBothWays);
 
 // Keeps each run's time per iteration to print the ratios afterwards.
@@ -170,6 +186,8 @@ int main(int argc, char** argv) {
                 t("BM_ZipBufferBothWays") / zlib_time);
     std::printf("CryptBuffer time / OpenSSL AES-128-ECB: %.2f\n",
                 t("BM_CryptBufferBothWays") / ssl);
+    std::printf("AES table rounds time / OpenSSL AES-128-ECB: %.2f\n",
+                t("BM_AesTableRoundsBothWays") / ssl);
   }
   benchmark::Shutdown();
   return 0;

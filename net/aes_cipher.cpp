@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define AES_CIPHER_HARDWARE 1
+#include <wmmintrin.h>
+#endif
+
 namespace {
 
 // Words hold a column with its first byte lowest, so a block loads as four
@@ -89,12 +94,138 @@ uint32_t InvMixWord(uint32_t w) {
          t.td[2][t.sbox[(w >> 16) & 0xFF]] ^ t.td[3][t.sbox[w >> 24]];
 }
 
-uint8_t Byte(uint32_t w, int n) { return uint8_t(w >> (8 * n)); }
+// One table round of each output column: column c takes row k from column
+// c + k (encryption) or c - k (decryption).
+inline uint32_t EncColumn(const AesTables& t, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                          uint32_t key) {
+  return t.te[0][a & 0xFF] ^ t.te[1][(b >> 8) & 0xFF] ^ t.te[2][(c >> 16) & 0xFF] ^
+         t.te[3][d >> 24] ^ key;
+}
+
+inline uint32_t EncLast(const AesTables& t, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                        uint32_t key) {
+  return (uint32_t(t.sbox[a & 0xFF]) | uint32_t(t.sbox[(b >> 8) & 0xFF]) << 8 |
+          uint32_t(t.sbox[(c >> 16) & 0xFF]) << 16 | uint32_t(t.sbox[d >> 24]) << 24) ^
+         key;
+}
+
+inline uint32_t DecColumn(const AesTables& t, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                          uint32_t key) {
+  return t.td[0][a & 0xFF] ^ t.td[1][(b >> 8) & 0xFF] ^ t.td[2][(c >> 16) & 0xFF] ^
+         t.td[3][d >> 24] ^ key;
+}
+
+inline uint32_t DecLast(const AesTables& t, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                        uint32_t key) {
+  return (uint32_t(t.inv_sbox[a & 0xFF]) | uint32_t(t.inv_sbox[(b >> 8) & 0xFF]) << 8 |
+          uint32_t(t.inv_sbox[(c >> 16) & 0xFF]) << 16 | uint32_t(t.inv_sbox[d >> 24]) << 24) ^
+         key;
+}
+
+void TableEncrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  const AesTables& t = g_tables;
+  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
+  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+  for (int r = 1; r < rounds; ++r) {
+    rk += 4;
+    const uint32_t n0 = EncColumn(t, s0, s1, s2, s3, rk[0]);
+    const uint32_t n1 = EncColumn(t, s1, s2, s3, s0, rk[1]);
+    const uint32_t n2 = EncColumn(t, s2, s3, s0, s1, rk[2]);
+    const uint32_t n3 = EncColumn(t, s3, s0, s1, s2, rk[3]);
+    s0 = n0, s1 = n1, s2 = n2, s3 = n3;
+  }
+  rk += 4;
+  StoreWord(out, EncLast(t, s0, s1, s2, s3, rk[0]));
+  StoreWord(out + 4, EncLast(t, s1, s2, s3, s0, rk[1]));
+  StoreWord(out + 8, EncLast(t, s2, s3, s0, s1, rk[2]));
+  StoreWord(out + 12, EncLast(t, s3, s0, s1, s2, rk[3]));
+}
+
+void TableDecrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  const AesTables& t = g_tables;
+  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
+  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+  for (int r = 1; r < rounds; ++r) {
+    rk += 4;
+    const uint32_t n0 = DecColumn(t, s0, s3, s2, s1, rk[0]);
+    const uint32_t n1 = DecColumn(t, s1, s0, s3, s2, rk[1]);
+    const uint32_t n2 = DecColumn(t, s2, s1, s0, s3, rk[2]);
+    const uint32_t n3 = DecColumn(t, s3, s2, s1, s0, rk[3]);
+    s0 = n0, s1 = n1, s2 = n2, s3 = n3;
+  }
+  rk += 4;
+  StoreWord(out, DecLast(t, s0, s3, s2, s1, rk[0]));
+  StoreWord(out + 4, DecLast(t, s1, s0, s3, s2, rk[1]));
+  StoreWord(out + 8, DecLast(t, s2, s1, s0, s3, rk[2]));
+  StoreWord(out + 12, DecLast(t, s3, s2, s1, s0, rk[3]));
+}
+
+#ifdef AES_CIPHER_HARDWARE
+// The round-key words hold each column's first byte lowest, which on this
+// little-endian CPU is the byte order the AES instructions take, and the
+// decryption schedule is already the one their inverse rounds expect.
+#define AES_CIPHER_TARGET __attribute__((target("sse2,aes")))
+
+bool CpuHasAes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("aes") != 0;
+  }();
+  return has;
+}
+
+// Eight blocks at once keep the AES unit busy while each round's result is
+// still on its way.
+constexpr size_t kLanes = 8;
+
+AES_CIPHER_TARGET void HardwareEncrypt(const uint32_t* rk, int rounds, const uint8_t* in,
+                                       uint8_t* out, size_t count) {
+  const __m128i* k = reinterpret_cast<const __m128i*>(rk);
+  for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
+    __m128i b[kLanes];
+    for (size_t i = 0; i < kLanes; ++i)
+      b[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = _mm_load_si128(k + r);
+      for (size_t i = 0; i < kLanes; ++i) b[i] = _mm_aesenc_si128(b[i], key);
+    }
+    for (size_t i = 0; i < kLanes; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesenclast_si128(b[i], k[rounds]));
+  }
+  for (; count > 0; --count, in += 16, out += 16) {
+    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
+    for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, _mm_load_si128(k + r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesenclast_si128(b, k[rounds]));
+  }
+}
+
+AES_CIPHER_TARGET void HardwareDecrypt(const uint32_t* rk, int rounds, const uint8_t* in,
+                                       uint8_t* out, size_t count) {
+  const __m128i* k = reinterpret_cast<const __m128i*>(rk);
+  for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
+    __m128i b[kLanes];
+    for (size_t i = 0; i < kLanes; ++i)
+      b[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = _mm_load_si128(k + r);
+      for (size_t i = 0; i < kLanes; ++i) b[i] = _mm_aesdec_si128(b[i], key);
+    }
+    for (size_t i = 0; i < kLanes; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesdeclast_si128(b[i], k[rounds]));
+  }
+  for (; count > 0; --count, in += 16, out += 16) {
+    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
+    for (int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, _mm_load_si128(k + r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesdeclast_si128(b, k[rounds]));
+  }
+}
+#endif
 
 }  // namespace
 
 bool CAesCipher::SetKey(const uint8_t* key, int key_bits) {
   rounds_ = 0;
+  hardware_ = false;
   if (!key || key_bits <= 0) return false;
   const int nk = (key_bits + 31) / 32;
   if (nk != 4 && nk != 6 && nk != 8) return false;
@@ -119,49 +250,30 @@ bool CAesCipher::SetKey(const uint8_t* key, int key_bits) {
     }
   }
   rounds_ = rounds;
+#ifdef AES_CIPHER_HARDWARE
+  hardware_ = allow_hardware_ && CpuHasAes();
+#endif
   return true;
 }
 
 void CAesCipher::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const {
-  const AesTables& t = g_tables;
-  const uint32_t* rk = enc_;
-  uint32_t s[4], n[4];
-  for (int c = 0; c < 4; ++c) s[c] = LoadWord(in + 4 * c) ^ rk[c];
-  for (int r = 1; r < rounds_; ++r) {
-    rk += 4;
-    for (int c = 0; c < 4; ++c)
-      n[c] = t.te[0][Byte(s[c], 0)] ^ t.te[1][Byte(s[(c + 1) & 3], 1)] ^
-             t.te[2][Byte(s[(c + 2) & 3], 2)] ^ t.te[3][Byte(s[(c + 3) & 3], 3)] ^ rk[c];
-    for (int c = 0; c < 4; ++c) s[c] = n[c];
-  }
-  rk += 4;
-  for (int c = 0; c < 4; ++c) {
-    const uint32_t w = uint32_t(t.sbox[Byte(s[c], 0)]) |
-                       uint32_t(t.sbox[Byte(s[(c + 1) & 3], 1)]) << 8 |
-                       uint32_t(t.sbox[Byte(s[(c + 2) & 3], 2)]) << 16 |
-                       uint32_t(t.sbox[Byte(s[(c + 3) & 3], 3)]) << 24;
-    StoreWord(out + 4 * c, w ^ rk[c]);
-  }
+  EncryptBlocks(in, out, 1);
 }
 
 void CAesCipher::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
-  const AesTables& t = g_tables;
-  const uint32_t* rk = dec_;
-  uint32_t s[4], n[4];
-  for (int c = 0; c < 4; ++c) s[c] = LoadWord(in + 4 * c) ^ rk[c];
-  for (int r = 1; r < rounds_; ++r) {
-    rk += 4;
-    for (int c = 0; c < 4; ++c)
-      n[c] = t.td[0][Byte(s[c], 0)] ^ t.td[1][Byte(s[(c + 3) & 3], 1)] ^
-             t.td[2][Byte(s[(c + 2) & 3], 2)] ^ t.td[3][Byte(s[(c + 1) & 3], 3)] ^ rk[c];
-    for (int c = 0; c < 4; ++c) s[c] = n[c];
-  }
-  rk += 4;
-  for (int c = 0; c < 4; ++c) {
-    const uint32_t w = uint32_t(t.inv_sbox[Byte(s[c], 0)]) |
-                       uint32_t(t.inv_sbox[Byte(s[(c + 3) & 3], 1)]) << 8 |
-                       uint32_t(t.inv_sbox[Byte(s[(c + 2) & 3], 2)]) << 16 |
-                       uint32_t(t.inv_sbox[Byte(s[(c + 1) & 3], 3)]) << 24;
-    StoreWord(out + 4 * c, w ^ rk[c]);
-  }
+  DecryptBlocks(in, out, 1);
+}
+
+void CAesCipher::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+#ifdef AES_CIPHER_HARDWARE
+  if (hardware_) return HardwareEncrypt(enc_, rounds_, in, out, count);
+#endif
+  for (size_t i = 0; i < count; ++i) TableEncrypt(enc_, rounds_, in + 16 * i, out + 16 * i);
+}
+
+void CAesCipher::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+#ifdef AES_CIPHER_HARDWARE
+  if (hardware_) return HardwareDecrypt(dec_, rounds_, in, out, count);
+#endif
+  for (size_t i = 0; i < count; ++i) TableDecrypt(dec_, rounds_, in + 16 * i, out + 16 * i);
 }

@@ -23,12 +23,10 @@ int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t
   if (!output) return 1;
   if (output_capacity < needed) return 0;
 
-  for (uint32_t i = 0; i < whole; ++i) {
-    if (direction == kCodecEncode)
-      aes.EncryptBlock(input + 16 * i, output + 16 * i);
-    else
-      aes.DecryptBlock(input + 16 * i, output + 16 * i);
-  }
+  if (direction == kCodecEncode)
+    aes.EncryptBlocks(input, output, whole);
+  else
+    aes.DecryptBlocks(input, output, whole);
   uint8_t* last = output + 16 * whole;
   const uint32_t rest = length % 16;
   if (rest == 0) {

@@ -160,7 +160,9 @@ int DecomposePackets(const uint8_t* stream, size_t size, CByteBuffer& output,
   while (size - offset >= 5) {
     const uint32_t length = ReadU32(stream + offset);
     offset += 4;
-    if (length > max_chunk) {
+    // The length is a signed word: a negative one is no length error, it runs
+    // past the end like any other piece too long for the stream.
+    if (int64_t(int32_t(length)) > int64_t(max_chunk)) {
       LogPrintf("packet length error! len = %ld", long(int32_t(length)));
       return 0;
     }

@@ -81,7 +81,7 @@ struct OutRecord {
   int32_t linked[6];    // chairs linked to this one, -1 empty
   int32_t linkedCount;
   int32_t linkedTo;     // the chair this one is linked to, -1 none
-  int32_t word8;
+  int32_t linkFlag;     // a link waiting on a level play
   int32_t mark;
   int32_t result;       // 1 finished from the top while marked, -1 from the bottom
   int32_t markedPlays;  // plays made while marked
@@ -97,5 +97,5 @@ struct LinkRecord {
 // A chair's part in the current round.
 struct RoundRecord {
   int32_t state;         // 0 not acted, 1 and 2 passed, 3 made the last play
-  int32_t passCountdown;
+  int32_t passCountdown;  // kept from round to round
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rules/card_game_rules.h"
+#include "rules/exchange_record.h"
 
 class CCardRulesTable : public CCardGameRules {
  public:
@@ -78,6 +79,72 @@ class CCardRulesTable : public CCardGameRules {
   static constexpr int kTableChairs = 6;
   static constexpr int kHandAnalysisA = 29;
   static constexpr int kDefaultOperateTime = 20;
+
+  // ---- Turn, bout and settlement overrides of the table model ----
+
+  bool IsNotPlaying() const override;
+  int GiveTurnToLeadChair() override;
+  int GetRandomChair() override;  // a random chair in every bout
+  int SetStatus1() override;      // 0x10001
+  void FillResultDeposits(int32_t* result) override;
+  void ClearResultDeposits(int32_t* result) override;
+  bool IsPlaying() const override;
+  using CGameTableBase::CheckTurnTimeout;
+  // The chair when it has the turn or is still within its least bouts;
+  // otherwise the current chair once `seconds` have run out since the last
+  // turn change.
+  int CheckTurnTimeout(int chair, int seconds);
+  // Amounts are multiplied by 2^bombs x bid (bid >= 1) in 64 bits first.
+  int IsOpponentByTeam(int a, int b, int x) const override;
+  int CapChairLoss(int chair, int points, int32_t* tax) override;
+  bool IsTurnTimedOut() const override;
+  bool IsGameMessageId(int id) override;
+
+  int GetFirstChair();
+  // Chairs 0..5 only; teams by parity.
+  bool IsSameTeam(int a, int b) const;
+  int GetOppositeChair(int chair) const;
+  bool HasRuleFlag32() const { return (chairRuleFlags[0] & 32) != 0; }
+  // Finished (either way) or holding the double mark.
+  bool IsChairOut(int chair) const;
+  bool AnyChairFinishedFirst() const;
+  int CountOpenChairs() const;
+  // The end of a round: the table is cleared and the round states too (the
+  // pass count-downs are kept).
+  void ResetRound();
+  void ResetFinishRecords();
+  // The game is over once a team is out, or places 1-3 (or 1, 2 and a
+  // doubled 4) went to one team, or five chairs are out.
+  bool IsGameOver() const;
+  // A level play: tens x5, jacks x4, queens x3, kings x2, aces x2, any twos,
+  // or anything with a joker.
+  bool IsStrongPlay(CardCombination combo) const;
+  bool IsStrongPlainPlay(CardCombination combo) const;
+  // Settlement multiplier 2^bombs x bid applied to an amount, saturated.
+  int MultiplyStake(int amount) const;
+
+  // ---- Dealing, turns and scoring ----
+
+  void OnGameStart() override;
+  // Whether this game is a bomb deal; fills bombPlan when it is.
+  bool PlanBombs(int percent);
+  void DealWithBombs();
+  int OnPlay(PlayRecord& play) override;
+  int OnPass(PassRecord& pass) override;
+  // The turn after an accepted play moves on from the acting chair; also
+  // what follows when the chairs offered an answer let it go.
+  void PassTurnAfterPlay(PlayRecord& play);
+  // The chairs offered an answer to a level play of `chair`, in the order
+  // they are tested; the chair across the table is never among them.
+  void GetAnswerChairs(int chair, int out[4]);
+  int CalcScores(int32_t* result, int size, int bout, int32_t* scores) override;
+  void ScaleScores(int32_t* result) override;
+  int BuildGameResult(void* result, int size, int bout) override;
+
+  // ---- Exchange records after a game ----
+
+  void BuildExchangeRecords();
+  void BuildExchangeRecord(int chair);
 
   // ---- Play analysis ----
 
@@ -168,7 +235,6 @@ class CCardRulesTable : public CCardGameRules {
   int leastBout = 0;
   int resultFlag = 0;
   int pendingChair = 0;
-  int frameworkValue = 0;   // start-block word 69
   int recordCounter = 0;    // state word 1807
   int stateExtraValue = 0;  // table-state word 272
   int32_t winStreak[kTableChairs]{};
@@ -196,6 +262,14 @@ class CCardRulesTable : public CCardGameRules {
   int32_t gameValues[2]{};
   int32_t gameWords[23]{};
   int32_t chairValue = 0;
+  int bombPercent = 0;  // the "makebomb" setting of this game
+  ExchangeRecord exchangeRecords[kTableChairs]{};
+  int32_t exchangeCycle[kTableChairs]{};
+  int teamExchangeCycle = 0;
+  int placeChair6 = -1;
+  int placeChair5 = -1;
+  int placeChair1 = -1;
+  int placeChair2 = -1;
   // Entry index of each code, checked against the entry on every use.
   int16_t entryOfCode[216]{};
 
@@ -209,6 +283,25 @@ class CCardRulesTable : public CCardGameRules {
   bool TakeFromHistogram(RankHistogram& h, int rank, int count, int mainRank, int* wildBudget);
   // Copies the first `length` entries (at most 16) into a full histogram.
   static RankHistogram CopyHistogram(const int* histogram, int length);
+  // Finishing places and the turn walks of the flow.
+  bool HoldsCards(int chair) { return GetChairCardCount(chair) > 0; }
+  bool IsDecided();
+  void FinishFromTop(int chair);
+  void FinishFromBottom(int chair, bool byThrees);
+  void FinishTheRest();
+  int ChairEntrySeconds(int chair);
+  // Gives the turn to the chair and moves its table cards to the played ones.
+  void VisitChair(int chair);
+  // From `from` on in turn order, the first chair holding cards (from itself
+  // included when `self`); -1 when none.
+  int NextChairWithCards(int from, bool self);
+  // Ends the round and gives the lead to `leader`, or on to the next chair
+  // holding cards.
+  int EndRoundAndLead(int leader);
+  bool AnswerStep(PlayRecord& play);
+  // The last chair in chair order holding the place (out chairs only / any).
+  int ChairOfPlace(int place) const;
+  int ChairOfPlaceAny(int place) const;
   // The per-game part of a reset.
   void ClearGameState();
   // Whole seconds of the running turn.

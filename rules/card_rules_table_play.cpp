@@ -13,7 +13,9 @@
 
 void CCardRulesTable::ClearGameState() {
   pendingChair = -1;
-  frameworkValue = 0;
+  // This game starts every deal without a multiplier; the declaration
+  // round sets one.
+  bid = 0;
   for (int32_t& p : setAsidePositions) p = -1;
   operateTime = kDefaultOperateTime;
   std::memset(bombPlan, 0, sizeof bombPlan);
@@ -30,6 +32,10 @@ void CCardRulesTable::ClearGameState() {
   }
   for (LinkRecord& r : linkRecord) r = LinkRecord{-1, -1, 0};
   std::memset(doubleMark, 0, sizeof doubleMark);
+  // A decided game's marks must not refuse every answer of the next one.
+  std::memset(earlyEndMarks, 0, sizeof earlyEndMarks);
+  earlyEndFlag = 0;
+  bombPercent = 0;
   std::memset(privateValue, 0, sizeof privateValue);
   std::memset(gameValues, 0, sizeof gameValues);
   std::memset(gameWords, 0, sizeof gameWords);
@@ -61,6 +67,10 @@ void CCardRulesTable::Reset(int full) {
   std::memset(bonusTotals, 0, sizeof bonusTotals);
   std::memset(transferTotals, 0, sizeof transferTotals);
   std::memset(linkTotals, 0, sizeof linkTotals);
+  std::fill(std::begin(exchangeCycle), std::end(exchangeCycle), -1);
+  teamExchangeCycle = 0;
+  for (ExchangeRecord& r : exchangeRecords) std::fill_n(reinterpret_cast<int32_t*>(&r), sizeof r / 4, -1);
+  placeChair6 = placeChair5 = placeChair1 = placeChair2 = -1;
   if (boutCount == 0)
     std::fill(std::begin(chairValuesBeforeFirstBout), std::end(chairValuesBeforeFirstBout), -1);
   std::fill(std::begin(entryOfCode), std::end(entryOfCode), int16_t(-1));

@@ -333,10 +333,12 @@ int CGameTableBase::StartGame(int* badChair, const int32_t* s) {
       return kStartValueATooHigh;
     }
   }
+  // Every seated user's bout counts, also behind a user who fails the test.
+  for (int c = 0; c < chairCount; ++c)
+    if (seat[c] != nullptr) ++seat[c]->boutsAtTable;
   for (int c = 0; c < chairCount; ++c) {
-    if (seat[c] == nullptr) continue;
-    ++seat[c]->boutsAtTable;
-    if (!seat[c]->isAbsent && seat[c]->boutsAtTable > S(14)) {
+    if (!IsCountedUser(c)) continue;
+    if (seat[c]->boutsAtTable > S(14)) {
       bad = c;
       return kStartUserBoutsExceeded;
     }
@@ -473,7 +475,7 @@ bool CGameTableBase::IsOpponent(int, int, int chair) const {
 }
 
 int CGameTableBase::IsOpponentByTeam(int a, int b, int x) const {
-  if (a == b) return -x;
+  if (a == b) return Negate(x);  // -INT_MIN would wrap
   if (!ChairInRange(a) || !ChairInRange(b)) return 0;
   return teamOfChair[a] != teamOfChair[b] ? 1 : 0;
 }

@@ -1,6 +1,5 @@
 #include "engine/core/message_ring.h"
 
-#include <algorithm>
 
 void CMessageRing::Init() {
   entries_.reset(new ModuleMessage[16]());
@@ -15,13 +14,17 @@ void CMessageRing::Free() {
 }
 
 void CMessageRing::Grow() {
-  // The ring is emptied after every drain, so its entries are contiguous from
-  // 0 and keep their positions in the bigger array.
+  // The ring is emptied after every drain, so its entries normally lie
+  // contiguous from 0 and keep their positions.  A drain cut short (a guarded
+  // frame that threw) leaves them wrapped: they are laid out in reading order
+  // from 0, so none is lost and no empty slot is read.
   const uint32_t bigger = capacity_ ? capacity_ * 2 : 16;
   std::unique_ptr<ModuleMessage[]> entries(new ModuleMessage[bigger]());
-  if (capacity_) std::copy(entries_.get(), entries_.get() + capacity_, entries.get());
+  for (uint32_t i = 0; i < count_; ++i) entries[i] = entries_[(read_ + i) % capacity_];
   entries_ = std::move(entries);
   capacity_ = bigger;
+  read_ = 0;
+  write_ = count_;
 }
 
 void CMessageRing::Push(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam) {

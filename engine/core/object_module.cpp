@@ -1,5 +1,7 @@
 #include "engine/core/object_module.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/draw_batch.h"
@@ -77,9 +79,21 @@ int CObjectModule::Frame() {
 int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   auto* event = reinterpret_cast<EngineEvent*>(wparam);
   switch (message) {
-    case ORVALIS_MSG_REMOVE_OBJECT:
-      if (auto* object = reinterpret_cast<CEngineObject*>(wparam)) RemoveObject(object->GetId());
+    case ORVALIS_MSG_REMOVE_OBJECT: {
+      // A posted removal may come after the object has gone another way (its
+      // owner was destroyed meanwhile): the pointer is not followed until it
+      // is found among the registered objects.
+      const auto* object = reinterpret_cast<const CEngineObject*>(wparam);
+      uint32_t id = 0;
+      for (const auto& [key, record] : objects_) {
+        if (record->object == object) {
+          id = key;
+          break;
+        }
+      }
+      if (id) RemoveObject(id);
       return 0;
+    }
     case ORVALIS_MSG_DELIVER_POSTED_EVENT:
       DeliverEvent(event);
       if (event_pool_) event_pool_->Free(event);
@@ -175,21 +189,34 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   const uint32_t layer = object->GetLayer();
   const double z = object->GetZ();
   const uint32_t id = object->GetId();
-  auto it = draw_list_.begin();
-  for (; it != draw_list_.end(); ++it) {
-    CEngineObject* other = (*it)->object;
-    uint32_t other_layer = other->GetLayer();
-    if (other_layer > layer) break;
-    if (other_layer < layer) continue;
-    double other_z = other->GetZ();
-    if (other_z > z || (other_z == z && other->GetId() > id)) break;
+  auto goes_after = [&](const ObjectRecord* entry) {
+    CEngineObject* other = entry->object;
+    const uint32_t other_layer = other->GetLayer();
+    if (other_layer != layer) return other_layer > layer;
+    const double other_z = other->GetZ();
+    if (other_z != z) return other_z > z;
+    return other->GetId() > id;
+  };
+  // The list stands in (layer, z, id) order, so the first entry that goes
+  // after the new one is found by halving, in a few calls instead of one walk
+  // over the whole list; an equal key goes behind.
+  size_t low = 0, high = draw_list_.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (goes_after(draw_list_[middle]))
+      high = middle;
+    else
+      low = middle + 1;
   }
-  record->draw_position = draw_list_.insert(it, record);
+  draw_list_.insert(draw_list_.begin() + std::ptrdiff_t(low), record);
   record->in_draw_list = 1;
 }
 
 void CObjectModule::RemoveFromDrawList(ObjectRecord* record) {
-  if (record->in_draw_list) draw_list_.erase(record->draw_position);
+  if (record->in_draw_list) {
+    auto it = std::find(draw_list_.begin(), draw_list_.end(), record);
+    if (it != draw_list_.end()) draw_list_.erase(it);
+  }
   record->in_draw_list = 0;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <vector>
 
@@ -52,7 +51,6 @@ struct ObjectRecord {
   CEngineObject* object = nullptr;
   ObjectInfo info;  // as the store last saw it
   uint32_t in_draw_list = 0;
-  std::list<ObjectRecord*>::iterator draw_position;
 };
 
 // 1 when position, size and angle are exactly equal.
@@ -123,7 +121,7 @@ class CObjectModule : public CEngineModule, public CActionHost {
 
   uint32_t last_id_ = 0;
   std::map<uint32_t, ObjectRecord*> objects_;  // by id, so also in creation order
-  std::list<ObjectRecord*> draw_list_;  // ascending (layer, z, id); the last is on top
+  std::vector<ObjectRecord*> draw_list_;  // ascending (layer, z, id); the last is on top
   CLockHolder draw_lock_;
   CMemPool* event_pool_ = nullptr;
   int32_t view_x_ = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <random>
+#include <string>
+
 #include "net/aes_cipher.h"
 #include "net/cipher_codec.h"
 #include "net/crc32_table.h"
@@ -47,19 +50,62 @@ const AesVector kAesVectors[] = {
 }  // namespace
 
 TEST(AesCipher, StandardVectorsBothWays) {
-  for (const auto& v : kAesVectors) {
-    SCOPED_TRACE(v.key);
-    const Bytes key = FromHex(v.key), plain = FromHex(v.plain), sealed = FromHex(v.cipher);
-    CAesCipher aes;
-    ASSERT_TRUE(aes.SetKey(key.data(), int(key.size() * 8)));
-    Bytes out(plain.size()), back(plain.size());
-    for (size_t i = 0; i < plain.size(); i += 16) {
-      aes.EncryptBlock(plain.data() + i, out.data() + i);
-      aes.DecryptBlock(sealed.data() + i, back.data() + i);
+  // The CPU's AES instructions (where present) and the table rounds, a block
+  // at a time and a whole run at once.
+  for (bool hardware : {true, false}) {
+    for (const auto& v : kAesVectors) {
+      SCOPED_TRACE(std::string(v.key) + (hardware ? " hardware" : " tables"));
+      const Bytes key = FromHex(v.key), plain = FromHex(v.plain), sealed = FromHex(v.cipher);
+      CAesCipher aes(hardware);
+      ASSERT_TRUE(aes.SetKey(key.data(), int(key.size() * 8)));
+      Bytes out(plain.size()), back(plain.size());
+      for (size_t i = 0; i < plain.size(); i += 16) {
+        aes.EncryptBlock(plain.data() + i, out.data() + i);
+        aes.DecryptBlock(sealed.data() + i, back.data() + i);
+      }
+      EXPECT_EQ(ToHex(out), v.cipher);
+      EXPECT_EQ(ToHex(back), v.plain);
+      aes.EncryptBlocks(plain.data(), out.data(), plain.size() / 16);
+      aes.DecryptBlocks(sealed.data(), back.data(), plain.size() / 16);
+      EXPECT_EQ(ToHex(out), v.cipher);
+      EXPECT_EQ(ToHex(back), v.plain);
     }
-    EXPECT_EQ(ToHex(out), v.cipher);
-    EXPECT_EQ(ToHex(back), v.plain);
   }
+}
+
+TEST(AesCipher, HardwareAndTableRoundsAgreeOnRandomBlocks) {
+  std::mt19937 rng(20240611);
+  auto fill = [&](Bytes& b) {
+    for (auto& x : b) x = uint8_t(rng());
+  };
+  // 29 blocks: whole runs of eight and a tail of five.
+  constexpr size_t kBlocks = 29;
+  for (int bits : {128, 192, 256}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, key " << round);
+      Bytes key(32), plain(16 * kBlocks);
+      fill(key);
+      fill(plain);
+      CAesCipher fast, tables(false);
+      ASSERT_TRUE(fast.SetKey(key.data(), bits));
+      ASSERT_TRUE(tables.SetKey(key.data(), bits));
+      ASSERT_FALSE(tables.UsesHardware());
+      Bytes expect(plain.size()), got(plain.size());
+      for (size_t i = 0; i < plain.size(); i += 16) tables.EncryptBlock(&plain[i], &expect[i]);
+      fast.EncryptBlocks(plain.data(), got.data(), kBlocks);
+      ASSERT_EQ(ToHex(got), ToHex(expect));
+      for (size_t i = 0; i < plain.size(); i += 16) fast.EncryptBlock(&plain[i], &got[i]);
+      ASSERT_EQ(ToHex(got), ToHex(expect));
+      // Deciphering in place gives the plaintext back on both.
+      fast.DecryptBlocks(got.data(), got.data(), kBlocks);
+      ASSERT_EQ(ToHex(got), ToHex(plain));
+      for (size_t i = 0; i < expect.size(); i += 16) tables.DecryptBlock(&expect[i], &expect[i]);
+      ASSERT_EQ(ToHex(expect), ToHex(plain));
+    }
+  }
+  CAesCipher probe;
+  probe.SetKey(FromHex("000102030405060708090a0b0c0d0e0f").data(), 128);
+  if (!probe.UsesHardware()) GTEST_SKIP() << "no AES instructions: only the table rounds ran";
 }
 
 TEST(AesCipher, KeyLengthInWordsRoundsUp) {

@@ -123,18 +123,25 @@ def _take_stage(buf):
     return mode, inner_length, stored, buf[20:]
 
 
+def _codec_takes(mode, codec_flag):
+    """A stage's mode word goes to its codec with the decode direction (2)
+    added; the codec wants its own flag and a low byte of 1 or 2."""
+    flags = mode | 2
+    return bool(flags & codec_flag) and (flags & 0xFF) in (1, 2)
+
+
 def parse_body(body, key=GAME_KEY):
     """Undoes the stages, each by its own header's mode; gives (id, data)."""
     mode, inner_length, stored, rest = _take_stage(body)
     if mode != MODE_PLAIN:
-        if mode != MODE_AES:
+        if not _codec_takes(mode, MODE_AES):
             raise WireError("unknown cipher mode 0x%x" % mode)
         if len(rest) != stored:
             raise WireError("cipher stage stored length %d, %d bytes" % (stored, len(rest)))
         rest = unseal(key, rest, inner_length)
     mode, inner_length, stored, rest = _take_stage(rest)
     if mode != MODE_PLAIN:
-        if mode != MODE_ZLIB:
+        if not _codec_takes(mode, MODE_ZLIB):
             raise WireError("unknown compression mode 0x%x" % mode)
         if len(rest) != stored:
             raise WireError("compression stage stored length %d, %d bytes" % (stored, len(rest)))

@@ -158,3 +158,62 @@ TEST(WirePeer, PeerRejectsWhatTheClientRejects) {
                                           "\nerror bad CRC\nerror kind 3\n1 4 0 7 " +
                                           ToHex(Pattern(3)) + "\nerror length 16\n");
 }
+
+TEST(WirePeer, StageModeWordsAreJudgedAlike) {
+  // Each stage follows the mode word in its own header: its codec gets the
+  // word with the decode direction added, and takes it when it carries the
+  // codec's flag and no other direction.
+  struct Case {
+    bool cipher_stage;
+    uint32_t mode;
+    bool taken;
+  } cases[] = {
+      {true, 0x100, true},   {true, 0x102, true},   {true, 0x300, true},
+      {true, 0x101, false},  {true, 0x200, false},  {true, 0x400, false},
+      {false, 0x400, true},  {false, 0x402, true},  {false, 0x401, false},
+      {false, 0x100, false}, {false, 0x200, false},
+  };
+  std::string wire, expected;
+  std::atomic<uint32_t> counter{0};
+  uint32_t sequence = 0;
+  for (const auto& c : cases) {
+    ++sequence;
+    const Bytes data = Pattern(50, sequence);
+    RequestRecord request;
+    request.head.id = 300 + sequence;
+    SetRequestData(&request, data.data(), uint32_t(data.size()));
+    CPacket packet(GameKey().data(), 128, c.cipher_stage ? kStageModeAes : 0,
+                   c.cipher_stage ? 0 : kStageModeZlib);
+    CByteBuffer body, pieces;
+    Bytes head(28);
+    request.head.Write(head.data());
+    WriteU32(head.data() + 24, request.data_length);
+    body.Append(head.data(), head.size());
+    body.Append(data.data(), data.size());
+    ASSERT_EQ(packet.Transform(body, kTransformSend), 1);
+    // The cipher stage's header opens the body; with the cipher off the
+    // compression stage's header follows its 20-byte prefix.
+    WriteU32(body.Data(c.cipher_stage ? 0 : 20), c.mode);
+    ASSERT_GT(ComposeChunks(body, pieces, kMaxChunkSize), 0);
+    CWirePacketWriter writer(pieces.Data(), pieces.Size(), sequence, false, true);
+    std::vector<uint8_t> p;
+    while (writer.Next(counter, p)) wire.append(p.begin(), p.end());
+    if (c.taken) expected += "1 " + std::to_string(sequence) + " 0 " +
+                             std::to_string(300 + sequence) + " " + ToHex(data) + "\n";
+  }
+
+  CPacketReceiver receiver;
+  ParsingSink sink;
+  receiver.Append(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+  ASSERT_EQ(receiver.Process(sink), 1);
+  std::string client;
+  for (const auto& r : sink.received)
+    client += "1 " + std::to_string(r.context.message_sequence) + " 0 " + std::to_string(r.id) +
+              " " + ToHex(r.data) + "\n";
+  EXPECT_EQ(client, expected);
+
+  test::TempFolder dir;
+  WriteAll(dir / "w.bin", wire);
+  ASSERT_EQ(RunPeer("decode '" + (dir / "w.bin") + "' '" + (dir / "out.txt") + "'"), 0);
+  EXPECT_EQ(ReadAll(dir / "out.txt"), expected);
+}

@@ -244,6 +244,29 @@ TEST_F(GameCoreTest, GuardedModuleThatThrowsIsDeactivatedAndReported) {
   EXPECT_EQ(boxes[0].values.at(0), int64_t(plat::Buttons::ok));
 }
 
+TEST_F(GameCoreTest, MessagesLeftByAFaultedDrainAreDeliveredInOrderLater) {
+  struct Faulting : RecordingModule {
+    using RecordingModule::RecordingModule;
+    int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override {
+      if (message == 666) throw std::runtime_error("fault");
+      return RecordingModule::OnMessage(message, wparam, lparam);
+    }
+  };
+  ASSERT_EQ(core_.LoadModule(new Faulting(1003, &journal_, 0), 1, 1), ORVALIS_RETURN_SUCCESS);
+  core_.PostModuleMessage(1003, 1, 0, 0);
+  core_.PostModuleMessage(1003, 666, 0, 0);
+  core_.PostModuleMessage(1003, 2, 0, 0);
+  TickTo(5);  // the drain stops at 666: message 2 stays behind in the ring
+  // Gathered while the module is off: the ring wraps round and then grows.
+  for (uint32_t i = 3; i < 40; ++i) core_.PostModuleMessage(1003, i, 0, 0);
+  TickTo(10);
+  core_.PostModuleMessage(0, ORVALIS_MSG_ACTIVATE_MODULE, 1003, 0);
+  TickTo(20);
+  std::vector<std::string> expected;
+  for (uint32_t i = 1; i < 40; ++i) expected.push_back("msg " + std::to_string(i) + " 0 0");
+  EXPECT_EQ(Events(1003, "msg"), expected);
+}
+
 TEST_F(GameCoreTest, ErrorReportsPostedToTheSinkAreLoggedAndDropped) {
   core_.PostModuleMessage(ORVALIS_MODULE_ERROR_SINK, ORVALIS_MSG_ERROR_REPORT, 1001, 0);
   core_.PostModuleMessage(777, 1, 0, 0);  // unknown module: waits for one of that id

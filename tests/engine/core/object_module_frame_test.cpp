@@ -5,6 +5,7 @@
 // module receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -253,6 +254,56 @@ TEST_F(ObjectFrame, ChangesMarkTheOldAndNewAreas) {
     module->RemoveObject(o->GetId());
     NextFrame();
   }
+}
+
+// Many reported changes of layer and depth, with many equal keys: the draw
+// list always stands in (layer, z, id) order, equal keys by id.
+TEST_F(ObjectFrame, DrawListKeepsLayerDepthAndIdOrderThroughChanges) {
+  std::vector<CEngineObject*> objects;
+  for (int i = 0; i < 60; ++i) objects.push_back(Place(0, 0));
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    CEngineObject* o = objects[next(uint32_t(objects.size()))];
+    o->SetLayer(next(3));
+    o->SetZ(double(next(4)) - 1.5);
+    o->Invalidate();
+  }
+  std::vector<CEngineObject*> sorted = objects;
+  std::stable_sort(sorted.begin(), sorted.end(), [](CEngineObject* a, CEngineObject* b) {
+    if (a->GetLayer() != b->GetLayer()) return a->GetLayer() < b->GetLayer();
+    if (a->GetZ() != b->GetZ()) return a->GetZ() < b->GetZ();
+    return a->GetId() < b->GetId();
+  });
+  for (size_t i = 0; i < sorted.size(); ++i)
+    EXPECT_EQ(module->GetDrawIndex(sorted[i]->GetId()), int32_t(i) - 1) << "position " << i;
+}
+
+// A view move places every object again from its live info, marks the parts
+// of the view they cover and takes the live info as the store's copy.
+TEST_F(ObjectFrame, MovingTheViewRebuildsTheDrawListFromLiveInfo) {
+  auto* a = Place<Picture>(0, 0);
+  auto* b = Place<Picture>(190, 20);  // outside until the view moves
+  auto* c = Place<Picture>(-50, 0);   // left behind by the move
+  NextFrame();
+  paint->batches.clear();
+  a->MoveTo(20, 0);  // not reported
+  module->MoveView(100, 0);  // the view is now 0..200 x -50..50
+  EXPECT_EQ(module->GetDirtyRects(), (std::vector<RECT>{{15, -5, 25, 5}, {185, 15, 195, 25}}));
+  a->Invalidate();  // the store already saw the move: nothing new
+  EXPECT_EQ(module->GetDirtyRects().size(), 2u);
+  NextFrame();
+  ASSERT_EQ(paint->batches.size(), 1u);
+  const std::vector<DrawRecord>& records = paint->batches[0].records;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].image, &a->holder);
+  EXPECT_EQ(records[0].info.x, 20.0);
+  EXPECT_EQ(records[1].image, &b->holder);
+  EXPECT_EQ(records[1].info.x, 190.0);
+  EXPECT_EQ(module->GetDrawIndex(c->GetId()), 1) << "not in the draw list";
 }
 
 TEST_F(ObjectFrame, BatchesCarryTheDirtyAreasAndTheObjectsThatMeetThem) {

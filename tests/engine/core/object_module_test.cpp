@@ -274,6 +274,22 @@ TEST_F(ObjectStore, RemovalDestroysOwnedChildrenOnly) {
   EXPECT_EQ(module->GetObjectCount(), 1u);
 }
 
+TEST_F(ObjectStore, ARemovalPostedForAnObjectThatHasGoneIsIgnored) {
+  CEngineObject* owner = module->CreateObject(nullptr);
+  CEngineObject* owned = module->CreateObject(nullptr);
+  CEngineObject* other = module->CreateObject(nullptr);
+  owner->AddChild(owned, LINK_OWNED);
+  // A deferred removal of the child; then its owner goes at once, and the
+  // child with it, before the removal is handled.
+  core.PostModuleMessage(ORVALIS_MODULE_OBJECT, ORVALIS_MSG_REMOVE_OBJECT,
+                         reinterpret_cast<uintptr_t>(owned), 0);
+  module->RemoveObject(owner->GetId());
+  ASSERT_EQ(module->GetObjectCount(), 1u);
+  NextFrame();
+  EXPECT_EQ(module->GetObjectCount(), 1u);
+  EXPECT_EQ(module->FindById(other->GetId()), other);
+}
+
 TEST_F(ObjectStore, AnObjectMayDestroyItselfInsideItsHandler) {
   Probe* parent = AddProbe(module);
   Probe* a = AddProbe(module);
