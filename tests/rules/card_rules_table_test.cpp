@@ -141,6 +141,26 @@ TEST(CardRulesTable, ConstructionAndSearchStateAllocateNothing) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST(CardRulesTable, FullPlayChecksAllocateNothing) {
+  plat::ManualClock clock;
+  CCardRulesTable t;
+  DealInOrder(t);  // the record is made here, before counting
+  t.AssignStatus(0x101);
+  t.StartTurn(4, 20);
+  t.RecordPlay(Play(4, {10, 52}));
+  t.StartTurn(3, 20);
+  const PlayRecord aces = Play(3, {51, 105});
+  const PlayRecord low = Play(3, {3});
+  bool accepted = false, refused = true;
+  const uint64_t n = test::AllocationsDuring([&] {
+    accepted = t.CheckPlay(aces);
+    refused = t.CheckPlay(low);
+  });
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(accepted);
+  EXPECT_FALSE(refused);
+}
+
 TEST(CardRulesTable, RecordAccessorsAndResets) {
   CCardRulesTable t;
   EXPECT_EQ(t.GetChairRecord(6), nullptr);
