@@ -401,6 +401,22 @@ TEST(CardRulesTable, CopyForOneChairHidesTheOthers) {
   EXPECT_EQ(t.FillStartBlock(&block, sizeof block - 1, 2, 0), 0);
 }
 
+// A chair out from the bottom is out of play but keeps its hand: the copies
+// count the cards it holds.
+TEST(CardRulesTable, CopyCountsTheHandOfAChairOutOfPlay) {
+  CCardRulesTable t;
+  DealInOrder(t);
+  t.finishRecord[1] = FinishRecord{1, 1, 0, 6};
+  ASSERT_EQ(t.GetChairCardCount(1), 0);
+  std::vector<uint8_t> buf(sizeof(TableRecord));
+  ASSERT_EQ(t.FillTableRecord(buf.data(), int(buf.size()), 0, 0), 6);
+  TableRecord copy;
+  std::memcpy(&copy, buf.data(), sizeof copy);
+  EXPECT_EQ(copy.chairs[1].cardCount, 36);
+  EXPECT_EQ(copy.state.cards[1].chair, 1);
+  EXPECT_EQ(copy.state.cards[1].playCount, 36);
+}
+
 // The start block's word 69 is the multiplier of the declaration round,
 // which this game's resets leave at 0; the copy's chair-flag words are the
 // table's flags.
