@@ -235,7 +235,6 @@ class CCardRulesTable : public CCardGameRules {
   int leastBout = 0;
   int resultFlag = 0;
   int pendingChair = 0;
-  int frameworkValue = 0;   // start-block word 69
   int recordCounter = 0;    // state word 1807
   int stateExtraValue = 0;  // table-state word 272
   int32_t winStreak[kTableChairs]{};

@@ -13,7 +13,9 @@
 
 void CCardRulesTable::ClearGameState() {
   pendingChair = -1;
-  frameworkValue = 0;
+  // This game starts every deal without a multiplier; the declaration
+  // round sets one.
+  bid = 0;
   for (int32_t& p : setAsidePositions) p = -1;
   operateTime = kDefaultOperateTime;
   std::memset(bombPlan, 0, sizeof bombPlan);

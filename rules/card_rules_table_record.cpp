@@ -201,7 +201,7 @@ void CCardRulesTable::FillStartBlockHead(void* buffer, int size) {
   head.operateTime = operateTime;
   head.value90 = 90;
   head.value3 = 3;
-  head.frameworkValue = frameworkValue;
+  head.bid = bid;
   head.firstChair = firstChair;
   head.secondChairValue = secondChairValue;
   for (int32_t& v : head.value15) v = 15;
@@ -223,8 +223,11 @@ int CCardRulesTable::FillTableRecord(void* out, int size, int chair, int all) {
   copy.start.kickOffTimeStart = GetKickOffTimeStart();
 
   // 2-3. The state area and the chair entries; a chair's private value is
-  // shown only in its own copy.
+  // shown only in its own copy.  Nothing keeps the record's chair-flag words
+  // current, so the copy takes them from the table (the card table reads its
+  // offline marks there).
   copy.state = master->state;
+  for (int c = 0; c < kMaxChairs; ++c) copy.state.chairFlags[c] = chairFlags[c];
   for (int c = 0; c < kRecordChairs; ++c) {
     copy.chairs[c] = master->chairs[c];
     copy.chairs[c].cardCount = GetChairCardCount(c);

@@ -333,10 +333,12 @@ int CGameTableBase::StartGame(int* badChair, const int32_t* s) {
       return kStartValueATooHigh;
     }
   }
+  // Every seated user's bout counts, also behind a user who fails the test.
+  for (int c = 0; c < chairCount; ++c)
+    if (seat[c] != nullptr) ++seat[c]->boutsAtTable;
   for (int c = 0; c < chairCount; ++c) {
-    if (seat[c] == nullptr) continue;
-    ++seat[c]->boutsAtTable;
-    if (!seat[c]->isAbsent && seat[c]->boutsAtTable > S(14)) {
+    if (!IsCountedUser(c)) continue;
+    if (seat[c]->boutsAtTable > S(14)) {
       bad = c;
       return kStartUserBoutsExceeded;
     }

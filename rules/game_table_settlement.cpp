@@ -241,6 +241,7 @@ int CGameTableBase::RollRelief(int amount) {
 
 void CGameTableBase::RollReliefAll(int32_t* amounts) {
   if (!amounts) return;
+  plat::seed_random(Now());
   for (int c = 0; c < chairCount; ++c) {
     reliefPaid[c] = 0;
     if (!IsCountedUser(c) || !(seat[c]->flags & 1) || amounts[c] >= 0) continue;

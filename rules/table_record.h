@@ -31,7 +31,7 @@ struct TableStartBlock {
   int32_t value3;
   int32_t cardsPerChair;
   int32_t cards[kStartBlockHandCards];  // the receiving chair's held codes, -1 after
-  int32_t frameworkValue;
+  int32_t bid;  // the multiplier of the declaration round
   int32_t setAsideCards[3];
   int32_t chairCardCounts[kRecordChairs];
   int32_t firstChair;
@@ -150,7 +150,7 @@ TR_WORD(TableStartBlock, value90, 17);
 TR_WORD(TableStartBlock, value3, 18);
 TR_WORD(TableStartBlock, cardsPerChair, 19);
 TR_WORD(TableStartBlock, cards, 20);
-TR_WORD(TableStartBlock, frameworkValue, 69);
+TR_WORD(TableStartBlock, bid, 69);
 TR_WORD(TableStartBlock, setAsideCards, 70);
 TR_WORD(TableStartBlock, chairCardCounts, 73);
 TR_WORD(TableStartBlock, firstChair, 79);

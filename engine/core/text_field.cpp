@@ -23,6 +23,7 @@ void SplitPieces(std::string_view text, Add add) {
 }  // namespace
 
 int SplitByComma(std::string_view text, std::vector<TextField>& fields) {
+  if (text.empty()) return 0;  // whatever the list already holds
   SplitPieces(text, [&](std::string_view piece) { fields.push_back({std::string(piece), 5, 0}); });
   return int(fields.size());
 }

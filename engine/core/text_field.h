@@ -13,7 +13,8 @@ struct TextField {
 };
 
 // Pieces between two commas are kept even when empty; an empty piece after a
-// final comma is not.  Both answer the number of items now in the list.
+// final comma is not.  Both answer the number of items now in the list, except
+// that SplitByComma of an empty text adds nothing and answers 0.
 int SplitByComma(std::string_view text, std::vector<TextField>& fields);
 int SplitToStrings(std::string_view text, std::vector<std::string>& strings);
 

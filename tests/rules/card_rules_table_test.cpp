@@ -381,6 +381,39 @@ TEST(CardRulesTable, CopyForOneChairHidesTheOthers) {
   EXPECT_EQ(t.FillStartBlock(&block, sizeof block - 1, 2, 0), 0);
 }
 
+// The start block's word 69 is the multiplier of the declaration round,
+// which this game's resets leave at 0; the copy's chair-flag words are the
+// table's flags.
+TEST(CardRulesTable, RecordCarriesTheBidAndTheChairFlags) {
+  plat::ManualClock clock;
+  CCardRulesTable t;
+  EXPECT_EQ(t.bid, 0);
+  t.StartTurn(0, 20);
+  int done = -1;
+  ASSERT_TRUE(t.Declare(DeclareRecord{0, 0, 1}, &done));
+  EXPECT_EQ(t.bid, 1) << "a first declaration of 1 raises the multiplier";
+  ASSERT_TRUE(t.Declare(DeclareRecord{5, 0, 2}, &done));
+  t.chairFlags[3] = CGameTableBase::kChairAuto8;
+  t.chairFlags[5] = CGameTableBase::kChairAuto32 | CGameTableBase::kChairReady;
+
+  TableStartBlock block;
+  ASSERT_EQ(t.FillStartBlock(&block, sizeof block, 0, 1), 1);
+  EXPECT_EQ(block.bid, 2);
+  std::vector<uint8_t> buf(sizeof(TableRecord));
+  ASSERT_EQ(t.FillTableRecord(buf.data(), int(buf.size()), 0, 0), 6);
+  TableRecord copy;
+  std::memcpy(&copy, buf.data(), sizeof copy);
+  EXPECT_EQ(copy.start.bid, 2);
+  const int32_t flags[8] = {0, 0, 0, 8, 0, 0x22, 0, 0};
+  EXPECT_EQ(std::memcmp(copy.state.chairFlags, flags, sizeof flags), 0);
+
+  t.ResetGame();
+  EXPECT_EQ(t.bid, 0);
+  t.bid = 3;
+  t.Reset(1);
+  EXPECT_EQ(t.bid, 0);
+}
+
 TEST(CardRulesTable, ServerIniDefaultsAndOverrides) {
   test::TestFolders folders;
   CCardRulesTable t;

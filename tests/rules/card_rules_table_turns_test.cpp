@@ -208,4 +208,8 @@ TEST(TurnRules, ResetRoundKeepsTheCountDowns) {
   EXPECT_EQ(t.CountOpenChairs(), 4);
   EXPECT_TRUE(t.CheckEarlyEnd());
   EXPECT_EQ(s->decided, 1);
+  // The next game starts undecided: the marks would refuse every answer.
+  t.ResetGame();
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(t.earlyEndMarks[c], 0);
+  EXPECT_EQ(t.GetStateArea()->decided, 0);
 }

@@ -187,6 +187,31 @@ void ExpectHeldAndDistinct(const CardCombination& c, const std::vector<int>& han
   for (int i = count; i < kComboCards; ++i) ASSERT_EQ(c.cards[i], -1);
 }
 
+// A seeded hand: mostly (7 in 10) at most 14 cards drawn from a few
+// neighbouring ranks and the wild cards, so that runs, fours and their extras
+// are common; otherwise 15 to 49 cards of the shuffled deck.
+std::vector<int> DrawHand(std::mt19937& rng, std::vector<int>& deck, bool* small) {
+  std::shuffle(deck.begin(), deck.end(), rng);
+  *small = rng() % 10 < 7;
+  const int size = *small ? 1 + static_cast<int>(rng() % 14) : 15 + static_cast<int>(rng() % 35);
+  std::vector<int> hand;
+  if (*small) {
+    const int low = 2 + static_cast<int>(rng() % 10);
+    const int width = 3 + static_cast<int>(rng() % 3);
+    for (int code : deck) {
+      const int r = GetCardRank(code);
+      const bool near = r >= low && r < low + width;
+      const bool wildRank = r == 1 || r >= 14;
+      if ((near || (wildRank && rng() % 3 == 0)) && static_cast<int>(hand.size()) < size) {
+        hand.push_back(code);
+      }
+    }
+  } else {
+    hand.assign(deck.begin(), deck.begin() + size);
+  }
+  return hand;
+}
+
 TEST(SearchProperty, SeededHandsAgainstBruteForce) {
   std::mt19937 rng(20260101);
   std::vector<int> deck(216);
@@ -194,26 +219,8 @@ TEST(SearchProperty, SeededHandsAgainstBruteForce) {
   int compared = 0;
   int proposed = 0;
   for (int iter = 0; iter < 10000; ++iter) {
-    std::shuffle(deck.begin(), deck.end(), rng);
-    const bool small = rng() % 10 < 7;
-    const int size = small ? 1 + static_cast<int>(rng() % 14) : 15 + static_cast<int>(rng() % 35);
-    // Small hands are drawn from a few neighbouring ranks and the wild cards,
-    // so that runs, fours and their extras are common.
-    std::vector<int> hand;
-    if (small) {
-      const int low = 2 + static_cast<int>(rng() % 10);
-      const int width = 3 + static_cast<int>(rng() % 3);
-      for (int code : deck) {
-        const int r = GetCardRank(code);
-        const bool near = r >= low && r < low + width;
-        const bool wildRank = r == 1 || r >= 14;
-        if ((near || (wildRank && rng() % 3 == 0)) && static_cast<int>(hand.size()) < size) {
-          hand.push_back(code);
-        }
-      }
-    } else {
-      hand.assign(deck.begin(), deck.begin() + size);
-    }
+    bool small = false;
+    const std::vector<int> hand = DrawHand(rng, deck, &small);
     CCardRulesTable rules;
     if (rng() % 8 == 0) rules.SetMainRank(1 + static_cast<int>(rng() % 13));
     SCOPED_TRACE(testing::Message() << "iteration " << iter << " main rank " << rules.GetMainRank());
@@ -286,6 +293,118 @@ TEST(SearchProperty, SeededHandsAgainstBruteForce) {
   }
   EXPECT_GT(compared, 30000);
   EXPECT_GT(proposed, 5000) << "the hands rarely hold the combinations";
+}
+
+// The natural (not wild) ranks among a result's cards, ascending.
+std::vector<int> NaturalRanks(CCardRulesTable& rules, const CardCombination& c) {
+  std::vector<int> ranks;
+  for (int i = 0; i < c.count; ++i) {
+    if (!rules.IsWildCard(c.cards[i])) ranks.push_back(GetCardRank(c.cards[i]));
+  }
+  std::sort(ranks.begin(), ranks.end());
+  return ranks;
+}
+
+// Bombs, straights and runs of pairs: every proposal is held, distinct, of
+// the stated count, and its natural cards bear out the stated value; on the
+// small hands the run of pairs is the lowest that a brute force can take.
+TEST(SearchProperty, BombsStraightsAndPairRunsAreValuedAsStated) {
+  std::mt19937 rng(20260202);
+  std::vector<int> deck(216);
+  for (int i = 0; i < 216; ++i) deck[i] = i;
+  int found[3] = {};
+  for (int iter = 0; iter < 10000; ++iter) {
+    bool small = false;
+    const std::vector<int> hand = DrawHand(rng, deck, &small);
+    CCardRulesTable rules;
+    if (rng() % 8 == 0) rules.SetMainRank(1 + static_cast<int>(rng() % 13));
+    SCOPED_TRACE(testing::Message() << "iteration " << iter << " main rank " << rules.GetMainRank());
+    const int mainRank = rules.GetMainRank();
+    RankHistogram h;
+    int wild = 0;
+    const int* x = hand.data();
+    const int n = static_cast<int>(hand.size());
+    rules.CountRanks(x, n, h.counts, 16, &wild);
+    const bool onTable = rng() % 2 == 0;
+
+    {  // Bomb: read back as a play of its cards, plus its length's bonus.
+      const int size = rng() % 3 == 0 ? 0 : 4 + static_cast<int>(rng() % 5);
+      const int beat = onTable ? static_cast<int>(rng() % 43) : 0;
+      CardCombination c = onTable ? Beat(CT_BOMB, beat, size > 0 ? size : 4) : Beat(0, 0);
+      if (rules.FindBomb(x, n, h.counts, 16, wild, &c, size)) {
+        ++found[0];
+        if (size > 0) {
+          EXPECT_EQ(c.count, size);
+        }
+        ExpectHeldAndDistinct(c, hand, c.count);
+        CardCombinationList list;
+        ClearCombinationList(&list);
+        ASSERT_TRUE(rules.AnalysePlay(0, c.cards, c.count, &list, 0));
+        const int order = list.entries[0].value;
+        EXPECT_EQ(c.value, order + 10000 * (c.count - 4));
+        EXPECT_TRUE(order > beat || (order == 42 && beat == 42));
+      }
+    }
+
+    {  // Straight: value = lowest rank + 100; natural ranks distinct, inside the run.
+      const int length = 5 + static_cast<int>(rng() % 4);
+      const int beat = onTable ? 100 + static_cast<int>(rng() % 10) : 0;
+      CardCombination c = onTable ? Beat(CT_STRAIGHT, beat, length) : Beat(0, 0);
+      if (rules.FindStraight(x, n, h.counts, 16, wild, &c, onTable ? length : 5)) {
+        ++found[1];
+        if (onTable) {
+          EXPECT_EQ(c.count, length);
+        }
+        EXPECT_GE(c.count, 5);
+        ExpectHeldAndDistinct(c, hand, c.count);
+        EXPECT_GT(c.value, beat);
+        const int start = c.value - 100;
+        EXPECT_GE(start, 2);
+        EXPECT_LE(start + c.count - 1, 13);
+        const std::vector<int> ranks = NaturalRanks(rules, c);
+        EXPECT_EQ(std::adjacent_find(ranks.begin(), ranks.end()), ranks.end());
+        for (int r : ranks) {
+          EXPECT_GE(r, start);
+          EXPECT_LT(r, start + c.count);
+        }
+      }
+    }
+
+    {  // Run of pairs: value = order(start) + length * 1000.
+      const int length = 3 + static_cast<int>(rng() % 3);
+      const int beat = onTable ? length * 1000 + static_cast<int>(rng() % 14) : 0;
+      CardCombination c = onTable ? Beat(CT_PAIR_RUN, beat, 2 * length) : Beat(0, 0);
+      const bool got = rules.FindPairRun(x, n, h.counts, 16, wild, &c, length);
+      if (got) {
+        ++found[2];
+        ExpectHeldAndDistinct(c, hand, 2 * length);
+        EXPECT_GT(c.value, beat);
+        int start = -1;
+        for (int s = 2; s <= 14 - length; ++s) {
+          if (GetRankOrder(s, mainRank) + length * 1000 == c.value) start = s;
+        }
+        ASSERT_NE(start, -1);
+        const std::vector<int> ranks = NaturalRanks(rules, c);
+        for (int r : ranks) {
+          EXPECT_GE(r, start);
+          EXPECT_LT(r, start + length);
+          EXPECT_LE(std::count(ranks.begin(), ranks.end(), r), 2);
+        }
+      }
+      if (small) {
+        BruteForce brute(rules);
+        std::vector<int> values;
+        for (int s = 2; s <= 14 - length; ++s) {
+          std::vector<int> work = hand;
+          if (brute.Take(work, brute.Run(s, length), 2)) {
+            values.push_back(GetRankOrder(s, mainRank) + length * 1000);
+          }
+        }
+        EXPECT_EQ(got ? c.value : kNone, SmallestAbove(values, beat));
+      }
+    }
+  }
+  for (int k : found) EXPECT_GT(k, 500) << "the hands rarely hold the combinations";
 }
 
 }  // namespace

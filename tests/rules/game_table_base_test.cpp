@@ -7,9 +7,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/manual_clock.h"
+#include "platform/random.h"
 #include "tests/support/test_folders.h"
 #include "tests/rules/alloc_counter.h"
 
@@ -321,6 +323,16 @@ TEST(StartGame, ResultCodes) {
   }
 }
 
+TEST(StartGame, EverySeatedUsersBoutCountsBeforeTheLimitIsTested) {
+  StartFixture f;
+  f.users[1]->boutsAtTable = 10;
+  int bad = 99;
+  ASSERT_EQ(f.t.StartGame(&bad, f.s), -10300);
+  EXPECT_EQ(bad, 1);
+  for (int c = 0; c < 6; ++c)
+    EXPECT_EQ(f.users[c]->boutsAtTable, c == 1 ? 11 : 1) << "chair " << c;
+}
+
 TEST(StartGame, SuccessStartsTheGame) {
   StartFixture f;
   int bad = 99;
@@ -500,6 +512,28 @@ TEST(Settlement, ReliefNeverWorsensALoss) {
     EXPECT_TRUE(r == -7 || r == -6 || r == -4 || r == 0) << r;
   }
   EXPECT_LE(t.RollRelief(INT_MIN), 0);
+}
+
+TEST(Settlement, ReliefDrawIsSeededFromTheTickCount) {
+  plat::ManualClock clock{123456};
+  CGameTableBase t(-1, -1, 1, 6, 0x100000, 0, 3);
+  for (int c = 0; c < 6; ++c) {
+    auto* u = new CTableUser(c + 1, c);
+    u->flags = c == 5 ? 0 : 1;  // chair 5 takes no part in the draw
+    t.AddUser(u);
+  }
+  auto draw = [&](uint64_t earlierSeed) {
+    plat::seed_random(earlierSeed);
+    const std::vector<int32_t> before = {-1000, -2000, -3000, -4000, 500, -5000, 0, 0};
+    std::vector<int32_t> amounts = before;
+    t.RollReliefAll(amounts.data());
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(t.GetReliefPaid(c), amounts[c] - before[c]);
+    return amounts;
+  };
+  const std::vector<int32_t> first = draw(1);
+  EXPECT_EQ(first, draw(987654321)) << "the same tick gives the same draw";
+  EXPECT_EQ(first[4], 500);
+  EXPECT_EQ(first[5], -5000);
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST(TextFields, SplitByCommaKeepsInnerEmptyPieces) {
   }
   std::vector<TextField> fields{{"x", 1, 0}};
   EXPECT_EQ(SplitByComma("y,z", fields), 3);  // appends to what is there
+  EXPECT_EQ(SplitByComma("", fields), 0);
+  EXPECT_EQ(fields.size(), 3u);
 }
 
 TEST(TextFields, ValueReaders) {

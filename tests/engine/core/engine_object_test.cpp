@@ -335,6 +335,33 @@ TEST(EngineObjectHitTest, PixelPreciseTestReadsTheImage) {
   EXPECT_FALSE(picture.HitTest(4, 3));
   EXPECT_FALSE(picture.HitTest(8, 2));
 
+  // A 4 x 2 picture opaque only in its right column, turned by 90 degrees
+  // (counter-clockwise on screen): that column now lies along the top.
+  uint8_t bar_pixels[4 * 2 * 4] = {};
+  bar_pixels[3 * 4 + 3] = bar_pixels[7 * 4 + 3] = 255;
+  ImageRecord bar_image;
+  bar_image.width = 4;
+  bar_image.height = 2;
+  bar_image.frames = 1;
+  bar_image.pixels = bar_pixels;
+  bar_image.size = sizeof bar_pixels;
+  ImageFrameRecord bar_frame;
+  bar_frame.image = &bar_image;
+  bar_frame.width = 4;
+  bar_frame.height = 2;
+  CImageObject bar;
+  bar.Init(nullptr, 3);
+  bar.SetImage(&bar_frame, true);
+  bar.MoveTo(0, 0);
+  bar.AddFlags(OBJECT_FLAG_PIXEL_HIT);
+  EXPECT_TRUE(bar.HitTest(1, 0));
+  EXPECT_FALSE(bar.HitTest(0, -1));
+  bar.RotateBy(90.0);
+  EXPECT_TRUE(bar.HitTest(0, -1));
+  EXPECT_TRUE(bar.HitTest(-1, -1));
+  EXPECT_FALSE(bar.HitTest(1, 0));
+  EXPECT_FALSE(bar.HitTest(0, 1));
+
   auto plain = MakeObject(2);  // no image: never hit pixel-precisely
   plain->MoveTo(0, 0);
   plain->SetSize(10, 10);
