@@ -306,6 +306,7 @@ class CCardRulesTable : public CCardGameRules {
   void ClearGameState();
   // Whole seconds of the running turn.
   int TurnSecondsUsed() const;
+  int HeldCardCount(int chair);
   int ReadRulesIni(const char* section, int def) const;
   // Finishes a multi-part finder: takes each (rank, count) part in order from
   // a copy of the cards into the result; false when a part came up short.

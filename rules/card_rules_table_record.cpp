@@ -178,6 +178,12 @@ int CCardRulesTable::GetTableRecordSize() const { return int(sizeof(TableRecord)
 int CCardRulesTable::GetStartBlockSize() const { return int(sizeof(TableStartBlock)); }
 int CCardRulesTable::GetGameResultSize() const { return 1800; }
 
+// The cards a chair holds, whether or not it is still in play: a chair out
+// from the bottom keeps its hand, and the copies show how many it holds.
+int CCardRulesTable::HeldCardCount(int chair) {
+  return std::max(0, CCardGameRules::GetChairCardCount(chair));
+}
+
 int CCardRulesTable::TurnSecondsUsed() const {
   if (!IsValidChair(currentChair) || !IsPlaying()) return 0;
   const int used = int(plat::ticks_since(turnStartTick, plat::Clock::tick_ms()) / 1000);
@@ -230,7 +236,7 @@ int CCardRulesTable::FillTableRecord(void* out, int size, int chair, int all) {
   for (int c = 0; c < kMaxChairs; ++c) copy.state.chairFlags[c] = chairFlags[c];
   for (int c = 0; c < kRecordChairs; ++c) {
     copy.chairs[c] = master->chairs[c];
-    copy.chairs[c].cardCount = GetChairCardCount(c);
+    copy.chairs[c].cardCount = HeldCardCount(c);
     copy.chairs[c].privateValue = 0;
   }
 
@@ -246,7 +252,7 @@ int CCardRulesTable::FillTableRecord(void* out, int size, int chair, int all) {
     bool hide = false;
     if (e.where == CardEntry::kInHand) {
       hide = all != 0 || e.chair != chair;
-      e.playCount = GetChairCardCount(e.chair);
+      e.playCount = HeldCardCount(e.chair);
     } else if (e.where == CardEntry::kInDeck) {
       hide = hideDeck;
     }

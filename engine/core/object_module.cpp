@@ -227,8 +227,10 @@ CEngineObject* CObjectModule::ObjectAt(int32_t x, int32_t y) {
   uint32_t best_layer = 0;
   double best_z = hit_floor_;
   CEngineObject* result = nullptr;
-  for (ObjectRecord* record : draw_list_) {
-    CEngineObject* object = record->object;
+  // By index: a handler that changes an object meanwhile moves entries but
+  // cannot leave this walk on freed storage.
+  for (size_t i = 0; i < draw_list_.size(); ++i) {
+    CEngineObject* object = draw_list_[i]->object;
     if (!object->IsInputEnabled() || object->TestFlag80() || !object->HitTest(x, y)) continue;
     uint32_t layer = object->GetLayer();
     double z = object->GetZ();

@@ -78,8 +78,9 @@ void CObjectModule::BuildDisplayList() {
     DrawLock lock(draw_lock_);
     CDrawBatchBuilder builder(draw_record_pool_, view_x_, view_y_, view_rect_, dirty_.Rects(),
                               full_redraw_ != 0);
-    for (ObjectRecord* record : draw_list_)
-      if (record->in_draw_list) builder.Offer(record->object);
+    // By index: an object's hooks may change the list while it is walked.
+    for (size_t i = 0; i < draw_list_.size(); ++i)
+      if (draw_list_[i]->in_draw_list) builder.Offer(draw_list_[i]->object);
     batch = builder.Take();
     dirty_.Clear();
   }

@@ -141,6 +141,26 @@ TEST(CardRulesTable, ConstructionAndSearchStateAllocateNothing) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST(CardRulesTable, FullPlayChecksAllocateNothing) {
+  plat::ManualClock clock;
+  CCardRulesTable t;
+  DealInOrder(t);  // the record is made here, before counting
+  t.AssignStatus(0x101);
+  t.StartTurn(4, 20);
+  t.RecordPlay(Play(4, {10, 52}));
+  t.StartTurn(3, 20);
+  const PlayRecord aces = Play(3, {51, 105});
+  const PlayRecord low = Play(3, {3});
+  bool accepted = false, refused = true;
+  const uint64_t n = test::AllocationsDuring([&] {
+    accepted = t.CheckPlay(aces);
+    refused = t.CheckPlay(low);
+  });
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(accepted);
+  EXPECT_FALSE(refused);
+}
+
 TEST(CardRulesTable, RecordAccessorsAndResets) {
   CCardRulesTable t;
   EXPECT_EQ(t.GetChairRecord(6), nullptr);
@@ -379,6 +399,22 @@ TEST(CardRulesTable, CopyForOneChairHidesTheOthers) {
   EXPECT_EQ(block.cards[36], -1);
   EXPECT_EQ(block.chairCardCounts[5], 36);
   EXPECT_EQ(t.FillStartBlock(&block, sizeof block - 1, 2, 0), 0);
+}
+
+// A chair out from the bottom is out of play but keeps its hand: the copies
+// count the cards it holds.
+TEST(CardRulesTable, CopyCountsTheHandOfAChairOutOfPlay) {
+  CCardRulesTable t;
+  DealInOrder(t);
+  t.finishRecord[1] = FinishRecord{1, 1, 0, 6};
+  ASSERT_EQ(t.GetChairCardCount(1), 0);
+  std::vector<uint8_t> buf(sizeof(TableRecord));
+  ASSERT_EQ(t.FillTableRecord(buf.data(), int(buf.size()), 0, 0), 6);
+  TableRecord copy;
+  std::memcpy(&copy, buf.data(), sizeof copy);
+  EXPECT_EQ(copy.chairs[1].cardCount, 36);
+  EXPECT_EQ(copy.state.cards[1].chair, 1);
+  EXPECT_EQ(copy.state.cards[1].playCount, 36);
 }
 
 // The start block's word 69 is the multiplier of the declaration round,
