@@ -2,8 +2,8 @@
 #include <cstdio>
 
 int main() {
-  std::printf("tavrel %s: the table window, server connection and hall link are not built yet; "
-              "nothing to run.\n",
+  std::printf("tavrel %s: the client cannot start yet (no table window, engine drawing or hall "
+              "link); tools/tavrel_simulate plays the card rules without a window.\n",
               TAVREL_VERSION);
   return 0;
 }
