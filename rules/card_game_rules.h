@@ -173,6 +173,21 @@ class CCardGameRules : public CGameTableBase {
   }
   // Opens the next entry of a list for a reading; null when it is full.
   static CardCombination* NextReading(CardCombinationList* list);
+  // Reads a played set with one finder: the shared frame of every reading
+  // operation (the list's next entry, cleared, is the combination to beat).
+  // `find(histogram, wild, entry)` says whether the entry holds a reading.
+  template <typename Find>
+  bool ReadWith(const int* cards, int n, CardCombinationList* list, Find&& find) {
+    if (n < 1 || list == nullptr || list->count < 0 || list->count >= kMaxReadings) return false;
+    CardCombination* entry = &list->entries[list->count];
+    ClearCombination(entry);
+    RankHistogram h;
+    int wild = 0;
+    CountRanks(cards, n, h.counts, kHistogramLength, &wild);
+    if (!find(h.counts, wild, entry)) return false;
+    ++list->count;
+    return true;
+  }
   // Writes a finder's result fields and empties the card places.
   static void StartResult(CardCombination* combo, uint32_t type, uint32_t mask, int value,
                           int count);

@@ -8,22 +8,6 @@
 
 namespace {
 
-// Reads a played set with one finder: the shared frame of every reading
-// operation (the list's next entry, cleared, is the combination to beat).
-template <typename Find>
-bool ReadWith(CCardGameRules& self, const int* cards, int n, CardCombinationList* list,
-              Find&& find) {
-  if (n < 1 || list == nullptr || list->count < 0 || list->count >= kMaxReadings) return false;
-  CardCombination* entry = &list->entries[list->count];
-  ClearCombination(entry);
-  RankHistogram h;
-  int wild = 0;
-  self.CountRanks(cards, n, h.counts, kHistogramLength, &wild);
-  if (!find(h.counts, wild, entry)) return false;
-  ++list->count;
-  return true;
-}
-
 int ClampedCount(const CardCombinationList* list) {
   if (list->count < 0) return 0;
   return list->count > kMaxReadings ? kMaxReadings : list->count;
@@ -302,14 +286,14 @@ bool CCardGameRules::AnalysePlay(int /*chair*/, const int* cards, int n, CardCom
 
 bool CCardGameRules::ReadSingle(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid != 1) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindSingle(cards, n, h, kHistogramLength, w, e);
   });
 }
 
 bool CCardGameRules::ReadPair(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid != 2) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     if (!FindPair(cards, n, h, kHistogramLength, w, e)) return false;
     // Keep the highest pair: each call beats the last result, so the values
     // rise and the loop ends.
@@ -321,21 +305,21 @@ bool CCardGameRules::ReadPair(const int* cards, int n, int valid, CardCombinatio
 
 bool CCardGameRules::ReadTriple(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid != 3) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTriple(cards, n, h, kHistogramLength, w, e);
   });
 }
 
 bool CCardGameRules::ReadBomb(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 4) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindBomb(cards, n, h, kHistogramLength, w, e, valid);
   });
 }
 
 bool CCardGameRules::ReadBigBomb(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 6 || valid > 8) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindBigBomb(cards, n, h, kHistogramLength, w, e, valid);
   });
 }
@@ -343,28 +327,28 @@ bool CCardGameRules::ReadBigBomb(const int* cards, int n, int valid, CardCombina
 bool CCardGameRules::ReadTriplePair(const int* cards, int n, int valid,
                                     CardCombinationList* list) {
   if (valid != 5) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTriplePair(cards, n, h, kHistogramLength, w, e);
   });
 }
 
 bool CCardGameRules::ReadStraight(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid != 5) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindStraight(cards, n, h, kHistogramLength, w, e, 5);
   });
 }
 
 bool CCardGameRules::ReadPairRun(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 4 || valid % 2 != 0) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindPairRun(cards, n, h, kHistogramLength, w, e, valid / 2);
   });
 }
 
 bool CCardGameRules::ReadTripleRun(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 6 || valid % 3 != 0) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTripleRun(cards, n, h, kHistogramLength, w, e, valid / 3);
   });
 }
@@ -372,14 +356,14 @@ bool CCardGameRules::ReadTripleRun(const int* cards, int n, int valid, CardCombi
 bool CCardGameRules::ReadTripleRunPairs(const int* cards, int n, int valid,
                                         CardCombinationList* list) {
   if (valid < 10 || valid % 5 != 0) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTripleRunPairs(cards, n, h, kHistogramLength, w, e, valid / 5);
   });
 }
 
 bool CCardGameRules::ReadSuitRun(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid != 5) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindSuitRun(cards, n, h, kHistogramLength, w, e, valid);
   });
 }
@@ -387,7 +371,7 @@ bool CCardGameRules::ReadSuitRun(const int* cards, int n, int valid, CardCombina
 bool CCardGameRules::ReadFourJokers(const int* cards, int n, int valid,
                                     CardCombinationList* list) {
   if (valid != 4) return false;
-  return ReadWith(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindFourJokers(cards, n, h, kHistogramLength, w, e);
   });
 }

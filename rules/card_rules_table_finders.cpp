@@ -398,27 +398,9 @@ bool CCardRulesTable::FindJokerPair(const int* cards, int n, const int* histogra
 
 // ---- Readings of this game's types (the play check never calls them) ----
 
-namespace {
-
-template <typename Find>
-bool ReadGame(CCardRulesTable& self, const int* cards, int n, CardCombinationList* list,
-              Find&& find) {
-  if (n < 1 || list == nullptr || list->count < 0 || list->count >= kMaxReadings) return false;
-  CardCombination* entry = &list->entries[list->count];
-  ClearCombination(entry);
-  RankHistogram h;
-  int wild = 0;
-  self.CountRanks(cards, n, h.counts, kHistogramLength, &wild);
-  if (!find(h.counts, wild, entry)) return false;
-  ++list->count;
-  return true;
-}
-
-}  // namespace
-
 bool CCardRulesTable::ReadStraight(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 5) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     // The straight of all the played cards; each further call beats the last.
     if (!FindStraight(cards, n, h, kHistogramLength, w, e, valid)) return false;
     while (FindStraight(cards, n, h, kHistogramLength, w, e, valid)) {
@@ -429,7 +411,7 @@ bool CCardRulesTable::ReadStraight(const int* cards, int n, int valid, CardCombi
 
 bool CCardRulesTable::ReadPairRun(const int* cards, int n, int valid, CardCombinationList* list) {
   if (valid < 6 || valid % 2 != 0) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindPairRun(cards, n, h, kHistogramLength, w, e, valid / 2);
   });
 }
@@ -437,7 +419,7 @@ bool CCardRulesTable::ReadPairRun(const int* cards, int n, int valid, CardCombin
 bool CCardRulesTable::ReadTripleRunPairs(const int* cards, int n, int valid,
                                          CardCombinationList* list) {
   if (valid < 10 || valid % 5 != 0) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTripleRunPairs(cards, n, h, kHistogramLength, w, e, valid / 5);
   });
 }
@@ -445,7 +427,7 @@ bool CCardRulesTable::ReadTripleRunPairs(const int* cards, int n, int valid,
 bool CCardRulesTable::ReadTripleSingle(const int* cards, int n, int valid,
                                        CardCombinationList* list) {
   if (valid != 4) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     if (!FindTripleSingle(cards, n, h, kHistogramLength, w, e)) return false;
     while (FindTripleSingle(cards, n, h, kHistogramLength, w, e)) {
     }
@@ -456,7 +438,7 @@ bool CCardRulesTable::ReadTripleSingle(const int* cards, int n, int valid,
 bool CCardRulesTable::ReadTriplesSingles(const int* cards, int n, int valid,
                                          CardCombinationList* list) {
   if (valid < 8 || valid % 4 != 0) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindTriplesSingles(cards, n, h, kHistogramLength, w, e, valid / 4);
   });
 }
@@ -464,7 +446,7 @@ bool CCardRulesTable::ReadTriplesSingles(const int* cards, int n, int valid,
 bool CCardRulesTable::ReadFourTwoSingles(const int* cards, int n, int valid,
                                          CardCombinationList* list) {
   if (valid != 6) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindFourTwoSingles(cards, n, h, kHistogramLength, w, e);
   });
 }
@@ -472,7 +454,7 @@ bool CCardRulesTable::ReadFourTwoSingles(const int* cards, int n, int valid,
 bool CCardRulesTable::ReadFourTwoPairs(const int* cards, int n, int valid,
                                        CardCombinationList* list) {
   if (valid != 8) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindFourTwoPairs(cards, n, h, kHistogramLength, w, e);
   });
 }
@@ -480,7 +462,7 @@ bool CCardRulesTable::ReadFourTwoPairs(const int* cards, int n, int valid,
 bool CCardRulesTable::ReadJokerPair(const int* cards, int n, int valid,
                                     CardCombinationList* list) {
   if (valid != 2) return false;
-  return ReadGame(*this, cards, n, list, [&](const int* h, int w, CardCombination* e) {
+  return ReadWith(cards, n, list, [&](const int* h, int w, CardCombination* e) {
     return FindJokerPair(cards, n, h, kHistogramLength, w, e);
   });
 }
