@@ -197,6 +197,18 @@ class CCardGameRules : public CGameTableBase {
   // Takes `count` cards of a rank from the work copy into the result; false
   // when fewer were there.
   bool TakeInto(CardCombination* combo, int* work, int n, int rank, int count, int suit = -1);
+  // The first empty place of a destination; `room` is the number of empty
+  // places from there on.  -1 when the destination has no empty place.
+  static int FirstEmptyPlace(const int* dest, int destLength, int* room) {
+    if (dest == nullptr || destLength < 1) return -1;
+    int pos = 0;
+    while (pos < destLength && dest[pos] >= 0) ++pos;
+    if (pos == destLength) return -1;
+    int n = 0;
+    while (pos + n < destLength && dest[pos + n] < 0) ++n;
+    *room = n;
+    return pos;
+  }
   // Beat value of a finder that honours only its own type.
   static int OwnBeat(const CardCombination& combo, uint32_t type) {
     return combo.type == type ? combo.value : 0;

@@ -191,12 +191,9 @@ int CCardGameRules::TakeHighestRank(int* histogram, int length, int count, int* 
 
 int CCardGameRules::TakeCardsOfRank(int* dest, int destLength, int* source, int sourceLength,
                                     int rank, int count, int suit) {
-  if (dest == nullptr || destLength < 1) return -1;
-  int pos = 0;
-  while (pos < destLength && dest[pos] >= 0) ++pos;
-  if (pos == destLength) return -1;
   int room = 0;
-  while (pos + room < destLength && dest[pos + room] < 0) ++room;
+  const int pos = FirstEmptyPlace(dest, destLength, &room);
+  if (pos < 0) return -1;
   const int want = count < room ? count : room;
   int taken = 0;
   if (source == nullptr || want <= 0) return 0;
