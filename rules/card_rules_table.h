@@ -316,4 +316,9 @@ class CCardRulesTable : public CCardGameRules {
   };
   bool TakeParts(CardCombination* result, const int* cards, int n, const Part* parts,
                  int partCount);
+  // A run of `runLength` triples with as many extras beside it: pairs
+  // (CT_TRIPLE_RUN_PAIRS) or singles (CT_TRIPLES_SINGLES), the extras chosen
+  // for the smallest value that beats the table's.
+  bool FindTripleRunWithExtras(const int* cards, int n, const int* histogram, int length,
+                               int wild, CardCombination* combo, int runLength, uint32_t type);
 };

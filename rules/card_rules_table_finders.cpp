@@ -181,12 +181,15 @@ struct RunChoice {
 
 }  // namespace
 
-bool CCardRulesTable::FindTripleRunPairs(const int* cards, int n, const int* histogram, int length,
-                                         int wild, CardCombination* combo, int size) {
-  const int runLength = size;
-  if (NoHand(n, length) || runLength < 2 || 5 * runLength > kComboCards) return false;
-  if (combo->type == CT_TRIPLE_RUN_PAIRS && combo->count != 5 * runLength) return false;
-  const int beat = OwnBeat(*combo, CT_TRIPLE_RUN_PAIRS);
+bool CCardRulesTable::FindTripleRunWithExtras(const int* cards, int n, const int* histogram,
+                                              int length, int wild, CardCombination* combo,
+                                              int runLength, uint32_t type) {
+  const bool pairs = type == CT_TRIPLE_RUN_PAIRS;
+  const int width = pairs ? 5 : 4;  // cards per triple with its extra
+  if (NoHand(n, length) || runLength < 2 || runLength > 12 || width * runLength > kComboCards)
+    return false;
+  if (combo->type == type && combo->count != width * runLength) return false;
+  const int beat = OwnBeat(*combo, type);
   const int mainRank = GetMainRank();
   const RankHistogram h = CopyHistogram(histogram, length);
   int weight[kHistogramLength];
@@ -200,9 +203,15 @@ bool CCardRulesTable::FindTripleRunPairs(const int* cards, int n, const int* his
       ok = TakeFromHistogram(rest, r, 3, mainRank, &budget);
     }
     if (!ok) continue;
-    // One pair per rank, ranks two to ace, no wild cards standing in.
     int avail[kHistogramLength] = {};
-    for (int r = 1; r <= 13; ++r) avail[r] = rest[r] >= 2 ? 1 : 0;
+    if (pairs) {
+      // One pair per rank, ranks two to ace, no wild cards standing in.
+      for (int r = 1; r <= 13; ++r) avail[r] = rest[r] >= 2 ? 1 : 0;
+    } else {
+      // The triple ranks are emptied; any of the other cards may be a single.
+      for (int r = start; r < start + runLength; ++r) rest[r] = 0;
+      for (int r = 0; r < kHistogramLength; ++r) avail[r] = rest[r];
+    }
     const int base = runLength * 10000 + Order(start, mainRank) * 100;
     int take[kHistogramLength];
     const int sum = ChooseSmallestSumAbove(avail, weight, runLength, int64_t{beat} - base, take);
@@ -215,62 +224,28 @@ bool CCardRulesTable::FindTripleRunPairs(const int* cards, int n, const int* his
   }
   if (best.start < 0) return false;
   CardCombination result;
-  StartResult(&result, CT_TRIPLE_RUN_PAIRS, CT_TRIPLE_RUN_PAIRS, best.value, 5 * runLength);
+  StartResult(&result, type, type, best.value, width * runLength);
   Part parts[12 + kHistogramLength];
   int count = 0;
   for (int i = 0; i < runLength; ++i) parts[count++] = {best.start + i, 3};
   for (int r = 0; r < kHistogramLength; ++r) {
-    if (best.take[r] > 0) parts[count++] = {r, 2};
+    if (best.take[r] > 0) parts[count++] = {r, pairs ? 2 : best.take[r]};
   }
   if (!TakeParts(&result, cards, n, parts, count)) return false;
   *combo = result;
   return true;
 }
 
+bool CCardRulesTable::FindTripleRunPairs(const int* cards, int n, const int* histogram, int length,
+                                         int wild, CardCombination* combo, int size) {
+  return FindTripleRunWithExtras(cards, n, histogram, length, wild, combo, size,
+                                 CT_TRIPLE_RUN_PAIRS);
+}
+
 bool CCardRulesTable::FindTriplesSingles(const int* cards, int n, const int* histogram, int length,
                                          int wild, CardCombination* combo, int size) {
-  const int runLength = size;
-  if (NoHand(n, length) || runLength < 2 || runLength > 12) return false;
-  if (combo->type == CT_TRIPLES_SINGLES && combo->count != 4 * runLength) return false;
-  const int beat = OwnBeat(*combo, CT_TRIPLES_SINGLES);
-  const int mainRank = GetMainRank();
-  const RankHistogram h = CopyHistogram(histogram, length);
-  int weight[kHistogramLength];
-  for (int r = 0; r < kHistogramLength; ++r) weight[r] = Order(r, mainRank);
-  RunChoice best;
-  for (int start = 2; start <= 14 - runLength; ++start) {
-    RankHistogram rest = h;
-    int budget = wild;
-    bool ok = true;
-    for (int r = start; r < start + runLength && ok; ++r) {
-      ok = TakeFromHistogram(rest, r, 3, mainRank, &budget);
-    }
-    if (!ok) continue;
-    // The triple ranks are emptied; any of the other cards may be a single.
-    for (int r = start; r < start + runLength; ++r) rest[r] = 0;
-    const int base = runLength * 10000 + Order(start, mainRank) * 100;
-    int take[kHistogramLength];
-    const int sum =
-        ChooseSmallestSumAbove(rest.counts, weight, runLength, int64_t{beat} - base, take);
-    if (sum < 0) continue;
-    if (best.start < 0 || base + sum < best.value) {
-      best.start = start;
-      best.value = base + sum;
-      for (int r = 0; r < kHistogramLength; ++r) best.take[r] = take[r];
-    }
-  }
-  if (best.start < 0) return false;
-  CardCombination result;
-  StartResult(&result, CT_TRIPLES_SINGLES, CT_TRIPLES_SINGLES, best.value, 4 * runLength);
-  Part parts[12 + kHistogramLength];
-  int count = 0;
-  for (int i = 0; i < runLength; ++i) parts[count++] = {best.start + i, 3};
-  for (int r = 0; r < kHistogramLength; ++r) {
-    if (best.take[r] > 0) parts[count++] = {r, best.take[r]};
-  }
-  if (!TakeParts(&result, cards, n, parts, count)) return false;
-  *combo = result;
-  return true;
+  return FindTripleRunWithExtras(cards, n, histogram, length, wild, combo, size,
+                                 CT_TRIPLES_SINGLES);
 }
 
 namespace {
