@@ -209,6 +209,13 @@ class CCardGameRules : public CGameTableBase {
     *room = n;
     return pos;
   }
+  // Writes a declaration into the next place of the list (the caller has
+  // checked there is one).
+  void AppendDeclaration(const DeclareRecord& request);
+  // Gives the bid and the lead to the best declaration of the first
+  // chairCount places (the lowest with lowBid, else the highest; at equal
+  // values the later one); true when every chair passed.
+  bool AwardBestDeclaration(bool lowBid);
   // Beat value of a finder that honours only its own type.
   static int OwnBeat(const CardCombination& combo, uint32_t type) {
     return combo.type == type ? combo.value : 0;

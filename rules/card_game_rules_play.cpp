@@ -101,11 +101,7 @@ bool CCardGameRules::Declare(const DeclareRecord& request, int* done) {
   out = 0;
   // The list has 32 places; a declaration past them is refused, never written.
   if (declarationCount >= kMaxDeclarations || !IsValidChair(request.chair)) return false;
-  int32_t* rec = declarations[declarationCount++];
-  std::memset(rec, 0, sizeof(int32_t) * kDeclarationWords);
-  rec[0] = request.chair;
-  rec[1] = request.pass;
-  rec[2] = request.value;
+  AppendDeclaration(request);
 
   const bool everyChairDeclared = (options & kOptDeclareAll) && declarationCount >= chairCount;
   const bool lowBid = options & kOptLowBid;
@@ -115,20 +111,32 @@ bool CCardGameRules::Declare(const DeclareRecord& request, int* done) {
     out = 1;
   } else if (everyChairDeclared) {
     out = 1;
-    bool allPassed = true;
-    for (int i = 0; i < chairCount; ++i) {
-      const int32_t* d = declarations[i];
-      if (d[1]) continue;
-      allPassed = false;
-      if (lowBid ? d[2] <= bid : d[2] >= bid) {
-        bid = d[2];
-        leadChair = d[0];
-      }
-    }
-    if (allPassed) bid = defaultBid;
+    if (AwardBestDeclaration(lowBid)) bid = defaultBid;
   }
   if (!out) SetCurrentChair(GetPrevChair(GetCurrentChair()));
   return true;
+}
+
+void CCardGameRules::AppendDeclaration(const DeclareRecord& request) {
+  int32_t* rec = declarations[declarationCount++];
+  std::memset(rec, 0, sizeof(int32_t) * kDeclarationWords);
+  rec[0] = request.chair;
+  rec[1] = request.pass;
+  rec[2] = request.value;
+}
+
+bool CCardGameRules::AwardBestDeclaration(bool lowBid) {
+  bool allPassed = true;
+  for (int i = 0; i < chairCount; ++i) {
+    const int32_t* d = declarations[i];
+    if (d[1]) continue;
+    allPassed = false;
+    if (lowBid ? d[2] <= bid : d[2] >= bid) {
+      bid = d[2];
+      leadChair = d[0];
+    }
+  }
+  return allPassed;
 }
 
 bool CCardGameRules::FinishDeclaration() {

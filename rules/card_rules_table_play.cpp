@@ -168,11 +168,7 @@ bool CCardRulesTable::Declare(const DeclareRecord& request, int* done) {
   for (int i = 0; i < declarationCount; ++i)
     if (declarations[i][0] == request.chair) return false;
 
-  int32_t* rec = declarations[declarationCount++];
-  std::memset(rec, 0, sizeof(int32_t) * kDeclarationWords);
-  rec[0] = request.chair;
-  rec[1] = request.pass;
-  rec[2] = request.value;
+  AppendDeclaration(request);
 
   const bool everyChairDeclared = (options & kOptDeclareAll) && declarationCount >= chairCount;
   if (options & kOptLowBid) {
@@ -182,32 +178,14 @@ bool CCardRulesTable::Declare(const DeclareRecord& request, int* done) {
       out = 1;
     } else if (everyChairDeclared) {
       out = 1;
-      bool allPassed = true;
-      for (int i = 0; i < chairCount; ++i) {
-        if (declarations[i][1]) continue;
-        allPassed = false;
-        if (declarations[i][2] <= bid) {
-          bid = declarations[i][2];
-          leadChair = declarations[i][0];
-        }
-      }
-      if (allPassed) bid = defaultBid;
+      if (AwardBestDeclaration(true)) bid = defaultBid;
     }
   } else if (!request.pass && request.value >= maxBid) {
     bid = request.value;
     leadChair = request.chair;
     out = 1;
   } else if (everyChairDeclared) {
-    bool allPassed = true;
-    for (int i = 0; i < chairCount; ++i) {
-      if (declarations[i][1]) continue;
-      allPassed = false;
-      if (declarations[i][2] >= bid) {
-        bid = declarations[i][2];
-        leadChair = declarations[i][0];
-      }
-    }
-    out = allPassed ? 2 : 1;
+    out = AwardBestDeclaration(false) ? 2 : 1;
   } else if (!request.pass && request.value > bid) {
     bid = request.value;
   }
