@@ -78,6 +78,17 @@ std::unique_ptr<uint8_t[]> NulTerminatedCopy(const uint8_t* data, uint32_t size)
   return copy;
 }
 
+// Reads the entry's size bytes at its offset, NUL-terminated, into its
+// data; a short read keeps nothing.
+bool ReadEntryData(plat::fs::File& file, ResourceEntry& entry) {
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(entry.size) + 1]);
+  if (!data || !file.seek(entry.offset)) return false;
+  if (file.read(data.get(), entry.size) != entry.size) return false;
+  data[entry.size] = 0;
+  entry.data = std::move(data);
+  return true;
+}
+
 }  // namespace
 
 uint32_t GetCategoryOfExtension(uint32_t extension_hash) {
@@ -247,23 +258,13 @@ bool CResourceModule::ReadLooseFile(ResourceEntry& entry) {
     if (length < 0 || length > 0x7FFFFFFE) return false;
     entry.size = uint32_t(length);
   }
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(entry.size) + 1]);
-  if (!data || !file->seek(entry.offset)) return false;
-  if (file->read(data.get(), entry.size) != entry.size) return false;
-  data[entry.size] = 0;
-  entry.data = std::move(data);
-  return true;
+  return ReadEntryData(*file, entry);
 }
 
 bool CResourceModule::ReadFromPack(ResourceEntry& entry) {
   plat::fs::File* file = entry.pack->file.get();
   if (!file) return false;
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size_t(entry.size) + 1]);
-  if (!data || !file->seek(entry.offset)) return false;
-  if (file->read(data.get(), entry.size) != entry.size) return false;
-  data[entry.size] = 0;
-  entry.data = std::move(data);
-  return true;
+  return ReadEntryData(*file, entry);
 }
 
 const ResourceEntry* CResourceModule::GetData(const NameKey& key) {
