@@ -41,6 +41,20 @@ bool ReplaceContent(CByteBuffer& buffer, const uint8_t* bytes, size_t n) {
   return n == 0 || buffer.Append(bytes, n) == n;
 }
 
+// Runs the cipher codec into `out`: once for the output length, then into a
+// block of that size; `length` is the length the codec wrote.
+bool CryptInto(const uint8_t* key, int key_bits, const uint8_t* in, uint32_t size,
+               uint32_t flags, std::vector<uint8_t>& out, uint32_t& length) {
+  length = 0;
+  if (!CCipherCodec::Crypt(key, key_bits, in, size, nullptr, 0, &length, flags)) return false;
+  try {
+    out.resize(length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return CCipherCodec::Crypt(key, key_bits, in, size, out.data(), length, &length, flags) != 0;
+}
+
 }  // namespace
 
 CPacket::CPacket(const uint8_t* key, int key_bits, uint32_t cipher_mode,
@@ -96,18 +110,9 @@ int CPacket::CipherStage(CByteBuffer& buffer, int direction) {
     const auto size = uint32_t(buffer.Size());
     const uint32_t mode = cipher_mode_ & ~0xFFu;
     if (mode == 0) return PrependStage(buffer, 0, size, size) ? 1 : 0;
-    uint32_t length = 0;
-    if (!CCipherCodec::Crypt(key_, key_bits_, buffer.Data(), size, nullptr, 0, &length,
-                             mode | kCodecEncode))
-      return 0;
     std::vector<uint8_t> sealed;
-    try {
-      sealed.resize(length);
-    } catch (const std::bad_alloc&) {
-      return 0;
-    }
-    if (!CCipherCodec::Crypt(key_, key_bits_, buffer.Data(), size, sealed.data(), length,
-                             &length, mode | kCodecEncode))
+    uint32_t length = 0;
+    if (!CryptInto(key_, key_bits_, buffer.Data(), size, mode | kCodecEncode, sealed, length))
       return 0;
     return ReplaceWithStage(buffer, mode, size, sealed.data(), length) ? 1 : 0;
   }
@@ -117,18 +122,10 @@ int CPacket::CipherStage(CByteBuffer& buffer, int direction) {
   if (!TakeStagePrefix(buffer, header, stored)) return 0;
   if (header.mode == kStageModePlain) return 1;
   if (buffer.Size() != stored || header.inner_length > stored) return 0;
-  uint32_t length = 0;
-  const uint32_t flags = header.mode | kCodecDecode;
-  if (!CCipherCodec::Crypt(key_, key_bits_, buffer.Data(), stored, nullptr, 0, &length, flags))
-    return 0;
   std::vector<uint8_t> plain;
-  try {
-    plain.resize(length);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (!CCipherCodec::Crypt(key_, key_bits_, buffer.Data(), stored, plain.data(), length,
-                           &length, flags))
+  uint32_t length = 0;
+  if (!CryptInto(key_, key_bits_, buffer.Data(), stored, header.mode | kCodecDecode, plain,
+                 length))
     return 0;
   return ReplaceContent(buffer, plain.data(), header.inner_length) ? 1 : 0;
 }
