@@ -216,6 +216,10 @@ class CCardGameRules : public CGameTableBase {
   // chairCount places (the lowest with lowBid, else the highest; at equal
   // values the later one); true when every chair passed.
   bool AwardBestDeclaration(bool lowBid);
+  // The pair and triple finders: `count` cards of the rank FindRankWithCount
+  // picks to beat the combination's value, recorded as `type`.
+  bool FindSameRank(const int* cards, int n, const int* histogram, int length, int wild,
+                    CardCombination* combo, int count, uint32_t type);
   // Beat value of a finder that honours only its own type.
   static int OwnBeat(const CardCombination& combo, uint32_t type) {
     return combo.type == type ? combo.value : 0;

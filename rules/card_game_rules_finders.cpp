@@ -35,32 +35,28 @@ bool CCardGameRules::FindSingle(const int* cards, int n, const int* /*histogram*
   return true;
 }
 
-bool CCardGameRules::FindPair(const int* cards, int n, const int* histogram, int length, int wild,
-                              CardCombination* combo) {
+bool CCardGameRules::FindSameRank(const int* cards, int n, const int* histogram, int length,
+                                  int wild, CardCombination* combo, int count, uint32_t type) {
   if (NoHand(n, length)) return false;
-  const int rank = FindRankWithCount(histogram, length, 2, wild, combo->value);
+  const int rank = FindRankWithCount(histogram, length, count, wild, combo->value);
   if (rank < 0) return false;
   CardCombination result;
-  StartResult(&result, CT_PAIR, CT_PAIR, Order(rank, GetMainRank()), 2);
+  StartResult(&result, type, type, Order(rank, GetMainRank()), count);
   int work[kMaxSearchCards];
   const int m = CopyCards(work, cards, n);
-  if (!TakeInto(&result, work, m, rank, 2)) return false;
+  if (!TakeInto(&result, work, m, rank, count)) return false;
   *combo = result;
   return true;
 }
 
+bool CCardGameRules::FindPair(const int* cards, int n, const int* histogram, int length, int wild,
+                              CardCombination* combo) {
+  return FindSameRank(cards, n, histogram, length, wild, combo, 2, CT_PAIR);
+}
+
 bool CCardGameRules::FindTriple(const int* cards, int n, const int* histogram, int length,
                                 int wild, CardCombination* combo) {
-  if (NoHand(n, length)) return false;
-  const int rank = FindRankWithCount(histogram, length, 3, wild, combo->value);
-  if (rank < 0) return false;
-  CardCombination result;
-  StartResult(&result, CT_TRIPLE, CT_TRIPLE, Order(rank, GetMainRank()), 3);
-  int work[kMaxSearchCards];
-  const int m = CopyCards(work, cards, n);
-  if (!TakeInto(&result, work, m, rank, 3)) return false;
-  *combo = result;
-  return true;
+  return FindSameRank(cards, n, histogram, length, wild, combo, 3, CT_TRIPLE);
 }
 
 namespace {
