@@ -218,6 +218,8 @@ TEST_F(GameChannelTest, ReconnectTakesANewIdAndCountsFromOne) {
   EXPECT_GT(channel.GetConnectionId(), first);
   EXPECT_FALSE(server.wait_event("accepted 2").empty());
   ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  // Message sequence and packet counter both start again at 1.
+  EXPECT_EQ(server.wait_event("first counter"), "first counter 1");
   EXPECT_EQ(server.wait_event("request 1 "), "request 1 1 201300 -");
   auto got = notes.all();
   EXPECT_EQ(got[0].connection_id, first);  // the receiver tells old from new

@@ -8,7 +8,8 @@ then it reads the client's requests with the independent wire peer and
 answers them by rule.  It stops when its input ends.
 
 Output lines (events):
-  port N | accepted N | hello HEX | request SEQ WANT ID HEX | error WHY |
+  port N | accepted N | hello HEX | first counter N (the packet counter of
+  the connection's first packet) | request SEQ WANT ID HEX | error WHY |
   closed | ok (after each command)
 
 Commands, one a line (HEX is "-" for no data):
@@ -96,10 +97,15 @@ class Server:
                 return
             self.say("hello %s" % (head + hello).hex())
             peer = wire_peer.Reassembler()
+            first = b""  # the length word and the first two header words
             while True:
                 data = conn.recv(65536)
                 if not data:
                     break
+                if len(first) < 12:
+                    first += data[:12 - len(first)]
+                    if len(first) == 12:
+                        self.say("first counter %d" % struct.unpack_from("<I", first, 8))
                 for event in peer.feed(data):
                     if event[0] == "error":
                         self.say("error %s" % event[1])
