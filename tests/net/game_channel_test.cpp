@@ -1,10 +1,12 @@
 // The socket channel and the game channel against the loopback game server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "net/crc32_table.h"
 #include "net/game_channel.h"
 #include "platform/deadline.h"
 #include "platform/socket.h"
@@ -149,6 +151,23 @@ TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
   }
   ASSERT_EQ(got[41].data.size(), 9000u);
   EXPECT_EQ(uint8_t(got[41].data[8999]), 8999 % 251);
+}
+
+TEST_F(GameChannelTest, ALargeRequestWaitsForRoomAndGoesOutWhole) {
+  ASSERT_TRUE(Connect());
+  ASSERT_FALSE(server.wait_event("hello").empty());
+  // The server stops reading for a moment, so the send runs into a full
+  // socket and goes on once there is room again (well within its second).
+  ASSERT_TRUE(server.command("stall 300"));
+  std::string data(6 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 251);
+  uint32_t result = 0;
+  std::string reply, err;
+  ASSERT_EQ(Request(201300, data, result, reply, err), 1);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "request 1 1 201300 size=%zu crc=%08x", data.size(),
+                CCrc32Table::Shared().Compute(data.data(), data.size()));
+  EXPECT_EQ(server.wait_event("request"), expected);
 }
 
 TEST_F(GameChannelTest, BadPacketGivesAnErrorNoticeAndTheChannelStaysOpen) {

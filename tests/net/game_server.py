@@ -9,12 +9,14 @@ answers them by rule.  It stops when its input ends.
 
 Output lines (events):
   port N | accepted N | hello HEX | first counter N (the packet counter of
-  the connection's first packet) | request SEQ WANT ID HEX | error WHY |
-  closed | ok (after each command)
+  the connection's first packet) | request SEQ WANT ID HEX (data over 4096
+  bytes as "size=N crc=CRC-32 in hex") | error WHY | closed | ok (after
+  each command)
 
 Commands, one a line (HEX is "-" for no data):
   reply ID CODE HEX [DELAY_MS]  answer requests with ID (rule kept until replaced)
   silent ID                      never answer requests with ID
+  stall MS                       stop reading for MS after the next read
   notify ID HEX                  push one notification now
   burst COUNT ID                 COUNT notifications in one write (coalesced)
   split PIECES ID HEX            one notification delivered in PIECES writes
@@ -32,6 +34,7 @@ import struct
 import sys
 import threading
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wire_peer  # noqa: E402
@@ -40,6 +43,9 @@ import wire_peer  # noqa: E402
 class Server:
     def __init__(self):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # A small receive buffer (the connections take it over), so that a
+        # stalled reader soon makes the client's send wait for room.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(8)
         self.lock = threading.RLock()
@@ -48,6 +54,7 @@ class Server:
         self.rules = {}
         self.sequence = 0
         self.counter = 1
+        self.stall = 0
         self.out_lock = threading.Lock()
 
     def say(self, line):
@@ -102,6 +109,10 @@ class Server:
                 data = conn.recv(65536)
                 if not data:
                     break
+                with self.lock:
+                    pause, self.stall = self.stall, 0
+                if pause:
+                    time.sleep(pause / 1000.0)
                 if len(first) < 12:
                     first += data[:12 - len(first)]
                     if len(first) == 12:
@@ -116,7 +127,10 @@ class Server:
         self.say("closed")
 
     def on_request(self, conn, sequence, wanted, request_id, data):
-        self.say("request %d %d %d %s" % (sequence, wanted, request_id, data.hex() or "-"))
+        shown = data.hex() or "-"
+        if len(data) > 4096:
+            shown = "size=%d crc=%08x" % (len(data), zlib.crc32(data))
+        self.say("request %d %d %d %s" % (sequence, wanted, request_id, shown))
         with self.lock:
             rule = self.rules.get(request_id, ("reply", 10, b"", 0))
         if rule[0] == "silent" or not wanted:
@@ -185,6 +199,9 @@ class Server:
             delay = int(words[4]) if len(words) > 4 else 0
             with self.lock:
                 self.rules[int(words[1])] = ("reply", int(words[2]), hexdata(words[3]), delay)
+        elif op == "stall":
+            with self.lock:
+                self.stall = int(words[1])
         elif op == "silent":
             with self.lock:
                 self.rules[int(words[1])] = ("silent",)
