@@ -130,6 +130,10 @@ TEST_F(GameChannelTest, CloseDuringAWaitingRequestReturnsAsATimeOut) {
   EXPECT_EQ(Request(201300, "", result, reply, err), 0);
   EXPECT_EQ(result, kResultNotConnected);
   EXPECT_EQ(err, "与服务器连接断开。");
+  // Nor is a send without a wanted reply taken for a success.
+  result = 0;
+  EXPECT_EQ(Request(201400, "", result, reply, err, 0), 0);
+  EXPECT_EQ(result, kResultNotConnected);
 }
 
 TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
