@@ -127,9 +127,10 @@ class Server:
         self.say("closed")
 
     def on_request(self, conn, sequence, wanted, request_id, data):
-        shown = data.hex() or "-"
         if len(data) > 4096:
             shown = "size=%d crc=%08x" % (len(data), zlib.crc32(data))
+        else:
+            shown = data.hex() or "-"
         self.say("request %d %d %d %s" % (sequence, wanted, request_id, shown))
         with self.lock:
             rule = self.rules.get(request_id, ("reply", 10, b"", 0))
