@@ -83,9 +83,11 @@ int CProxySocket::Connect(std::string_view host, uint16_t port) {
 int CProxySocket::ConnectToAddress(plat::Ipv4 address, uint16_t port) {
   error_ = kProxyOk;
   const plat::Deadline deadline(wait_limit_ms_);
+  // The address is the whole destination: a name from an earlier Connect
+  // must not be sent in its place.
+  dest_name_ = dotted(address);
   if (proxy_type_ != kProxyNone) {
     dest_address_ = address;
-    if (dest_name_.empty()) dest_name_ = dotted(address);
     return ConnectThroughProxy(port, deadline);
   }
   return ConnectDirect(address, port, deadline);

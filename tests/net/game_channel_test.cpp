@@ -1,10 +1,12 @@
 // The socket channel and the game channel against the loopback game server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "net/crc32_table.h"
 #include "net/game_channel.h"
 #include "platform/deadline.h"
 #include "platform/socket.h"
@@ -128,6 +130,10 @@ TEST_F(GameChannelTest, CloseDuringAWaitingRequestReturnsAsATimeOut) {
   EXPECT_EQ(Request(201300, "", result, reply, err), 0);
   EXPECT_EQ(result, kResultNotConnected);
   EXPECT_EQ(err, "与服务器连接断开。");
+  // Nor is a send without a wanted reply taken for a success.
+  result = 0;
+  EXPECT_EQ(Request(201400, "", result, reply, err, 0), 0);
+  EXPECT_EQ(result, kResultNotConnected);
 }
 
 TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
@@ -149,6 +155,23 @@ TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
   }
   ASSERT_EQ(got[41].data.size(), 9000u);
   EXPECT_EQ(uint8_t(got[41].data[8999]), 8999 % 251);
+}
+
+TEST_F(GameChannelTest, ALargeRequestWaitsForRoomAndGoesOutWhole) {
+  ASSERT_TRUE(Connect());
+  ASSERT_FALSE(server.wait_event("hello").empty());
+  // The server stops reading for a moment, so the send runs into a full
+  // socket and goes on once there is room again (well within its second).
+  ASSERT_TRUE(server.command("stall 300"));
+  std::string data(6 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 251);
+  uint32_t result = 0;
+  std::string reply, err;
+  ASSERT_EQ(Request(201300, data, result, reply, err), 1);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "request 1 1 201300 size=%zu crc=%08x", data.size(),
+                CCrc32Table::Shared().Compute(data.data(), data.size()));
+  EXPECT_EQ(server.wait_event("request"), expected);
 }
 
 TEST_F(GameChannelTest, BadPacketGivesAnErrorNoticeAndTheChannelStaysOpen) {
@@ -218,6 +241,8 @@ TEST_F(GameChannelTest, ReconnectTakesANewIdAndCountsFromOne) {
   EXPECT_GT(channel.GetConnectionId(), first);
   EXPECT_FALSE(server.wait_event("accepted 2").empty());
   ASSERT_EQ(Request(201300, "", result, reply, err), 1);
+  // Message sequence and packet counter both start again at 1.
+  EXPECT_EQ(server.wait_event("first counter"), "first counter 1");
   EXPECT_EQ(server.wait_event("request 1 "), "request 1 1 201300 -");
   auto got = notes.all();
   EXPECT_EQ(got[0].connection_id, first);  // the receiver tells old from new

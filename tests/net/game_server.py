@@ -8,12 +8,15 @@ then it reads the client's requests with the independent wire peer and
 answers them by rule.  It stops when its input ends.
 
 Output lines (events):
-  port N | accepted N | hello HEX | request SEQ WANT ID HEX | error WHY |
-  closed | ok (after each command)
+  port N | accepted N | hello HEX | first counter N (the packet counter of
+  the connection's first packet) | request SEQ WANT ID HEX (data over 4096
+  bytes as "size=N crc=CRC-32 in hex") | error WHY | closed | ok (after
+  each command)
 
 Commands, one a line (HEX is "-" for no data):
   reply ID CODE HEX [DELAY_MS]  answer requests with ID (rule kept until replaced)
   silent ID                      never answer requests with ID
+  stall MS                       stop reading for MS after the next read
   notify ID HEX                  push one notification now
   burst COUNT ID                 COUNT notifications in one write (coalesced)
   split PIECES ID HEX            one notification delivered in PIECES writes
@@ -31,6 +34,7 @@ import struct
 import sys
 import threading
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wire_peer  # noqa: E402
@@ -39,6 +43,9 @@ import wire_peer  # noqa: E402
 class Server:
     def __init__(self):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # A small receive buffer (the connections take it over), so that a
+        # stalled reader soon makes the client's send wait for room.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(8)
         self.lock = threading.RLock()
@@ -47,6 +54,7 @@ class Server:
         self.rules = {}
         self.sequence = 0
         self.counter = 1
+        self.stall = 0
         self.out_lock = threading.Lock()
 
     def say(self, line):
@@ -96,10 +104,19 @@ class Server:
                 return
             self.say("hello %s" % (head + hello).hex())
             peer = wire_peer.Reassembler()
+            first = b""  # the length word and the first two header words
             while True:
                 data = conn.recv(65536)
                 if not data:
                     break
+                with self.lock:
+                    pause, self.stall = self.stall, 0
+                if pause:
+                    time.sleep(pause / 1000.0)
+                if len(first) < 12:
+                    first += data[:12 - len(first)]
+                    if len(first) == 12:
+                        self.say("first counter %d" % struct.unpack_from("<I", first, 8))
                 for event in peer.feed(data):
                     if event[0] == "error":
                         self.say("error %s" % event[1])
@@ -110,7 +127,11 @@ class Server:
         self.say("closed")
 
     def on_request(self, conn, sequence, wanted, request_id, data):
-        self.say("request %d %d %d %s" % (sequence, wanted, request_id, data.hex() or "-"))
+        if len(data) > 4096:
+            shown = "size=%d crc=%08x" % (len(data), zlib.crc32(data))
+        else:
+            shown = data.hex() or "-"
+        self.say("request %d %d %d %s" % (sequence, wanted, request_id, shown))
         with self.lock:
             rule = self.rules.get(request_id, ("reply", 10, b"", 0))
         if rule[0] == "silent" or not wanted:
@@ -179,6 +200,9 @@ class Server:
             delay = int(words[4]) if len(words) > 4 else 0
             with self.lock:
                 self.rules[int(words[1])] = ("reply", int(words[2]), hexdata(words[3]), delay)
+        elif op == "stall":
+            with self.lock:
+                self.stall = int(words[1])
         elif op == "silent":
             with self.lock:
                 self.rules[int(words[1])] = ("silent",)

@@ -198,6 +198,22 @@ TEST(ProxySocket, UnknownProxyTypeFailsAtOnce) {
   EXPECT_EQ(s.GetProxyError(), 2);
 }
 
+TEST(ProxySocket, ConnectToAddressSendsTheAddressNotAnEarlierName) {
+  struct Probe : CProxySocket {
+    void OnProxyFailed(int) override {}
+  } s;
+  s.SetProxy(kProxySocks5, "127.0.0.1", test::free_port());
+  EXPECT_EQ(s.Connect(kNoSuchHost, kDestPort), 0);  // nobody at the proxy's port
+  const std::string request =
+      "CONNECT 127.0.0.1:21478 HTTP/1.1\r\nHost: 127.0.0.1:21478\r\n\r\n";
+  FakeProxy proxy({{request, "", true}});
+  s.SetProxy(kProxyHttp, "127.0.0.1", proxy.port());
+  ASSERT_TRUE(s.Create());
+  ASSERT_EQ(s.ConnectToAddress(plat::Ipv4{0x7F000001}, kDestPort), 1);
+  s.Close();
+  EXPECT_EQ(proxy.received(), request);
+}
+
 TEST(ProxySocket, SendAndReceiveWaitWhileTheHandshakeRuns) {
   FakeProxy proxy({{b({5, 1, 0}), ""}});
   struct Probe : CProxySocket {

@@ -160,4 +160,39 @@ TEST(SocketWatcher, ReportsWakeWriteDataThenOneClose) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "error"), 0);
 }
 
+TEST(SocketWatcher, WritableOnlyOnceThePeerMakesRoomAfterAWouldBlock) {
+  auto l = plat::LoopbackListener::open();
+  ASSERT_TRUE(l);
+  auto c = plat::Socket::tcp();
+  ASSERT_TRUE(c && c->connect(kLoopback, l->port(), 5000));
+  plat::Socket server = l->accept(5000);
+  ASSERT_TRUE(server.valid());
+
+  // Fill both buffers while the peer does not read.
+  const std::string block(65536, 'x');
+  size_t sent = 0;
+  plat::IoResult r;
+  while ((r = c->send(bytes(block))).kind == plat::IoResult::Kind::done) sent += r.bytes;
+  ASSERT_EQ(r.kind, plat::IoResult::Kind::would_block);
+  EXPECT_EQ(plat::last_socket_error(), EAGAIN);
+
+  Recorder rec(*c);
+  plat::SocketWatcher watcher(c->fd(), rec);
+  ASSERT_TRUE(watcher.started());
+  watcher.want_write();
+  EXPECT_FALSE(rec.changed.wait_for(200));  // no room yet
+  EXPECT_TRUE(rec.log().empty());
+
+  std::vector<uint8_t> sink(1 << 20);
+  size_t drained = 0;
+  while (drained < sent && server.wait(plat::Want::read, 5000)) {
+    const plat::IoResult got = server.recv(sink);
+    if (got.kind != plat::IoResult::Kind::done) break;
+    drained += got.bytes;
+  }
+  EXPECT_EQ(drained, sent);
+  ASSERT_TRUE(wait_until(rec, [&] { return !rec.log().empty(); }));
+  EXPECT_EQ(rec.log(), (std::vector<std::string>{"write"}));
+}
+
 }  // namespace
