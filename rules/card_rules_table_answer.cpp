@@ -6,8 +6,10 @@
 
 bool CCardRulesTable::CheckEarlyEnd() {
   if (earlyEndFlag != 0) return false;
+  // A chair holding the double mark counts as out as much as one that has
+  // finished.
   int out = 0;
-  for (const FinishRecord& f : finishRecord) out += f.finished != 0;
+  for (int c = 0; c < kTableChairs; ++c) out += IsChairOut(c);
   if (out < 2) return false;
   for (int32_t& mark : earlyEndMarks) mark = 1;
   GetStateArea()->decided = 1;

@@ -123,7 +123,7 @@ bool CCardRulesTable::IsChairOut(int chair) const {
 
 bool CCardRulesTable::AnyChairFinishedFirst() const {
   for (const FinishRecord& f : finishRecord)
-    if (f.finished != 0 && f.place == 1) return true;
+    if (f.finished == 1) return true;
   return false;
 }
 

@@ -213,3 +213,34 @@ TEST(TurnRules, ResetRoundKeepsTheCountDowns) {
   for (int c = 0; c < 6; ++c) EXPECT_EQ(t.earlyEndMarks[c], 0);
   EXPECT_EQ(t.GetStateArea()->decided, 0);
 }
+
+// The game is decided once two chairs are out, whether they finished (from
+// the top or the bottom) or hold the double mark; so is whether any chair has
+// finished at all.
+TEST(TurnRules, EarlyEndAndAnyFinished) {
+  struct Case {
+    const char* name;
+    std::vector<FinishRecord> finished;  // chairs 0, 1, ... in order
+    int doubled;                         // chair holding the double mark, -1 none
+    bool decided;
+    bool anyFinished;
+  };
+  const std::vector<Case> cases = {
+      {"nobody out", {}, -1, false, false},
+      {"one out", {{1, 0, 0, 1}}, -1, false, true},
+      {"two finished from the top", {{1, 0, 0, 1}, {1, 0, 0, 2}}, -1, true, true},
+      {"one finished, one doubled", {{1, 0, 0, 1}}, 3, true, true},
+      {"only a bottom finish", {{1, 1, 0, 6}}, -1, false, true},
+      {"a doubled chair alone", {}, 2, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CCardRulesTable t;
+    for (size_t c = 0; c < k.finished.size(); ++c) t.finishRecord[c] = k.finished[c];
+    if (k.doubled >= 0) t.doubleMark[k.doubled] = 1;
+    EXPECT_EQ(t.AnyChairFinishedFirst(), k.anyFinished);
+    EXPECT_EQ(t.CheckEarlyEnd(), k.decided);
+    EXPECT_EQ(t.GetStateArea()->decided, k.decided ? 1 : 0);
+    EXPECT_EQ(t.earlyEndMarks[5], k.decided ? 1 : 0);
+  }
+}
