@@ -116,19 +116,19 @@ ManualClock::ManualClock(uint32_t start_tick, LocalTime start)
 ManualClock::~ManualClock() { g_manual.store(previous_); }
 
 void ManualClock::advance(uint32_t ms) {
-  tick_ += ms;
-  elapsed_ms_ += ms;
+  tick_.fetch_add(ms);
+  elapsed_ms_.fetch_add(ms);
 }
 
 void ManualClock::set_tick(uint32_t tick) { tick_ = tick; }
 
 int64_t ManualClock::unix_seconds() const {
-  int64_t ms = start_unix_ms_ + int64_t(elapsed_ms_);
+  int64_t ms = start_unix_ms_ + int64_t(elapsed_ms_.load());
   return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
 LocalTime ManualClock::local_time() const {
-  return from_unix_ms(start_unix_ms_ + int64_t(elapsed_ms_));
+  return from_unix_ms(start_unix_ms_ + int64_t(elapsed_ms_.load()));
 }
 
 }  // namespace plat
