@@ -83,8 +83,10 @@ const Listing* listing(const std::string& folder, bool fresh) {
   return &(g_listings[folder] = std::move(l));
 }
 
+// An ambiguous match's log line is handed back in `note`, to be logged once
+// the cache lock is released (the log sink may write a file through here).
 std::optional<std::string> match_in_listing(const Listing& l, const std::string& folder,
-                                            const std::string& component) {
+                                            const std::string& component, std::string& note) {
   const std::string* first = nullptr;
   size_t count = 0;
   for (const std::string& name : l.names) {
@@ -98,22 +100,29 @@ std::optional<std::string> match_in_listing(const Listing& l, const std::string&
   if (count > 1) {
     std::string key = folder + "/" + component;
     if (g_ambiguous_logged.insert(key).second)
-      log_line("%zu entries in %s match %s without case; taking %s", count, folder.c_str(),
-               component.c_str(), first->c_str());
+      note = std::to_string(count) + " entries in " + folder + " match " + component +
+             " without case; taking " + *first;
   }
   return *first;
 }
 
-std::optional<std::string> match_in(const std::string& parent, const std::string& component) {
-  std::string folder = parent.empty() ? "/" : parent;
+std::optional<std::string> match_in_locked(const std::string& folder,
+                                           const std::string& component, std::string& note) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const Listing* l = listing(folder, false);
   if (!l) return std::nullopt;
-  if (auto found = match_in_listing(*l, folder, component)) return found;
+  if (auto found = match_in_listing(*l, folder, component, note)) return found;
   // Modification times are coarse (a file made in the same clock tick as the
   // listing leaves the stamp unchanged), so a miss is checked on a fresh list.
   l = listing(folder, true);
-  return l ? match_in_listing(*l, folder, component) : std::nullopt;
+  return l ? match_in_listing(*l, folder, component, note) : std::nullopt;
+}
+
+std::optional<std::string> match_in(const std::string& parent, const std::string& component) {
+  std::string note;
+  auto found = match_in_locked(parent.empty() ? "/" : parent, component, note);
+  if (!note.empty()) log_line("%s", note.c_str());
+  return found;
 }
 
 // Walks the components; returns how many were found and the resolved prefix.

@@ -141,8 +141,13 @@ std::mutex g_log_mutex;
 std::set<std::string> g_refused_logged;
 
 void log_refused(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  if (g_refused_logged.insert(path).second)
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    first = g_refused_logged.insert(path).second;
+  }
+  // Logged outside the lock: the sink may read settings through this module.
+  if (first)
     log_line("%s is larger than %zu bytes or unreadable; its settings are not used", path.c_str(),
              kMaxProfileBytes);
 }

@@ -107,6 +107,21 @@ TEST_F(FileSystemTest, SeveralCaseVariantsTakeTheExactThenTheFirst) {
   EXPECT_EQ(lines.size(), 1u);  // logged once
 }
 
+// The program's log sink writes its file through this layer, so a lookup
+// that logs must not still hold the listing cache when the sink runs.
+TEST_F(FileSystemTest, ASinkWritingThroughTheLayerCanLogALookup) {
+  write_text(p("dup/readme.txt"), "lower");
+  write_text(p("dup/README.TXT"), "upper");
+  const std::string log = p("logs/Layer.log");
+  std::filesystem::create_directories(p("logs"));
+  auto previous = plat::set_log_sink([&](std::string_view l) {
+    plat::fs::append_file(log, std::string(l) + "\n");
+  });
+  EXPECT_EQ(plat::resolve(p("dup/ReadMe.txt")), p("dup/README.TXT"));
+  plat::set_log_sink(previous);
+  EXPECT_NE(read_text(log).find("README.TXT"), std::string::npos);
+}
+
 TEST_F(FileSystemTest, ReadFileHonoursTheCap) {
   write_text(p("ten.bin"), "0123456789");
   EXPECT_FALSE(plat::fs::read_file(p("ten.bin"), 9));
