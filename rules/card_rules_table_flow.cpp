@@ -347,7 +347,7 @@ int CCardRulesTable::OnPass(PassRecord& pass) {
     // 6. The teammate across the table that let the play go gets it back,
     // once: its own pass ends the round.
     const int opposite = GetOppositeChair(last);
-    if (HoldsCards(last) && round[last].state == kStatePlayed && opposite >= 0 &&
+    if (round[last].state == kStatePlayed && opposite >= 0 &&
         opposite != actor && round[opposite].state == kStatePassed && HoldsCards(opposite)) {
       VisitChair(opposite);
     } else {

@@ -86,6 +86,18 @@ TEST(TurnFlow, ScenariosOfPlaysAndPasses) {
         {0, 6, 1, 1, 0},    // out: chair 1 has not passed and may answer
         {1, 0, 0, 5, 1}},   // back at the chair that went out: on to chair 5
        {1, 0, 0, 0, 0, 0}},
+      {"the teammate of a chair that went out gets the play back once",
+       {{{11, 1}}, kSpread, kSpread, kSpread, kSpread, kSpread},
+       0,
+       false,
+       {{0, 11, 1, 5, 0},
+        {5, 0, 0, 4, 0},
+        {4, 0, 0, 3, 0, 1},
+        {3, 0, 1, 2, 0},
+        {2, 0, 0, 1, 0},
+        {1, 0, 0, 3, 0},    // back at chair 0, out: chair 3 let it go and may answer
+        {3, 0, 1, 5, 1}},   // its second pass ends the round; chair 0 has no cards
+       {1, 0, 0, 0, 0, 0}},
       {"one team out ends the game; the rest finish in chair order",
        {{{2, 1}}, kSpread, {{9, 1}}, kSpread, {{6, 1}}, kSpread},
        0,
