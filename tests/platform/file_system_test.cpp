@@ -1,7 +1,9 @@
 #include "platform/file_system.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +143,23 @@ TEST_F(FileSystemTest, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
   ASSERT_EQ(stat(p("cfg/game.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(names(plat::fs::list_dir(p("cfg"))), std::vector<std::string>{"game.ini"});
+}
+
+TEST_F(FileSystemTest, FailedAtomicWriteKeepsTheOldFileWhole) {
+  write_text(p("keep.ini"), "old content");
+  // A file-size limit makes the write of the temporary file fail part way.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = plat::fs::write_file_atomic(p("keep.ini"), std::string(10000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_text(p("keep.ini")), "old content");
+  EXPECT_EQ(names(plat::fs::list_dir(folders_.program())), std::vector<std::string>{"keep.ini"});
 }
 
 TEST_F(FileSystemTest, NewFileKeepsCallersSpellingBelowExistingFolders) {
