@@ -111,9 +111,12 @@ std::optional<std::string> match_in_locked(const std::string& folder,
   std::lock_guard<std::mutex> lock(g_mutex);
   const Listing* l = listing(folder, false);
   if (!l) return std::nullopt;
-  if (auto found = match_in_listing(*l, folder, component, note)) return found;
-  // Modification times are coarse (a file made in the same clock tick as the
-  // listing leaves the stamp unchanged), so a miss is checked on a fresh list.
+  // Modification times are coarse (a change in the same clock tick as the
+  // listing leaves the stamp unchanged), so a miss, or a match that is gone,
+  // is checked on a fresh list.
+  if (auto found = match_in_listing(*l, folder, component, note)) {
+    if (exists(folder == "/" ? "/" + *found : folder + "/" + *found)) return found;
+  }
   l = listing(folder, true);
   return l ? match_in_listing(*l, folder, component, note) : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -95,6 +96,19 @@ TEST_F(FileSystemTest, ListingCacheFollowsTheFolder) {
   EXPECT_FALSE(plat::resolve(p("res/NEW.TXT")));  // lists and caches res/
   write_text(p("res/new.txt"), "n");
   EXPECT_EQ(plat::resolve(p("res/NEW.TXT")), p("res/new.txt"));
+}
+
+TEST_F(FileSystemTest, ListingCacheNeverNamesAnEntryThatIsGone) {
+  // A folder changed within one tick of its timestamp's clock keeps its
+  // modification time; the test puts the time back to show that case.
+  write_text(p("res/Old.txt"), "old");
+  struct stat before;
+  ASSERT_EQ(stat(p("res").c_str(), &before), 0);
+  EXPECT_EQ(plat::resolve(p("res/old.TXT")), p("res/Old.txt"));  // cached
+  std::filesystem::rename(p("res/Old.txt"), p("res/OLD.TXT"));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, p("res").c_str(), times, 0), 0);
+  EXPECT_EQ(plat::resolve(p("res/old.TXT")), p("res/OLD.TXT"));
 }
 
 TEST_F(FileSystemTest, SeveralCaseVariantsTakeTheExactThenTheFirst) {
