@@ -1,6 +1,5 @@
 #include "platform/file_system.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -102,12 +101,10 @@ TEST_F(FileSystemTest, ListingCacheNeverNamesAnEntryThatIsGone) {
   // A folder changed within one tick of its timestamp's clock keeps its
   // modification time; the test puts the time back to show that case.
   write_text(p("res/Old.txt"), "old");
-  struct stat before;
-  ASSERT_EQ(stat(p("res").c_str(), &before), 0);
+  const auto before = std::filesystem::last_write_time(p("res"));
   EXPECT_EQ(plat::resolve(p("res/old.TXT")), p("res/Old.txt"));  // cached
   std::filesystem::rename(p("res/Old.txt"), p("res/OLD.TXT"));
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, p("res").c_str(), times, 0), 0);
+  std::filesystem::last_write_time(p("res"), before);
   EXPECT_EQ(plat::resolve(p("res/old.TXT")), p("res/OLD.TXT"));
 }
 
