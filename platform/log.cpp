@@ -10,6 +10,7 @@ namespace plat {
 namespace {
 
 std::mutex g_mutex;
+thread_local bool in_sink = false;
 LogSink& sink() {
   static LogSink s;
   return s;
@@ -31,13 +32,20 @@ void log_line(const char* format, ...) {
   if (n < 0) return;
   std::string_view line(buffer, size_t(n) < sizeof buffer ? size_t(n) : sizeof buffer - 1);
   // The sink is called under the lock so a sink being replaced is never
-  // running; sinks must not log through the layer themselves.
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (sink()) {
-    sink()(line);
-  } else {
-    std::fprintf(stderr, "plat: %.*s\n", int(line.size()), line.data());
+  // running.  A line logged by the sink's own work (its file write through
+  // the layer) goes to standard error instead of waiting for itself.
+  if (!in_sink) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (sink()) {
+      struct Inside {
+        Inside() { in_sink = true; }
+        ~Inside() { in_sink = false; }
+      } inside;
+      sink()(line);
+      return;
+    }
   }
+  std::fprintf(stderr, "plat: %.*s\n", int(line.size()), line.data());
 }
 
 }  // namespace plat

@@ -121,18 +121,19 @@ TEST_F(FileSystemTest, SeveralCaseVariantsTakeTheExactThenTheFirst) {
 }
 
 // The program's log sink writes its file through this layer, so a lookup
-// that logs must not still hold the listing cache when the sink runs.
+// that logs must not still hold the listing cache when the sink runs, and a
+// line the sink's own write logs must not wait for the sink.
 TEST_F(FileSystemTest, ASinkWritingThroughTheLayerCanLogALookup) {
   write_text(p("dup/readme.txt"), "lower");
   write_text(p("dup/README.TXT"), "upper");
-  const std::string log = p("logs/Layer.log");
-  std::filesystem::create_directories(p("logs"));
+  write_text(p("logs/LAYER.LOG"), "");
+  write_text(p("logs/Layer.log"), "");  // the sink's own name is ambiguous too
   auto previous = plat::set_log_sink([&](std::string_view l) {
-    plat::fs::append_file(log, std::string(l) + "\n");
+    plat::fs::append_file(p("logs/layer.log"), std::string(l) + "\n");
   });
   EXPECT_EQ(plat::resolve(p("dup/ReadMe.txt")), p("dup/README.TXT"));
   plat::set_log_sink(previous);
-  EXPECT_NE(read_text(log).find("README.TXT"), std::string::npos);
+  EXPECT_NE(read_text(p("logs/LAYER.LOG")).find("README.TXT"), std::string::npos);
 }
 
 TEST_F(FileSystemTest, ReadFileHonoursTheCap) {
