@@ -223,12 +223,17 @@ AES_CIPHER_TARGET void HardwareDecrypt(const uint32_t* rk, int rounds, const uin
 
 }  // namespace
 
+bool CAesCipher::KeyFits(const uint8_t* key, int key_bits) {
+  if (!key || key_bits <= 0) return false;
+  const int nk = (key_bits + 31) / 32;
+  return nk == 4 || nk == 6 || nk == 8;
+}
+
 bool CAesCipher::SetKey(const uint8_t* key, int key_bits) {
   rounds_ = 0;
   hardware_ = false;
-  if (!key || key_bits <= 0) return false;
+  if (!KeyFits(key, key_bits)) return false;
   const int nk = (key_bits + 31) / 32;
-  if (nk != 4 && nk != 6 && nk != 8) return false;
   std::call_once(g_tables_once, BuildTables);
 
   const int rounds = nk + 6;
