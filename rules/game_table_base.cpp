@@ -76,8 +76,6 @@ CGameTableBase::CGameTableBase(int tableNumber, int roomValue, int levelFactor, 
       peerRecordsSize(0),
       lockedValue(0) {
   CGameTableBase::Reset(1);
-  CGameTableBase::ClearTableInfo();
-  std::memset(snapshot, 0, sizeof snapshot);
 }
 
 CGameTableBase::~CGameTableBase() { CGameTableBase::Reset(1); }
