@@ -83,7 +83,7 @@ CGameTableBase::~CGameTableBase() { CGameTableBase::Reset(1); }
 uint32_t CGameTableBase::Now() const { return plat::Clock::tick_ms(); }
 
 int32_t CGameTableBase::Saturate32(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return SaturateInt(v);
 }
 
 // ---------------------------------------------------------------- table info
