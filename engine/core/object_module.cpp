@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kPoolBlocksPerChunk = 64;
 
-bool Meets(const RECT& a, const RECT& b) { return !IsRectEmpty(IntersectRect(a, b)); }
 
 }  // namespace
 
@@ -173,7 +172,7 @@ void CObjectModule::DestroyRecord(ObjectRecord* record) {
 }
 
 bool CObjectModule::BelongsInDrawList(const ObjectInfo& info, const RECT& bounds) const {
-  return info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && Meets(bounds, view_rect_);
+  return info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && Overlap(bounds, view_rect_);
 }
 
 void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
