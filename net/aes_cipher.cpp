@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "net/packet_records.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define AES_CIPHER_HARDWARE 1
 #include <wmmintrin.h>
@@ -70,17 +72,6 @@ void BuildTables() {
   for (int i = 0; i < 10; ++i, r = Xtime(r)) t.rcon[i] = r;
 }
 
-uint32_t LoadWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void StoreWord(uint8_t* p, uint32_t w) {
-  p[0] = uint8_t(w);
-  p[1] = uint8_t(w >> 8);
-  p[2] = uint8_t(w >> 16);
-  p[3] = uint8_t(w >> 24);
-}
-
 uint32_t SubWord(uint32_t w) {
   const uint8_t* s = g_tables.sbox;
   return uint32_t(s[w & 0xFF]) | uint32_t(s[(w >> 8) & 0xFF]) << 8 |
@@ -124,8 +115,8 @@ inline uint32_t DecLast(const AesTables& t, uint32_t a, uint32_t b, uint32_t c, 
 
 void TableEncrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
   const AesTables& t = g_tables;
-  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
-  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+  uint32_t s0 = ReadU32(in) ^ rk[0], s1 = ReadU32(in + 4) ^ rk[1];
+  uint32_t s2 = ReadU32(in + 8) ^ rk[2], s3 = ReadU32(in + 12) ^ rk[3];
   for (int r = 1; r < rounds; ++r) {
     rk += 4;
     const uint32_t n0 = EncColumn(t, s0, s1, s2, s3, rk[0]);
@@ -135,16 +126,16 @@ void TableEncrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* ou
     s0 = n0, s1 = n1, s2 = n2, s3 = n3;
   }
   rk += 4;
-  StoreWord(out, EncLast(t, s0, s1, s2, s3, rk[0]));
-  StoreWord(out + 4, EncLast(t, s1, s2, s3, s0, rk[1]));
-  StoreWord(out + 8, EncLast(t, s2, s3, s0, s1, rk[2]));
-  StoreWord(out + 12, EncLast(t, s3, s0, s1, s2, rk[3]));
+  WriteU32(out, EncLast(t, s0, s1, s2, s3, rk[0]));
+  WriteU32(out + 4, EncLast(t, s1, s2, s3, s0, rk[1]));
+  WriteU32(out + 8, EncLast(t, s2, s3, s0, s1, rk[2]));
+  WriteU32(out + 12, EncLast(t, s3, s0, s1, s2, rk[3]));
 }
 
 void TableDecrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
   const AesTables& t = g_tables;
-  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
-  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+  uint32_t s0 = ReadU32(in) ^ rk[0], s1 = ReadU32(in + 4) ^ rk[1];
+  uint32_t s2 = ReadU32(in + 8) ^ rk[2], s3 = ReadU32(in + 12) ^ rk[3];
   for (int r = 1; r < rounds; ++r) {
     rk += 4;
     const uint32_t n0 = DecColumn(t, s0, s3, s2, s1, rk[0]);
@@ -154,10 +145,10 @@ void TableDecrypt(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* ou
     s0 = n0, s1 = n1, s2 = n2, s3 = n3;
   }
   rk += 4;
-  StoreWord(out, DecLast(t, s0, s3, s2, s1, rk[0]));
-  StoreWord(out + 4, DecLast(t, s1, s0, s3, s2, rk[1]));
-  StoreWord(out + 8, DecLast(t, s2, s1, s0, s3, rk[2]));
-  StoreWord(out + 12, DecLast(t, s3, s2, s1, s0, rk[3]));
+  WriteU32(out, DecLast(t, s0, s3, s2, s1, rk[0]));
+  WriteU32(out + 4, DecLast(t, s1, s0, s3, s2, rk[1]));
+  WriteU32(out + 8, DecLast(t, s2, s1, s0, s3, rk[2]));
+  WriteU32(out + 12, DecLast(t, s3, s2, s1, s0, rk[3]));
 }
 
 #ifdef AES_CIPHER_HARDWARE
@@ -223,17 +214,22 @@ AES_CIPHER_TARGET void HardwareDecrypt(const uint32_t* rk, int rounds, const uin
 
 }  // namespace
 
+bool CAesCipher::KeyFits(const uint8_t* key, int key_bits) {
+  if (!key || key_bits <= 0) return false;
+  const int nk = (key_bits + 31) / 32;
+  return nk == 4 || nk == 6 || nk == 8;
+}
+
 bool CAesCipher::SetKey(const uint8_t* key, int key_bits) {
   rounds_ = 0;
   hardware_ = false;
-  if (!key || key_bits <= 0) return false;
+  if (!KeyFits(key, key_bits)) return false;
   const int nk = (key_bits + 31) / 32;
-  if (nk != 4 && nk != 6 && nk != 8) return false;
   std::call_once(g_tables_once, BuildTables);
 
   const int rounds = nk + 6;
   const int total = 4 * (rounds + 1);
-  for (int i = 0; i < nk; ++i) enc_[i] = LoadWord(key + 4 * i);
+  for (int i = 0; i < nk; ++i) enc_[i] = ReadU32(key + 4 * i);
   for (int i = nk; i < total; ++i) {
     uint32_t temp = enc_[i - 1];
     if (i % nk == 0)

@@ -18,6 +18,8 @@ class CAesCipher {
   // Key words = (key_bits + 31) / 32, which must come to 4, 6 or 8; the key is
   // the first 4 x words bytes at `key`.  Returns false for any other length.
   bool SetKey(const uint8_t* key, int key_bits);
+  // SetKey's check alone, without building a schedule.
+  static bool KeyFits(const uint8_t* key, int key_bits);
   bool HasKey() const { return rounds_ != 0; }
   // True when the last key set up runs on the CPU's AES instructions.
   bool UsesHardware() const { return hardware_; }

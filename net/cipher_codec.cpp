@@ -15,13 +15,15 @@ int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t
   if (direction == kCodecDecode && length % 16 != 0) return 0;
   if (length > UINT32_MAX - 16) return 0;
 
-  CAesCipher aes;
-  if (!aes.SetKey(key, key_bits)) return 0;
+  if (!CAesCipher::KeyFits(key, key_bits)) return 0;
   const uint32_t whole = length / 16;
   const uint32_t needed = 16 * (whole + 1);
   *output_length = needed;
+  // Callers ask for the size first: that call needs no key schedule.
   if (!output) return 1;
   if (output_capacity < needed) return 0;
+  CAesCipher aes;
+  aes.SetKey(key, key_bits);
 
   if (direction == kCodecEncode)
     aes.EncryptBlocks(input, output, whole);

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
+#include "platform/path.h"
 #include "platform/socket.h"
 #include "platform/system_info.h"
 
@@ -27,12 +28,6 @@ int EnsureUuidString(char* text) {
   return 1;
 }
 
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
 void SplitPath(const char* path, int mask, std::string& output) {
   output.clear();
   if (!path) return;
@@ -42,24 +37,14 @@ void SplitPath(const char* path, int mask, std::string& output) {
     drive = rest.substr(0, 2);
     rest.remove_prefix(2);
   }
-  // Walk characters: a double-byte character's trail byte may look like '\'.
-  size_t name_at = 0, dot_at = std::string_view::npos;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (plat::gbk::is_lead(uint8_t(rest[i])) && i + 1 < rest.size()) {
-      ++i;
-    } else if (IsSeparator(rest[i])) {
-      name_at = i + 1;
-      dot_at = std::string_view::npos;
-    } else if (rest[i] == '.') {
-      dot_at = i;
-    }
+  const std::string_view directory = plat::path::parent_folder(rest);
+  std::string_view name = rest.substr(directory.size());
+  // No GBK trail byte is a '.', so the name's last one starts the extension.
+  std::string_view extension;
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+    extension = name.substr(dot);
+    name = name.substr(0, dot);
   }
-  const std::string_view directory = rest.substr(0, name_at);
-  const std::string_view name = rest.substr(name_at, dot_at == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : dot_at - name_at);
-  const std::string_view extension =
-      dot_at == std::string_view::npos ? std::string_view() : rest.substr(dot_at);
   if (mask & kPathDrive) output += drive;
   if (mask & kPathDirectory) output += directory;
   if (mask & kPathFileName) output += name;

@@ -18,8 +18,7 @@ int CCardRulesTable::GetChairCardCount(int chair) {
     if (f.finished == 1 || f.bottomByThrees == 1 || f.bottomOther == 1) return 0;
   }
   const RankHistogram& h = chairHistograms[chair];
-  int sum = 0;
-  for (int r = 0; r < kHistogramLength; ++r) sum += h[r];
+  const int sum = h.Sum();
   if (sum >= 0) return sum;
   for (int r = 0; r < kHistogramLength; ++r) {
     if (h[r] < 0) LogPrintf("nCardCount < 0, Card Index = %d", r);

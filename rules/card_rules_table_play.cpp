@@ -79,7 +79,6 @@ void CCardRulesTable::Reset(int full) {
 // The score history and totals live as long as the rules object: a new game
 // keeps them, only the full reset clears them.
 void CCardRulesTable::ResetGame() {
-  CCardGameRules::ResetGame();
   CCardGameRules::Reset(0);
   ClearGameState();
   recordCounter = 0;

@@ -76,8 +76,6 @@ CGameTableBase::CGameTableBase(int tableNumber, int roomValue, int levelFactor, 
       peerRecordsSize(0),
       lockedValue(0) {
   CGameTableBase::Reset(1);
-  CGameTableBase::ClearTableInfo();
-  std::memset(snapshot, 0, sizeof snapshot);
 }
 
 CGameTableBase::~CGameTableBase() { CGameTableBase::Reset(1); }
@@ -85,7 +83,7 @@ CGameTableBase::~CGameTableBase() { CGameTableBase::Reset(1); }
 uint32_t CGameTableBase::Now() const { return plat::Clock::tick_ms(); }
 
 int32_t CGameTableBase::Saturate32(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  return SaturateInt(v);
 }
 
 // ---------------------------------------------------------------- table info

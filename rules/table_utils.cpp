@@ -23,11 +23,9 @@ int LowestOf(const int* values, int n) {
   return *std::min_element(values, values + n);
 }
 
-int Saturate(int64_t v) {
-  return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
-
 }  // namespace
+
+int SaturateInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 int RandomInt(int n) {
   if (n <= 0) return 0;
@@ -65,7 +63,7 @@ int GetLevelFactor(const int* values, int x, int n) {
   const int m = std::max(LowestOf(values, n), 100) / 100;
   int64_t power = 1;
   while (power * 2 <= m) power *= 2;
-  return Saturate(power * (int64_t(x) / 10 + 1));
+  return SaturateInt(power * (int64_t(x) / 10 + 1));
 }
 
 int GetLevelValue(const int* values, int n, int factor) {

@@ -20,6 +20,9 @@ int RandomBetween(int a, int b);
 // seconds / 60.  False with both 0 when startTick is 0 (not started).
 bool GetElapsed(uint32_t startTick, int& seconds, int& minutes, int limit);
 
+// v held to the int range.
+int SaturateInt(int64_t v);
+
 // Highest level whose threshold x factor the score reaches; 0 for a score
 // below 1.
 int GetLevelOfScore(int score, int factor);
