@@ -223,7 +223,7 @@ void CCardRulesTable::ClearPendingFlag() { pendingChair = -1; }
 
 std::string CCardRulesTable::GetServerIniPath() const {
   std::string dir = plat::folders().program;
-  if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();  // the folder is '/'-ended
   return dir + "\\VrskSvr.ini";
 }
 

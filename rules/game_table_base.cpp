@@ -702,7 +702,7 @@ const char* CGameTableBase::GetSeatName(int chair) const {
 std::string CGameTableBase::GetTableIniPath() const {
   const plat::Folders& f = plat::folders();
   std::string dir = f.program;
-  if (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();  // the folder is '/'-ended
   return dir + "\\" + f.program_file.substr(0, 4) + "svr.ini";
 }
 
