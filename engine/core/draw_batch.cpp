@@ -1,6 +1,5 @@
 #include "engine/core/draw_batch.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -42,11 +41,6 @@ void CornersOf(const RECT& r, Point out[4]) {
 }
 
 }  // namespace
-
-bool Overlap(const RECT& a, const RECT& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
 
 uint32_t ObjectMeetsRect(const RECT& rect, const ObjectInfo& info) {
   const RECT bounds = GetObjectBoundRect(info);

@@ -33,9 +33,6 @@ struct DrawBatch {
 
 static_assert(sizeof(DrawRecord) % 8 == 0, "pool blocks stay 8-byte aligned");
 
-// Whether two rectangles share a pixel.
-bool Overlap(const RECT& a, const RECT& b);
-
 // 1 when the object (turned by its angle) meets the rectangle.
 uint32_t ObjectMeetsRect(const RECT& rect, const ObjectInfo& info);
 

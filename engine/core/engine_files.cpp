@@ -13,18 +13,6 @@
 #include "platform/gbk.h"
 #include "platform/path.h"
 
-namespace {
-
-// The part of the path after its last separator, walking GBK characters.
-std::string_view FileNamePart(std::string_view path) { return plat::path::file_name(path); }
-
-size_t ExtensionDot(std::string_view name) {
-  const size_t dot = name.rfind('.');  // '.' is never a GBK trail byte
-  return dot;
-}
-
-}  // namespace
-
 std::string GetModuleDirectory() { return plat::folders().program; }
 
 std::string MakeModulePath(std::string_view relative) {
@@ -68,8 +56,8 @@ void LowerCaseAscii(std::string& text) {
 }
 
 std::string GetFileExtLower(std::string_view path) {
-  const std::string_view name = FileNamePart(path);
-  const size_t dot = ExtensionDot(name);
+  const std::string_view name = plat::path::file_name(path);
+  const size_t dot = name.rfind('.');  // '.' is never a GBK trail byte
   if (dot == std::string_view::npos) return {};
   std::string ext(name.substr(dot));
   LowerCaseAscii(ext);
@@ -77,8 +65,8 @@ std::string GetFileExtLower(std::string_view path) {
 }
 
 std::string GetFileNameOnly(std::string_view path) {
-  const std::string_view name = FileNamePart(path);
-  return std::string(name.substr(0, ExtensionDot(name)));
+  const std::string_view name = plat::path::file_name(path);
+  return std::string(name.substr(0, name.rfind('.')));
 }
 
 std::string SplitPathLower(std::string_view path) {

@@ -169,6 +169,7 @@ void GameCore::ReportFault(CEngineModule* module) {
 }
 
 void GameCore::RunPostedCoreWork() {
+  if (posted_.empty()) return;  // the idle tick looks up no module
   // Error reports posted to the sink would otherwise wait for ever: no module
   // takes id 1010 unless one was loaded with it.
   const bool sink_loaded = GetModule(ORVALIS_MODULE_ERROR_SINK) != nullptr;

@@ -20,3 +20,15 @@ class CLockHolder {
   std::recursive_mutex mutex_;
   uint32_t held_ = 0;
 };
+
+// Holds a lock for the rest of the scope.
+class CLockScope {
+ public:
+  explicit CLockScope(CLockHolder& lock) : lock_(lock) { lock_.Lock(); }
+  ~CLockScope() { lock_.Unlock(); }
+  CLockScope(const CLockScope&) = delete;
+  CLockScope& operator=(const CLockScope&) = delete;
+
+ private:
+  CLockHolder& lock_;
+};

@@ -12,15 +12,6 @@ namespace {
 
 constexpr uint32_t kPoolBlocksPerChunk = 64;
 
-bool Meets(const RECT& a, const RECT& b) { return !IsRectEmpty(IntersectRect(a, b)); }
-
-struct DrawLockGuard {
-  explicit DrawLockGuard(CLockHolder& lock) : lock_(lock) { lock_.Lock(); }
-  ~DrawLockGuard() { lock_.Unlock(); }
-  DrawLockGuard(const DrawLockGuard&) = delete;
-  DrawLockGuard& operator=(const DrawLockGuard&) = delete;
-  CLockHolder& lock_;
-};
 
 }  // namespace
 
@@ -134,7 +125,7 @@ void CObjectModule::AddObject(CEngineObject* object, CEngineObject* parent) {
 
   RECT bounds = GetClippedBounds(record->info);
   if (BelongsInDrawList(record->info, bounds)) {
-    DrawLockGuard lock(draw_lock_);
+    CLockScope lock(draw_lock_);
     AddDirtyRect(IntersectRect(bounds, view_rect_));
     InsertIntoDrawList(record);
   }
@@ -167,7 +158,7 @@ void CObjectModule::RemoveObject(uint32_t id) {
 void CObjectModule::DestroyRecord(ObjectRecord* record) {
   CEngineObject* object = record->object;
   {
-    DrawLockGuard lock(draw_lock_);
+    CLockScope lock(draw_lock_);
     if (object->IsVisible() && object->IsShown()) {
       ObjectInfo live;
       object->GetInfo(&live);
@@ -181,7 +172,7 @@ void CObjectModule::DestroyRecord(ObjectRecord* record) {
 }
 
 bool CObjectModule::BelongsInDrawList(const ObjectInfo& info, const RECT& bounds) const {
-  return info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && Meets(bounds, view_rect_);
+  return info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && Overlap(bounds, view_rect_);
 }
 
 void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
@@ -221,7 +212,7 @@ void CObjectModule::RemoveFromDrawList(ObjectRecord* record) {
 }
 
 CEngineObject* CObjectModule::ObjectAt(int32_t x, int32_t y) {
-  DrawLockGuard lock(draw_lock_);
+  CLockScope lock(draw_lock_);
   x += view_rect_.left;
   y += view_rect_.top;
   uint32_t best_layer = 0;
@@ -302,7 +293,7 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   auto it = objects_.find(object->GetId());
   if (it == objects_.end() || it->second->object != object) return;
   ObjectRecord* record = it->second;
-  DrawLockGuard lock(draw_lock_);
+  CLockScope lock(draw_lock_);
   ObjectInfo info;
   object->GetInfo(&info);
   RECT bounds = GetClippedBounds(info);
@@ -375,7 +366,7 @@ void CObjectModule::MoveView(int32_t x, int32_t y) {
 }
 
 void CObjectModule::RebuildDrawList() {
-  DrawLockGuard lock(draw_lock_);
+  CLockScope lock(draw_lock_);
   for (ObjectRecord* record : draw_list_) record->in_draw_list = 0;
   draw_list_.clear();
   for (auto& [id, record] : objects_) {

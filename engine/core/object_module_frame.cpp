@@ -6,21 +6,6 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/object_module.h"
 
-namespace {
-
-class DrawLock {
- public:
-  explicit DrawLock(CLockHolder& lock) : lock_(lock) { lock_.Lock(); }
-  ~DrawLock() { lock_.Unlock(); }
-  DrawLock(const DrawLock&) = delete;
-  DrawLock& operator=(const DrawLock&) = delete;
-
- private:
-  CLockHolder& lock_;
-};
-
-}  // namespace
-
 int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t) {
   switch (message) {
     case ORVALIS_MSG_ADD_ACTION:
@@ -75,7 +60,7 @@ void CObjectModule::BuildDisplayList() {
   if (minimised_query_ && minimised_query_()) return;
   DrawBatch* batch;
   {
-    DrawLock lock(draw_lock_);
+    CLockScope lock(draw_lock_);
     CDrawBatchBuilder builder(draw_record_pool_, view_x_, view_y_, view_rect_, dirty_.Rects(),
                               full_redraw_ != 0);
     // By index: an object's hooks may change the list while it is walked.
