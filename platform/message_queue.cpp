@@ -65,10 +65,15 @@ struct QueueOwner {
 
 thread_local QueueOwner t_queue;
 
-std::shared_ptr<Queue> queue_of(ThreadId id) {
-  std::lock_guard<std::mutex> lock(registry().mutex);
+// The caller holds the registry's lock.
+std::shared_ptr<Queue> find_queue(ThreadId id) {
   auto it = registry().queues.find(id);
   return it == registry().queues.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Queue> queue_of(ThreadId id) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  return find_queue(id);
 }
 
 bool push(const std::shared_ptr<Queue>& q, Msg m, Dropper drop) {
@@ -102,14 +107,14 @@ bool post_thread_message(ThreadId to, uint32_t id, uintptr_t w, uintptr_t l, Dro
 
 bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop) {
   if (to == 0) return false;
-  ThreadId owner = 0;
+  std::shared_ptr<Queue> q;
   {
     std::lock_guard<std::mutex> lock(registry().mutex);
     auto it = registry().windows.find(to);
     if (it == registry().windows.end()) return false;
-    owner = it->second;
+    q = find_queue(it->second);
   }
-  return push(queue_of(owner), Msg{to, id, w, l, 0}, std::move(drop));
+  return push(q, Msg{to, id, w, l, 0}, std::move(drop));
 }
 
 bool get_message(Msg& out) {
@@ -143,15 +148,14 @@ void bind_window_queue(Hwnd w, ThreadId owner) {
 }
 
 void unbind_window_queue(Hwnd w) {
-  ThreadId owner = 0;
+  std::shared_ptr<Queue> q;
   {
     std::lock_guard<std::mutex> lock(registry().mutex);
     auto it = registry().windows.find(w);
     if (it == registry().windows.end()) return;
-    owner = it->second;
+    q = find_queue(it->second);
     registry().windows.erase(it);
   }
-  std::shared_ptr<Queue> q = queue_of(owner);
   if (!q) return;
   std::deque<Posted> dropped;
   {

@@ -1,8 +1,9 @@
 #include "platform/registry.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "platform/folders.h"
-#include "platform/path.h"
 #include "platform/profile.h"
 
 namespace plat {
@@ -12,11 +13,11 @@ std::string store_path() { return folders().config + "registry.ini"; }
 
 std::string_view value_name(std::string_view name) { return name.empty() ? "@" : name; }
 
-// Key paths are written with either separator; one spelling keeps one section.
+// Key paths are written with either separator; one spelling keeps one
+// section.  '/' is never part of a GBK character, so bytes swap safely.
 std::string section_of(std::string_view key_path) {
-  std::string s = path::to_slashes(key_path);
-  for (char& c : s)
-    if (c == '/') c = '\\';
+  std::string s(key_path);
+  std::replace(s.begin(), s.end(), '/', '\\');
   return s;
 }
 

@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <csignal>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/deadline.h"
 
 namespace plat {
 namespace {
@@ -44,12 +44,10 @@ sockaddr_in make_addr(Ipv4 a, uint16_t port) {
 
 // poll() for one descriptor, retried on EINTR until the time-out is used up.
 int poll_one(int fd, short events, uint32_t ms, short& revents) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const Deadline deadline(ms);
   for (;;) {
     pollfd p{fd, events, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int n = ::poll(&p, 1, int(std::max<int64_t>(0, left.count())));
+    const int n = ::poll(&p, 1, int(deadline.remaining_ms()));
     if (n < 0 && errno == EINTR) continue;
     revents = p.revents;
     return n;

@@ -11,7 +11,7 @@ as_root() {
 # Installs the packages listed in scripts/packages/*.txt that are missing.
 ensure_packages() {
   local wanted missing=()
-  wanted="$(cat "$TAVREL_ROOT"/scripts/packages/*.txt | grep -v '^\s*#' | awk 'NF {print $1}')"
+  wanted="$(cat "$TAVREL_ROOT"/scripts/packages/*.txt | grep -v '^\s*#' | awk 'NF && !seen[$1]++ {print $1}')"
   for pkg in $wanted; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
