@@ -1,5 +1,7 @@
 #include "net/crc32_table.h"
 
+#include <zlib.h>
+
 CCrc32Table::CCrc32Table() {
   constexpr uint32_t kReflectedPolynomial = 0xEDB88320u;  // 0x04C11DB7 bit-reversed
   for (uint32_t i = 0; i < 256; ++i) {
@@ -10,10 +12,10 @@ CCrc32Table::CCrc32Table() {
 }
 
 uint32_t CCrc32Table::Update(const void* data, size_t length, uint32_t running) const {
-  const auto* p = static_cast<const uint8_t*>(data);
-  if (!p) return running;
-  for (size_t i = 0; i < length; ++i) running = table_[(running ^ p[i]) & 0xFF] ^ (running >> 8);
-  return running;
+  if (!data) return running;
+  // The same step as the table's, through zlib's faster one; zlib inverts the
+  // value on the way in and out.
+  return ~uint32_t(crc32_z(~running & 0xFFFFFFFFu, static_cast<const Bytef*>(data), length));
 }
 
 uint32_t CCrc32Table::Compute(const void* data, size_t length) const {
