@@ -283,6 +283,15 @@ const uint8_t* CResourceModule::GetDataPointer(const NameKey& key) {
   return entry ? entry->data.get() : nullptr;
 }
 
+bool CResourceModule::ReleaseData(const NameKey& key) {
+  auto it = table_.find(key);
+  if (it == table_.end()) return false;
+  ResourceEntry& entry = it->second;
+  if (!entry.data || !entry.HasFile() || files_closed_) return false;
+  entry.data.reset();
+  return true;
+}
+
 void CResourceModule::RemoveByPath(std::string_view path) {
   RemoveEntry(NameOfPath(path, nullptr).key);
 }

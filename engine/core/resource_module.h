@@ -89,6 +89,11 @@ class CResourceModule : public CEngineModule {
   // The entry with its data read, or null (unknown key, nothing to read, or a
   // failed read).
   virtual const ResourceEntry* GetData(const NameKey& key);
+  // Frees an entry's read bytes when its file can give them again, so a
+  // decoded picture or sound does not keep its source twice.  Bytes with no
+  // file behind them (memory packs, handed-in buffers) stay: answers whether
+  // anything was released.
+  virtual bool ReleaseData(const NameKey& key);
   virtual void RemoveByPath(std::string_view path);
   virtual void RemoveEntry(const NameKey& key);
 

@@ -168,6 +168,24 @@ TEST_F(ResourceTest, MemoryPacksAreCopiedAtOnce) {
   EXPECT_EQ(module_.OnMessage(9999, 0, 0), ORVALIS_RETURN_SUCCESS);
 }
 
+// Released bytes come back from the file; bytes with nothing behind them stay.
+TEST_F(ResourceTest, ReleaseDataKeepsWhatCannotBeReadAgain) {
+  const std::string dir = Dir("skin");
+  test::write_text(dir + "a.txt", "loose");
+  NameKey loose;
+  ASSERT_EQ(module_.RegisterFile(&loose, dir + "a.txt", nullptr), 1);
+  EXPECT_FALSE(module_.ReleaseData(loose));  // nothing read yet
+  ASSERT_NE(module_.GetData(loose), nullptr);
+  EXPECT_TRUE(module_.ReleaseData(loose));
+  EXPECT_EQ(Text(module_.GetData(loose)), "loose");
+
+  std::vector<uint8_t> image = test::PackWriter().add("m.text", ".txt", "memory").build();
+  ASSERT_EQ(module_.LoadPackMemory(image.data(), image.size()), 1);
+  EXPECT_FALSE(module_.ReleaseData(MakeNameKey("m.text")));
+  EXPECT_EQ(Text(module_.GetData(MakeNameKey("m.text"))), "memory");
+  EXPECT_FALSE(module_.ReleaseData(MakeNameKey("missing.txt")));
+}
+
 // Every malformed pack is refused whole, from a file and from memory.
 TEST_F(ResourceTest, MalformedPacksAreRefused) {
   const std::vector<uint8_t> good =
