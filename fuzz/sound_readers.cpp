@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d->channels() < 1 || d->channels() > 2 || d->sample_rate() <= 0) std::abort();
   uint64_t first = 0, second = 0;
   uint64_t frames = decode_to_end(*d, first);
-  // Vorbis and MP3 count their length from the stream's own marks; a damaged
-  // stream may end sooner, never later (MP3 may add a frame's padding).
-  if (frames > d->frame_count() + 1152) std::abort();
+  // A damaged stream may end sooner than announced, never later.
+  if (frames > d->frame_count()) std::abort();
   if (d->rewind() && (decode_to_end(*d, second) != frames || second != first)) std::abort();
   return 0;
 }

@@ -190,6 +190,9 @@ class Mp3Decoder final : public SoundDecoder {
 
   size_t read(int16_t* out, size_t frames) override {
     if (ended_) return 0;
+    // Never past the length the scan found, whatever a damaged tag makes the
+    // decoder give: the length is what the sound is timed by.
+    frames = std::min<uint64_t>(frames, frames_ - position_);
     size_t want = frames * size_t(channels_) * sizeof(int16_t);
     size_t got = 0;
     while (got < want) {
@@ -201,10 +204,13 @@ class Mp3Decoder final : public SoundDecoder {
       ended_ = true;  // the end, or a damaged stream: stop here
       break;
     }
-    return got / (size_t(channels_) * sizeof(int16_t));
+    size_t n = got / (size_t(channels_) * sizeof(int16_t));
+    position_ += n;
+    return n;
   }
 
   bool rewind() override {
+    position_ = 0;
     ended_ = mpg123_seek(handle_, 0, SEEK_SET) < 0;
     return !ended_;
   }
@@ -219,6 +225,7 @@ class Mp3Decoder final : public SoundDecoder {
 
   MemoryReader reader_;
   mpg123_handle* handle_ = nullptr;
+  uint64_t position_ = 0;
   bool ended_ = false;
 };
 
@@ -262,6 +269,7 @@ class OggDecoder final : public SoundDecoder {
 
   size_t read(int16_t* out, size_t frames) override {
     if (ended_) return 0;
+    frames = std::min<uint64_t>(frames, frames_ - position_);
     size_t frame_bytes = size_t(channels_) * sizeof(int16_t);
     size_t want = frames * frame_bytes;
     size_t got = 0;
@@ -278,10 +286,12 @@ class OggDecoder final : public SoundDecoder {
       got += size_t(n);
     }
     // A partial frame can only come from a damaged stream; it is dropped.
+    position_ += got / frame_bytes;
     return got / frame_bytes;
   }
 
   bool rewind() override {
+    position_ = 0;
     ended_ = ov_pcm_seek(&file_, 0) != 0;
     return !ended_;
   }
@@ -289,6 +299,7 @@ class OggDecoder final : public SoundDecoder {
  private:
   MemoryReader reader_;
   OggVorbis_File file_{};
+  uint64_t position_ = 0;
   bool open_ = false;
   bool ended_ = false;
 };
