@@ -172,9 +172,6 @@ class Mp3Decoder final : public SoundDecoder {
       why = "no MPEG audio frame";
       return false;
     }
-    // Fixes the format so the first read reports no change.
-    mpg123_format_none(handle_);
-    mpg123_format(handle_, rate, channels, encoding);
     mpg123_scan(handle_);  // an exact length, also for files without a length tag
     off_t length = mpg123_length(handle_);
     if (length <= 0 || (channels != 1 && channels != 2)) {
@@ -185,6 +182,9 @@ class Mp3Decoder final : public SoundDecoder {
     channels_ = channels;
     frames_ = uint64_t(length);
     format_ = SoundFormat::mp3;
+    // Fixes the format so the first read reports no change.
+    mpg123_format_none(handle_);
+    mpg123_format(handle_, rate, channels, encoding);
     return rewind();
   }
 
@@ -209,9 +209,18 @@ class Mp3Decoder final : public SoundDecoder {
     return n;
   }
 
+  // Opens the bytes afresh rather than seeking: in a damaged stream a seek
+  // can land elsewhere than the first pass began, and a replay must sound
+  // the same as the first play.
   bool rewind() override {
     position_ = 0;
-    ended_ = mpg123_seek(handle_, 0, SEEK_SET) < 0;
+    mpg123_close(handle_);
+    reader_.pos = 0;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    ended_ = mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
+             mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK ||
+             rate != rate_ || channels != channels_;
     return !ended_;
   }
 
