@@ -3,6 +3,7 @@
 #include "engine/core/engine_object.h"
 #include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -487,4 +488,21 @@ void CInputModule::CheckHoverUnderPointer(CObjectModule* objects) {
   }
 }
 
-void CInputModule::CheckPointerInside() {}
+// The pointer against the core's window, both in screen coordinates.
+void CInputModule::CheckPointerInside() {
+  GameCore* core = GetCore();
+  const plat::Hwnd window = core ? core->GetWindowHandle() : 0;
+  if (!window || !plat::is_window(window)) return;
+  const plat::Rect r = plat::window_rect(window);
+  const plat::Point p = plat::cursor_pos();
+  const bool inside = p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+  if (!inside && pointer_inside_) {
+    DispatchInputEvent(ORVALIS_EVENT_MOUSE_LEAVE_VIEW, window_event_target_);
+    DispatchInputEvent(ORVALIS_EVENT_MOUSE_LEAVE_VIEW, state_.hover);
+    pointer_inside_ = 0;
+  } else if (inside && !pointer_inside_) {
+    if (cursor_shown_) OnSetCursor();
+    DispatchInputEvent(ORVALIS_EVENT_MOUSE_ENTER_VIEW, window_event_target_);
+    pointer_inside_ = 1;
+  }
+}

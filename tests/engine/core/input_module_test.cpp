@@ -13,6 +13,7 @@
 #include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
 #include "platform/cursor.h"
+#include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
 namespace {
@@ -370,6 +371,45 @@ TEST_F(InputModuleTest, ObjectsMovingUnderARestingPointerGetEnterAndLeave) {
   Run(120);
   EXPECT_EQ(card->Take(), Events{kLeave});
   EXPECT_EQ(State().hover, 0u);
+}
+
+TEST_F(InputModuleTest, PointerEnteringAndLeavingTheWindow) {
+  struct Quiet : plat::WindowProc {
+    intptr_t on_message(plat::Hwnd, uint32_t, uintptr_t, uintptr_t) override { return 0; }
+  } proc;
+  plat::WindowParams params;
+  params.rect = {1000, 500, 1800, 1100};
+  const plat::Hwnd window = plat::create_window({"host", true, 0}, params, &proc);
+  ASSERT_NE(window, 0u);
+  core.AttachWindow(window);
+  Listener* card = Add(100, 100);
+  input->OnMouseMove(100, 100, 0);
+  Deliver();
+  card->Take();
+
+  const plat::Point outside{999, 600}, inside{1000, 600};
+  struct Step {
+    plat::Point where;
+    Events target, card;
+    uint32_t inside;
+  };
+  const Step steps[] = {
+      {inside, {ORVALIS_EVENT_MOUSE_ENTER_VIEW}, {}, 1},
+      {inside, {}, {}, 1},
+      {outside, {ORVALIS_EVENT_MOUSE_LEAVE_VIEW}, {ORVALIS_EVENT_MOUSE_LEAVE_VIEW}, 0},
+      {outside, {}, {}, 0},
+  };
+  const Events view{ORVALIS_EVENT_MOUSE_ENTER_VIEW, ORVALIS_EVENT_MOUSE_LEAVE_VIEW};
+  for (const Step& step : steps) {
+    plat::set_cursor_pos(step.where);
+    Run(120);
+    EXPECT_EQ(Only(target->Take(), view), step.target);
+    EXPECT_EQ(Only(card->Take(), view), step.card);
+    EXPECT_EQ(input->IsPointerInside(), step.inside);
+  }
+  // Coming in sets the cursor.
+  EXPECT_EQ(plat::current_cursor(), plat::system_cursor(plat::SystemCursor::arrow));
+  plat::destroy_window(window);
 }
 
 TEST_F(InputModuleTest, FocusLossWithTheLeftButtonHeld) {
