@@ -7,6 +7,7 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/midi_sink.h"
 #include "platform/random.h"
 #include "platform/thread.h"
 
@@ -43,6 +44,7 @@ bool init(const InitOptions& options) {
 
 void shutdown() {
   detail::reset_message_boxes();
+  set_midi_output(nullptr);
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;
