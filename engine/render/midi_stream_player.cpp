@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/window.h"
+
 namespace {
 
 using Lock = std::unique_lock<plat::RecursiveLock>;
@@ -348,8 +350,7 @@ void CMidiStreamPlayer::OnPositionCallback(plat::MidiBuffer*, const MidiStreamEv
     channel_volumes_[channel] = volume;
     owner = owner_;
   }
-  // Only a window that still exists gets it (the post fails for any other).
-  if (owner)
+  if (owner && plat::is_window(owner))
     plat::post_message(owner, WM_MIDI_VOLUME, reinterpret_cast<uintptr_t>(this),
                        channel | volume << 16);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/message_loop.h"
 #include "platform/thread.h"
 #include "tests/support/headless_platform.h"
 
@@ -57,10 +58,10 @@ class MidiStreamTest : public ::testing::Test {
  protected:
   void Play(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
-      plat::service_midi_streams();
+      plat::pump();
       platform.clock().advance(1);
     }
-    plat::service_midi_streams();
+    plat::pump();
   }
   std::vector<std::pair<uint32_t, uint32_t>> Heard(uint32_t from) {
     std::vector<std::pair<uint32_t, uint32_t>> out;

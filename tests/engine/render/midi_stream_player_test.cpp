@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_queue.h"
+#include "platform/message_loop.h"
 #include "platform/midi_sink.h"
+#include "platform/window.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/smf_writer.h"
 
@@ -71,10 +72,10 @@ class MidiPlayerTest : public ::testing::Test {
   // Moves the clock a millisecond at a time, playing what is due.
   void Play(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
-      plat::service_midi_streams();
+      plat::pump();
       platform.clock().advance(1);
     }
-    plat::service_midi_streams();
+    plat::pump();
   }
   uint32_t Now() { return platform.clock().tick(); }
   // Messages (resets left out) with their ticks counted from `from`.
@@ -351,11 +352,17 @@ TEST_F(MidiPlayerTest, ParseErrorMidFileEndsTheMusic) {
 }
 
 TEST_F(MidiPlayerTest, VolumeControllerSetsChannelVolumesAndTellsTheOwner) {
-  plat::ensure_queue();
-  const plat::Hwnd owner = 0x7701;
-  plat::bind_window_queue(owner, plat::current_thread_id());
+  struct Owner : plat::WindowProc {
+    std::vector<std::pair<uintptr_t, uintptr_t>> volumes;
+    intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
+      if (id == WM_MIDI_VOLUME) volumes.emplace_back(w, l);
+      return 0;
+    }
+  } proc;
+  const plat::Hwnd owner = plat::create_window(plat::WindowClass{"owner"}, plat::WindowParams{}, &proc);
+  ASSERT_NE(owner, 0u);
   SmfTrack t;
-  t.event(0, {0xB3, 7, 127}).event(10, {0xB3, 7, 64}).event(0, {0xB4, 10, 64}).end();
+  t.event(0, {0xB3, 7, 127}).event(10, {0xB3, 7, 64}).event(0, {0xB4, 10, 64}).event(10, {0xB3, 7, 0}).end();
   CMidiStreamPlayer player;
   ASSERT_TRUE(Open(player, make_smf(0, 500, {t}), owner));
   EXPECT_EQ(player.GetChannelVolume(3), 100u);
@@ -364,16 +371,15 @@ TEST_F(MidiPlayerTest, VolumeControllerSetsChannelVolumesAndTellsTheOwner) {
   EXPECT_EQ(player.GetChannelVolume(3), 100u);
   Play(10);
   EXPECT_EQ(player.GetChannelVolume(3), 50u);
-  EXPECT_EQ(player.GetChannelVolume(4), 100u);
-  std::vector<uintptr_t> posted;
-  plat::Msg m;
-  while (plat::peek_message(m)) {
-    EXPECT_EQ(m.id, WM_MIDI_VOLUME);
-    EXPECT_EQ(m.wparam, reinterpret_cast<uintptr_t>(&player));
-    posted.push_back(m.lparam);
-  }
-  EXPECT_EQ(posted, (std::vector<uintptr_t>{3 | 100 << 16, 3 | 50 << 16}));
-  plat::unbind_window_queue(owner);
+  EXPECT_EQ(player.GetChannelVolume(4), 100u);  // controller 10 is not the volume
+  const uintptr_t self = reinterpret_cast<uintptr_t>(&player);
+  EXPECT_EQ(proc.volumes, (std::vector<std::pair<uintptr_t, uintptr_t>>{{self, 3 | 100 << 16},
+                                                                        {self, 3 | 50 << 16}}));
+  // A window that is gone is not posted to; the volume is still kept.
+  plat::destroy_window(owner);
+  Play(20);
+  EXPECT_EQ(player.GetChannelVolume(3), 0u);
+  EXPECT_EQ(proc.volumes.size(), 2u);
 }
 
 TEST_F(MidiPlayerTest, StopHandsBuffersBackAtOnceAndStaysReady) {
