@@ -4,5 +4,6 @@
 namespace plat::detail {
 
 void reset_message_boxes();
+void reset_loop();  // forgets injected window-system events
 
 }  // namespace plat::detail
