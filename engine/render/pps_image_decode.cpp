@@ -76,8 +76,13 @@ bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t 
     if (!indexed && !alpha && method != PPS_METHOD_RAW) {
       // The alpha bytes were not stored but made 255: XORing them with the
       // previous frame's 255 would make every other delta frame transparent.
-      for (uint32_t i = 0; i < decoded; ++i)
-        if (i % 4 != 3) out[i] ^= previous[i];
+      for (uint32_t i = 0; i + 4 <= decoded; i += 4) {
+        uint32_t pixel, base;
+        std::memcpy(&pixel, out + i, 4);
+        std::memcpy(&base, previous + i, 4);
+        pixel ^= base & 0x00FFFFFFu;  // blue, green, red; alpha is the high byte
+        std::memcpy(out + i, &pixel, 4);
+      }
     } else {
       for (uint32_t i = 0; i < decoded; ++i) out[i] ^= previous[i];
     }

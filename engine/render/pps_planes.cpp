@@ -201,12 +201,19 @@ void JoinColourAlpha(const uint8_t* colour, const uint8_t* alpha, uint32_t pixel
     }
     return;
   }
-  for (uint32_t i = 0; i < pixel_count; ++i) {
-    uint8_t* p = frame + size_t(i) * 4;
-    const uint8_t* c = colour + size_t(i) * 3;
-    p[0] = c[0];
-    p[1] = c[1];
-    p[2] = c[2];
-    p[3] = alpha ? alpha[i] : 0xFF;
+  if (pixel_count == 0) return;
+  // A word at a time: the last pixel alone, as its word would read past the plane.
+  const uint32_t last = pixel_count - 1;
+  for (uint32_t i = 0; i < last; ++i) {
+    uint32_t word;
+    std::memcpy(&word, colour + size_t(i) * 3, 4);
+    word = (word & 0x00FFFFFFu) | uint32_t(alpha ? alpha[i] : 0xFF) << 24;
+    std::memcpy(frame + size_t(i) * 4, &word, 4);
   }
+  uint8_t* p = frame + size_t(last) * 4;
+  const uint8_t* c = colour + size_t(last) * 3;
+  p[0] = c[0];
+  p[1] = c[1];
+  p[2] = c[2];
+  p[3] = alpha ? alpha[last] : 0xFF;
 }
