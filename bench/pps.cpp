@@ -124,8 +124,7 @@ void BM_RleDecodePlanes(benchmark::State& state) {
   for (auto _ : state) {
     if (!RleDecodePlane(f.colour_rle.data(), uint32_t(f.colour_rle.size()), 3, colour.data(),
                         kPixels * 3) ||
-        !RleDecodePlane(f.alpha_rle.data(), uint32_t(f.alpha_rle.size()), 1, alpha.data(),
-                        kPixels))
+        !RleDecodePlane(f.alpha_rle.data(), uint32_t(f.alpha_rle.size()), 1, alpha.data(), kPixels))
       state.SkipWithError("refused");
     benchmark::DoNotOptimize(colour.data());
   }
