@@ -63,6 +63,7 @@ bool init(const InitOptions& options) {
 
 void shutdown() {
   detail::reset_message_boxes();
+  detail::reset_cursors();
   detail::reset_loop();
   detail::reset_windows();
   detail::install_window_system(nullptr);

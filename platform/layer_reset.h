@@ -4,6 +4,7 @@
 namespace plat::detail {
 
 void reset_message_boxes();
+void reset_cursors();
 void reset_loop();  // forgets injected window-system events
 
 }  // namespace plat::detail
