@@ -9,6 +9,7 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/midi_sink.h"
 #include "platform/random.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
@@ -67,6 +68,7 @@ void shutdown() {
   detail::reset_loop();
   detail::reset_windows();
   detail::install_window_system(nullptr);
+  set_midi_output(nullptr);
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;

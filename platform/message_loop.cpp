@@ -5,6 +5,7 @@
 
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
+#include "platform/midi_stream.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -81,6 +82,8 @@ bool pump() {
   if (!run_posted_messages()) return false;
   run_window_system_events();
   run_paints();
+  // The headless MIDI streams this thread opened: due events and callbacks.
+  service_midi_streams();
   // Step 5, due timers, joins with them.
   return true;
 }
