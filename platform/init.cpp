@@ -43,6 +43,7 @@ bool init(const InitOptions& options) {
 
 void shutdown() {
   detail::reset_message_boxes();
+  detail::reset_glyphs();
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;

@@ -4,5 +4,6 @@
 namespace plat::detail {
 
 void reset_message_boxes();
+void reset_glyphs();  // the real glyph source again
 
 }  // namespace plat::detail
