@@ -1,6 +1,8 @@
 #include "platform/init.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/folders.h"
 #include "platform/gbk.h"
@@ -9,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/thread.h"
+#include "platform/window_system.h"
 
 namespace plat {
 namespace {
@@ -18,15 +21,30 @@ constexpr uint64_t kHeadlessSeed = 0x7A51E5u;
 std::atomic<Backend> g_backend{Backend::automatic};
 std::atomic<ThreadId> g_ui_thread{0};
 
+bool display_exists() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
 }  // namespace
 
 bool init(const InitOptions& options) {
-  // The interactive backend joins here once it exists; until then every
-  // start is headless, and asking for the screen fails cleanly.
-  Backend backend = options.backend == Backend::automatic ? Backend::headless : options.backend;
+  // The interactive backend is chosen when it is linked in and a display
+  // exists; tests and CI run headless.
+  Backend backend = options.backend;
+  if (backend == Backend::automatic)
+    backend = detail::interactive_backend() && display_exists() ? Backend::sdl : Backend::headless;
+  std::unique_ptr<detail::WindowSystem> system;
   if (backend == Backend::sdl) {
-    log_line("the interactive backend is not available");
-    return false;
+    if (!detail::interactive_backend()) {
+      log_line("the interactive backend is not linked into this program");
+      return false;
+    }
+    system = detail::interactive_backend()();
+    if (!system) return false;  // the backend logged why
+  } else {
+    system = detail::make_headless_window_system();
   }
   gbk::load_tables();
   reload_folders();
@@ -37,12 +55,18 @@ bool init(const InitOptions& options) {
   else
     seed_random_from_entropy();
   g_ui_thread = current_thread_id();
+  detail::reset_windows();
+  detail::install_window_system(std::move(system));
   g_backend = backend;
   return true;
 }
 
 void shutdown() {
   detail::reset_message_boxes();
+  detail::reset_cursors();
+  detail::reset_loop();
+  detail::reset_windows();
+  detail::install_window_system(nullptr);
   detail::reset_glyphs();
   Journal::clear();
   g_backend = Backend::automatic;

@@ -5,21 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/geometry.h"
+
 namespace plat {
-
-struct Point {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
-// Left and top inclusive, right and bottom exclusive.
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 // Confines the cursor to a rectangle in screen coordinates; null releases it.
 bool clip_cursor(const Rect* screen_rect);

@@ -13,7 +13,7 @@ namespace plat {
 enum class JournalKind : uint16_t {
   sleep,        // values: {ms}
   message_box,  // owner; text; detail = caption; values: {buttons, icon, default, answer}
-  invalidate,
+  invalidate,   // owner; values: {left, top, right, bottom} as added
   cursor,
   sound,
   spawn,
@@ -21,6 +21,8 @@ enum class JournalKind : uint16_t {
   clipboard,
   web_view,
   bus,
+  window,       // owner; text: create, destroy, show, hide, minimise, move; values: the rect
+  present,      // owner; values: {depth, then left, top, right, bottom of each rectangle}
 };
 
 struct JournalEntry {

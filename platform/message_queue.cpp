@@ -135,6 +135,12 @@ bool peek_message(Msg& out) {
   return true;
 }
 
+size_t queued_message_count() {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  return q.items.size();
+}
+
 void post_quit_message(int code) {
   Queue& q = own_queue();
   std::lock_guard<std::mutex> lock(q.mutex);

@@ -3,6 +3,7 @@
 // target thread ended, or its window went away before dispatch).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,9 @@ bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop =
 bool get_message(Msg& out);
 // Takes the next message if there is one.
 bool peek_message(Msg& out);
+// How many messages wait in the calling thread's queue (a loop pass handles
+// only those present when it began).
+size_t queued_message_count();
 // Posts the quit message (wparam = code) to the calling thread.
 void post_quit_message(int code);
 

@@ -13,6 +13,13 @@ struct RECT {
   friend bool operator==(const RECT&, const RECT&) = default;
 };
 
+// A point in window or scene coordinates.
+struct POINT {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const POINT&, const POINT&) = default;
+};
+
 inline bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 inline bool PtInRect(const RECT& r, int32_t x, int32_t y) {

@@ -2,6 +2,20 @@
 
 #include <cstring>
 
+namespace {
+
+bool OwnsPalette(const ImageRecord& r) {
+  return r.flags & (IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE);
+}
+
+// With the extra block flag the palette field holds that 32-byte block
+// whatever the palette flag says (count x 3 bytes of it would read past it).
+uint32_t PaletteBytes(const ImageRecord& r) {
+  return (r.flags & IMAGE_FLAG_EXTRA_BLOCK) ? 32 : r.palette_count * 3u;
+}
+
+}  // namespace
+
 ImageRecord* ExtractImageFrame(ImageRecord* out, const ImageRecord* source, int32_t frame) {
   if (!out || !source) return out;
   const uint32_t w = source->width, h = source->height;
@@ -40,15 +54,15 @@ void CopyImageSurface(const ImageRecord* source, ImageRecord* target, bool copy_
   *target = *source;
   // Blocks the flags do not mark as owned stay shared, as the words say.
   if (source->flags & IMAGE_FLAG_DELAYS) target->delays = nullptr;
-  if (source->flags & IMAGE_FLAG_PALETTE) target->palette = nullptr;
+  if (OwnsPalette(*source)) target->palette = nullptr;
   target->pixels = nullptr;
   if ((source->flags & IMAGE_FLAG_DELAYS) && source->delays) {
     target->delays = new uint32_t[source->frames];
     std::memcpy(target->delays, source->delays, source->frames * sizeof(uint32_t));
   }
-  if ((source->flags & IMAGE_FLAG_PALETTE) && source->palette) {
-    target->palette = new uint8_t[source->palette_count * 3];
-    std::memcpy(target->palette, source->palette, source->palette_count * 3);
+  if (OwnsPalette(*source) && source->palette) {
+    target->palette = new uint8_t[PaletteBytes(*source)];
+    std::memcpy(target->palette, source->palette, PaletteBytes(*source));
   }
   if (copy_pixels && source->pixels) {
     target->pixels = new uint8_t[source->size];
@@ -64,7 +78,7 @@ void CopyImageSurface(const ImageRecord* source, ImageRecord* target, bool copy_
 void FreeImageRecord(ImageRecord* record) {
   if (!record) return;
   if ((record->flags & IMAGE_FLAG_DELAYS) && record->delays) delete[] record->delays;
-  if ((record->flags & IMAGE_FLAG_PALETTE) && record->palette) delete[] record->palette;
+  if (OwnsPalette(*record)) delete[] record->palette;
   delete[] record->pixels;
   *record = ImageRecord{};
 }

@@ -19,7 +19,8 @@ constexpr uint32_t IMAGE_FLAG_CHANGED = 0x200;
 constexpr uint32_t IMAGE_NO_TRANSPARENT_INDEX = 256;
 constexpr uint32_t ENGINE_EMPTY_COLOUR = 0xFF00FF;
 
-// Owned blocks are allocated with new[]: pixels and palette as uint8_t,
+// Owned blocks are allocated with new[]: pixels and palette (or the 32-byte
+// extra block, owned with flag 2 as the palette is with flag 4) as uint8_t,
 // delays as uint32_t.  FreeImageRecord releases them.
 struct ImageRecord {
   uint32_t serial = 0;  // cache serial; 0 when not cached

@@ -108,6 +108,27 @@ TEST(ImageRecordCopy, DeepCopiesWhatTheFlagsMarkAsOwned) {
   FreeImageRecord(nullptr);
 }
 
+TEST(ImageRecordCopy, TheExtraBlockIsOwnedWhateverThePaletteFlagSays) {
+  // The palette field holds a 32-byte block; a count of 100 entries would
+  // make a palette copy read 300 bytes of it.
+  for (const uint32_t flags : {IMAGE_FLAG_EXTRA_BLOCK, IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE}) {
+    ImageRecord source = MakeRecord(1, 0, 0);
+    source.flags = flags;
+    source.palette_count = 100;
+    source.palette = new uint8_t[32];
+    for (int i = 0; i < 32; ++i) source.palette[i] = uint8_t(i + 1);
+    ImageRecord target;
+    CopyImageSurface(&source, &target, true);
+    ASSERT_NE(target.palette, nullptr);
+    EXPECT_NE(target.palette, source.palette);
+    EXPECT_EQ(std::memcmp(target.palette, source.palette, 32), 0);
+    // Each frees its own block: no leak, no double free.
+    FreeImageRecord(&source);
+    EXPECT_EQ(target.palette[31], 32);
+    FreeImageRecord(&target);
+  }
+}
+
 TEST(ImageRecordLayout, PixelSizesFollowTheFlags) {
   ImageRecord r;
   EXPECT_EQ(ImagePixelSize(r), 4u);

@@ -1,0 +1,343 @@
+#include "platform/window.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/journal.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "platform/window_system.h"
+
+namespace plat {
+namespace {
+
+constexpr size_t kMaxUpdateRects = 32;
+
+struct WindowRecord {
+  detail::WindowState state;
+  WindowClass cls;
+  WindowProc* proc = nullptr;
+  std::vector<Rect> update;
+};
+
+struct Windows {
+  std::recursive_mutex mutex;
+  std::map<Hwnd, WindowRecord> records;
+  Hwnd next = 0x100;
+  Hwnd main = 0;
+};
+
+Windows& windows() {
+  static Windows* w = new Windows;  // outlives threads that end after main
+  return *w;
+}
+
+uintptr_t size_lparam(int32_t width, int32_t height) {
+  return uintptr_t(uint16_t(width)) | uintptr_t(uint16_t(height)) << 16;
+}
+
+void journal(Hwnd w, const char* what, const Rect& r) {
+  JournalEntry e;
+  e.kind = JournalKind::window;
+  e.owner = w;
+  e.text = what;
+  e.values = {r.left, r.top, r.right, r.bottom};
+  Journal::record(std::move(e));
+}
+
+// Copies the record's state under the lock; false when the window is gone.
+bool snapshot(Hwnd w, detail::WindowState& out) {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  auto it = windows().records.find(w);
+  if (it == windows().records.end()) return false;
+  out = it->second.state;
+  return true;
+}
+
+template <typename Fn>
+bool edit(Hwnd w, Fn fn) {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  auto it = windows().records.find(w);
+  if (it == windows().records.end()) return false;
+  fn(it->second);
+  return true;
+}
+
+Size client_size(const detail::WindowState& s) { return {s.rect.width(), s.rect.height()}; }
+
+// Minimising or restoring, from the program or the window system.
+void apply_show(Hwnd w, Show how, bool tell_system) {
+  detail::WindowState s;
+  bool was_iconic = false;
+  if (!edit(w, [&](WindowRecord& r) {
+        was_iconic = r.state.iconic;
+        switch (how) {
+          case Show::hide: r.state.visible = false; break;
+          case Show::show: r.state.visible = true; break;
+          case Show::minimise: r.state.visible = true; r.state.iconic = true; break;
+          case Show::maximise:
+          case Show::restore: r.state.visible = true; r.state.iconic = false; break;
+        }
+        s = r.state;
+      }))
+    return;
+  journal(w, how == Show::hide ? "hide" : how == Show::minimise ? "minimise" : "show", s.rect);
+  if (tell_system) detail::window_system().changed(s);
+  if (how == Show::minimise && !was_iconic) {
+    detail::send_to_proc(w, msg::size, msg::size_minimised, 0);
+  } else if (was_iconic && !s.iconic) {
+    Size c = client_size(s);
+    detail::send_to_proc(w, msg::size,
+                         how == Show::maximise ? msg::size_maximised : msg::size_restored,
+                         size_lparam(c.width, c.height));
+    invalidate(w, nullptr);
+  }
+}
+
+void apply_resize(Hwnd w, Rect r, bool tell_system) {
+  detail::WindowState s;
+  bool resized = false;
+  if (!edit(w, [&](WindowRecord& rec) {
+        resized = rec.state.rect.width() != r.width() || rec.state.rect.height() != r.height();
+        rec.state.rect = r;
+        s = rec.state;
+      }))
+    return;
+  journal(w, "move", r);
+  if (tell_system) detail::window_system().changed(s);
+  if (resized && !s.iconic) {
+    detail::send_to_proc(w, msg::size, msg::size_restored, size_lparam(r.width(), r.height()));
+    invalidate(w, nullptr);
+  }
+}
+
+}  // namespace
+
+Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc) {
+  detail::WindowState s;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    if (p.kind == WindowKind::child && !windows().records.count(p.parent)) {
+      log_line("create_window: a child needs an existing parent");
+      return 0;
+    }
+    Hwnd w = windows().next++;
+    s.hwnd = w;
+    s.kind = p.kind;
+    s.parent = p.parent;
+    s.rect = p.rect;
+    if (s.rect.right < s.rect.left) s.rect.right = s.rect.left;
+    if (s.rect.bottom < s.rect.top) s.rect.bottom = s.rect.top;
+    s.title = p.title;
+    s.visible = p.visible && p.kind != WindowKind::message_only;
+    s.owner = current_thread_id();
+    WindowRecord& r = windows().records[w];
+    r.state = s;
+    r.cls = c;
+    r.proc = proc;
+  }
+  ensure_queue();  // the owner gets its queue, or posts to the window go nowhere
+  bind_window_queue(s.hwnd, s.owner);
+  journal(s.hwnd, "create", s.rect);
+  detail::window_system().created(s);
+  detail::send_to_proc(s.hwnd, msg::create, 0, 0);
+  if (is_window(s.hwnd)) {
+    detail::send_to_proc(s.hwnd, msg::size, msg::size_restored,
+                         size_lparam(s.rect.width(), s.rect.height()));
+    if (s.visible) invalidate(s.hwnd, nullptr);
+  }
+  return s.hwnd;
+}
+
+void destroy_window(Hwnd w) {
+  std::vector<Hwnd> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    if (!windows().records.count(w)) return;
+    for (auto& [h, r] : windows().records)
+      if (r.state.parent == w) children.push_back(h);
+  }
+  for (Hwnd child : children) destroy_window(child);
+  detail::send_to_proc(w, msg::destroy, 0, 0);
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    if (!windows().records.erase(w)) return;  // destroyed by its own handler
+    if (windows().main == w) windows().main = 0;
+  }
+  journal(w, "destroy", Rect{});
+  detail::window_system().destroyed(w);
+  unbind_window_queue(w);
+}
+
+bool is_window(Hwnd w) {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  return windows().records.count(w) != 0;
+}
+
+bool is_iconic(Hwnd w) {
+  detail::WindowState s;
+  return snapshot(w, s) && s.iconic;
+}
+
+bool is_visible(Hwnd w) {
+  detail::WindowState s;
+  return snapshot(w, s) && s.visible;
+}
+
+void show_window(Hwnd w, Show how) { apply_show(w, how, true); }
+
+void set_window_rect(Hwnd w, Rect r) {
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  apply_resize(w, r, true);
+}
+
+Rect window_rect(Hwnd w) {
+  detail::WindowState s;
+  return snapshot(w, s) ? s.rect : Rect{};
+}
+
+Rect client_rect(Hwnd w) {
+  detail::WindowState s;
+  return snapshot(w, s) ? Rect{0, 0, s.rect.width(), s.rect.height()} : Rect{};
+}
+
+Point client_to_screen(Hwnd w, Point p) {
+  detail::WindowState s;
+  while (snapshot(w, s)) {
+    p.x += s.rect.left;
+    p.y += s.rect.top;
+    if (s.kind != WindowKind::child) break;
+    w = s.parent;
+  }
+  return p;
+}
+
+Point screen_to_client(Hwnd w, Point p) {
+  Point origin = client_to_screen(w, Point{});
+  return Point{p.x - origin.x, p.y - origin.y};
+}
+
+void set_title(Hwnd w, std::string_view gbk_title) {
+  detail::WindowState s;
+  if (!edit(w, [&](WindowRecord& r) {
+        r.state.title = std::string(gbk_title);
+        s = r.state;
+      }))
+    return;
+  detail::window_system().changed(s);
+}
+
+std::string window_title(Hwnd w) {
+  detail::WindowState s;
+  return snapshot(w, s) ? s.title : std::string();
+}
+
+void set_main_window(Hwnd w) {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  windows().main = windows().records.count(w) ? w : 0;
+}
+
+Hwnd main_window() {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  return windows().main;
+}
+
+void invalidate(Hwnd w, const Rect* r) {
+  Rect added;
+  if (!edit(w, [&](WindowRecord& rec) {
+        Rect client{0, 0, rec.state.rect.width(), rec.state.rect.height()};
+        added = r ? intersect(*r, client) : client;
+        if (added.empty()) return;
+        rec.update.push_back(added);
+        if (rec.update.size() > kMaxUpdateRects) {
+          Rect box;
+          for (const Rect& u : rec.update) box = bounding(box, u);
+          rec.update.assign(1, box);
+        }
+      }))
+    return;
+  if (added.empty()) return;
+  JournalEntry e;
+  e.kind = JournalKind::invalidate;
+  e.owner = w;
+  e.values = {added.left, added.top, added.right, added.bottom};
+  Journal::record(std::move(e));
+}
+
+std::vector<Rect> update_region(Hwnd w) {
+  std::vector<Rect> out;
+  edit(w, [&](WindowRecord& r) { out = r.update; });
+  return out;
+}
+
+PaintScope::PaintScope(PaintScope&& other) noexcept
+    : window_(other.window_), region_(std::move(other.region_)) {
+  other.window_ = 0;
+}
+
+PaintScope begin_paint(Hwnd w) {
+  std::vector<Rect> region;
+  edit(w, [&](WindowRecord& r) { region.swap(r.update); });
+  return PaintScope(w, std::move(region));
+}
+
+void PaintScope::present(const PixelView& frame) {
+  if (region_.empty() || !frame.bits || !is_window(window_)) return;
+  detail::window_system().present(window_, region_, frame);
+}
+
+namespace detail {
+
+bool window_state(Hwnd w, WindowState& out) { return snapshot(w, out); }
+
+intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
+  WindowProc* proc = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    auto it = windows().records.find(w);
+    if (it == windows().records.end()) return 0;
+    proc = it->second.proc;
+  }
+  return proc ? proc->on_message(w, id, wparam, lparam) : 0;
+}
+
+void on_system_show(Hwnd w, Show how) { apply_show(w, how, false); }
+
+void on_system_resize(Hwnd w, Size client) {
+  Rect r = window_rect(w);
+  apply_resize(w, Rect{r.left, r.top, r.left + client.width, r.top + client.height}, false);
+}
+
+// The windows a pass of `owner` paints: visible, not minimised, with an
+// update region.
+std::vector<Hwnd> windows_to_paint(ThreadId owner) {
+  std::vector<Hwnd> out;
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  for (auto& [h, r] : windows().records)
+    if (r.state.owner == owner && r.state.visible && !r.state.iconic && !r.update.empty() &&
+        r.state.kind != WindowKind::message_only)
+      out.push_back(h);
+  return out;
+}
+
+void validate_if_unchanged(Hwnd w, const std::vector<Rect>& before) {
+  edit(w, [&](WindowRecord& r) {
+    if (r.update == before) r.update.clear();
+  });
+}
+
+void reset_windows() {
+  std::vector<Hwnd> all;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    for (auto& [h, r] : windows().records) all.push_back(h);
+    windows().records.clear();
+    windows().main = 0;
+  }
+  for (Hwnd h : all) unbind_window_queue(h);
+}
+
+}  // namespace detail
+}  // namespace plat

@@ -1,0 +1,75 @@
+// Window records and their way to the screen: classes, creation, showing,
+// placement, titles, the main window and the update region.  Any thread may
+// create a window; its messages go to the creating (owner) thread, whose loop
+// pass (message_loop.h) dispatches them and paints it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/message_queue.h"
+
+namespace plat {
+
+using Cursor = uint32_t;  // 0: the class has no cursor of its own
+
+struct WindowProc {
+  virtual ~WindowProc() = default;
+  virtual intptr_t on_message(Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) = 0;
+};
+
+struct WindowClass {
+  std::string name;
+  bool double_clicks = false;
+  Cursor cursor = 0;
+};
+
+enum class WindowKind { top_level, popup_tool, child, message_only };
+
+struct WindowParams {
+  WindowKind kind = WindowKind::top_level;
+  Hwnd parent = 0;
+  Rect rect;  // screen coordinates; a child's are its parent's client coordinates
+  std::string title;  // GBK
+  bool visible = false;
+};
+
+enum class Show { hide, show, minimise, maximise, restore };
+
+// Sends create, then size with the client size.  0 on failure (a missing
+// parent for a child).  The proc must outlive the window.
+Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc);
+// [owner] Destroys the children first; each gets destroy, its queued
+// messages are dropped through their droppers.
+void destroy_window(Hwnd w);
+bool is_window(Hwnd w);
+bool is_iconic(Hwnd w);
+bool is_visible(Hwnd w);
+// Minimising sends size 0 x 0 (size_minimised); restoring from it sends the
+// real client size.
+void show_window(Hwnd w, Show how);
+// Sends size when the size changed.
+void set_window_rect(Hwnd w, Rect r);
+Rect window_rect(Hwnd w);  // screen coordinates (a child's: its parent's client)
+Rect client_rect(Hwnd w);  // (0, 0, width, height); the frame is borderless
+Point client_to_screen(Hwnd w, Point p);
+Point screen_to_client(Hwnd w, Point p);
+void set_title(Hwnd w, std::string_view gbk_title);
+std::string window_title(Hwnd w);
+void set_main_window(Hwnd w);
+Hwnd main_window();
+
+// Adds to the update region (null: the whole client), clipped to the client;
+// past 32 rectangles the region becomes their bounding box.  Never erases.
+void invalidate(Hwnd w, const Rect* r);
+// The update region waiting for the next paint.
+std::vector<Rect> update_region(Hwnd w);
+
+// Window-system events the headless backend delivers in the next pass, as
+// the interactive one does for the real window.
+void inject_close(Hwnd w);
+
+}  // namespace plat

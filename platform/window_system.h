@@ -1,0 +1,74 @@
+// Internal to the platform layer: what a backend does for the window module.
+// The headless backend keeps screen buffers in memory; the interactive one
+// (platform/sdl/) shows real windows.  The window module keeps the records
+// and calls these after each change, on the thread that made it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/presenter.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+namespace plat::detail {
+
+struct WindowState {
+  Hwnd hwnd = 0;
+  WindowKind kind = WindowKind::top_level;
+  Hwnd parent = 0;
+  Rect rect;
+  std::string title;
+  bool visible = false;
+  bool iconic = false;
+  ThreadId owner = 0;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual void created(const WindowState& w) = 0;
+  virtual void destroyed(Hwnd w) = 0;
+  // Shown, hidden, minimised, moved, resized or retitled.
+  virtual void changed(const WindowState& w) = 0;
+  virtual void present(Hwnd w, const std::vector<Rect>& region, const PixelView& frame) = 0;
+  // The loop pass's window-system step: events become messages.
+  virtual void poll_events() = 0;
+  virtual int screen_depth() = 0;
+  virtual Size screen_size() = 0;
+  virtual Rect work_area() = 0;
+};
+
+WindowSystem& window_system();
+// Installed by init; null puts the headless one back.
+void install_window_system(std::unique_ptr<WindowSystem> system);
+
+// The interactive backend registers itself when it is linked in; init asks
+// it for a window system when a display exists.  The factory answers null
+// (and logs) when it cannot start.
+using WindowSystemFactory = std::unique_ptr<WindowSystem> (*)();
+void register_interactive_backend(WindowSystemFactory factory);
+WindowSystemFactory interactive_backend();
+
+// For the backends: the window's record as the window module holds it.
+bool window_state(Hwnd w, WindowState& out);
+// Sends a message straight to the window's procedure; 0 for no window.
+intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+// The window system saw the window minimised or restored, or its client
+// resized, by the user or the window manager.
+void on_system_show(Hwnd w, Show how);
+void on_system_resize(Hwnd w, Size client);
+
+// For the loop pass: the windows of `owner` that wait for a paint, and
+// validating a region the paint handler left alone (nothing else would).
+std::vector<Hwnd> windows_to_paint(ThreadId owner);
+void validate_if_unchanged(Hwnd w, const std::vector<Rect>& before);
+
+// The headless window system (also the one in force before init).
+std::unique_ptr<WindowSystem> make_headless_window_system();
+
+// shutdown(): forgets every window without messages.
+void reset_windows();
+
+}  // namespace plat::detail
