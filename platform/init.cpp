@@ -7,8 +7,10 @@
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
+#include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/midi_sink.h"
 #include "platform/random.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
@@ -64,9 +66,11 @@ bool init(const InitOptions& options) {
 void shutdown() {
   detail::reset_message_boxes();
   detail::reset_cursors();
+  detail::reset_input();
   detail::reset_loop();
   detail::reset_windows();
   detail::install_window_system(nullptr);
+  set_midi_output(nullptr);
   detail::reset_glyphs();
   Journal::clear();
   g_backend = Backend::automatic;

@@ -3,8 +3,10 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
+#include "platform/midi_stream.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -56,6 +58,7 @@ void run_window_system_events() {
     }
   }
   for (const Injected& e : mine) detail::send_to_proc(e.hwnd, e.id, e.wparam, e.lparam);
+  detail::run_injected_input(current_thread_id());
   detail::window_system().poll_events();
 }
 
@@ -81,6 +84,8 @@ bool pump() {
   if (!run_posted_messages()) return false;
   run_window_system_events();
   run_paints();
+  // The headless MIDI streams this thread opened: due events and callbacks.
+  service_midi_streams();
   // Step 5, due timers, joins with them.
   return true;
 }

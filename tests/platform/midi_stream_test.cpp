@@ -1,0 +1,200 @@
+// The timed MIDI stream: headless on the manual clock, and once on its real
+// scheduler thread.
+#include "platform/midi_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/message_loop.h"
+#include "platform/thread.h"
+#include "tests/support/headless_platform.h"
+
+namespace {
+
+using Entry = plat::RecordingMidiSink::Entry;
+
+// A buffer of {delta, 0, word} events.
+struct Buffer {
+  explicit Buffer(std::vector<std::pair<uint32_t, uint32_t>> events) {
+    for (auto [delta, word] : events) {
+      const uint32_t e[3] = {delta, 0, word};
+      const size_t at = bytes.size();
+      bytes.resize(at + 12);
+      std::memcpy(bytes.data() + at, e, 12);
+    }
+    bytes.resize(bytes.size() + 12);  // room past what is recorded
+    header.data = bytes.data();
+    header.length = uint32_t(bytes.size());
+    header.bytes_recorded = uint32_t(bytes.size() - 12);
+  }
+  std::vector<uint8_t> bytes;
+  plat::MidiBuffer header;
+};
+
+struct Callbacks {
+  std::mutex mutex;
+  std::vector<std::pair<uint32_t, plat::MidiBuffer*>> seen;
+  std::vector<uint32_t> offsets;  // of position callbacks
+  std::vector<plat::ThreadId> threads;
+  plat::Event done{plat::Reset::automatic, false};
+
+  plat::MidiCallback fn() {
+    return [this](uint32_t message, plat::MidiBuffer* b) {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.emplace_back(message, b);
+      threads.push_back(plat::current_thread_id());
+      if (message == plat::kMidiPosition) offsets.push_back(b->offset);
+      if (message == plat::kMidiDone) done.set();
+    };
+  }
+};
+
+class MidiStreamTest : public ::testing::Test {
+ protected:
+  void Play(uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      plat::pump();
+      platform.clock().advance(1);
+    }
+    plat::pump();
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> Heard(uint32_t from) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const Entry& e : sink.take()) out.emplace_back(e.tick - from, e.reset ? 0xFFFFFFFF : e.msg);
+    return out;
+  }
+
+  test::HeadlessPlatform platform;
+  plat::RecordingMidiSink sink;
+  Callbacks calls;
+};
+
+TEST_F(MidiStreamTest, PlaysEventsAtTheirTimesWithTempoChanges) {
+  auto stream = plat::MidiStream::open(sink, calls.fn());
+  ASSERT_TRUE(stream);
+  stream->set_time_division(100);  // 500000 µs / 100: 5 ms a tick
+  Buffer a({{0, 0x403C90},
+            {10, 0x3C80 | plat::kMidiEventCallback},
+            {0, 250000 | plat::kMidiEventTempo},  // now 2.5 ms a tick
+            {0, 20 | plat::kMidiEventLong},       // 20 bytes of parameters, skipped
+            {0, 0},
+            {0, 0}});
+  std::memset(a.bytes.data() + 48, 0xEE, 24);  // the long event's parameters
+  Buffer b({{4, 0x3E90}});
+  ASSERT_TRUE(stream->queue(&a.header));
+  ASSERT_TRUE(stream->queue(&b.header));
+  EXPECT_FALSE(stream->queue(&a.header));  // already queued
+  const uint32_t start = platform.clock().tick();
+  Play(100);
+  EXPECT_TRUE(sink.entries().empty());  // opened paused
+  stream->restart();
+  Play(100);
+  const std::vector<std::pair<uint32_t, uint32_t>> heard = {{100, 0x403C90}, {150, 0x3C80}, {160, 0x3E90}};
+  EXPECT_EQ(Heard(start), heard);
+  const std::vector<std::pair<uint32_t, plat::MidiBuffer*>> seen = {
+      {plat::kMidiOpen, nullptr},
+      {plat::kMidiPosition, &a.header},
+      {plat::kMidiDone, &a.header},
+      {plat::kMidiDone, &b.header}};
+  EXPECT_EQ(calls.seen, seen);
+  EXPECT_EQ(calls.offsets, std::vector<uint32_t>{12});
+  EXPECT_EQ(a.header.flags & (plat::kMidiBufferDone | plat::kMidiBufferQueued), plat::kMidiBufferDone);
+}
+
+TEST_F(MidiStreamTest, SmpteDivisionIgnoresTempo) {
+  auto stream = plat::MidiStream::open(sink, {});
+  // 25 frames of 40 ticks: a millisecond a tick, whatever the tempo.
+  ASSERT_TRUE(stream->set_time_division(uint32_t(uint8_t(-25)) << 8 | 40 | 0x8000));
+  EXPECT_FALSE(stream->set_time_division(0));
+  Buffer a({{0, 1000000 | plat::kMidiEventTempo}, {30, 0x3C90}, {30, 0x3D90}});
+  stream->queue(&a.header);
+  const uint32_t start = platform.clock().tick();
+  stream->restart();
+  Play(100);
+  EXPECT_EQ(Heard(start), (std::vector<std::pair<uint32_t, uint32_t>>{{30, 0x3C90}, {60, 0x3D90}}));
+}
+
+TEST_F(MidiStreamTest, PauseFreezesTimeAndLetsHeldNotesGo) {
+  auto stream = plat::MidiStream::open(sink, {});
+  stream->set_time_division(100);  // 5 ms a tick
+  Buffer a({{0, 0x403C90}, {0, 0x403E91}, {0, 0x3E81}, {20, 0x3C80}});
+  stream->queue(&a.header);
+  const uint32_t start = platform.clock().tick();
+  stream->restart();
+  Play(40);
+  stream->pause();
+  Play(500);
+  stream->restart();
+  Play(100);
+  EXPECT_EQ(Heard(start), (std::vector<std::pair<uint32_t, uint32_t>>{
+                              {0, 0x403C90}, {0, 0x403E91}, {0, 0x3E81}, {40, 0x3C80}, {600, 0x3C80}}));
+}
+
+TEST_F(MidiStreamTest, StopAndResetHandBuffersBackAtOnce) {
+  auto stream = plat::MidiStream::open(sink, calls.fn());
+  Buffer a({{0, 0x403C90}, {1000, 0x3C80}});
+  Buffer b({{0, 0x3E90}});
+  stream->queue(&a.header);
+  stream->queue(&b.header);
+  const uint32_t start = platform.clock().tick();
+  stream->restart();
+  Play(10);
+  stream->stop();  // delivered before it returns: no pump needed
+  EXPECT_EQ(calls.seen.size(), 3u);
+  EXPECT_EQ(calls.seen[1], std::make_pair(plat::kMidiDone, &a.header));
+  EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &b.header));
+  // The held note is let go; the position is zero and the stream paused.
+  EXPECT_EQ(Heard(start), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0x403C90}, {10, 0x3C80}}));
+  stream->queue(&b.header);
+  Play(10);
+  EXPECT_TRUE(sink.entries().empty());
+  stream->reset();
+  EXPECT_EQ(calls.seen.back(), std::make_pair(plat::kMidiDone, &b.header));
+  EXPECT_EQ(Heard(start), (std::vector<std::pair<uint32_t, uint32_t>>{{20, 0xFFFFFFFF}}));
+  stream->close();
+  EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
+  EXPECT_FALSE(stream->queue(&b.header));
+}
+
+// On the real clock with the scheduler thread (no headless platform).
+TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
+  plat::RecordingMidiSink sink;
+  Callbacks calls;
+  auto stream = plat::MidiStream::open(sink, calls.fn());
+  ASSERT_TRUE(stream);
+  stream->set_time_division(500);  // a millisecond a tick
+  Buffer a({{0, 0x3C90}, {40, 0x3C80 | plat::kMidiEventCallback}});
+  Buffer b({{40, 0x3E90}});
+  stream->queue(&a.header);
+  stream->queue(&b.header);
+  const uint32_t start = plat::Clock::tick_ms();
+  stream->restart();
+  ASSERT_TRUE(calls.done.wait_for(2000));
+  ASSERT_TRUE(calls.done.wait_for(2000));
+  const std::vector<Entry> heard = sink.entries();
+  ASSERT_EQ(heard.size(), 3u);
+  const uint32_t expected[] = {0, 40, 80};
+  for (size_t i = 0; i < 3; ++i) {
+    const uint32_t at = heard[i].tick - start;
+    EXPECT_GE(at, expected[i]) << i;
+    EXPECT_LE(at, expected[i] + 30) << i;  // generous: shared CI machines
+  }
+  stream->close();
+  std::lock_guard<std::mutex> lock(calls.mutex);
+  ASSERT_EQ(calls.seen.size(), 5u);
+  EXPECT_EQ(calls.seen.front().first, plat::kMidiOpen);
+  EXPECT_EQ(calls.seen[1].first, plat::kMidiPosition);
+  EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &a.header));
+  EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
+  for (plat::ThreadId id : calls.threads) {
+    EXPECT_EQ(id, calls.threads.front());
+    EXPECT_NE(id, plat::current_thread_id());
+  }
+}
+
+}  // namespace
