@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
+#include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
 #include "platform/midi_sink.h"
@@ -65,6 +66,7 @@ bool init(const InitOptions& options) {
 void shutdown() {
   detail::reset_message_boxes();
   detail::reset_cursors();
+  detail::reset_input();
   detail::reset_loop();
   detail::reset_windows();
   detail::install_window_system(nullptr);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
@@ -57,6 +58,7 @@ void run_window_system_events() {
     }
   }
   for (const Injected& e : mine) detail::send_to_proc(e.hwnd, e.id, e.wparam, e.lparam);
+  detail::run_injected_input(current_thread_id());
   detail::window_system().poll_events();
 }
 

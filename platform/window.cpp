@@ -170,6 +170,12 @@ void destroy_window(Hwnd w) {
   unbind_window_queue(w);
 }
 
+namespace detail {
+bool window_class(Hwnd w, WindowClass& out) {
+  return edit(w, [&](WindowRecord& rec) { out = rec.cls; });
+}
+}  // namespace detail
+
 bool is_window(Hwnd w) {
   std::lock_guard<std::recursive_mutex> lock(windows().mutex);
   return windows().records.count(w) != 0;

@@ -53,6 +53,8 @@ WindowSystemFactory interactive_backend();
 
 // For the backends: the window's record as the window module holds it.
 bool window_state(Hwnd w, WindowState& out);
+// The class the window was made with (double clicks, its cursor).
+bool window_class(Hwnd w, WindowClass& out);
 // Sends a message straight to the window's procedure; 0 for no window.
 intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 // The window system saw the window minimised or restored, or its client

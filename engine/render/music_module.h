@@ -39,7 +39,7 @@ class MusicMidiPlayer {
   virtual int Restart(int loop) = 0;
   virtual void Pause() = 0;
   virtual int Stop(int reopen) = 0;
-  virtual int IsPlaying() const = 0;
+  virtual int IsPlaying() = 0;
 };
 using MidiPlayerFactory = std::function<std::unique_ptr<MusicMidiPlayer>(plat::AudioDevice&)>;
 // The standard MIDI file player on the audio device.

@@ -69,6 +69,8 @@ AudioMixer::Stream* AudioMixer::find(uint32_t stream) {
 void AudioMixer::rewind(Stream& s) {
   SDL_AudioStreamClear(s.converter);
   s.drained = !s.decoder->rewind();
+  s.decoded = 0;
+  s.emitted = 0;
 }
 
 bool AudioMixer::play(uint32_t stream, bool restart) {
@@ -103,26 +105,40 @@ void AudioMixer::set_volume(float volume) {
 }
 
 // Up to `frames` converted frames of the stream into `out`; fewer only at its end.
+//
+// SDL's converter holds back the tail of a resampled sound even when flushed
+// (at 22.05 kHz a whole 23 ms), so the decoded sound is followed by silence
+// that pushes the tail through, and the output is cut at the length the
+// decoded frames make at the device rate.
 size_t AudioMixer::pull(Stream& s, float* out, size_t frames) {
   const int want = int(frames * kChannels * sizeof(float));
   const size_t channels = size_t(s.decoder->channels());
-  while (!s.drained && SDL_AudioStreamAvailable(s.converter) < want) {
-    size_t n = s.decoder->read(s.pcm.get(), kChunk);
-    if (n == 0) {
-      s.drained = true;
-      SDL_AudioStreamFlush(s.converter);
-      break;
-    }
-    if (SDL_AudioStreamPut(s.converter, s.pcm.get(), int(n * channels * sizeof(int16_t))) != 0) {
-      s.drained = true;  // out of memory inside SDL: end the sound rather than stall
+  const size_t chunk_bytes = kChunk * channels * sizeof(int16_t);
+  while (SDL_AudioStreamAvailable(s.converter) < want) {
+    if (!s.drained) {
+      size_t n = s.decoder->read(s.pcm.get(), kChunk);
+      s.decoded += n;
+      if (n == 0) {
+        s.drained = true;
+        std::memset(s.pcm.get(), 0, chunk_bytes);
+        continue;
+      }
+      if (SDL_AudioStreamPut(s.converter, s.pcm.get(), int(n * channels * sizeof(int16_t))) != 0)
+        break;  // out of memory inside SDL: what is there plays, then the sound ends
+    } else if (SDL_AudioStreamPut(s.converter, s.pcm.get(), int(chunk_bytes)) != 0) {
       break;
     }
   }
   int got = SDL_AudioStreamGet(s.converter, out, want);
-  size_t frames_got = got > 0 ? size_t(got) / (kChannels * sizeof(float)) : 0;
-  if (frames_got < frames && s.drained && SDL_AudioStreamAvailable(s.converter) == 0)
-    s.state = StreamState::ended;
-  return frames_got;
+  uint64_t frames_got = got > 0 ? uint64_t(got) / (kChannels * sizeof(float)) : 0;
+  if (s.drained) {
+    const uint64_t length = (s.decoded * kRate + uint64_t(s.decoder->sample_rate()) - 1) /
+                            uint64_t(s.decoder->sample_rate());
+    frames_got = std::min(frames_got, length - std::min(length, s.emitted));
+  }
+  s.emitted += frames_got;
+  if (frames_got < frames) s.state = StreamState::ended;
+  return size_t(frames_got);
 }
 
 void AudioMixer::mix(float* out, size_t frames) {

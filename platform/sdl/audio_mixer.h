@@ -35,6 +35,8 @@ class AudioMixer final : public AudioDevice {
     std::unique_ptr<int16_t[]> pcm;  // kChunk decoded frames
     State state = State::stopped;
     bool drained = false;  // the decoder has given its last frame
+    uint64_t decoded = 0;  // frames the decoder gave since the start
+    uint64_t emitted = 0;  // frames mixed since the start, at the device rate
     ~Stream();
   };
   static std::unique_ptr<Stream> prepare(std::shared_ptr<const std::vector<uint8_t>> data);

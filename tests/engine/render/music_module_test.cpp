@@ -13,7 +13,10 @@
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
 #include "platform/journal.h"
+#include "platform/message_loop.h"
+#include "platform/midi_sink.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
 
 namespace {
@@ -82,7 +85,7 @@ class FakeMidi : public MusicMidiPlayer {
     playing = 0;
     return 1;
   }
-  int IsPlaying() const override { return playing; }
+  int IsPlaying() override { return playing; }
 
   int playing = 0;
 
@@ -384,6 +387,41 @@ TEST_F(MusicTest, ResumeAndRestartOfTheMidiPlayerNeverLoop) {
   EXPECT_EQ(music_->RestartMidi(1, nullptr), 1);
   EXPECT_EQ(midi_.calls, (std::vector<std::string>{"#1 open", "#1 restart 0", "#1 pause",
                                                    "#1 restart 0", "#1 restart 0"}));
+}
+
+// The real MIDI file player under the module: a one-note tune played twice
+// is heard twice through the MIDI output, and its event comes once.
+TEST(MusicModuleMidiTest, PlaysAMidiFileThroughTheMidiOutput) {
+  test::HeadlessPlatform platform({0, kDate, 1});
+  plat::RecordingMidiSink sink;
+  plat::set_midi_output(&sink);
+  GameCore core;
+  std::vector<Delivered> events;
+  auto* resources = new CResourceModule;
+  auto* music = new CMusicModule;
+  ASSERT_EQ(core.LoadModule(resources, 1, 1), ORVALIS_RETURN_SUCCESS);
+  ASSERT_EQ(core.LoadModule(new EventSink(&events), 1, 1), ORVALIS_RETURN_SUCCESS);
+  ASSERT_EQ(core.LoadModule(music, 1, 1), ORVALIS_RETURN_SUCCESS);
+  test::SmfTrack track;
+  track.tempo(0, 500000).event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end();  // 500 ms
+  const std::vector<uint8_t> tune = test::make_smf(0, 480, {track});
+  resources->AddEntry(nullptr, "tune.mid", tune.data(), uint32_t(tune.size()));
+
+  const EngineEvent ev{7, 99, 0, 0};
+  EXPECT_EQ(music->PlaySoundByName("tune", 2, &ev), 0u);
+  EXPECT_EQ(music->IsPlaying(0), 1);
+  for (int ms = 0; ms < 2000; ms += 5) {
+    plat::pump();
+    platform.clock().advance(5);
+    core.Tick();
+  }
+  int notes = 0;
+  for (const auto& e : sink.entries()) notes += !e.reset && e.msg == (0x90 | 60 << 8 | 100 << 16);
+  EXPECT_EQ(notes, 2);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event.id, 99u);
+  EXPECT_EQ(music->IsPlaying(0), 0);
+  plat::set_midi_output(nullptr);
 }
 
 TEST(MusicModuleInitTest, NeedsOnlyTheResourceModule) {

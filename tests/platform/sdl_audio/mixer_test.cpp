@@ -59,6 +59,28 @@ TEST(AudioMixerTest, ResamplesScalesAndEnds) {
   EXPECT_NEAR(double(mix(mixer, 44100).sounding), 4410, 150);
 }
 
+// Every rate comes out at the device rate for exactly its length: SDL's
+// converter alone keeps back up to 23 ms of a resampled sound's end.
+TEST(AudioMixerTest, ResampledSoundsKeepTheirWholeLength) {
+  test::HeadlessPlatform hp;
+  for (int rate : {8000, 11025, 22050, 32000, 44100, 48000}) {
+    SCOPED_TRACE(rate);
+    AudioMixer mixer;
+    const uint32_t frames = uint32_t(rate) / 4;  // 250 ms
+    uint32_t s = mixer.create_stream(share(test::make_wav({rate, 2, frames, 1000, 0.5})));
+    mixer.play(s, false);
+    std::vector<float> buf(512 * 2);
+    size_t last = 0;
+    for (size_t pos = 0; pos < 44100; pos += 512) {
+      mixer.mix(buf.data(), 512);
+      for (size_t i = 0; i < 512; ++i)
+        if (std::fabs(buf[2 * i]) > 0.01f) last = pos + i;
+    }
+    EXPECT_NEAR(double(last), 11025, 12);  // the filter delays the start a little
+    EXPECT_FALSE(mixer.is_active(s));
+  }
+}
+
 TEST(AudioMixerTest, PauseHoldsThePlaceAndStopRewinds) {
   test::HeadlessPlatform hp;
   AudioMixer mixer;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/music_module.h"
+#include "platform/midi_sink.h"
 #include "tests/support/child_process.h"
-#include "tests/support/headless_platform.h"
+#include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
 #include "tests/support/temp_folder.h"
 
@@ -59,6 +62,8 @@ class DiskDeviceTest : public ::testing::Test {
     unsetenv("SDL_DISKAUDIODELAY");
   }
 
+  void RealTime() { unsetenv("SDL_DISKAUDIODELAY"); }
+
   // Plays the bytes once to their end, closes the device and measures the file.
   std::optional<Measure> play_through(const Bytes& bytes) {
     auto device = plat::sdl::SdlAudioDevice::open();
@@ -73,7 +78,8 @@ class DiskDeviceTest : public ::testing::Test {
     return measure(out_);
   }
 
-  test::HeadlessPlatform hp_;
+  // No headless platform: the MIDI stream runs on its own thread in real
+  // time, as in the program, and the device needs nothing else of the layer.
   test::TempFolder dir_;
   std::string out_ = dir_ / "out.raw";
 };
@@ -97,6 +103,57 @@ TEST_F(DiskDeviceTest, EachFormatSoundsForItsLength) {
     EXPECT_NEAR(m->seconds, c.seconds, 0.05);
     EXPECT_NEAR(m->rms, 0.5 / std::sqrt(2.0), 0.05);  // the half-scale sine, unscaled
   }
+}
+
+// A synthesiser small enough to trust: a half-scale 440 Hz sine while any
+// note is held.  The MIDI stream's thread sends it notes while the audio
+// thread renders it.
+class ToneSynth final : public plat::MidiSink, public plat::SynthSource {
+ public:
+  void short_message(uint32_t msg) override {
+    const uint32_t status = msg & 0xF0, velocity = (msg >> 16) & 0x7F;
+    if (status == 0x90 && velocity) ++held_;
+    else if (status == 0x80 || status == 0x90) --held_;
+  }
+  void reset() override { held_ = 0; }
+  void render(float* out, size_t frames, int rate) override {
+    if (held_ <= 0) return;
+    for (size_t i = 0; i < frames; ++i, phase_ += 2 * M_PI * 440 / rate) {
+      out[2 * i] += float(0.5 * std::sin(phase_));
+      out[2 * i + 1] += float(0.5 * std::sin(phase_));
+    }
+  }
+
+ private:
+  std::atomic<int> held_{0};
+  double phase_ = 0;
+};
+
+// A MIDI file played by the music module's MIDI player sounds, through the
+// device's mix of the MIDI output, for as long as its note is held.  Real time
+// on both sides: the MIDI stream keeps the clock, so the disk driver must too.
+TEST_F(DiskDeviceTest, MidiMusicSoundsForItsLength) {
+  RealTime();
+  ToneSynth synth;
+  plat::set_midi_output(&synth);
+  {
+    auto device = plat::sdl::SdlAudioDevice::open();
+    ASSERT_TRUE(device);
+    test::SmfTrack track;
+    track.tempo(0, 500000).event(0, {0x90, 69, 100}).event(480, {0x80, 69, 0}).end();
+    std::unique_ptr<MusicMidiPlayer> player = MakeMidiStreamPlayer(*device);
+    ASSERT_EQ(player->Open(test::make_smf(0, 480, {track})), 1);
+    ASSERT_EQ(player->Restart(0), 1);
+    for (int i = 0; i < 2000 && player->IsPlaying(); ++i) usleep(5000);
+    EXPECT_EQ(player->IsPlaying(), 0);
+    player.reset();
+    usleep(50000);
+  }
+  plat::set_midi_output(nullptr);
+  std::optional<Measure> m = measure(out_);
+  ASSERT_TRUE(m);
+  EXPECT_NEAR(m->seconds, 0.5, 0.05);
+  EXPECT_NEAR(m->rms, 0.5 / std::sqrt(2.0), 0.05);
 }
 
 }  // namespace

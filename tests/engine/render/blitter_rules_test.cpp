@@ -1,0 +1,190 @@
+// The per-pixel rules of every drawing path, chosen through BlitSurface: one
+// row per source kind, flags, angle, alpha class and tint, on a 2 x 2 source
+// drawn at the middle of a 4 x 4 destination.
+#include <gtest/gtest.h>
+
+#include "tests/engine/render/blit_fixtures.h"
+
+namespace {
+
+using namespace blit_test;
+
+enum class Source { k32, kIndexed, kIndexedAlpha };
+
+// 32-bit source, row by row: opaque, alpha 128, alpha 64, alpha 0.
+constexpr uint32_t A0 = 0xFF336699, A = 0x80406080, B0 = 0x40102030, B = 0x00FFFFFF;
+// Indexed source: indices 1, 2, 3, 0 with 0 the transparent index; with
+// alpha bytes 0xFF, 0x80, 0x00, 0x80.
+constexpr uint32_t P0 = 0x112233, P1 = 0xC08040, P2 = 0x102030, P3 = 0x55AAFF;
+
+constexpr uint32_t D = 0xFF204060;   // opaque destination
+constexpr uint32_t D0 = 0x00204060;  // transparent destination
+constexpr uint32_t DQ = 0x40204060;  // destination at alpha 64
+constexpr uint32_t NT = BLIT_NO_TINT;
+constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000;  // as packed colours
+
+// Where the source lands: unturned, (x, y) -> (1 + x, 1 + y); turned 90
+// degrees the 2 x 2 source shows only its right column, on the lower row.
+const std::pair<int, int> U00{1, 1}, U10{2, 1}, U01{1, 2}, U11{2, 2};
+const std::pair<int, int> T10{1, 2}, T11{2, 2};
+
+Picture MakeSource(Source kind, uint32_t extra_flags) {
+  if (kind == Source::k32) return Picture32(2, 2, {A0, A, B0, B}, extra_flags);
+  Picture p;
+  p.width = 2;
+  p.height = 2;
+  p.transparent = 0;
+  p.palette = {0x11, 0x22, 0x33, 0xC0, 0x80, 0x40, 0x10, 0x20, 0x30, 0x55, 0xAA, 0xFF};
+  if (kind == Source::kIndexed) {
+    p.flags = IMAGE_FLAG_PALETTE | extra_flags;
+    p.pixels = {1, 2, 3, 0};
+  } else {
+    p.flags = IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA | extra_flags;
+    p.pixels = {1, 0xFF, 2, 0x80, 3, 0x00, 0, 0x80};
+  }
+  return p;
+}
+
+struct RuleCase {
+  const char* name;
+  Source source;
+  uint32_t image_flags;  // besides the kind's own
+  uint32_t flags;
+  double angle;
+  double alpha;
+  uint32_t tint;
+  uint32_t dst;
+  std::vector<std::pair<std::pair<int, int>, uint32_t>> drawn;
+};
+
+constexpr uint32_t kTr = IMAGE_FLAG_TRANSPARENT, kAl = IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA;
+
+const RuleCase kRuleCases[] = {
+    // 32-bit sources.
+    {"invert turns through the square even at angle 0", Source::k32, kTr, BLIT_FLAG_INVERT, 0, 1,
+     NT, D, {{U00, Inverted(D)}, {U10, Inverted(D)}, {U01, Inverted(D)}}},
+    {"invert draws nothing at alpha exactly 0", Source::k32, kTr, BLIT_FLAG_INVERT, 0, 0, NT, D,
+     {}},
+    {"invert needs the transparency flag", Source::k32, 0, BLIT_FLAG_INVERT, 0, 1, NT, D,
+     {{U00, A0}, {U10, A}, {U01, B0}, {U11, B}}},
+    {"row copy keeps every alpha byte", Source::k32, 0, 0, 0, 1, NT, D,
+     {{U00, A0}, {U10, A}, {U01, B0}, {U11, B}}},
+    {"mask full copies alpha != 0 whole, tint ignored", Source::k32, kTr, 0, 0, 1, 0x80000000, D,
+     {{U00, A0}, {U10, A}, {U01, B0}}},
+    {"mask partial, black tint T 128: above 128 only, (src * 127) >> 8", Source::k32, kTr, 0, 0,
+     0.5, 0x80000000, D, {{U00, 0xFF19324B}}},
+    {"mask partial without tint: over the destination", Source::k32, kTr, 0, 0, 0.5, NT, D,
+     {{U00, Opaque(Over(A0, D, 127))}, {U10, Opaque(Over(A, D, 127))},
+      {U01, Opaque(Over(B0, D, 127))}}},
+    {"mask partial without flag 1 is a mask too", Source::k32, 0, 0, 0, 0.5, NT, D,
+     {{U00, Opaque(Over(A0, D, 127))}, {U10, Opaque(Over(A, D, 127))},
+      {U01, Opaque(Over(B0, D, 127))}}},
+    {"mask none at 0", Source::k32, kTr, 0, 0, 0, NT, D, {}},
+    {"mask none below 0, tinted", Source::k32, kTr, 0, 0, -1, 0x80000000, D, {}},
+    {"turned mask", Source::k32, kTr, 0, 90, 1, NT, D, {{T10, A}}},
+    {"turned mask, partial", Source::k32, kTr, 0, 90, 0.5, NT, D,
+     {{T10, Opaque(Over(A, D, 127))}}},
+    {"turned mask, smooth", Source::k32, 0, BLIT_FLAG_SMOOTH_ROTATE, 90, 1, NT, D,
+     {{T10, WithAlpha(Over(A, D, 127), 128)}, {T11, WithAlpha(Over(B, D, 0), 255)}}},
+    {"turned alpha, full", Source::k32, kAl, 0, 90, 1, NT, D, {{T10, Opaque(Over(A, D, 128))}}},
+    {"turned alpha counts alpha 0 as partial", Source::k32, kAl, 0, 90, 0, NT, D,
+     {{T10, Opaque(Over(A, D, 0))}}},
+    {"turned alpha draws below 0 as full", Source::k32, kAl, 0, 90, -0.5, NT, D,
+     {{T10, Opaque(Over(A, D, 128))}}},
+    {"turned alpha, tinted above T", Source::k32, kAl, 0, 90, 1, 0x7FFF0000, D,
+     {{T10, Opaque(Over(A, kBlue, 128))}}},
+    {"turned alpha, smooth at 0.5", Source::k32, kAl, BLIT_FLAG_SMOOTH_ROTATE, 90, 0.5, NT, D,
+     {{T10, WithAlpha(Over(A, D, 63), 192)}, {T11, WithAlpha(Over(B, D, 0), 255)}}},
+    {"turned alpha, smooth, ignores the tint", Source::k32, kAl, BLIT_FLAG_SMOOTH_ROTATE, 90, 0.5,
+     0x00FF0000, D, {{T10, WithAlpha(Over(A, D, 63), 192)}, {T11, WithAlpha(Over(B, D, 0), 255)}}},
+    {"alpha full: weight is the source alpha", Source::k32, kAl, 0, 0, 1, NT, D,
+     {{U00, Opaque(Over(A0, D, 255))}, {U10, Opaque(Over(A, D, 128))},
+      {U01, Opaque(Over(B0, D, 64))}}},
+    {"alpha partial onto alpha 0: copied with alpha (src alpha * a) >> 8", Source::k32, kAl, 0, 0,
+     0.5, NT, D0, {{U00, WithAlpha(A0, 126)}, {U10, WithAlpha(A, 63)}, {U01, WithAlpha(B0, 31)}}},
+    {"alpha partial keeps the larger alpha", Source::k32, kAl, 0, 0, 0.5, NT, DQ,
+     {{U00, WithAlpha(Over(A0, DQ, 126), 126)}, {U10, WithAlpha(Over(A, DQ, 63), 64)},
+      {U01, WithAlpha(Over(B0, DQ, 31), 64)}}},
+    {"alpha tinted: above T over the tint", Source::k32, kAl, 0, 0, 1, 0x60FF0000, D,
+     {{U00, Opaque(Over(A0, kBlue, 255))}, {U10, Opaque(Over(A, kBlue, 128))}}},
+    {"alpha tinted: T 128 excludes alpha 128", Source::k32, kAl, 0, 0, 1, 0x80FF0000, D,
+     {{U00, Opaque(Over(A0, kBlue, 255))}}},
+    {"alpha tinted at alpha exactly 0 draws as full", Source::k32, kAl, 0, 0, 0, 0x60FF0000, D,
+     {{U00, Opaque(Over(A0, kBlue, 255))}, {U10, Opaque(Over(A, kBlue, 128))}}},
+    {"alpha untinted at alpha exactly 0 draws nothing", Source::k32, kAl, 0, 0, 0, NT, D, {}},
+    {"alpha below 0 draws as full", Source::k32, kAl, 0, 0, -2, NT, D,
+     {{U00, Opaque(Over(A0, D, 255))}, {U10, Opaque(Over(A, D, 128))},
+      {U01, Opaque(Over(B0, D, 64))}}},
+    {"alpha over opaque keeps the destination's alpha", Source::k32, kAl, BLIT_FLAG_OVER_OPAQUE, 0,
+     0.5, NT, D,
+     {{U00, Opaque(Over(A0, D, 126))}, {U10, Opaque(Over(A, D, 63))},
+      {U01, Opaque(Over(B0, D, 31))}}},
+    {"alpha over opaque skips a destination below 255", Source::k32, kAl, BLIT_FLAG_OVER_OPAQUE,
+     0, 1, NT, 0xFE204060, {}},
+    {"alpha over opaque, tinted", Source::k32, kAl, BLIT_FLAG_OVER_OPAQUE, 0, 1, 0x60FF0000, D,
+     {{U00, Opaque(Over(A0, kBlue, 255))}, {U10, Opaque(Over(A, kBlue, 128))}}},
+    // Indexed sources.
+    {"indexed invert, whatever the alpha", Source::kIndexed, kTr, BLIT_FLAG_INVERT, 0, 0, NT, D,
+     {{U00, Inverted(D)}, {U10, Inverted(D)}, {U01, Inverted(D)}}},
+    {"indexed invert skips alpha bytes of 0", Source::kIndexedAlpha, kTr, BLIT_FLAG_INVERT, 0, 1,
+     NT, D, {{U00, Inverted(D)}, {U10, Inverted(D)}}},
+    {"indexed full: palette colour, opaque", Source::kIndexed, 0, 0, 0, 1, NT, D,
+     {{U00, Opaque(P1)}, {U10, Opaque(P2)}, {U01, Opaque(P3)}}},
+    {"indexed partial, tinted: over the tint with no threshold", Source::kIndexed, 0, 0, 0, 0.5,
+     0xFF000000, D,
+     {{U00, Opaque(Over(P1, 0, 127))}, {U10, Opaque(Over(P2, 0, 127))},
+      {U01, Opaque(Over(P3, 0, 127))}}},
+    {"indexed partial without tint: over the destination", Source::kIndexed, 0, 0, 0, 0.5, NT, D,
+     {{U00, Opaque(Over(P1, D, 127))}, {U10, Opaque(Over(P2, D, 127))},
+      {U01, Opaque(Over(P3, D, 127))}}},
+    {"indexed none", Source::kIndexed, 0, 0, 0, 0, NT, D, {}},
+    {"turned indexed", Source::kIndexed, 0, 0, 90, 1, NT, D, {{T10, Opaque(P2)}}},
+    {"turned indexed, smooth: transparent index drawn, 254 at alpha 1", Source::kIndexed, 0,
+     BLIT_FLAG_SMOOTH_ROTATE, 90, 1, NT, D,
+     {{T10, WithAlpha(Over(P2, D, 254), 254)}, {T11, WithAlpha(Over(P0, D, 254), 254)}}},
+    {"turned indexed alpha", Source::kIndexedAlpha, 0, 0, 90, 1, NT, D,
+     {{T10, Opaque(Over(P2, D, 128))}}},
+    {"turned indexed alpha, smooth: the pixel's own alpha", Source::kIndexedAlpha, 0,
+     BLIT_FLAG_SMOOTH_ROTATE, 90, 1, NT, D,
+     {{T10, WithAlpha(Over(P2, D, 127), 128)}, {T11, WithAlpha(Over(P0, D, 127), 128)}}},
+    {"indexed alpha skips alpha 0 and the transparent index", Source::kIndexedAlpha, 0, 0, 0, 1,
+     NT, D, {{U00, Opaque(Over(P1, D, 255))}, {U10, Opaque(Over(P2, D, 128))}}},
+    {"indexed alpha tinted at T 0 draws alpha 0 too", Source::kIndexedAlpha, 0, 0, 0, 1,
+     0x000000FF, D,
+     {{U00, Opaque(Over(P1, kRed, 255))}, {U10, Opaque(Over(P2, kRed, 128))},
+      {U01, Opaque(Over(P3, kRed, 0))}}},
+    {"indexed alpha tinted: T 128 includes alpha 128", Source::kIndexedAlpha, 0, 0, 0, 1,
+     0x800000FF, D, {{U00, Opaque(Over(P1, kRed, 255))}, {U10, Opaque(Over(P2, kRed, 128))}}},
+    {"indexed alpha partial onto alpha 0", Source::kIndexedAlpha, 0, 0, 0, 0.5, NT, D0,
+     {{U00, WithAlpha(P1, 126)}, {U10, WithAlpha(P2, 63)}}},
+    {"indexed alpha over opaque", Source::kIndexedAlpha, 0, BLIT_FLAG_OVER_OPAQUE, 0, 1, NT, D,
+     {{U00, Opaque(Over(P1, D, 255))}, {U10, Opaque(Over(P2, D, 128))}}},
+    {"indexed alpha over opaque skips a destination below 255", Source::kIndexedAlpha, 0,
+     BLIT_FLAG_OVER_OPAQUE, 0, 1, NT, DQ, {}},
+};
+
+TEST(BlitterRules, EveryPathDrawsItsPixels) {
+  for (const RuleCase& c : kRuleCases) {
+    const Picture source = MakeSource(c.source, c.image_flags);
+    Canvas canvas(4, 4, c.dst);
+    BlitRequest request = Request(2, 2, 2, 2, c.angle, c.flags);
+    BlitSurface(canvas.info(), &request, source.record(), 0, 0, 2, 2, c.alpha, c.tint);
+    ExpectCanvas(canvas, c.dst, c.drawn, c.name);
+  }
+}
+
+// An unturned per-pixel-alpha picture cut smaller than its unscaled request
+// has no path; a mask still draws what is left.
+TEST(BlitterRules, CutAlphaPictureOfUnscaledRequestDrawsNothing) {
+  const Picture alpha = MakeSource(Source::k32, kAl);
+  Canvas canvas(4, 4, D);
+  BlitRequest request = Request(2, 2, 2, 2);
+  BlitSurface(canvas.info(), &request, alpha.record(), 1, 0, 2, 2, 1, NT);
+  ExpectCanvas(canvas, D, {}, "cut alpha picture");
+
+  const Picture mask = MakeSource(Source::k32, kTr);
+  BlitSurface(canvas.info(), &request, mask.record(), 1, 0, 2, 2, 1, NT);
+  ExpectCanvas(canvas, D, {{U00, A}}, "cut mask");
+}
+
+}  // namespace
