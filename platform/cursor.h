@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/input.h"
 
 namespace plat {
+
+struct CursorPicture;  // cursor_file.h
 
 // 0 = none.  System shapes have fixed handles; loaded files get their own.
 using Cursor = uint32_t;
@@ -25,8 +28,15 @@ enum class SystemCursor : uint32_t {
   size_nesw,
   no,
 };
+constexpr uint32_t kSystemCursorCount = 11;
 
 Cursor system_cursor(SystemCursor which);
+// A .cur or .ani file (GBK path); 0 and a log line when it is missing or
+// malformed.  Animated cursors step in sixtieths of a second as the loop runs.
+Cursor load_cursor_file(std::string_view path);
+// The pictures of a loaded file cursor; null for system shapes and unknowns.
+std::shared_ptr<const CursorPicture> cursor_picture(Cursor c);
+
 // Sets the shape over our windows; answers the previous one.
 Cursor set_cursor(Cursor c);
 Cursor current_cursor();

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/cursor_backend.h"
 #include "platform/gbk.h"
 #include "platform/input_events.h"
 #include "platform/journal.h"
@@ -194,6 +195,7 @@ bool clip_cursor(const Rect* screen_rect) {
     }
   }
   Journal::record(std::move(entry));
+  detail::confine_cursor(screen_rect);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/cursor_backend.h"
+#include "platform/init.h"
 #include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
@@ -60,6 +62,7 @@ void run_window_system_events() {
   for (const Injected& e : mine) detail::send_to_proc(e.hwnd, e.id, e.wparam, e.lparam);
   detail::run_injected_input(current_thread_id());
   detail::window_system().poll_events();
+  if (on_ui_thread()) detail::step_cursor_animation();
 }
 
 // Step 4: a window whose handler did not open a paint scope is validated, as

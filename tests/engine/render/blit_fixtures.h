@@ -140,3 +140,45 @@ inline void ExpectCanvas(const Canvas& canvas, uint32_t fill,
 }
 
 }  // namespace blit_test
+
+namespace blit_test {
+
+// A source whose pixel n (row by row) is opaque with the value n + 1, so a
+// drawn canvas reads back as letters: 'a' for pixel 0, '.' for untouched.
+inline Picture LetterPicture(uint16_t width, uint16_t height, uint32_t flags) {
+  std::vector<uint32_t> px(size_t(width) * height);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i + 1);
+  return Picture32(width, height, px, flags);
+}
+
+inline std::vector<std::string> Letters(const Canvas& canvas) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < canvas.height(); ++y) {
+    std::string row;
+    for (int32_t x = 0; x < canvas.width(); ++x) {
+      const uint32_t v = canvas.at(x, y);
+      row += v == 0 ? '.' : (v & 0xFFFFFF) <= 26 ? char('a' + (v & 0xFFFFFF) - 1) : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Compares the canvas with letter rows; a mismatch shows both and leaves
+// the picture as a PNG.
+inline void ExpectLetters(const Canvas& canvas, const std::vector<std::string>& want,
+                          const std::string& name) {
+  const std::vector<std::string> got = Letters(canvas);
+  if (got != want) {
+    std::string text;
+    for (size_t i = 0; i < got.size(); ++i) {
+      text += "  " + got[i] + "   " + (i < want.size() ? want[i] : std::string()) + "\n";
+    }
+    ADD_FAILURE() << name << ": got (left), expected (right)\n"
+                  << text << "picture written to "
+                  << test::WriteFailurePng(name, canvas.bytes(), canvas.width(), canvas.height());
+  }
+  EXPECT_TRUE(canvas.guards_intact()) << name;
+}
+
+}  // namespace blit_test

@@ -1,0 +1,119 @@
+// TIFF through libtiff from memory: the first page, through the library's
+// RGBA reader (any photometric, bit depth or compression it knows), rows top
+// down.  Its messages are kept for the refusal instead of going to stderr.
+#include <tiffio.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/image_reader_common.h"
+
+namespace plat::image_detail {
+
+namespace {
+
+struct TiffSource {
+  std::span<const uint8_t> data;
+  uint64_t pos = 0;
+  char message[256] = "corrupt data";
+};
+
+tmsize_t tiff_read(thandle_t h, void* out, tmsize_t size) {
+  auto* src = static_cast<TiffSource*>(h);
+  if (size < 0 || src->pos >= src->data.size()) return 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(size), src->data.size() - src->pos);
+  std::memcpy(out, src->data.data() + src->pos, n);
+  src->pos += n;
+  return tmsize_t(n);
+}
+
+tmsize_t tiff_write(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t tiff_seek(thandle_t h, toff_t offset, int whence) {
+  auto* src = static_cast<TiffSource*>(h);
+  uint64_t base = 0;
+  if (whence == SEEK_CUR) base = src->pos;
+  else if (whence == SEEK_END) base = src->data.size();
+  else if (whence != SEEK_SET) return toff_t(-1);
+  if (offset > UINT64_MAX - base) return toff_t(-1);
+  src->pos = base + offset;  // past the end reads nothing
+  return src->pos;
+}
+
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<TiffSource*>(h)->data.size(); }
+int tiff_map(thandle_t, void**, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, void*, toff_t) {}
+
+int tiff_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  auto* src = static_cast<TiffSource*>(user);
+  char text[200];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::snprintf(src->message, sizeof src->message, "%s: %s", module ? module : "tiff", text);
+  return 1;
+}
+
+int tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+}  // namespace
+
+DecodedImage read_tiff(std::span<const uint8_t> data) {
+  if (data.size() < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+    refuse("not a TIFF file");
+  TiffSource src{data};
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) refuse("out of memory");
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxDecodedBytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiff_error, &src);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiff_warning, &src);
+  // "m": never map the memory as a file.
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "rm", &src, tiff_read,
+                                                          tiff_write, tiff_seek, tiff_close,
+                                                          tiff_size, tiff_map, tiff_unmap,
+                                                          options.get()));
+  if (!tif) refuse(src.message);
+
+  uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    refuse("no picture size");
+  char why[1024] = "";
+  if (!TIFFRGBAImageOK(tif.get(), why)) refuse(std::string("cannot read: ") + why);
+
+  DecodedImage image;
+  image.width = width;
+  image.height = height;
+  allocate_frames(image, 1, false);
+  uint16_t extra_count = 0;
+  uint16_t* extra = nullptr;
+  image.alpha_valid = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra) &&
+                      extra_count > 0;
+
+  // The library's raster is one uint32 a pixel, red in the low byte.
+  auto* raster = reinterpret_cast<uint32_t*>(image.frames[0].pixels.data());
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster, ORIENTATION_TOPLEFT, 1))
+    refuse(src.message);
+  uint8_t* p = image.frames[0].pixels.data();
+  for (size_t i = 0, n = size_t(width) * height; i < n; ++i, p += 4) {
+    const uint32_t v = raster[i];
+    const uint32_t a = image.alpha_valid ? TIFFGetA(v) : 255;
+    // The library hands colour multiplied by alpha; pictures here keep it apart.
+    auto straight = [a](uint32_t c) { return uint8_t(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a)); };
+    p[0] = straight(TIFFGetB(v));
+    p[1] = straight(TIFFGetG(v));
+    p[2] = straight(TIFFGetR(v));
+    p[3] = uint8_t(a);
+  }
+  return image;
+}
+
+}  // namespace plat::image_detail

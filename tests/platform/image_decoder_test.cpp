@@ -1,0 +1,439 @@
+// The image readers: every format and kind decoded to exact pixels,
+// palettes and transparency; GIF compositing; limits; refusals.
+#include "platform/image_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/ico_reader.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/image_writers.h"
+
+namespace {
+
+using plat::DecodedImage;
+using plat::ImageFormat;
+using test::Bytes;
+using test::Picture;
+
+std::optional<DecodedImage> Decode(const Bytes& b, ImageFormat f, std::string* why = nullptr) {
+  return plat::decode_image(b, f, why);
+}
+
+// The picture as a 32-bit reader gives it back: each channel cut to `bits`
+// and widened again, alpha 255 unless kept.
+Picture Quantised(Picture p, int bits, bool keep_alpha) {
+  for (size_t i = 0; i < p.bgra.size(); ++i) {
+    if (i % 4 == 3) {
+      if (!keep_alpha) p.bgra[i] = 255;
+      continue;
+    }
+    const uint32_t v = p.bgra[i] >> (8 - bits);
+    p.bgra[i] = uint8_t(v * 255 / ((1u << bits) - 1));
+  }
+  return p;
+}
+
+Picture Grey(Picture p) {
+  for (size_t i = 0; i < p.bgra.size(); i += 4) p.bgra[i] = p.bgra[i + 2] = p.bgra[i + 1];
+  return Quantised(p, 8, false);
+}
+
+Picture Opaque(Picture p) { return Quantised(p, 8, false); }
+
+// Colour through the TIFF library's alpha-multiplied raster and back.
+Picture Premultiplied(Picture p) {
+  for (size_t i = 0; i < p.bgra.size(); i += 4) {
+    const uint32_t a = p.bgra[i + 3];
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t m = (p.bgra[i + k] * a + 127) / 255;
+      p.bgra[i + k] = uint8_t(a ? std::min(255u, (m * 255 + a / 2) / a) : 0);
+    }
+  }
+  return p;
+}
+
+// A 16-bit channel written by repeating the byte: 5-6-5 green.
+Picture Rgb565(Picture p) {
+  for (size_t i = 0; i < p.bgra.size(); i += 4) {
+    p.bgra[i] = uint8_t((p.bgra[i] >> 3) * 255 / 31);
+    p.bgra[i + 1] = uint8_t((p.bgra[i + 1] >> 2) * 255 / 63);
+    p.bgra[i + 2] = uint8_t((p.bgra[i + 2] >> 3) * 255 / 31);
+    p.bgra[i + 3] = 255;
+  }
+  return p;
+}
+
+struct LosslessCase {
+  const char* name;
+  ImageFormat format;
+  std::function<Bytes()> write;
+  Picture expected;  // palette (prefix) and indexes, or B, G, R, A
+  bool alpha_valid = false;
+  int transparent_index = -1;
+  std::vector<uint8_t> alpha_plane = {};  // indexed with alpha
+};
+
+const Picture kPal256 = test::indexed_picture(19, 7, 256, 3);
+const Picture kPal16 = test::indexed_picture(13, 6, 16, 1);
+const Picture kPal4 = test::indexed_picture(11, 5, 4, 2);
+const Picture kPal2 = test::indexed_picture(21, 5, 2, 1);
+const Picture kRgb = test::colour_picture(9, 6, false, 4);
+const Picture kRgba = test::colour_picture(9, 6, true, 8);
+
+std::vector<uint8_t> IcoMask(const Picture& p) {
+  std::vector<uint8_t> m(size_t(p.width) * p.height, 0);
+  for (size_t i = 0; i < m.size(); i += 3) m[i] = 1;
+  return m;
+}
+std::vector<uint8_t> MaskAlpha(const std::vector<uint8_t>& m) {
+  std::vector<uint8_t> a;
+  for (uint8_t v : m) a.push_back(v ? 0 : 255);
+  return a;
+}
+Picture WithAlpha(Picture p, const std::vector<uint8_t>& a) {
+  for (size_t i = 0; i < a.size(); ++i) p.bgra[i * 4 + 3] = a[i];
+  return p;
+}
+std::vector<uint8_t> TrnsAlpha(const Picture& p, const std::vector<uint8_t>& trns) {
+  std::vector<uint8_t> a;
+  for (uint8_t v : p.indexes) a.push_back(v < trns.size() ? trns[v] : 255);
+  return a;
+}
+
+std::vector<LosslessCase> LosslessCases() {
+  using test::BmpCompression;
+  const std::vector<uint8_t> trns_one = {255, 255, 0};  // entry 2 clear, the rest opaque
+  const std::vector<uint8_t> trns_partial = {128, 0, 255, 40};
+  const auto mask = IcoMask(kPal16);
+  const auto rgb_mask = IcoMask(kRgb);
+  return {
+      {"png palette 256", ImageFormat::png, [] { return test::write_png(kPal256); }, kPal256},
+      {"png palette 4-bit interlaced", ImageFormat::png,
+       [] { return test::write_png(kPal16, {.depth = 4, .interlaced = true}); }, kPal16},
+      {"png palette 1-bit", ImageFormat::png, [] { return test::write_png(kPal2, {.depth = 1}); },
+       kPal2},
+      {"png palette tRNS one clear entry", ImageFormat::png,
+       [=] { return test::write_png(kPal16, {.trns = trns_one}); }, kPal16, false, 2},
+      {"png palette tRNS partial alpha", ImageFormat::png,
+       [=] { return test::write_png(kPal16, {.trns = trns_partial}); }, kPal16, true, -1,
+       TrnsAlpha(kPal16, trns_partial)},
+      {"png grey", ImageFormat::png, [] { return test::write_png(kRgb, {.grey = true}); },
+       Grey(kRgb)},
+      {"png grey 16-bit", ImageFormat::png,
+       [] { return test::write_png(kRgb, {.depth = 16, .grey = true}); }, Grey(kRgb)},
+      {"png rgb", ImageFormat::png, [] { return test::write_png(kRgb); }, Opaque(kRgb)},
+      {"png rgb 16-bit interlaced", ImageFormat::png,
+       [] { return test::write_png(kRgb, {.depth = 16, .interlaced = true}); }, Opaque(kRgb)},
+      {"png rgba", ImageFormat::png, [] { return test::write_png(kRgba, {.with_alpha = true}); },
+       kRgba, true},
+      {"gif one frame", ImageFormat::gif,
+       [] { return test::write_gif(kPal16.width, kPal16.height, kPal16.palette, {{.picture = {kPal16.width, kPal16.height, {}, kPal16.indexes}}}); },
+       kPal16},
+      {"bmp 1-bit", ImageFormat::bmp, [] { return test::write_bmp(kPal2, {.bits = 1}); }, kPal2},
+      {"bmp 4-bit", ImageFormat::bmp, [] { return test::write_bmp(kPal16, {.bits = 4}); }, kPal16},
+      {"bmp 8-bit", ImageFormat::bmp, [] { return test::write_bmp(kPal256, {.bits = 8}); }, kPal256},
+      {"bmp 8-bit core header", ImageFormat::bmp,
+       [] { return test::write_bmp(kPal256, {.bits = 8, .core_header = true}); }, kPal256},
+      {"bmp rle8", ImageFormat::bmp,
+       [] { return test::write_bmp(kPal256, {.bits = 8, .compression = BmpCompression::rle8}); }, kPal256},
+      {"bmp rle4", ImageFormat::bmp,
+       [] { return test::write_bmp(kPal16, {.bits = 4, .compression = BmpCompression::rle4}); }, kPal16},
+      {"bmp 16-bit 5-5-5", ImageFormat::bmp, [] { return test::write_bmp(kRgb, {.bits = 16}); },
+       Quantised(kRgb, 5, false)},
+      {"bmp 16-bit 5-6-5 fields", ImageFormat::bmp,
+       [] { return test::write_bmp(kRgb, {.bits = 16, .compression = BmpCompression::bitfields}); },
+       Rgb565(kRgb)},
+      {"bmp 24-bit", ImageFormat::bmp, [] { return test::write_bmp(kRgb); }, Opaque(kRgb)},
+      {"bmp 24-bit top down", ImageFormat::bmp,
+       [] { return test::write_bmp(kRgb, {.top_down = true}); }, Opaque(kRgb)},
+      {"bmp 32-bit alpha", ImageFormat::bmp, [] { return test::write_bmp(kRgba, {.bits = 32}); },
+       kRgba, true},
+      {"ico 4-bit with mask", ImageFormat::ico,
+       [=] { return test::write_ico(kPal16, {.bits = 4}, mask); }, kPal16, true, -1, MaskAlpha(mask)},
+      {"ico 8-bit all opaque", ImageFormat::ico,
+       [] { return test::write_ico(kPal256, {.bits = 8}, {}); }, kPal256},
+      {"ico 24-bit with mask", ImageFormat::ico,
+       [=] { return test::write_ico(kRgb, {.bits = 24}, rgb_mask); },
+       WithAlpha(kRgb, MaskAlpha(rgb_mask)), true},
+      {"ico 32-bit alpha beats mask", ImageFormat::ico,
+       [=] { return test::write_ico(kRgba, {.bits = 32}, rgb_mask); }, kRgba, true},
+      {"ico png inside", ImageFormat::ico,
+       [] { return test::write_ico_with_png(test::write_png(kRgba, {.with_alpha = true}), 9, 6); },
+       kRgba, true},
+      {"tga colour-mapped", ImageFormat::tga, [] { return test::write_tga(kPal256, {.bits = 8}); }, kPal256},
+      {"tga colour-mapped rle top down", ImageFormat::tga,
+       [] { return test::write_tga(kPal16, {.bits = 8, .rle = true, .top_down = true}); }, kPal16},
+      {"tga grey", ImageFormat::tga, [] { return test::write_tga(kRgb, {.bits = 8, .grey = true}); },
+       Grey(kRgb)},
+      {"tga 16-bit", ImageFormat::tga, [] { return test::write_tga(kRgb, {.bits = 16}); },
+       Quantised(kRgb, 5, false)},
+      {"tga 24-bit rle", ImageFormat::tga, [] { return test::write_tga(kRgb, {.rle = true}); }, Opaque(kRgb)},
+      {"tga 32-bit alpha", ImageFormat::tga, [] { return test::write_tga(kRgba, {.bits = 32}); }, kRgba, true},
+      {"pcx 8-bit", ImageFormat::pcx, [] { return test::write_pcx(kPal256); }, kPal256},
+      {"pcx 16 colours in planes", ImageFormat::pcx, [] { return test::write_pcx(kPal16, 4); }, kPal16},
+      {"pcx 24-bit", ImageFormat::pcx, [] { return test::write_pcx(kRgb); }, Opaque(kRgb)},
+      {"wbmp", ImageFormat::wbmp, [] { return test::write_wbmp(kPal2); },
+       Picture{kPal2.width, kPal2.height, {{0, 0, 0}, {255, 255, 255}}, kPal2.indexes}},
+      {"tiff rgb", ImageFormat::tif, [] { return test::write_tiff(kRgb); }, Opaque(kRgb)},
+      {"tiff rgba deflate", ImageFormat::tif, [] { return test::write_tiff(kRgba, true, true); },
+       Premultiplied(kRgba), true},
+  };
+}
+
+TEST(ImageDecoder, EveryFormatAndKindDecodesToExactPixels) {
+  test::HeadlessPlatform platform;
+  for (const LosslessCase& c : LosslessCases()) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto image = Decode(c.write(), c.format, &why);
+    ASSERT_TRUE(image) << why;
+    const Picture& e = c.expected;
+    EXPECT_EQ(image->width, e.width);
+    EXPECT_EQ(image->height, e.height);
+    ASSERT_EQ(image->frames.size(), 1u);
+    EXPECT_EQ(image->frames[0].delay, 0u);
+    EXPECT_EQ(image->indexed, e.indexed());
+    EXPECT_EQ(image->alpha_valid, c.alpha_valid);
+    EXPECT_EQ(image->transparent_index, c.transparent_index);
+    EXPECT_FALSE(image->transparent_colour);
+    if (e.indexed()) {
+      ASSERT_GE(image->palette.size(), e.palette.size());
+      EXPECT_TRUE(std::equal(e.palette.begin(), e.palette.end(), image->palette.begin()));
+      EXPECT_EQ(image->frames[0].pixels, e.indexes);
+      EXPECT_EQ(image->frames[0].alpha, c.alpha_plane);
+    } else {
+      EXPECT_EQ(image->frames[0].pixels, e.bgra);
+    }
+  }
+}
+
+TEST(ImageDecoder, CursorKeepsItsHotSpot) {
+  test::HeadlessPlatform platform;
+  const auto cur = plat::read_icon(test::write_ico(kPal16, {.bits = 4}, {}, true, 5, 3));
+  ASSERT_TRUE(cur);
+  EXPECT_TRUE(cur->cursor);
+  EXPECT_EQ(cur->hot_x, 5);
+  EXPECT_EQ(cur->hot_y, 3);
+  const auto png_cur = plat::read_icon(
+      test::write_ico_with_png(test::write_png(kRgba, {.with_alpha = true}), 9, 6, true, 8, 5));
+  ASSERT_TRUE(png_cur);
+  EXPECT_EQ(png_cur->hot_x, 8);
+  EXPECT_EQ(png_cur->hot_y, 5);
+  const auto ico = plat::read_icon(test::write_ico(kPal16, {.bits = 4}, {}));
+  ASSERT_TRUE(ico);
+  EXPECT_FALSE(ico->cursor);
+}
+
+// JPEG is lossy: within a small mean error of the source, in every kind.
+TEST(ImageDecoder, JpegKindsComeOutNearTheSource) {
+  test::HeadlessPlatform platform;
+  Picture smooth;
+  smooth.width = 32, smooth.height = 24;
+  for (uint32_t y = 0; y < 24; ++y)
+    for (uint32_t x = 0; x < 32; ++x)
+      smooth.bgra.insert(smooth.bgra.end(), {uint8_t(x * 8), uint8_t(y * 10), uint8_t(200 - x * 3), 255});
+  struct Case {
+    const char* name;
+    test::JpegKind kind;
+    bool progressive;
+  } cases[] = {{"baseline", test::JpegKind::colour, false},
+               {"progressive", test::JpegKind::colour, true},
+               {"grey", test::JpegKind::grey, false},
+               {"cmyk", test::JpegKind::cmyk, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto image = Decode(test::write_jpeg(smooth, c.kind, c.progressive), ImageFormat::jpg);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->indexed);
+    EXPECT_FALSE(image->alpha_valid);
+    const Picture want = c.kind == test::JpegKind::grey ? Grey(smooth) : smooth;
+    const auto& got = image->frames[0].pixels;
+    ASSERT_EQ(got.size(), want.bgra.size());
+    double error = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (i % 4 == 3) {
+        ASSERT_EQ(got[i], 255);
+      }
+      error += std::abs(int(got[i]) - int(want.bgra[i]));
+    }
+    EXPECT_LT(error / got.size(), 3.0);
+  }
+}
+
+// ---- GIF compositing ----
+
+const std::vector<plat::Rgb> kGifPalette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+
+Picture Block(uint32_t w, uint32_t h, uint8_t index, std::vector<plat::Rgb> local = {}) {
+  return Picture{w, h, std::move(local), std::vector<uint8_t>(size_t(w) * h, index)};
+}
+
+TEST(ImageDecoder, GifFramesCompositeWithTheirDisposal) {
+  test::HeadlessPlatform platform;
+  // 4 x 2 screen, transparent index 0 in every frame: stays indexed.
+  const Bytes gif = test::write_gif(
+      4, 2, kGifPalette,
+      {{.picture = Block(2, 2, 1), .transparent = 0, .disposal = 2, .delay = 5},
+       {.picture = Block(1, 1, 2), .left = 3, .top = 1, .transparent = 0, .disposal = 3},
+       {.picture = Block(1, 2, 3), .left = 1, .transparent = 0, .delay = 0},
+       // Reaches 3 pixels off the right and bottom edges: clipped.
+       {.picture = Block(4, 4, 2), .left = 2, .top = 1, .transparent = 0}});
+  const auto image = Decode(gif, ImageFormat::gif);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->indexed);
+  EXPECT_EQ(image->transparent_index, 0);
+  ASSERT_EQ(image->frames.size(), 4u);
+  const std::vector<uint8_t> want[] = {
+      {1, 1, 0, 0, 1, 1, 0, 0},  // frame 1 on the clear screen
+      {0, 0, 0, 0, 0, 0, 0, 2},  // frame 1 cleared to the background, frame 2 drawn
+      {0, 3, 0, 0, 0, 3, 0, 0},  // frame 2 undone, frame 3 drawn
+      {0, 3, 0, 0, 0, 3, 2, 2},  // frame 4 clipped to the screen's corner
+  };
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(image->frames[f].pixels, want[f]) << "frame " << f;
+  EXPECT_EQ(image->frames[0].delay, 5u);
+  EXPECT_EQ(image->frames[2].delay, 0u);
+}
+
+TEST(ImageDecoder, GifWithLocalPalettesBecomes32BitWithClearPixels) {
+  test::HeadlessPlatform platform;
+  const std::vector<plat::Rgb> local = {{10, 20, 30}, {40, 50, 60}};
+  const Bytes gif = test::write_gif(
+      2, 1, kGifPalette,
+      {{.picture = Block(1, 1, 1)}, {.picture = Block(1, 1, 1, local), .left = 1, .transparent = 0}});
+  const auto image = Decode(gif, ImageFormat::gif);
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(image->indexed);
+  EXPECT_TRUE(image->alpha_valid);
+  EXPECT_EQ(image->frames[0].pixels, (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 0, 0}));
+  EXPECT_EQ(image->frames[1].pixels, (std::vector<uint8_t>{0, 0, 255, 255, 60, 50, 40, 255}));
+}
+
+TEST(ImageDecoder, InterlacedGifRowsLandInOrder) {
+  test::HeadlessPlatform platform;
+  Picture rows = Block(1, 10, 0);
+  for (uint8_t y = 0; y < 10; ++y) rows.indexes[y] = y % 4;
+  const auto image = Decode(
+      test::write_gif(1, 10, kGifPalette, {{.picture = rows, .interlaced = true}}), ImageFormat::gif);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->frames[0].pixels, rows.indexes);
+}
+
+// ---- refusals ----
+
+TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
+  test::HeadlessPlatform platform;
+  // Headers that promise more than the limits, each with a tiny body.
+  Bytes png_bomb = test::write_png(test::colour_picture(1, 1, true), {.with_alpha = true});
+  Bytes wide_bmp = test::write_bmp(test::colour_picture(1, 1, false), {.bits = 32});
+  wide_bmp[18] = 0x00, wide_bmp[19] = 0x40, wide_bmp[20] = 0x00;  // 16384 wide
+  wide_bmp[22] = 0x00, wide_bmp[23] = 0x40, wide_bmp[24] = 0x00;  // 16384 high: 1 GiB
+  Bytes gif_bomb = test::write_gif(2, 2, kGifPalette, {{.picture = Block(2, 2, 1)}});
+  gif_bomb[6] = gif_bomb[7] = gif_bomb[8] = gif_bomb[9] = 0xFF;  // 65535 x 65535 screen
+  Bytes zero_wbmp = {0, 0, 0, 5};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    ImageFormat format;
+    const char* reason;
+  } cases[] = {
+      {"bmp over 256 MiB", wide_bmp, ImageFormat::bmp, "over the limit"},
+      {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
+      {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},
+      {"mng", png_bomb, ImageFormat::mng, "unsupported"},
+      {"wmf", png_bomb, ImageFormat::wmf, "unsupported"},
+      {"png read as gif", png_bomb, ImageFormat::gif, "not a GIF"},
+      {"empty png", {}, ImageFormat::png, "not a PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_FALSE(Decode(c.bytes, c.format, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+  // A PNG header claiming 65535 x 65535: refused before the rows are read.
+  std::string why;
+  png_bomb[16] = 0, png_bomb[17] = 0, png_bomb[18] = 0xFF, png_bomb[19] = 0xFF;
+  png_bomb[20] = 0, png_bomb[21] = 0, png_bomb[22] = 0xFF, png_bomb[23] = 0xFF;
+  EXPECT_FALSE(Decode(png_bomb, ImageFormat::png, &why));  // the header CRC no longer matches
+}
+
+// The fuzz targets' seed corpus: written here from the writers (with
+// TAVREL_WRITE_CORPUS set), and every seed decodes while every truncation of
+// it is refused cleanly.
+struct Seed {
+  const char* target;
+  const char* file;
+  ImageFormat format;
+  std::function<Bytes()> write;
+};
+
+std::vector<Seed> Seeds() {
+  const Picture small_pal = test::indexed_picture(6, 5, 16, 1);
+  const Picture small_rgba = test::colour_picture(5, 4, true, 2);
+  const Picture small_rgb = test::colour_picture(5, 4, false, 3);
+  const Picture mono = test::indexed_picture(9, 3, 2);
+  using test::BmpCompression;
+  return {
+      {"image_png", "palette_trns.png", ImageFormat::png, [=] { return test::write_png(small_pal, {.trns = {255, 0, 128}}); }},
+      {"image_png", "rgba_interlaced.png", ImageFormat::png, [=] { return test::write_png(small_rgba, {.interlaced = true, .with_alpha = true}); }},
+      {"image_png", "grey16.png", ImageFormat::png, [=] { return test::write_png(small_rgb, {.depth = 16, .grey = true}); }},
+      {"image_gif", "animated.gif", ImageFormat::gif, [] {
+         return test::write_gif(4, 2, kGifPalette, {{.picture = Block(2, 2, 1), .transparent = 0, .disposal = 2, .delay = 5},
+                                                    {.picture = Block(3, 3, 2, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), .left = 2, .disposal = 3}});
+       }},
+      {"image_gif", "interlaced.gif", ImageFormat::gif, [=] {
+         return test::write_gif(6, 5, small_pal.palette, {{.picture = {6, 5, {}, small_pal.indexes}, .interlaced = true}});
+       }},
+      {"image_jpeg", "baseline.jpg", ImageFormat::jpg, [=] { return test::write_jpeg(small_rgb); }},
+      {"image_jpeg", "progressive.jpg", ImageFormat::jpg, [=] { return test::write_jpeg(small_rgb, test::JpegKind::colour, true); }},
+      {"image_jpeg", "cmyk.jpg", ImageFormat::jpg, [=] { return test::write_jpeg(small_rgb, test::JpegKind::cmyk); }},
+      {"image_tiff", "rgb.tif", ImageFormat::tif, [=] { return test::write_tiff(small_rgb); }},
+      {"image_tiff", "rgba_deflate.tif", ImageFormat::tif, [=] { return test::write_tiff(small_rgba, true, true); }},
+      {"image_bmp", "4bit.bmp", ImageFormat::bmp, [=] { return test::write_bmp(small_pal, {.bits = 4}); }},
+      {"image_bmp", "rle8.bmp", ImageFormat::bmp, [=] { return test::write_bmp(small_pal, {.bits = 8, .compression = BmpCompression::rle8}); }},
+      {"image_bmp", "rle4.bmp", ImageFormat::bmp, [=] { return test::write_bmp(small_pal, {.bits = 4, .compression = BmpCompression::rle4}); }},
+      {"image_bmp", "fields565.bmp", ImageFormat::bmp, [=] { return test::write_bmp(small_rgb, {.bits = 16, .compression = BmpCompression::bitfields}); }},
+      {"image_bmp", "32bit.bmp", ImageFormat::bmp, [=] { return test::write_bmp(small_rgba, {.bits = 32}); }},
+      {"image_ico", "masked.ico", ImageFormat::ico, [=] { return test::write_ico(small_pal, {.bits = 4}, IcoMask(small_pal)); }},
+      {"image_ico", "png.ico", ImageFormat::ico, [=] { return test::write_ico_with_png(test::write_png(small_rgba, {.with_alpha = true}), 5, 4); }},
+      {"image_ico", "arrow.cur", ImageFormat::ico, [=] { return test::write_ico(small_rgb, {.bits = 24}, IcoMask(small_rgb), true, 2, 1); }},
+      {"image_tga", "mapped_rle.tga", ImageFormat::tga, [=] { return test::write_tga(small_pal, {.bits = 8, .rle = true}); }},
+      {"image_tga", "rgba.tga", ImageFormat::tga, [=] { return test::write_tga(small_rgba, {.bits = 32, .top_down = true}); }},
+      {"image_tga", "16bit.tga", ImageFormat::tga, [=] { return test::write_tga(small_rgb, {.bits = 16}); }},
+      {"image_pcx", "256.pcx", ImageFormat::pcx, [=] { return test::write_pcx(small_pal); }},
+      {"image_pcx", "planes.pcx", ImageFormat::pcx, [=] { return test::write_pcx(small_pal, 4); }},
+      {"image_pcx", "rgb.pcx", ImageFormat::pcx, [=] { return test::write_pcx(small_rgb); }},
+      {"image_wbmp", "mono.wbmp", ImageFormat::wbmp, [=] { return test::write_wbmp(mono); }},
+  };
+}
+
+TEST(ImageDecoder, SeedCorpusDecodesAndEveryTruncationIsRefused) {
+  test::HeadlessPlatform platform;
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path corpus = std::filesystem::path(source) / "fuzz" / "corpus";
+  const bool write = std::getenv("TAVREL_WRITE_CORPUS") != nullptr;
+  for (const Seed& s : Seeds()) {
+    SCOPED_TRACE(s.file);
+    const std::filesystem::path path = corpus / s.target / s.file;
+    Bytes bytes = s.write();
+    if (write) {
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing seed " << path;
+    const Bytes stored((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(stored, bytes) << "seed differs from what the writer makes now";
+    ASSERT_TRUE(Decode(stored, s.format));
+    for (size_t n = 0; n < stored.size(); ++n)
+      ASSERT_FALSE(Decode(Bytes(stored.begin(), stored.begin() + n), s.format)) << "cut at " << n;
+  }
+}
+
+}  // namespace

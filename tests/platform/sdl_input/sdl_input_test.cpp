@@ -1,0 +1,164 @@
+// The input mapping in a real SDL window on the X server that xvfb-run
+// starts: xdotool moves the pointer, clicks, turns the wheel and types, and
+// the window's procedure sees the messages, codes and flags the program
+// expects.  Run by ctest under `xvfb-run -a`.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/init.h"
+#include "platform/input.h"
+#include "platform/key_map.h"
+#include "platform/message_loop.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+namespace msg = plat::msg;
+
+struct Seen {
+  uint32_t id;
+  uintptr_t w, l;
+};
+
+struct Proc : plat::WindowProc {
+  std::vector<Seen> seen;
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
+    if ((id >= msg::key_down && id <= msg::sys_key_up) ||
+        (id > msg::mouse_move && id <= msg::mouse_wheel) ||
+        (id == msg::mouse_move && (seen.empty() || seen.back().id != id || seen.back().l != l)))
+      seen.push_back({id, w, l});
+    return 0;
+  }
+  std::vector<uint32_t> ids(uint32_t from, uint32_t to) const {
+    std::vector<uint32_t> out;
+    for (const Seen& s : seen)
+      if (s.id >= from && s.id <= to) out.push_back(s.id);
+    return out;
+  }
+};
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ChildProcess p(argv, 30);
+  EXPECT_EQ(p.stop(20000), 0) << args[0];
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+class SdlInput : public ::testing::Test {
+ protected:
+  static constexpr plat::Rect kRect{100, 100, 500, 400};
+
+  void SetUp() override {
+    ASSERT_TRUE(plat::init({plat::Backend::sdl, 1}));
+    plat::WindowParams p;
+    p.rect = kRect;
+    p.title = "tavrel input test";
+    p.visible = true;
+    window = plat::create_window({"frame", true, 0}, p, &proc);
+    ASSERT_NE(window, 0u);
+    Pump(200);
+    Xdotool({"search", "--sync", "--name", "tavrel input test", "windowactivate", "--sync"});
+    Pump(200);
+    proc.seen.clear();
+  }
+  void TearDown() override {
+    plat::destroy_window(window);
+    plat::shutdown();
+  }
+  // Runs the loop for about `ms` of real time.
+  void Pump(int ms) {
+    for (int t = 0; t < ms; t += 5) {
+      plat::pump();
+      SleepMs(5);
+    }
+  }
+
+  Proc proc;
+  plat::Hwnd window = 0;
+};
+
+TEST_F(SdlInput, PointerMovesClicksDoubleClicksAndTheWheel) {
+  Xdotool({"mousemove", "150", "160"});
+  Pump(300);
+  ASSERT_FALSE(proc.seen.empty());
+  EXPECT_EQ(proc.seen.back().id, msg::mouse_move);
+  EXPECT_EQ(msg::lparam_x(proc.seen.back().l), 50);
+  EXPECT_EQ(msg::lparam_y(proc.seen.back().l), 60);
+
+  proc.seen.clear();
+  Xdotool({"click", "1"});
+  Pump(600);  // past the double-click time
+  Xdotool({"mousemove", "200", "160"});
+  Xdotool({"click", "--repeat", "2", "--delay", "100", "1"});
+  Pump(300);
+  EXPECT_EQ(proc.ids(msg::lbutton_down, msg::lbutton_dblclk),
+            (std::vector<uint32_t>{msg::lbutton_down, msg::lbutton_up, msg::lbutton_down,
+                                   msg::lbutton_up, msg::lbutton_dblclk, msg::lbutton_up}));
+  for (const Seen& s : proc.seen)
+    if (s.id == msg::lbutton_down) EXPECT_EQ(s.w & msg::mk_lbutton, msg::mk_lbutton);
+
+  proc.seen.clear();
+  Xdotool({"click", "4"});
+  Xdotool({"click", "5"});
+  Pump(300);
+  std::vector<int32_t> deltas;
+  for (const Seen& s : proc.seen) {
+    if (s.id != msg::mouse_wheel) continue;
+    deltas.push_back(msg::wheel_delta_of(s.w));
+    EXPECT_EQ(msg::lparam_x(s.l), 200);  // the screen point
+    EXPECT_EQ(msg::lparam_y(s.l), 160);
+  }
+  EXPECT_EQ(deltas, (std::vector<int32_t>{120, -120}));
+}
+
+TEST_F(SdlInput, TypedTextGivesKeysAndCharactersInOrder) {
+  Xdotool({"type", "--delay", "60", "aB1"});
+  Pump(400);
+  std::string chars;
+  for (const Seen& s : proc.seen)
+    if (s.id == msg::character) chars += char(s.w);
+  EXPECT_EQ(chars, "aB1");
+  // The first key: down, its character, up.
+  std::vector<Seen> first;
+  for (const Seen& s : proc.seen)
+    if (s.id >= msg::key_down && s.id <= msg::character && first.size() < 3) first.push_back(s);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].id, msg::key_down);
+  EXPECT_EQ(first[0].w, uintptr_t('A'));
+  EXPECT_EQ((first[0].l >> 16) & 0xFF, 0x1Eu);  // its scan code
+  EXPECT_EQ(first[1].id, msg::character);
+  EXPECT_EQ(first[2].id, msg::key_up);
+  EXPECT_EQ(first[2].l >> 30, 3u);  // released, previously down
+  // Shift came for the capital.
+  bool shift = false;
+  for (const Seen& s : proc.seen) shift |= s.id == msg::key_down && s.w == plat::vk::shift;
+  EXPECT_TRUE(shift);
+}
+
+TEST_F(SdlInput, ChineseTextArrivesAsGbkBytes) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  ASSERT_NE(focus, nullptr);
+  e.text.windowID = SDL_GetWindowID(focus);
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "\xE4\xB8\xAD\xE6\x96\x87");  // two characters
+  SDL_PushEvent(&e);
+  Pump(100);
+  std::vector<uintptr_t> bytes;
+  for (const Seen& s : proc.seen)
+    if (s.id == msg::character) bytes.push_back(s.w);
+  EXPECT_EQ(bytes, (std::vector<uintptr_t>{0xD6, 0xD0, 0xCE, 0xC4}));
+}
+
+}  // namespace
