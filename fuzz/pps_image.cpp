@@ -1,13 +1,14 @@
 // Engine image files in: a file is refused (0, nothing left allocated) or
 // decodes to a record whose sizes agree, which encodes and decodes again to
-// the same pixels.
+// the same pixels (alpha 255 where it is not stored).
+#include "engine/render/pps_image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/render/pps_image.h"
 #include "platform/folders.h"
 
 namespace {
@@ -43,7 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) std::abort();
   ImageRecord again;
   if (DecodePpsImage(file.get(), file_size, &again) != r.size) std::abort();
-  if (std::memcmp(again.pixels, r.pixels, r.size) != 0) std::abort();
+  // Without the alpha flag a 32-bit frame's alpha is not stored (raw frames
+  // excepted): it comes back 255.
+  const bool alpha_dropped = ImagePixelSize(r) == 4 && !(r.flags & IMAGE_FLAG_ALPHA);
+  for (uint32_t i = 0; i < r.size; ++i) {
+    if (alpha_dropped && i % 4 == 3) {
+      if (again.pixels[i] != 0xFF) std::abort();
+    } else if (again.pixels[i] != r.pixels[i]) {
+      std::abort();
+    }
+  }
   FreeImageRecord(&again);
   FreeImageRecord(&r);
   return 0;

@@ -24,7 +24,7 @@ static_assert(std::endian::native == std::endian::little,
               "image file headers are read and written as little-endian structs");
 
 // Methods: how the colour (or index) plane and the alpha plane are coded.
-constexpr uint8_t PPS_METHOD_RAW = 1;       // the decoded frame as it is
+constexpr uint8_t PPS_METHOD_RAW = 1;  // the decoded frame as it is
 constexpr uint8_t PPS_METHOD_RLE_RLE = 3;
 constexpr uint8_t PPS_METHOD_RLE_ZLIB = 4;
 constexpr uint8_t PPS_METHOD_ZLIB_ZLIB = 5;
@@ -122,8 +122,8 @@ struct PpsEncodedFrame {
 // A null `data` means zlib failed.
 PpsEncodedFrame EncodePpsFrame32(const uint8_t* frame, const uint8_t* previous,
                                  uint32_t pixel_count, uint32_t image_flags, uint8_t method);
-PpsEncodedFrame EncodePpsFrame8(const uint8_t* frame, const uint8_t* previous,
-                                uint32_t pixel_count, uint32_t image_flags, uint8_t method);
+PpsEncodedFrame EncodePpsFrame8(const uint8_t* frame, const uint8_t* previous, uint32_t pixel_count,
+                                uint32_t image_flags, uint8_t method);
 
 // Decodes one frame's parts (`part` holds colour then alpha part) into `out`,
 // the header's decoded size of bytes, then undoes a delta against `previous`
@@ -154,9 +154,8 @@ inline std::unique_ptr<uint8_t[]> ZlibPackBuffer(const uint8_t* plane, uint32_t 
 // The shorter of the plane's run-length code (1-byte units for indexed
 // images, else 3-byte) and its zlib data, equal lengths keeping run-length;
 // sets frame flag 16 or 32 in `header`.
-std::unique_ptr<uint8_t[]> PackBestOfRleZlib(const uint8_t* plane, uint32_t n,
-                                             uint32_t image_flags, PpsFrameHeader* header,
-                                             uint32_t* out_size);
+std::unique_ptr<uint8_t[]> PackBestOfRleZlib(const uint8_t* plane, uint32_t n, uint32_t image_flags,
+                                             PpsFrameHeader* header, uint32_t* out_size);
 
 // Method 6's colour part into exactly `plane_size` bytes: zlib with frame
 // flag 32, else run-length of 1-byte units (frame flag 1) or 3-byte units.

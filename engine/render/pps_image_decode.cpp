@@ -11,6 +11,10 @@
 
 namespace {
 
+// The most bytes one byte of a part can decode to: a long run token of a
+// 3-byte unit is 5 bytes for 16383 x 3 (zlib stays near 1032).
+constexpr uint64_t kMaxExpansion = 16383 * 3 / 5 + 1;
+
 bool KnownMethod(uint8_t method) {
   return method == PPS_METHOD_RAW || method == PPS_METHOD_RLE_RLE ||
          method == PPS_METHOD_RLE_ZLIB || method == PPS_METHOD_ZLIB_ZLIB ||
@@ -68,7 +72,8 @@ bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t 
     uint8_t* alpha_plane = alpha ? scratch + colour_size : nullptr;
     if (!DecodeColourPlane(part, header.colour_size, method, header.flags, colour, colour_size))
       return false;
-    if (alpha_plane && !DecodeAlphaPlane(alpha_part, header.alpha_size, method, alpha_plane, pixels))
+    if (alpha_plane &&
+        !DecodeAlphaPlane(alpha_part, header.alpha_size, method, alpha_plane, pixels))
       return false;
     JoinColourAlpha(colour, alpha_plane, pixels, indexed, out);
   }
@@ -76,8 +81,13 @@ bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t 
     if (!indexed && !alpha && method != PPS_METHOD_RAW) {
       // The alpha bytes were not stored but made 255: XORing them with the
       // previous frame's 255 would make every other delta frame transparent.
-      for (uint32_t i = 0; i < decoded; ++i)
-        if (i % 4 != 3) out[i] ^= previous[i];
+      for (uint32_t i = 0; i + 4 <= decoded; i += 4) {
+        uint32_t pixel, base;
+        std::memcpy(&pixel, out + i, 4);
+        std::memcpy(&base, previous + i, 4);
+        pixel ^= base & 0x00FFFFFFu;  // blue, green, red; alpha is the high byte
+        std::memcpy(out + i, &pixel, 4);
+      }
     } else {
       for (uint32_t i = 0; i < decoded; ++i) out[i] ^= previous[i];
     }
@@ -147,6 +157,9 @@ bool CheckLayout(const uint8_t* data, size_t length, PpsLayout* layout) {
       return Refuse("raw frame of the wrong size");
     const uint64_t parts = uint64_t(f.colour_size) + f.alpha_size;
     if (parts > length - pos) return Refuse("frame data cut");
+    // No part can grow more than this, so a few bytes cannot make the
+    // decoder allocate gigabytes before they fail.
+    if (parts * kMaxExpansion < f.decoded_size) return Refuse("frame data too short for its size");
     pos += size_t(parts);
   }
   if ((h.flags & IMAGE_FLAG_EXTRA_PAIR) && 4 > length - pos) return Refuse("trailing pair cut");

@@ -9,7 +9,8 @@
 namespace {
 
 bool KnownMethod(uint8_t method) {
-  return method == PPS_METHOD_RAW || (method >= PPS_METHOD_RLE_RLE && method <= PPS_METHOD_BEST_ZLIB);
+  return method == PPS_METHOD_RAW ||
+         (method >= PPS_METHOD_RLE_RLE && method <= PPS_METHOD_BEST_ZLIB);
 }
 
 struct Part {
@@ -23,7 +24,8 @@ Part CodeColour(const uint8_t* plane, uint32_t n, bool indexed, uint32_t image_f
   switch (method) {
     case PPS_METHOD_RLE_RLE:
     case PPS_METHOD_RLE_ZLIB:
-      p.bytes = indexed ? RleEncodeBytes(plane, n, &p.size) : RleEncodePixels24(plane, n / 3, &p.size);
+      p.bytes =
+          indexed ? RleEncodeBytes(plane, n, &p.size) : RleEncodePixels24(plane, n / 3, &p.size);
       break;
     case PPS_METHOD_ZLIB_ZLIB:
       p.bytes = ZlibPackBuffer(plane, n, &p.size);
@@ -110,8 +112,8 @@ PpsEncodedFrame EncodePpsFrame32(const uint8_t* frame, const uint8_t* previous,
   return EncodeFrame(frame, previous, pixel_count, image_flags, method, false);
 }
 
-PpsEncodedFrame EncodePpsFrame8(const uint8_t* frame, const uint8_t* previous,
-                                uint32_t pixel_count, uint32_t image_flags, uint8_t method) {
+PpsEncodedFrame EncodePpsFrame8(const uint8_t* frame, const uint8_t* previous, uint32_t pixel_count,
+                                uint32_t image_flags, uint8_t method) {
   return EncodeFrame(frame, previous, pixel_count, image_flags, method, true);
 }
 

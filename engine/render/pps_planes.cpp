@@ -22,8 +22,8 @@ bool SameUnit(const uint8_t* a, const uint8_t* b) {
 template <uint32_t kUnit>
 uint32_t RunMark(const uint8_t* plane, uint32_t i, uint32_t n) {
   const uint8_t* u = plane + size_t(i) * kUnit;
-  const bool in_run = (i > 0 && SameUnit<kUnit>(u - kUnit, u)) ||
-                      (i + 1 < n && SameUnit<kUnit>(u, u + kUnit));
+  const bool in_run =
+      (i > 0 && SameUnit<kUnit>(u - kUnit, u)) || (i + 1 < n && SameUnit<kUnit>(u, u + kUnit));
   if (!in_run) return 0;
   if constexpr (kUnit == 1) return uint32_t(u[0]) + 1;
   return (uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16) | 0x1000000u;
@@ -72,9 +72,8 @@ void WalkSegments(const uint8_t* plane, uint32_t n, Emit&& emit) {
 template <uint32_t kUnit>
 std::unique_ptr<uint8_t[]> RleEncode(const uint8_t* plane, uint32_t n, uint32_t* out_size) {
   uint64_t total = 0;
-  WalkSegments<kUnit>(plane, n, [&](uint32_t, uint32_t c, bool run) {
-    total += TokenSize<kUnit>(c, run);
-  });
+  WalkSegments<kUnit>(plane, n,
+                      [&](uint32_t, uint32_t c, bool run) { total += TokenSize<kUnit>(c, run); });
   *out_size = 0;
   if (total > UINT32_MAX) return nullptr;
   std::unique_ptr<uint8_t[]> out(new uint8_t[total ? total : 1]);
@@ -143,13 +142,12 @@ bool RleDecodePlane(const uint8_t* code, uint32_t code_size, uint32_t unit, uint
   return out == plane_size;
 }
 
-std::unique_ptr<uint8_t[]> PackBestOfRleZlib(const uint8_t* plane, uint32_t n,
-                                             uint32_t image_flags, PpsFrameHeader* header,
-                                             uint32_t* out_size) {
+std::unique_ptr<uint8_t[]> PackBestOfRleZlib(const uint8_t* plane, uint32_t n, uint32_t image_flags,
+                                             PpsFrameHeader* header, uint32_t* out_size) {
   const bool indexed = image_flags & (IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE);
   uint32_t rle_size = 0, zlib_size = 0;
-  auto rle = indexed ? RleEncodeBytes(plane, n, &rle_size)
-                     : RleEncodePixels24(plane, n / 3, &rle_size);
+  auto rle =
+      indexed ? RleEncodeBytes(plane, n, &rle_size) : RleEncodePixels24(plane, n / 3, &rle_size);
   auto packed = ZlibPackBuffer(plane, n, &zlib_size);
   *out_size = 0;
   if (!rle || !packed) return nullptr;
@@ -201,12 +199,19 @@ void JoinColourAlpha(const uint8_t* colour, const uint8_t* alpha, uint32_t pixel
     }
     return;
   }
-  for (uint32_t i = 0; i < pixel_count; ++i) {
-    uint8_t* p = frame + size_t(i) * 4;
-    const uint8_t* c = colour + size_t(i) * 3;
-    p[0] = c[0];
-    p[1] = c[1];
-    p[2] = c[2];
-    p[3] = alpha ? alpha[i] : 0xFF;
+  if (pixel_count == 0) return;
+  // A word at a time: the last pixel alone, as its word would read past the plane.
+  const uint32_t last = pixel_count - 1;
+  for (uint32_t i = 0; i < last; ++i) {
+    uint32_t word;
+    std::memcpy(&word, colour + size_t(i) * 3, 4);
+    word = (word & 0x00FFFFFFu) | uint32_t(alpha ? alpha[i] : 0xFF) << 24;
+    std::memcpy(frame + size_t(i) * 4, &word, 4);
   }
+  uint8_t* p = frame + size_t(last) * 4;
+  const uint8_t* c = colour + size_t(last) * 3;
+  p[0] = c[0];
+  p[1] = c[1];
+  p[2] = c[2];
+  p[3] = alpha ? alpha[last] : 0xFF;
 }

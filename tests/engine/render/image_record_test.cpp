@@ -111,7 +111,8 @@ TEST(ImageRecordCopy, DeepCopiesWhatTheFlagsMarkAsOwned) {
 TEST(ImageRecordCopy, TheExtraBlockIsOwnedWhateverThePaletteFlagSays) {
   // The palette field holds a 32-byte block; a count of 100 entries would
   // make a palette copy read 300 bytes of it.
-  for (const uint32_t flags : {IMAGE_FLAG_EXTRA_BLOCK, IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE}) {
+  for (const uint32_t flags :
+       {IMAGE_FLAG_EXTRA_BLOCK, IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE}) {
     ImageRecord source = MakeRecord(1, 0, 0);
     source.flags = flags;
     source.palette_count = 100;

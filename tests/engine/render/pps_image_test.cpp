@@ -55,9 +55,13 @@ TEST(PpsRunLength, CodesToTheStatedBytesAndBack) {
       {"64 distinct bytes: a long literal", 1, distinct64, Concat({{0x03, 0x01}, distinct64})},
       {"literal, run, literal", 1, {1, 5, 5, 5, 2}, {0x05, 1, 0x0C, 5, 0x05, 2}},
       {"two runs of different values", 1, {3, 3, 4, 4}, {0x08, 3, 0x08, 4}},
-      {"pixels: a run of two then a literal", 3, {1, 2, 3, 1, 2, 3, 4, 5, 6},
+      {"pixels: a run of two then a literal",
+       3,
+       {1, 2, 3, 1, 2, 3, 4, 5, 6},
        {0x08, 1, 2, 3, 0x05, 4, 5, 6}},
-      {"pixels equal only in two of three bytes stay literal", 3, {1, 2, 3, 1, 2, 4},
+      {"pixels equal only in two of three bytes stay literal",
+       3,
+       {1, 2, 3, 1, 2, 4},
        {0x09, 1, 2, 3, 1, 2, 4}},
       {"an empty plane codes to nothing", 1, {}, {}},
   };
@@ -87,7 +91,10 @@ struct DecodeCase {
 
 TEST(PpsRunLength, DecoderFillsItsPlaneExactlyOrRefuses) {
   const DecodeCase cases[] = {
-      {"count 0 tokens write nothing", {0x00, 5, 0x01, 0x02, 0x00, 9, 0x03, 0x00, 0x04, 7}, 1, true},
+      {"count 0 tokens write nothing",
+       {0x00, 5, 0x01, 0x02, 0x00, 9, 0x03, 0x00, 0x04, 7},
+       1,
+       true},
       {"run past the plane", {0x0C, 7}, 2, false},
       {"literal past the plane", {0x0D, 1, 2, 3}, 2, false},
       {"plane not filled", {0x08, 7}, 3, false},
@@ -99,8 +106,7 @@ TEST(PpsRunLength, DecoderFillsItsPlaneExactlyOrRefuses) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes plane(c.plane_size + 1, 0xEE);
-    EXPECT_EQ(RleDecodePlane(c.code.data(), uint32_t(c.code.size()), 1, plane.data(),
-                             c.plane_size),
+    EXPECT_EQ(RleDecodePlane(c.code.data(), uint32_t(c.code.size()), 1, plane.data(), c.plane_size),
               c.ok);
     EXPECT_EQ(plane.back(), 0xEE);
   }
@@ -254,7 +260,8 @@ TEST_F(PpsFileTest, SmallFilesHaveTheStatedBytesForEveryMethod) {
   r.flags = IMAGE_FLAG_ALPHA;
   r.size = 8;
   r.pixels = new uint8_t[8]{1, 2, 3, 4, 1, 2, 3, 4};
-  const Bytes zlib_colour = {0x78, 0x9C, 0x63, 0x64, 0x62, 0x66, 0x64, 0x62, 0x06, 0x00, 0x00, 0x2C, 0x00, 0x0D};
+  const Bytes zlib_colour = {0x78, 0x9C, 0x63, 0x64, 0x62, 0x66, 0x64,
+                             0x62, 0x06, 0x00, 0x00, 0x2C, 0x00, 0x0D};
   const Bytes zlib_alpha = {0x78, 0x9C, 0x63, 0x61, 0x01, 0x00, 0x00, 0x0E, 0x00, 0x09};
   const Bytes rle_colour = {0x08, 1, 2, 3};
   const Bytes rle_alpha = {0x08, 4};
@@ -308,8 +315,8 @@ const Kind kKinds[] = {
     {"indexed", IMAGE_FLAG_PALETTE},
     {"indexed with alpha", IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT},
     {"extra block", IMAGE_FLAG_EXTRA_BLOCK},
-    {"extra block and palette flag, alpha", IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE |
-                                                IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT},
+    {"extra block and palette flag, alpha",
+     IMAGE_FLAG_EXTRA_BLOCK | IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT},
 };
 
 TEST_F(PpsFileTest, EveryKindRoundTripsByEveryMethod) {
@@ -318,8 +325,8 @@ TEST_F(PpsFileTest, EveryKindRoundTripsByEveryMethod) {
       for (const uint16_t frames : {1, 3}) {
         SCOPED_TRACE(std::string(kind.name) + ", method " + std::to_string(method) + ", " +
                      std::to_string(frames) + " frames");
-        const uint32_t flags =
-            kind.flags | (frames > 1 ? IMAGE_FLAG_DELAYS | IMAGE_FLAG_EXTRA_PAIR : 0);
+        // A one-frame record with delays still stores delay 0.
+        const uint32_t flags = kind.flags | IMAGE_FLAG_DELAYS | IMAGE_FLAG_EXTRA_PAIR;
         // 17600 pixels: the solid block is a run longer than one token holds.
         ImageRecord r = MakeImage(flags, frames, 160, 110);
         const Bytes file = Encode(r, method);
@@ -442,6 +449,7 @@ void Poke(Bytes& file, size_t offset, T value) {
 
 struct DamageCase {
   const char* name;
+  const char* logged;  // the reason the log line gives
   uint8_t method;
   void (*damage)(Bytes&);
 };
@@ -450,20 +458,25 @@ constexpr size_t kFrame0 = 32 + 15;  // first frame header of SmallFile
 
 TEST_F(PpsFileTest, DamagedFilesAreRefusedWithALogLineAndTheRecordUntouched) {
   const DamageCase cases[] = {
-      {"wrong magic", 3, [](Bytes& f) { f[2] = 'x'; }},
-      {"header cut", 3, [](Bytes& f) { f.resize(31); }},
-      {"method 2", 3, [](Bytes& f) { f[3] = 2; }},
-      {"method 7", 3, [](Bytes& f) { f[3] = 7; }},
-      {"no frames", 3, [](Bytes& f) { Poke<uint16_t>(f, 8, 0); }},
-      {"width 0", 3, [](Bytes& f) { Poke<uint16_t>(f, 10, 0); }},
-      {"palette of 257", 3, [](Bytes& f) { Poke<uint32_t>(f, 28, 257); }},
-      {"palette past the data", 3, [](Bytes& f) { Poke<uint32_t>(f, 28, 256); }},
-      {"pixel size one more", 3, [](Bytes& f) { Poke<uint32_t>(f, 20, 121); }},
-      {"frame decoded size one less", 3, [](Bytes& f) { Poke<uint32_t>(f, kFrame0 + 16, 39); }},
-      {"frame flags say 32-bit", 3, [](Bytes& f) { f[kFrame0] &= ~PPS_FRAME_INDEXED; }},
-      {"colour part past the data", 3,
+      {"wrong magic", "not an engine image", 3, [](Bytes& f) { f[2] = 'x'; }},
+      {"header cut", "file shorter than its header", 3, [](Bytes& f) { f.resize(31); }},
+      {"method 2", "unknown compression method", 3, [](Bytes& f) { f[3] = 2; }},
+      {"method 7", "unknown compression method", 3, [](Bytes& f) { f[3] = 7; }},
+      {"no frames", "image without pixels", 3, [](Bytes& f) { Poke<uint16_t>(f, 8, 0); }},
+      {"width 0", "image without pixels", 3, [](Bytes& f) { Poke<uint16_t>(f, 10, 0); }},
+      {"palette of 257", "palette of more than 256 entries", 3,
+       [](Bytes& f) { Poke<uint32_t>(f, 28, 257); }},
+      {"palette past the data", "palette or extra block cut", 3,
+       [](Bytes& f) { Poke<uint32_t>(f, 28, 256); }},
+      {"pixel size one more", "frames do not add up to the pixel size", 3,
+       [](Bytes& f) { Poke<uint32_t>(f, 20, 121); }},
+      {"frame decoded size one less", "frame of the wrong decoded size", 3,
+       [](Bytes& f) { Poke<uint32_t>(f, kFrame0 + 16, 39); }},
+      {"frame flags say 32-bit", "frame flags disagree with the image flags", 3,
+       [](Bytes& f) { f[kFrame0] &= ~PPS_FRAME_INDEXED; }},
+      {"colour part past the data", "frame data cut", 3,
        [](Bytes& f) { Poke<uint32_t>(f, kFrame0 + 8, HeaderOf(f).file_size); }},
-      {"run-length part that overruns its plane", 3,
+      {"run-length part that overruns its plane", "frame data do not decode", 3,
        [](Bytes& f) {
          PpsFrameHeader h;
          std::memcpy(&h, f.data() + kFrame0, sizeof h);
@@ -471,7 +484,7 @@ TEST_F(PpsFileTest, DamagedFilesAreRefusedWithALogLineAndTheRecordUntouched) {
          f.insert(f.begin() + end, {0x04, 0x01});  // one more index
          Poke<uint32_t>(f, kFrame0 + 8, h.colour_size + 2);
        }},
-      {"zlib parts that inflate past their planes", 5,
+      {"zlib parts that inflate past their planes", "frame data do not decode", 5,
        [](Bytes& f) {
          // Width 4 instead of 5, every size consistent with it.
          Poke<uint16_t>(f, 10, 4);
@@ -484,10 +497,24 @@ TEST_F(PpsFileTest, DamagedFilesAreRefusedWithALogLineAndTheRecordUntouched) {
            pos += 20 + h.colour_size + h.alpha_size;
          }
        }},
-      {"zlib part damaged", 5, [](Bytes& f) { f[kFrame0 + 20 + 2] ^= 0xFF; }},
-      {"raw colour size differs", 1,
+      {"a few bytes claiming 96 MB of frames", "frame data too short for its size", 3,
+       [](Bytes& f) {
+         Poke<uint16_t>(f, 10, 4096);
+         Poke<uint16_t>(f, 12, 4096);
+         Poke<uint32_t>(f, 20, 3u * 4096 * 4096 * 2);
+         size_t pos = kFrame0;
+         for (int i = 0; i < 3; ++i) {
+           PpsFrameHeader h;
+           std::memcpy(&h, f.data() + pos, sizeof h);
+           Poke<uint32_t>(f, pos + 16, 4096u * 4096 * 2);
+           pos += 20 + h.colour_size + h.alpha_size;
+         }
+       }},
+      {"zlib part damaged", "frame data do not decode", 5,
+       [](Bytes& f) { f[kFrame0 + 20 + 2] ^= 0xFF; }},
+      {"raw colour size differs", "raw frame of the wrong size", 1,
        [](Bytes& f) { Poke<uint32_t>(f, kFrame0 + 8, 39); }},
-      {"trailing pair cut", 3, [](Bytes& f) { f.resize(f.size() - 1); }},
+      {"trailing pair cut", "trailing pair cut", 3, [](Bytes& f) { f.resize(f.size() - 1); }},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +523,7 @@ TEST_F(PpsFileTest, DamagedFilesAreRefusedWithALogLineAndTheRecordUntouched) {
     ASSERT_EQ(DecodePpsImage(file.data(), file.size(), &probe), 120u);
     FreeImageRecord(&probe);
     c.damage(file);
-    const size_t log_before = DailyLog().size();
+    const std::string log_before = DailyLog();
     ImageRecord r;
     r.serial = 77;
     r.width = 3;
@@ -505,7 +532,8 @@ TEST_F(PpsFileTest, DamagedFilesAreRefusedWithALogLineAndTheRecordUntouched) {
     EXPECT_EQ(r.width, 3);
     EXPECT_EQ(r.pixels, nullptr);
     EXPECT_EQ(r.palette, nullptr);
-    EXPECT_GT(DailyLog().size(), log_before);
+    const std::string logged = DailyLog().substr(log_before.size());
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
   }
 }
 
@@ -540,9 +568,9 @@ TEST_F(PpsFileTest, EveryCutOfAFileIsRefused) {
 
 TEST_F(PpsFileTest, ChangingAnyHeaderByteNeverBreaksTheDecoder) {
   for (const uint8_t method : kMethods) {
-    for (const uint32_t flags : {IMAGE_FLAG_PALETTE | IMAGE_FLAG_DELAYS | IMAGE_FLAG_EXTRA_PAIR |
-                                     IMAGE_FLAG_ALPHA,
-                                 uint32_t(IMAGE_FLAG_ALPHA)}) {
+    for (const uint32_t flags :
+         {IMAGE_FLAG_PALETTE | IMAGE_FLAG_DELAYS | IMAGE_FLAG_EXTRA_PAIR | IMAGE_FLAG_ALPHA,
+          uint32_t(IMAGE_FLAG_ALPHA)}) {
       SCOPED_TRACE(int(method));
       const Bytes file = SmallFile(method, flags);
       // The image header and the first frame header, each byte in turn.

@@ -1,0 +1,189 @@
+#include "engine/render/gdi_paint_module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/engine_log.h"
+#include "engine/core/game_core.h"
+#include "engine/core/image_holder.h"
+#include "platform/presenter.h"
+#include "platform/window.h"
+
+namespace {
+
+// Views larger than this many pixels are refused (a 16384 x 16384 desktop).
+constexpr uint64_t kMaxViewPixels = uint64_t(16384) * 16384;
+
+}  // namespace
+
+CGdiPaintModule::~CGdiPaintModule() = default;
+
+int CGdiPaintModule::Init() {
+  const int result = CPaintModule::Init();
+  if (result) WriteRunLog("GDI PaintModule Load!");
+  if (GetCore()) GetCore()->SetIntSetting(ENGINE_SETTING_PAINT_LOADED, 1);
+  return result;
+}
+
+int CGdiPaintModule::Uninit() {
+  FreeBuffers();
+  return CPaintModule::Uninit();
+}
+
+int CGdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  if (message == ORVALIS_MSG_PAINT) {
+    BlitToWindow(reinterpret_cast<plat::PaintScope*>(wparam));
+    return 0;
+  }
+  return CPaintModule::OnMessage(message, wparam, lparam);
+}
+
+void CGdiPaintModule::FreeBuffers() {
+  background_.reset();
+  work_.reset();
+  present_.reset();
+  conversion_.reset();
+}
+
+void CGdiPaintModule::SetViewSize(int32_t width, int32_t height) {
+  if (width == view_width_ && height == view_height_) return;
+  const uint64_t pixels = uint64_t(uint32_t(width)) * uint32_t(height);
+  if (width < 0 || height < 0 || pixels > kMaxViewPixels) {
+    WriteGameLog("PaintModule: view size %dx%d refused", width, height);
+    return;
+  }
+  // All or nothing: a failed allocation keeps the buffers and size in force.
+  std::unique_ptr<uint32_t[]> background(new (std::nothrow) uint32_t[pixels]());
+  std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[pixels]());
+  std::unique_ptr<uint32_t[]> present(new (std::nothrow) uint32_t[pixels]());
+  std::unique_ptr<uint8_t[]> conversion;
+  const uint32_t bytes_per_pixel = screen_depth_ / 8;
+  if (bytes_per_pixel != 4 && bytes_per_pixel != 0)
+    conversion.reset(new (std::nothrow) uint8_t[pixels * bytes_per_pixel]());
+  if (!background || !work || !present ||
+      (bytes_per_pixel != 4 && bytes_per_pixel != 0 && !conversion)) {
+    WriteGameLog("PaintModule: no memory for a %dx%d view", width, height);
+    return;
+  }
+  view_width_ = width;
+  view_height_ = height;
+  background_ = std::move(background);
+  work_ = std::move(work);
+  present_ = std::move(present);
+  conversion_ = std::move(conversion);
+}
+
+void CGdiPaintModule::RestoreRect(RECT* r, const uint32_t* source, uint32_t* target) {
+  // Every side is held inside the view, not only the ones the rectangle
+  // crosses: a rectangle wholly left of or above the view would otherwise
+  // keep a negative column and be handed on with it.
+  r->left = std::clamp(r->left, 0, view_width_);
+  r->right = std::clamp(r->right, 0, view_width_);
+  r->top = std::clamp(r->top, 0, view_height_);
+  r->bottom = std::clamp(r->bottom, 0, view_height_);
+  if (r->left > r->right) r->left = r->right;
+  if (r->top > r->bottom) r->top = r->bottom;
+  if (!source || !target || r->left == r->right) return;
+  const size_t stride = size_t(view_width_);
+  const size_t bytes = size_t(r->right - r->left) * 4;
+  for (int32_t y = r->top; y < r->bottom; ++y)
+    std::memcpy(target + y * stride + r->left, source + y * stride + r->left, bytes);
+}
+
+void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
+  if (!batch) return;
+  view_x_ = batch->view_x;
+  view_y_ = batch->view_y;
+  const int32_t count = batch->rects ? batch->rect_count : 0;
+  for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
+  for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
+  const size_t stride = size_t(view_width_);
+  for (int32_t i = 0; i < count; ++i) {
+    const RECT& r = batch->rects[i];  // clamped above
+    if (!present_ || r.left == r.right) continue;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      std::memcpy(present_.get() + y * stride + r.left, work_.get() + y * stride + r.left,
+                  size_t(r.right - r.left) * 4);
+  }
+  Present();
+  const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;
+  for (int32_t i = 0; i < count && window; ++i) {
+    const RECT& r = batch->rects[i];
+    const plat::Rect dirty{r.left, r.top, r.right, r.bottom};
+    plat::invalidate(window, &dirty);
+  }
+  FreeDrawBatch(batch);
+}
+
+void CGdiPaintModule::DrawBatchRecord(::DrawRecord* record, CImageHolder* holder) {
+  if (!record || !holder || !holder->GetImageRecord()) return;
+  if (!holder->IsCurrent() && RevalidateImage(holder) == 0) return;
+  if (holder->SkipDraw()) return;
+  DrawRecord(record, holder);
+}
+
+void CGdiPaintModule::ClearBackBuffer(uint32_t colour) {
+  if (!background_) return;
+  const uint32_t pixel = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) |
+                         (colour >> 16 & 0xFF);
+  std::fill_n(background_.get(), size_t(view_width_) * view_height_, pixel);
+}
+
+SurfaceInfo* CGdiPaintModule::GetBackBuffer(SurfaceInfo* out) {
+  if (!out) return out;
+  *out = SurfaceInfo{reinterpret_cast<uint8_t*>(background_.get()), view_width_, view_height_,
+                     screen_depth_, ENGINE_EMPTY_COLOUR};
+  return out;
+}
+
+const uint8_t* CGdiPaintModule::Presentation() const {
+  if (screen_depth_ == 32) return reinterpret_cast<const uint8_t*>(present_.get());
+  return conversion_.get();
+}
+
+void CGdiPaintModule::Present() {
+  if (!present_) return;
+  const size_t pixels = size_t(view_width_) * view_height_;
+  const uint32_t* in = present_.get();
+  switch (screen_depth_) {
+    case 32:  // the finished picture is shown as it is
+      return;
+    case 24: {
+      uint8_t* out = conversion_.get();
+      for (size_t i = 0; i < pixels; ++i, out += 3) {
+        const uint32_t p = in[i];
+        out[0] = uint8_t(p);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p >> 16);
+      }
+      return;
+    }
+    case 16: {
+      auto* out = reinterpret_cast<uint16_t*>(conversion_.get());
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t p = in[i];
+        out[i] = uint16_t(((p & 0xF8) >> 3) | (((p >> 8) & 0xFC) << 3) | (((p >> 16) & 0xF8) << 8));
+      }
+      return;
+    }
+    default:
+      SendModuleMessage(ORVALIS_MODULE_ERROR_SINK, ORVALIS_MSG_BAD_COLOR_DEPTH, 0, 0);
+      return;
+  }
+}
+
+void CGdiPaintModule::BlitToWindow(plat::PaintScope* scope) {
+  const uint8_t* bits = Presentation();
+  if (!bits) return;
+  const int bytes_per_pixel = int(screen_depth_ / 8);
+  const plat::PixelView view{bits, view_width_, view_height_, view_width_ * bytes_per_pixel,
+                             int(screen_depth_)};
+  if (scope) {
+    scope->present(view);
+    return;
+  }
+  const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;
+  if (!window) return;
+  plat::begin_paint(window).present(view);
+}

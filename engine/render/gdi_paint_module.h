@@ -1,0 +1,67 @@
+// The paint module's buffers, drawing and presentation.  Three view-sized
+// 32-bit buffers: the static background, the work buffer each batch is drawn
+// in, and the finished picture; at a screen depth other than 32 the picture
+// is converted into a presentation buffer of that depth, which the host
+// window's paint shows through the platform layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/render/paint_module.h"
+
+namespace plat {
+class PaintScope;
+}
+
+class CGdiPaintModule : public CPaintModule {
+ public:
+  CGdiPaintModule() = default;
+  ~CGdiPaintModule() override;
+
+  int Init() override;
+  int Uninit() override;
+  int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
+
+  // Rebuilds the buffers, zeroed, when the size changed; a size whose
+  // buffers cannot be had keeps the previous buffers and size (logged).
+  void SetViewSize(int32_t width, int32_t height) override;
+  // Draws and presents one batch, then frees it.
+  void DrawBatch(::DrawBatch* batch) override;
+  void DrawBatchRecord(::DrawRecord* record, CImageHolder* holder) override;
+  // (x, y) is the top-left corner of the picture in the background.
+  void DrawImage(const ImageFrameRecord* frame, int32_t x, int32_t y, int32_t width,
+                 int32_t height, double angle) override;
+  void ClearBackBuffer(uint32_t colour) override;  // COLORREF
+  // The background, its pixel size in bits (the screen depth).
+  SurfaceInfo* GetBackBuffer(SurfaceInfo* out) override;
+
+  // One blit of the record into the work buffer.
+  virtual void DrawRecord(::DrawRecord* record, CImageHolder* holder);
+  // Shows the presentation buffer through `scope`, or through a paint scope
+  // of the core's window opened here when it is null.
+  virtual void BlitToWindow(plat::PaintScope* scope);
+  // Converts the finished picture to the screen depth; at an unsupported
+  // depth the error sink hears of it and the last picture stays.
+  virtual void Present();
+
+  // Clamps the rectangle to the view in place (left above right becomes
+  // empty), then copies its rows from `source` to `target`.
+  void RestoreRect(RECT* rect, const uint32_t* source, uint32_t* target);
+
+  // For tests and benchmarks: the buffers (null before the first size).
+  const uint32_t* Background() const { return background_.get(); }
+  const uint32_t* WorkBuffer() const { return work_.get(); }
+  const uint32_t* PresentBuffer() const { return present_.get(); }
+  // What the window shows: the picture at the screen depth, rows packed.
+  const uint8_t* Presentation() const;
+
+ private:
+  void FreeBuffers();
+
+  std::unique_ptr<uint32_t[]> background_;
+  std::unique_ptr<uint32_t[]> work_;
+  std::unique_ptr<uint32_t[]> present_;
+  // At depths other than 32: the picture converted, what the window shows.
+  std::unique_ptr<uint8_t[]> conversion_;
+};

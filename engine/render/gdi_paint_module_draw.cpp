@@ -1,0 +1,69 @@
+// The paint module's two ways into the blitter: a draw record into the work
+// buffer, and a picture into the background.
+#include <cmath>
+
+#include "engine/core/image_holder.h"
+#include "engine/render/blitter.h"
+#include "engine/render/gdi_paint_module.h"
+
+namespace {
+
+// Whether the frame can be read from the record without leaving its pixels:
+// a frame index outside the record or pixels shorter than the frames they
+// claim would send the blitter past the end of the buffer.
+bool FrameIsUsable(const ImageFrameRecord& f) {
+  const ImageRecord* image = f.image;
+  if (!image || !image->pixels || image->width == 0 || image->height == 0) return false;
+  if (f.frame < 0 || f.frame >= std::max<int32_t>(1, image->frames)) return false;
+  if (f.source_x < 0 || f.source_y < 0 || f.width <= 0 || f.height <= 0) return false;
+  const uint64_t needed = uint64_t(image->width) * image->height *
+                          std::max<uint16_t>(1, image->frames) * ImagePixelSize(*image);
+  return needed <= image->size;
+}
+
+}  // namespace
+
+void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
+  if (!record || !holder || !work_) return;
+  ImageFrameRecord frame;
+  holder->GetFrameRecord(&frame);
+  if (!FrameIsUsable(frame)) return;
+  const ObjectInfo& info = record->info;
+  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(work_.get()), view_width_,
+                                view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
+  BlitRequest request{};
+  request.angle = info.angle;
+  request.x = int32_t((info.x - view_x_) + view_width_ / 2);
+  request.y = int32_t((info.y - view_y_) + view_height_ / 2);
+  request.scene_x = int32_t(info.x);
+  request.scene_y = int32_t(info.y);
+  request.width = int32_t(info.width);
+  request.height = int32_t(info.height);
+  if (info.width > 0 && info.height > 0)
+    request.radius = int32_t(std::sqrt((info.width / 2) * (info.width / 2) +
+                                       (info.height / 2) * (info.height / 2)));
+  request.flags = info.flags;
+  request.clip = info.clip;
+  BlitSurface(destination, &request, *frame.image, frame.source_x,
+              frame.source_y + frame.frame * frame.image->height, frame.width, frame.height,
+              info.alpha, frame.tint);
+}
+
+void CGdiPaintModule::DrawImage(const ImageFrameRecord* frame, int32_t x, int32_t y,
+                                int32_t width, int32_t height, double angle) {
+  if (!frame || !background_ || !FrameIsUsable(*frame)) return;
+  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(background_.get()), view_width_,
+                                view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
+  BlitRequest request{};
+  request.angle = angle;
+  // Rounded up, as the blitter's box is, so the top-left is exactly (x, y)
+  // for odd sizes too; halves rounded down put odd pictures a pixel up and
+  // left and leave the last column and row of a tiling bare.
+  request.x = x + (width + 1) / 2;
+  request.y = y + (height + 1) / 2;
+  request.width = width;
+  request.height = height;
+  BlitSurface(destination, &request, *frame->image, frame->source_x,
+              frame->source_y + frame->frame * frame->image->height, frame->width,
+              frame->height, 1.0, frame->tint);
+}

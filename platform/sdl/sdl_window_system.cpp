@@ -1,0 +1,241 @@
+#include "platform/sdl/sdl_window_system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/gbk.h"
+#include "platform/init.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+
+namespace plat::sdl {
+namespace {
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+class SdlWindowSystem : public detail::WindowSystem {
+ public:
+  ~SdlWindowSystem() override {
+    for (auto& [hwnd, w] : windows_) Release(w);
+    windows_.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void created(const detail::WindowState& s) override {
+    // Windows of other threads and child windows stay records here.
+    if ((s.kind != WindowKind::top_level && s.kind != WindowKind::popup_tool) || !on_ui_thread())
+      return;
+    SdlWindow w;
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | (s.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    w.window = SDL_CreateWindow(gbk::to_utf8(s.title).c_str(), s.rect.left, s.rect.top,
+                                std::max(1, s.rect.width()), std::max(1, s.rect.height()), flags);
+    if (!w.window) {
+      log_line("SDL_CreateWindow failed: %s", SDL_GetError());
+      return;
+    }
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);  // no vsync: it would hold the tick
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer) {
+      log_line("SDL_CreateRenderer failed: %s", SDL_GetError());
+      Release(w);
+      return;
+    }
+    MakeTexture(w, s.rect.width(), s.rect.height());
+    by_id_[SDL_GetWindowID(w.window)] = s.hwnd;
+    windows_[s.hwnd] = w;
+  }
+
+  void destroyed(Hwnd hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    by_id_.erase(SDL_GetWindowID(it->second.window));
+    Release(it->second);
+    windows_.erase(it);
+  }
+
+  void changed(const detail::WindowState& s) override {
+    auto it = windows_.find(s.hwnd);
+    if (it == windows_.end()) return;
+    SdlWindow& w = it->second;
+    SDL_SetWindowTitle(w.window, gbk::to_utf8(s.title).c_str());
+    int x, y;
+    SDL_GetWindowPosition(w.window, &x, &y);
+    if (x != s.rect.left || y != s.rect.top) SDL_SetWindowPosition(w.window, s.rect.left, s.rect.top);
+    if (s.rect.width() != w.width || s.rect.height() != w.height) {
+      SDL_SetWindowSize(w.window, std::max(1, s.rect.width()), std::max(1, s.rect.height()));
+      MakeTexture(w, s.rect.width(), s.rect.height());
+    }
+    const Uint32 state = SDL_GetWindowFlags(w.window);
+    if (!s.visible) {
+      if (state & SDL_WINDOW_SHOWN) SDL_HideWindow(w.window);
+    } else if (s.iconic) {
+      if (!(state & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(w.window);
+    } else {
+      if (!(state & SDL_WINDOW_SHOWN)) SDL_ShowWindow(w.window);
+      if (state & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w.window);
+    }
+  }
+
+  void present(Hwnd hwnd, const std::vector<Rect>& region, const PixelView& frame) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.texture) return;
+    SdlWindow& w = it->second;
+    const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
+    for (const Rect& r : region) {
+      const Rect c = intersect(r, bounds);
+      if (c.empty()) continue;
+      Upload(w, c, frame);
+    }
+    Show(w);
+  }
+
+  void poll_events() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) {
+        if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
+        continue;
+      }
+      if (e.type != SDL_WINDOWEVENT) continue;  // input joins with the input module
+      auto id = by_id_.find(e.window.windowID);
+      if (id == by_id_.end()) continue;
+      const Hwnd hwnd = id->second;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (auto it = windows_.find(hwnd); it != windows_.end()) Show(it->second);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          detail::send_to_proc(hwnd, msg::close, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          detail::on_system_show(hwnd, Show::minimise);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          detail::on_system_show(hwnd, Show::restore);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (auto it = windows_.find(hwnd); it != windows_.end() &&
+                                             (e.window.data1 != it->second.width ||
+                                              e.window.data2 != it->second.height)) {
+            MakeTexture(it->second, e.window.data1, e.window.data2);
+            detail::on_system_resize(hwnd, Size{e.window.data1, e.window.data2});
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
+
+  Size screen_size() override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return Size{};
+    return Size{mode.w, mode.h};
+  }
+
+  Rect work_area() override {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return Rect{};
+    return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+
+ private:
+  static void Release(SdlWindow& w) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+    w = SdlWindow{};
+  }
+
+  static void MakeTexture(SdlWindow& w, int width, int height) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    w.texture = nullptr;
+    w.width = std::max(0, width);
+    w.height = std::max(0, height);
+    if (w.width == 0 || w.height == 0) return;
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
+    if (!w.texture) {
+      log_line("SDL_CreateTexture failed: %s", SDL_GetError());
+      return;
+    }
+    // The picture replaces what is there; its alpha bytes are not weights.
+    SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
+    // Black until the first picture, never the texture's undefined bytes.
+    std::vector<uint32_t> black(size_t(w.width) * w.height, 0xFF000000u);
+    SDL_UpdateTexture(w.texture, nullptr, black.data(), w.width * 4);
+  }
+
+  // One rectangle into the texture; 16- and 24-bit pictures are widened.
+  void Upload(SdlWindow& w, const Rect& c, const PixelView& frame) {
+    const SDL_Rect dst{c.left, c.top, c.width(), c.height()};
+    if (frame.depth == 32) {
+      SDL_UpdateTexture(w.texture, &dst, frame.bits + size_t(c.top) * frame.stride + size_t(c.left) * 4,
+                        frame.stride);
+      return;
+    }
+    row_.resize(size_t(c.width()) * c.height());
+    for (int y = 0; y < c.height(); ++y) {
+      const uint8_t* in = frame.bits + size_t(c.top + y) * frame.stride;
+      uint32_t* out = &row_[size_t(y) * c.width()];
+      for (int x = 0; x < c.width(); ++x) {
+        const int px = c.left + x;
+        if (frame.depth == 24) {
+          const uint8_t* p = in + size_t(px) * 3;
+          out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        } else if (frame.depth == 16) {
+          uint16_t v;
+          std::memcpy(&v, in + size_t(px) * 2, 2);
+          const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+          out[x] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+        } else {
+          out[x] = 0xFF000000u;
+        }
+      }
+    }
+    SDL_UpdateTexture(w.texture, &dst, row_.data(), c.width() * 4);
+  }
+
+  // The renderer's buffer is undefined after a present: the whole texture
+  // is copied every time.
+  static void Show(SdlWindow& w) {
+    if (!w.renderer) return;
+    if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+  }
+
+  std::map<Hwnd, SdlWindow> windows_;
+  std::map<Uint32, Hwnd> by_id_;
+  std::vector<uint32_t> row_;
+};
+
+// Linked in (plat_sdl is an object library), the backend offers itself to init.
+struct Registrar {
+  Registrar() { detail::register_interactive_backend(&make_window_system); }
+} g_registrar;
+
+}  // namespace
+
+std::unique_ptr<detail::WindowSystem> make_window_system() {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log_line("the display cannot be opened: %s", SDL_GetError());
+    return nullptr;
+  }
+  return std::make_unique<SdlWindowSystem>();
+}
+
+}  // namespace plat::sdl

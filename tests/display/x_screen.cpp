@@ -1,0 +1,39 @@
+#include "tests/display/x_screen.h"
+
+#include <dlfcn.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace test {
+
+void KeepDisplayLibrariesLoaded() {
+  for (const char* name : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
+                           "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3", "libX11-xcb.so.1",
+                           "libxkbcommon.so.0", "libGL.so.1", "libGLX.so.0", "libEGL.so.1",
+                           "libudev.so.1", "libdbus-1.so.3", "libXinerama.so.1",
+                           "libXxf86vm.so.1", "libwayland-client.so.0", "libwayland-egl.so.1",
+                           "libwayland-cursor.so.0", "libdecor-0.so.0", "libdrm.so.2",
+                           "libgbm.so.1", "libGLX_mesa.so.0",
+                           "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                           "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(name, RTLD_NOW | RTLD_NODELETE);
+}
+
+std::vector<uint32_t> ReadXScreen(int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {};
+  std::vector<uint32_t> out;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                            unsigned(height), AllPlanes, ZPixmap);
+  if (image) {
+    out.reserve(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return out;
+}
+
+}  // namespace test

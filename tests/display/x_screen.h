@@ -1,0 +1,15 @@
+// What the X server shows: the top-left width x height pixels of the root
+// window as 0xRRGGBB, read with XGetImage; empty without a display.  Apart
+// from the tests, since Xlib's macros clash with GoogleTest's names.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace test {
+std::vector<uint32_t> ReadXScreen(int width, int height);
+// SDL opens the X libraries itself and closes them when it stops, which
+// would leave the leak checker with stacks in unknown modules that no
+// suppression can name: they are kept loaded for the whole run.
+void KeepDisplayLibrariesLoaded();
+}
