@@ -71,6 +71,7 @@ void shutdown() {
   detail::reset_windows();
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);
+  detail::reset_glyphs();
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;

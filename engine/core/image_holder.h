@@ -45,8 +45,14 @@ class CImageHolder : public CImageHolderBase {
   virtual uint32_t NextFrame();
   virtual void SetTint(uint32_t tint) { frame_.tint = tint; }
 
+  // When the paint module last looked for this holder's lost picture (engine
+  // ms); it looks again at most once a second.
+  uint32_t GetRetryTime() const { return retry_time_; }
+  void SetRetryTime(uint32_t now) { retry_time_ = now; }
+
  private:
   bool HasDelays() const;
 
   ImageFrameRecord frame_;
+  uint32_t retry_time_ = 0;
 };

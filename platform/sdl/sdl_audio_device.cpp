@@ -5,6 +5,14 @@
 #include "platform/log.h"
 
 namespace plat::sdl {
+namespace {
+
+// A program that links the interactive backend opens its sound through SDL.
+struct AudioRegistrar {
+  AudioRegistrar() { set_audio_device_opener(&SdlAudioDevice::open); }
+} g_audio_registrar;
+
+}  // namespace
 
 class SdlAudioDevice::Lock {
  public:

@@ -387,6 +387,11 @@ void png_build(Bytes& out, const Picture& p, const PngOptions& o, std::vector<By
   if (p.indexed()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   Bytes trns = o.trns;
   if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+  png_color_16 key{};
+  if (o.key) {
+    key.red = o.key->red, key.green = o.key->green, key.blue = o.key->blue;
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
   png_write_info(png, info);
   std::vector<png_bytep> pointers;
   for (auto& r : rows) pointers.push_back(r.data());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct PngOptions {
   // Palette pictures: the tRNS alpha of each entry (empty: no tRNS).
   std::vector<uint8_t> trns = {};
   bool with_alpha = false;  // colour pictures: an alpha channel
+  std::optional<plat::Rgb> key = {};  // 8-bit RGB pictures: a tRNS colour key
 };
 Bytes write_png(const Picture& p, const PngOptions& o = {});
 
