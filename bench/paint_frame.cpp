@@ -4,7 +4,8 @@
 // under 5 ms, half the paint module's 10 ms interval, and at most 2 x the
 // time pixman takes for the same composition (measured in the same run; the
 // ratio is printed at the end).  Also: Present's conversion to 16 and 24 bits
-// against a plain copy of the view.
+// against a plain copy of the view.  The ratios compare CPU times, which a
+// busy machine disturbs less than wall-clock times.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -246,7 +247,7 @@ BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;

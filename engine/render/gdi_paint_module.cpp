@@ -15,6 +15,25 @@ namespace {
 // Views larger than this many pixels are refused (a 16384 x 16384 desktop).
 constexpr uint64_t kMaxViewPixels = uint64_t(16384) * 16384;
 
+// Blue, green, red bytes one after the other, alpha dropped.
+void ConvertTo24(const uint32_t* in, uint8_t* out, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i, out += 3) {
+    out[0] = uint8_t(in[i]);
+    out[1] = uint8_t(in[i] >> 8);
+    out[2] = uint8_t(in[i] >> 16);
+  }
+}
+
+// 5-6-5 words, truncating, no dithering.  A plain per-pixel loop, so the
+// compiler vectorises it (see CMakeLists.txt).
+void ConvertTo16(const uint32_t* in, uint8_t* bytes, size_t pixels) {
+  auto* out = reinterpret_cast<uint16_t*>(bytes);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t p = in[i];
+    out[i] = uint16_t(((p & 0xF8) >> 3) | (((p >> 8) & 0xFC) << 3) | (((p >> 16) & 0xF8) << 8));
+  }
+}
+
 }  // namespace
 
 CGdiPaintModule::~CGdiPaintModule() = default;
@@ -149,24 +168,12 @@ void CGdiPaintModule::Present() {
   switch (screen_depth_) {
     case 32:  // the finished picture is shown as it is
       return;
-    case 24: {
-      uint8_t* out = conversion_.get();
-      for (size_t i = 0; i < pixels; ++i, out += 3) {
-        const uint32_t p = in[i];
-        out[0] = uint8_t(p);
-        out[1] = uint8_t(p >> 8);
-        out[2] = uint8_t(p >> 16);
-      }
+    case 24:
+      ConvertTo24(in, conversion_.get(), pixels);
       return;
-    }
-    case 16: {
-      auto* out = reinterpret_cast<uint16_t*>(conversion_.get());
-      for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t p = in[i];
-        out[i] = uint16_t(((p & 0xF8) >> 3) | (((p >> 8) & 0xFC) << 3) | (((p >> 16) & 0xF8) << 8));
-      }
+    case 16:
+      ConvertTo16(in, conversion_.get(), pixels);
       return;
-    }
     default:
       SendModuleMessage(ORVALIS_MODULE_ERROR_SINK, ORVALIS_MSG_BAD_COLOR_DEPTH, 0, 0);
       return;

@@ -36,6 +36,9 @@ class CGdiPaintModule : public CPaintModule {
   // The background, its pixel size in bits (the screen depth).
   SurfaceInfo* GetBackBuffer(SurfaceInfo* out) override;
 
+  // Decodes the resource filed under `key` into the image cache: 1, else 0.
+  virtual int LoadImageByKey(const NameKey& key);
+
   // One blit of the record into the work buffer.
   virtual void DrawRecord(::DrawRecord* record, CImageHolder* holder);
   // Shows the presentation buffer through `scope`, or through a paint scope

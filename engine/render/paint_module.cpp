@@ -1,32 +1,23 @@
 #include "engine/render/paint_module.h"
 
 #include "engine/core/game_core.h"
+#include "engine/core/resource_module.h"
 #include "platform/screen.h"
 
 CPaintModule::CPaintModule() = default;
 
-CPaintModule::~CPaintModule() {
-  for (auto& [key, record] : image_cache_) FreeImage(record);
-  image_cache_.clear();
-  delete record_pool_;
-}
+CPaintModule::~CPaintModule() = default;
 
 int CPaintModule::Init() {
   screen_depth_ = uint32_t(plat::screen_depth());
   resource_module_ = GetModule(ORVALIS_MODULE_RESOURCE);
   if (!resource_module_) return 0;
-  if (!record_pool_) {
-    record_pool_ = new CMemPool;
-    record_pool_->Init(sizeof(ImageRecord), 64);
-  }
+  images_.Bind(dynamic_cast<CResourceModule*>(resource_module_), GetCore());
   return 1;
 }
 
 int CPaintModule::Uninit() {
-  for (auto& [key, record] : image_cache_) FreeImage(record);
-  image_cache_.clear();
-  delete record_pool_;
-  record_pool_ = nullptr;
+  images_.Clear();
   return 1;
 }
 
@@ -62,8 +53,3 @@ int CPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t) {
   return 0;
 }
 
-uint32_t CPaintModule::RevalidateImage(CImageHolder*) { return 0; }
-
-void CPaintModule::FreeImage(ImageRecord* record) {
-  if (record) FreeImageRecord(record);
-}

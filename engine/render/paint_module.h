@@ -7,12 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "engine/core/draw_batch.h"
 #include "engine/core/engine_module.h"
-#include "engine/core/mem_pool.h"
 #include "engine/core/name_key.h"
+#include "engine/render/image_cache.h"
 #include "engine/render/image_record.h"
 
 class CImageHolder;
@@ -56,11 +55,21 @@ class CPaintModule : public CEngineModule {
   virtual int32_t GetViewWidth() { return view_width_; }
   virtual int32_t GetViewHeight() { return view_height_; }
 
-  // The image services.  Until the image cache comes, a stale holder cannot
-  // be found again and is not drawn.
-  virtual uint32_t GetSerialCounter() { return serial_counter_; }
+  // The image services (paint_module_images.cpp), over the image cache.
+  virtual ImageFrameRecord* LoadImage(ImageFrameRecord* out, const char* name, int32_t frame);
+  virtual ImageRecord* FindImage(const char* resource_name);
+  virtual int PreloadImage(const char* text);
+  virtual void AddImage(const ImageFrameRecord* frame, const char* name);
+  virtual void UnloadImage(const char* name);
   virtual uint32_t RevalidateImage(CImageHolder* holder);
+  virtual void CacheImage(const NameKey& key, ImageRecord* record);
+  virtual int DecodeImage(const uint8_t* data, uint32_t size, uint32_t extension_hash,
+                          ImageRecord* out);
+  virtual uint32_t DecodePps(const uint8_t* data, uint32_t size, ImageRecord* out);
+  virtual void CopyImage(const ImageRecord* source, ImageRecord* target);
   virtual void FreeImage(ImageRecord* record);
+  virtual uint32_t GetSerialCounter() { return images_.GetSerialCounter(); }
+  CImageCache& GetImageCache() { return images_; }
 
   uint32_t GetScreenDepth() const { return screen_depth_; }
 
@@ -75,9 +84,6 @@ class CPaintModule : public CEngineModule {
   int32_t view_x_ = 0;  // the view centre, from the latest batch
   int32_t view_y_ = 0;
 
-  // The image cache: name key -> cached record, in a pool of one record a
-  // block.  The image services fill it.
-  uint32_t serial_counter_ = 1;
-  std::map<NameKey, ImageRecord*, NameKeyLess> image_cache_;
-  CMemPool* record_pool_ = nullptr;
+  // Decoded pictures by name key, with their serials.
+  CImageCache images_;
 };
