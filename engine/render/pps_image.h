@@ -165,7 +165,8 @@ bool DecodePlaneByFlags(const uint8_t* part, uint32_t part_size, uint16_t frame_
 // A frame of `pixel_count` pixels into its colour plane (3 bytes a pixel for
 // 32-bit frames, the index for indexed ones) and its alpha plane; a null
 // `alpha` drops the alpha.  JoinColourAlpha is the inverse; a null `alpha`
-// gives 32-bit pixels alpha 255.
+// gives 32-bit pixels alpha 255.  The colour plane may lie at the end of the
+// frame itself (joined in place).
 void SplitColourAlpha(const uint8_t* frame, uint32_t pixel_count, bool indexed, uint8_t* colour,
                       uint8_t* alpha);
 void JoinColourAlpha(const uint8_t* colour, const uint8_t* alpha, uint32_t pixel_count,

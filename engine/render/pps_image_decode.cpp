@@ -48,7 +48,7 @@ bool DecodeAlphaPlane(const uint8_t* part, uint32_t part_size, uint8_t method, u
   return InflateExactly(part, part_size, plane, plane_size);
 }
 
-// One frame into `out`; `scratch` holds at least the decoded size.
+// One frame into `out`; `scratch` holds at least a pixel count of bytes.
 bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t method,
                      const uint8_t* previous, uint8_t* out, uint8_t* scratch) {
   const uint32_t decoded = header.decoded_size;
@@ -68,8 +68,10 @@ bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t 
     if (decoded % pixel_size != 0) return false;
     const uint32_t pixels = decoded / pixel_size;
     const uint32_t colour_size = pixels * (indexed ? 1 : 3);
-    uint8_t* colour = scratch;
-    uint8_t* alpha_plane = alpha ? scratch + colour_size : nullptr;
+    // The colour plane goes to the frame's tail and is joined in place, so
+    // only the alpha plane needs room of its own.
+    uint8_t* colour = out + (decoded - colour_size);
+    uint8_t* alpha_plane = alpha ? scratch : nullptr;
     if (!DecodeColourPlane(part, header.colour_size, method, header.flags, colour, colour_size))
       return false;
     if (alpha_plane &&
@@ -195,7 +197,8 @@ uint32_t DecodePpsImage(const uint8_t* data, size_t length, ImageRecord* record)
     r.transparent = IMAGE_NO_TRANSPARENT_INDEX;
 
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[h.pixel_size]);
-  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[layout.frame_bytes]);
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow)
+                                         uint8_t[layout.frame_bytes / layout.pixel_bytes]);
   std::unique_ptr<uint8_t[]> palette;
   std::unique_ptr<uint32_t[]> delays;
   if (layout.extra_size) palette.reset(new (std::nothrow) uint8_t[layout.extra_size]);

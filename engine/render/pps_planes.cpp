@@ -192,9 +192,12 @@ void SplitColourAlpha(const uint8_t* frame, uint32_t pixel_count, bool indexed, 
 
 void JoinColourAlpha(const uint8_t* colour, const uint8_t* alpha, uint32_t pixel_count,
                      bool indexed, uint8_t* frame) {
+  // Forward order: a pixel's bytes are read before anything at or past them
+  // is written, also when the colour plane is the frame's own tail.
   if (indexed) {
     for (uint32_t i = 0; i < pixel_count; ++i) {
-      frame[2 * i] = colour[i];
+      const uint8_t index = colour[i];
+      frame[2 * i] = index;
       frame[2 * i + 1] = alpha ? alpha[i] : 0xFF;
     }
     return;

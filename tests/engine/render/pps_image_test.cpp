@@ -141,6 +141,29 @@ TEST(PpsPlanes, BestOfRleAndZlibKeepsTheShorterAndSaysWhich) {
   EXPECT_FALSE(DecodePlaneByFlags(best.get(), size, h.flags, back.data(), 3001));
 }
 
+TEST(PpsPlanes, EqualLengthsKeepRunLength) {
+  // Planes of growing length, partly runs and partly grain, until the two
+  // codes are equally long; zlib must then not be chosen.
+  bool tie_seen = false;
+  uint32_t seed = 1;
+  Bytes plane;
+  for (int n = 1; n < 4000 && !tie_seen; ++n) {
+    seed = seed * 1103515245 + 12345;
+    plane.push_back(n % 7 < 3 ? uint8_t(n / 7) : uint8_t(seed >> 16));
+    uint32_t rle_size = 0, zlib_size = 0;
+    RleEncodeBytes(plane.data(), uint32_t(plane.size()), &rle_size);
+    ZlibPackBuffer(plane.data(), uint32_t(plane.size()), &zlib_size);
+    if (rle_size != zlib_size) continue;
+    tie_seen = true;
+    PpsFrameHeader h{};
+    uint32_t size = 0;
+    PackBestOfRleZlib(plane.data(), uint32_t(plane.size()), IMAGE_FLAG_PALETTE, &h, &size);
+    EXPECT_EQ(h.flags, PPS_FRAME_COLOUR_RLE) << n;
+    EXPECT_EQ(size, rle_size);
+  }
+  EXPECT_TRUE(tie_seen);
+}
+
 // ---- whole files ----
 
 // A heap record of `frames` frames of w x h; frame 2 repeats frame 1, so it
