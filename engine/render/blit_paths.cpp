@@ -7,6 +7,10 @@
 
 #include "engine/render/blit_kernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace blit;
 
 namespace {
@@ -64,6 +68,50 @@ void DrawAlphaOverOpaque(const BlitJob& job, Read read, bool inclusive) {
   }
 }
 
+// The untinted per-pixel alpha rule along a row: skip alpha 0, copy onto a
+// transparent destination with alpha e, else mix with weight e and keep the
+// larger alpha.  Four pixels at a time without branches where SSE2 is there
+// (random alpha defeats branch prediction), the same rule one by one after.
+void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi32(int(kColourMask));
+  const __m128i m16 = _mm_set1_epi32(int(m));
+  const __m128i full = _mm_set1_epi16(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 4));
+    const __m128i sa = _mm_srli_epi32(sv, 24);
+    const __m128i da = _mm_srli_epi32(dv, 24);
+    const __m128i e = _mm_srli_epi32(_mm_mullo_epi16(sa, m16), 8);  // (sa * m) >> 8
+    // e and 255 - e in every 16-bit lane of its pixel's channels.
+    const __m128i e2 = _mm_or_si128(e, _mm_slli_epi32(e, 16));
+    const __m128i e_lo = _mm_unpacklo_epi32(e2, e2), e_hi = _mm_unpackhi_epi32(e2, e2);
+    const __m128i f_lo = _mm_sub_epi16(full, e_lo), f_hi = _mm_sub_epi16(full, e_hi);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), e_lo),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), f_lo)),
+        8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), e_hi),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), f_hi)),
+        8);
+    const __m128i mixed = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
+    const __m128i blend = _mm_or_si128(mixed, _mm_slli_epi32(_mm_max_epi16(da, e), 24));
+    const __m128i copy = _mm_or_si128(_mm_and_si128(sv, colour), _mm_slli_epi32(e, 24));
+    const __m128i onto_clear = _mm_cmpeq_epi32(da, zero);
+    __m128i out = _mm_or_si128(_mm_and_si128(onto_clear, copy), _mm_andnot_si128(onto_clear, blend));
+    const __m128i skip = _mm_cmpeq_epi32(sa, zero);
+    out = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), out);
+  }
+#endif
+  const AlphaOverDst op{m};
+  const Read32 read;
+  for (; i < n; ++i) op(d + i * 4, read(s + i * 4));
+}
+
 auto Fetch32(const BlitSource& src) {
   return [pixels = src.pixels, stride = src.stride](int64_t x, int64_t y) {
     return LoadPixel(pixels + (y * stride + x) * 4);
@@ -75,6 +123,12 @@ auto Fetch32(const BlitSource& src) {
 void BlitCopyRows32(const BlitJob& job) {
   const Placement p = PlaceUnrotated(job);
   if (p.empty()) return;
+  // Whole rows of both buffers follow each other: one copy for them all.
+  if (p.w == job.dst_width && p.w == job.src.stride) {
+    std::memcpy(DstPixel(job, p.dx, p.dy), SrcPixel<4>(job.src, p.ox, p.oy),
+                size_t(p.w) * size_t(p.h) * 4);
+    return;
+  }
   for (int64_t j = 0; j < p.h; ++j) {
     std::memcpy(DstPixel(job, p.dx, p.dy + j), SrcPixel<4>(job.src, p.ox, p.oy + j),
                 size_t(p.w) * 4);
@@ -89,7 +143,16 @@ void BlitRotatedMask32(const BlitJob& job) {
   DrawOpaqueClasses<true>(job, Read32{}, CopyWhole{}, TintThreshold(job.tint) + 1, 1);
 }
 
-void BlitAlpha32(const BlitJob& job) { DrawAlpha<false>(job, Read32{}, false); }
+void BlitAlpha32(const BlitJob& job) {
+  const int m = AlphaWeight(job, false);
+  if (m < 0 || HasTint(job.tint)) return DrawAlpha<false>(job, Read32{}, false);
+  const Placement p = PlaceUnrotated(job);
+  if (p.empty()) return;
+  for (int64_t j = 0; j < p.h; ++j) {
+    BlendRowAlpha32(DstPixel(job, p.dx, p.dy + j), SrcPixel<4>(job.src, p.ox, p.oy + j), p.w,
+                    uint32_t(m));
+  }
+}
 
 void BlitRotatedAlpha32(const BlitJob& job) { DrawAlpha<true>(job, Read32{}, false); }
 

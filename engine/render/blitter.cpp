@@ -62,13 +62,13 @@ void ScaleNearest32Into(uint8_t* out, const Rows& src, int64_t new_w, int64_t ne
   if (src.w == new_w && src.h == new_h) return CopyRect(out, src, 4);
   const int64_t step_x = (src.w >= 2 && new_w >= 2) ? ((src.w - 1) << 10) / (new_w - 1) : 0;
   const int64_t step_y = (src.h >= 2 && new_h >= 2) ? ((src.h - 1) << 10) / (new_h - 1) : 0;
+  // Locals, so that the byte stores cannot be taken to change them.
+  const int64_t last_x = src.w - 1, last_y = src.h - 1;
   for (int64_t j = 0; j < new_h; ++j) {
-    const int64_t sy = std::min((j * step_y + 512) >> 10, src.h - 1);
-    const uint8_t* row = src.At(0, sy, 4);
+    const uint8_t* row = src.At(0, std::min((j * step_y + 512) >> 10, last_y), 4);
     uint8_t* d = out + j * new_w * 4;
-    for (int64_t i = 0; i < new_w; ++i) {
-      const int64_t sx = std::min((i * step_x + 512) >> 10, src.w - 1);
-      std::memcpy(d + i * 4, row + sx * 4, 4);
+    for (int64_t i = 0, x10 = 512; i < new_w; ++i, x10 += step_x) {
+      std::memcpy(d + i * 4, row + std::min(x10 >> 10, last_x) * 4, 4);
     }
   }
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
+#include "fuzz/blit_fuzz_input.h"
 #include "tests/engine/render/blit_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -155,6 +159,93 @@ TEST(BlitterInput, WidePictureScalesWithoutOverflow) {
                  {{{0, 0}, 0xFF000001}, {{1, 0}, 0xFF000000u | (flags ? 20000 : 20001)},
                   {{2, 0}, 0xFF000000u | 40000}},
                  flags ? "wide, bilinear" : "wide, nearest");
+  }
+}
+
+// The fuzz target's seeds: one picture of each kind through the main paths.
+std::vector<std::pair<std::string, BlitFuzzInput>> FuzzSeeds() {
+  auto base = [](uint8_t flags, uint8_t bytes_per_pixel) {
+    BlitFuzzInput in;
+    in.image_flags = flags;
+    in.width = 3;
+    in.height = 2;
+    in.frames = 2;
+    in.transparent = 0;
+    in.x = in.scene_x = 8;
+    in.y = in.scene_y = 8;
+    in.width_drawn = 3;
+    in.height_drawn = 2;
+    in.src[2] = 3;
+    in.src[3] = 2;
+    in.src[1] = 2;  // the second frame
+    for (int i = 0; i < 3 * 4 * bytes_per_pixel; ++i) in.pixels.push_back(uint8_t(i * 37 + 128));
+    if (flags & IMAGE_FLAG_PALETTE) {
+      in.palette_count = 4;
+      for (int i = 0; i < 12; ++i) in.palette.push_back(uint8_t(i * 21));
+    }
+    return in;
+  };
+  std::vector<std::pair<std::string, BlitFuzzInput>> seeds;
+  BlitFuzzInput in = base(0, 4);
+  seeds.push_back({"copy", in});
+  in = base(IMAGE_FLAG_TRANSPARENT, 4);
+  in.alpha = 0.5;
+  in.tint = 0x80000000;
+  seeds.push_back({"mask_tinted", in});
+  in = base(IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA, 4);
+  in.flags = BLIT_FLAG_OVER_OPAQUE;
+  seeds.push_back({"alpha_over_opaque", in});
+  in.flags = BLIT_FLAG_SMOOTH_ROTATE;
+  in.angle = 33;
+  seeds.push_back({"alpha_smooth_turned", in});
+  in = base(IMAGE_FLAG_TRANSPARENT, 4);
+  in.flags = BLIT_FLAG_INVERT | BLIT_FLAG_CLIP;
+  in.clip[0] = 6;
+  in.clip[1] = 6;
+  in.clip[2] = 9;
+  in.clip[3] = 9;
+  seeds.push_back({"invert_clipped", in});
+  in = base(0, 4);
+  in.flags = BLIT_FLAG_SMOOTH_SCALE;
+  in.width_drawn = 7;
+  in.height_drawn = 5;
+  seeds.push_back({"bilinear_scaled", in});
+  in = base(IMAGE_FLAG_PALETTE | IMAGE_FLAG_TRANSPARENT, 1);
+  in.angle = 90;
+  seeds.push_back({"indexed_turned", in});
+  in = base(IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA, 2);
+  in.width_drawn = 5;
+  in.height_drawn = 5;
+  seeds.push_back({"indexed_alpha_scaled", in});
+  in = base(IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA, 2);
+  in.angle = -20;
+  in.flags = BLIT_FLAG_SMOOTH_ROTATE;
+  in.alpha = 0.75;
+  seeds.push_back({"indexed_alpha_smooth_turned", in});
+  return seeds;
+}
+
+// Writes the seed corpus when TAVREL_WRITE_CORPUS names its folder;
+// otherwise checks that the stored seeds are still these.
+TEST(BlitterInput, FuzzSeedCorpus) {
+  const auto seeds = FuzzSeeds();
+  if (const char* write_to = std::getenv("TAVREL_WRITE_CORPUS")) {
+    for (const auto& [name, in] : seeds) {
+      const std::vector<uint8_t> bytes = blit_fuzz::Encode(in);
+      test::write_text(std::string(write_to) + "/" + name, std::string(bytes.begin(), bytes.end()));
+    }
+  }
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const auto& [name, in] : seeds) {
+    const std::string stored =
+        test::read_text(std::string(source) + "/fuzz/corpus/blitter/" + name);
+    const std::vector<uint8_t> bytes = blit_fuzz::Encode(in);
+    EXPECT_EQ(stored, std::string(bytes.begin(), bytes.end())) << name;
+    BlitFuzzInput back;
+    EXPECT_TRUE(blit_fuzz::Decode(bytes.data(), bytes.size(), &back));
+    EXPECT_EQ(back.pixels, in.pixels);
+    EXPECT_EQ(back.palette, in.palette);
   }
 }
 

@@ -187,4 +187,37 @@ TEST(BlitterRules, CutAlphaPictureOfUnscaledRequestDrawsNothing) {
   ExpectCanvas(canvas, D, {{U00, A}}, "cut mask");
 }
 
+// Long rows go through the blitter's wide loops; each pixel must come out
+// as it does when drawn alone (through the one-pixel loop the table above
+// checks), for every pairing of source and destination alpha.
+TEST(BlitterRules, LongRowsMatchPixelsDrawnAlone) {
+  const uint32_t alphas[] = {0x00, 0x01, 0x40, 0x80, 0xFE, 0xFF};
+  std::vector<uint32_t> src, dst;
+  for (uint32_t sa : alphas) {
+    for (uint32_t da : alphas) {
+      src.push_back(sa << 24 | (0x9A3C51 + sa * 0x010203));
+      dst.push_back(da << 24 | (0x2468AC ^ da * 0x030201));
+    }
+  }
+  const int32_t n = int32_t(src.size());  // 36: nine groups of four
+  for (const uint32_t flags : {0u, BLIT_FLAG_OVER_OPAQUE}) {
+    for (const double alpha : {1.0, 0.5, 0.0, -1.0}) {
+      const Picture row = Picture32(uint16_t(n), 1, src, IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
+      Canvas canvas(n, 1, 0);
+      for (int32_t i = 0; i < n; ++i) canvas.set(i, 0, dst[i]);
+      BlitRequest request = Request(n / 2, 1, n, 1, 0, flags);
+      BlitSurface(canvas.info(), &request, row.record(), 0, 0, n, 1, alpha, BLIT_NO_TINT);
+      for (int32_t i = 0; i < n; ++i) {
+        const Picture one = Picture32(1, 1, {src[i]}, IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
+        Canvas alone(1, 1, dst[i]);
+        BlitRequest single = Request(1, 1, 1, 1, 0, flags);
+        BlitSurface(alone.info(), &single, one.record(), 0, 0, 1, 1, alpha, BLIT_NO_TINT);
+        EXPECT_EQ(canvas.at(i, 0), alone.at(0, 0))
+            << "pixel " << i << " alpha " << alpha << " flags " << flags;
+      }
+      EXPECT_TRUE(canvas.guards_intact());
+    }
+  }
+}
+
 }  // namespace
