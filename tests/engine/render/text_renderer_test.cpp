@@ -332,8 +332,10 @@ TEST_F(TextRendererTest, FitTextToBoxOnATableOfCaptions) {
        0},
       {"too small for the box: shortened until it fits", "ABCDEFGHIJKLMNOPQRST", 100, 100, 0, 0,
        0, "ABCDEF..", 10, 40, 20, 0, 0},
-      {"fixed size: a short caption keeps its first character", "中文", 10, 30, 0, 0, 12, "", 0,
-       0, 10, 0, 0},
+      {"fixed size: a 4-byte caption keeps its first character", "AB中", 20, 30, 0, 0, 12, "A",
+       7, 9, 12, 0, 0},
+      {"fixed size: a caption that cannot fit at all becomes empty", "中文", 10, 30, 0, 0, 12, "",
+       0, 0, 10, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
