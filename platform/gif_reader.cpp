@@ -156,7 +156,9 @@ DecodedImage read_gif(std::span<const uint8_t> data) {
     if (image.transparent_index >= int(image.palette.size()))
       image.palette.resize(size_t(image.transparent_index) + 1);
   }
-  allocate_frames(image, uint32_t(raw.size()), false);
+  // Each frame is a copy of the screen after it is drawn: no zeroed frames first.
+  check_limits(image.width, image.height, raw.size(), indexed ? 1 : 4);
+  image.frames.resize(raw.size());
 
   const size_t screen = size_t(image.width) * image.height;
   const size_t bpp = indexed ? 1 : 4;
@@ -176,9 +178,17 @@ DecodedImage read_gif(std::span<const uint8_t> data) {
     const RawFrame& f = raw[n];
     const std::vector<Rgb>& pal = f.local.empty() ? global : f.local;
     if (f.disposal == DISPOSE_PREVIOUS) saved = canvas;
-    for (int y = 0; y < f.height; ++y) {
+    // Rows with nothing clear and every index inside the palette are copied whole.
+    const bool plain_rows = indexed && f.transparent < 0 && pal.size() == 256;
+    // A frame wholly off the screen was clipped to nothing: it draws nothing.
+    const int drawn_rows = f.width > 0 ? f.height : 0;
+    for (int y = 0; y < drawn_rows; ++y) {
       const uint8_t* src_row = &f.indexes[size_t(y) * f.width];
       uint8_t* dst = &canvas[(size_t(f.top + y) * image.width + f.left) * bpp];
+      if (plain_rows) {
+        std::memcpy(dst, src_row, size_t(f.width));
+        continue;
+      }
       for (int x = 0; x < f.width; ++x, dst += bpp) {
         const uint8_t v = src_row[x];
         if (v == f.transparent) continue;
@@ -196,7 +206,7 @@ DecodedImage read_gif(std::span<const uint8_t> data) {
       for (size_t i = 3; i < canvas.size() && !any_clear; i += 4) any_clear = canvas[i] == 0;
 
     if (f.disposal == DISPOSE_BACKGROUND) {
-      for (int y = 0; y < f.height; ++y) {
+      for (int y = 0; y < drawn_rows; ++y) {
         uint8_t* dst = &canvas[(size_t(f.top + y) * image.width + f.left) * bpp];
         if (indexed) std::memset(dst, background, f.width);
         else std::memset(dst, 0, size_t(f.width) * 4);

@@ -1,6 +1,7 @@
 #include "engine/render/image_cache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -93,7 +94,7 @@ void BuildRecord(const plat::DecodedImage& image, bool single_frame, ImageRecord
     r.transparent = *image.transparent_colour;
   }
   r.size = uint32_t(count * frames * pixel_bytes);
-  r.pixels = new uint8_t[r.size]();
+  r.pixels = new uint8_t[r.size];  // every byte is written below
   if (frames > 1) r.delays = new uint32_t[frames];
 
   size_t transparent_pixels = 0;
@@ -103,25 +104,30 @@ void BuildRecord(const plat::DecodedImage& image, bool single_frame, ImageRecord
     const plat::DecodedImage::Frame& src = image.frames[f];
     if (frames > 1) r.delays[f] = src.delay ? src.delay * 10 : 40;
     uint8_t* dst = r.pixels + count * pixel_bytes * f;
+    if (indexed && !alpha) {
+      std::memcpy(dst, src.pixels.data(), count);
+      // Only whether any pixel is transparent matters: stop at the first.
+      if (!transparent_pixels && r.transparent < 256)
+        transparent_pixels = std::find(dst, dst + count, uint8_t(r.transparent)) != dst + count;
+      continue;
+    }
     if (indexed) {
       for (size_t i = 0; i < count; ++i) {
-        const uint8_t v = src.pixels[i];
-        if (alpha) {
-          dst[i * 2] = v;
-          dst[i * 2 + 1] = src.alpha.empty() ? 255 : src.alpha[i];
-        } else {
-          dst[i] = v;
-          transparent_pixels += v == r.transparent;
-        }
+        dst[i * 2] = src.pixels[i];
+        dst[i * 2 + 1] = src.alpha.empty() ? 255 : src.alpha[i];
       }
+      continue;
+    }
+    if (alpha || !key) {
+      std::memcpy(dst, src.pixels.data(), count * 4);
+      if (!alpha)
+        for (size_t i = 3; i < count * 4; i += 4) dst[i] = 255;
       continue;
     }
     const uint8_t* s = src.pixels.data();
     for (size_t i = 0; i < count; ++i, s += 4, dst += 4) {
       dst[0] = s[0], dst[1] = s[1], dst[2] = s[2];
-      if (alpha) {
-        dst[3] = s[3];
-      } else if (key && (uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16) == key_colour) {
+      if ((uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16) == key_colour) {
         dst[3] = 0;
         ++transparent_pixels;
       } else {

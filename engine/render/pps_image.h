@@ -30,6 +30,11 @@ constexpr uint8_t PPS_METHOD_RLE_ZLIB = 4;
 constexpr uint8_t PPS_METHOD_ZLIB_ZLIB = 5;
 constexpr uint8_t PPS_METHOD_BEST_ZLIB = 6;  // colour: the shorter of the two
 
+inline bool PpsKnownMethod(uint8_t method) {
+  return method == PPS_METHOD_RAW ||
+         (method >= PPS_METHOD_RLE_RLE && method <= PPS_METHOD_BEST_ZLIB);
+}
+
 // Frame flags (the image flags are the record's IMAGE_FLAG_* bits).
 constexpr uint16_t PPS_FRAME_INDEXED = 0x1;
 constexpr uint16_t PPS_FRAME_HAS_ALPHA = 0x4;

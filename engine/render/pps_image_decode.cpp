@@ -15,12 +15,6 @@ namespace {
 // 3-byte unit is 5 bytes for 16383 x 3 (zlib stays near 1032).
 constexpr uint64_t kMaxExpansion = 16383 * 3 / 5 + 1;
 
-bool KnownMethod(uint8_t method) {
-  return method == PPS_METHOD_RAW || method == PPS_METHOD_RLE_RLE ||
-         method == PPS_METHOD_RLE_ZLIB || method == PPS_METHOD_ZLIB_ZLIB ||
-         method == PPS_METHOD_BEST_ZLIB;
-}
-
 bool InflateExactly(const uint8_t* part, uint32_t part_size, uint8_t* plane, uint32_t plane_size) {
   uLongf produced = plane_size;
   return uncompress(plane, &produced, part, part_size) == Z_OK && produced == plane_size;
@@ -58,7 +52,7 @@ bool DecodeFrameWith(const PpsFrameHeader& header, const uint8_t* part, uint8_t 
   if (method == PPS_METHOD_RAW) {
     if (header.colour_size != decoded) return false;
     std::memcpy(out, part, decoded);
-  } else if (!KnownMethod(method)) {
+  } else if (!PpsKnownMethod(method)) {
     return false;  // nothing would be written: the frame's pixels would stay uninitialised
   } else if (indexed && !alpha) {
     if (!DecodeColourPlane(part, header.colour_size, method, header.flags, out, decoded))
@@ -122,7 +116,7 @@ bool CheckLayout(const uint8_t* data, size_t length, PpsLayout* layout) {
   if (length < sizeof(PpsImageHeader)) return Refuse("file shorter than its header");
   PpsImageHeader& h = layout->header;
   std::memcpy(&h, data, sizeof h);
-  if (!KnownMethod(h.method)) return Refuse("unknown compression method");
+  if (!PpsKnownMethod(h.method)) return Refuse("unknown compression method");
   if (h.frames == 0 || h.width == 0 || h.height == 0) return Refuse("image without pixels");
   if (h.palette_count > kPpsMaxPaletteCount) return Refuse("palette of more than 256 entries");
 

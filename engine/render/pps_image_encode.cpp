@@ -8,11 +8,6 @@
 
 namespace {
 
-bool KnownMethod(uint8_t method) {
-  return method == PPS_METHOD_RAW ||
-         (method >= PPS_METHOD_RLE_RLE && method <= PPS_METHOD_BEST_ZLIB);
-}
-
 struct Part {
   std::unique_ptr<uint8_t[]> bytes;
   uint32_t size = 0;
@@ -47,7 +42,7 @@ Part CodeAlpha(const uint8_t* plane, uint32_t n, uint8_t method) {
 PpsEncodedFrame EncodeFrame(const uint8_t* frame, const uint8_t* previous, uint32_t pixel_count,
                             uint32_t image_flags, uint8_t method, bool indexed) {
   PpsEncodedFrame result;
-  if (!KnownMethod(method)) return result;
+  if (!PpsKnownMethod(method)) return result;
   const bool alpha = image_flags & IMAGE_FLAG_ALPHA;
   const uint32_t pixel_bytes = !indexed ? 4 : alpha ? 2 : 1;
   const uint32_t decoded = pixel_count * pixel_bytes;
@@ -120,7 +115,7 @@ PpsEncodedFrame EncodePpsFrame8(const uint8_t* frame, const uint8_t* previous, u
 std::unique_ptr<uint8_t[]> EncodePpsImage(const ImageRecord& record, const uint8_t* extra_block,
                                           uint8_t method, uint32_t* out_size) {
   if (out_size) *out_size = 0;
-  if (!KnownMethod(method) || !record.pixels || record.frames == 0 || record.width == 0 ||
+  if (!PpsKnownMethod(method) || !record.pixels || record.frames == 0 || record.width == 0 ||
       record.height == 0)
     return nullptr;
   const bool indexed = ImageIsIndexed(record);

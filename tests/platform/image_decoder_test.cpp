@@ -313,6 +313,18 @@ TEST(ImageDecoder, GifWithLocalPalettesBecomes32BitWithClearPixels) {
   EXPECT_EQ(image->frames[1].pixels, (std::vector<uint8_t>{0, 0, 255, 255, 60, 50, 40, 255}));
 }
 
+TEST(ImageDecoder, AGifFrameWhollyOffTheScreenDrawsNothing) {
+  test::HeadlessPlatform platform;
+  const auto image = Decode(test::write_gif(2, 1, kGifPalette,
+                                            {{.picture = Block(2, 1, 1)},
+                                             {.picture = Block(3, 2, 2), .left = 2, .disposal = 2},
+                                             {.picture = Block(1, 1, 3), .left = 40, .top = 40}}),
+                            ImageFormat::gif);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->frames.size(), 3u);
+  for (const auto& f : image->frames) EXPECT_EQ(f.pixels, (std::vector<uint8_t>{1, 1}));
+}
+
 TEST(ImageDecoder, InterlacedGifRowsLandInOrder) {
   test::HeadlessPlatform platform;
   Picture rows = Block(1, 10, 0);
@@ -335,6 +347,8 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   Bytes gif_bomb = test::write_gif(2, 2, kGifPalette, {{.picture = Block(2, 2, 1)}});
   gif_bomb[6] = gif_bomb[7] = gif_bomb[8] = gif_bomb[9] = 0xFF;  // 65535 x 65535 screen
   Bytes zero_wbmp = {0, 0, 0, 5};
+  Bytes long_pcx_lines = test::write_pcx(test::indexed_picture(4, 4, 16), 4);
+  long_pcx_lines[66] = long_pcx_lines[67] = 0xFF;  // 65535 bytes a plane line
   struct Case {
     const char* name;
     Bytes bytes;
@@ -344,6 +358,7 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
       {"bmp over 256 MiB", wide_bmp, ImageFormat::bmp, "over the limit"},
       {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
       {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},
+      {"pcx lines longer than its data could fill", long_pcx_lines, ImageFormat::pcx, "truncated"},
       {"mng", png_bomb, ImageFormat::mng, "unsupported"},
       {"wmf", png_bomb, ImageFormat::wmf, "unsupported"},
       {"png read as gif", png_bomb, ImageFormat::gif, "not a GIF"},
