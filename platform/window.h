@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/geometry.h"
 #include "platform/message_queue.h"
 
 namespace plat {
-
-using Cursor = uint32_t;  // 0: the class has no cursor of its own
 
 struct WindowProc {
   virtual ~WindowProc() = default;
@@ -24,7 +23,7 @@ struct WindowProc {
 struct WindowClass {
   std::string name;
   bool double_clicks = false;
-  Cursor cursor = 0;
+  Cursor cursor = 0;  // 0: the class has no cursor of its own
 };
 
 enum class WindowKind { top_level, popup_tool, child, message_only };

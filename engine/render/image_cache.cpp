@@ -94,7 +94,7 @@ void BuildRecord(const plat::DecodedImage& image, bool single_frame, ImageRecord
     r.transparent = *image.transparent_colour;
   }
   r.size = uint32_t(count * frames * pixel_bytes);
-  r.pixels = new uint8_t[r.size]();
+  r.pixels = new uint8_t[r.size];  // every byte is written below
   if (frames > 1) r.delays = new uint32_t[frames];
 
   size_t transparent_pixels = 0;
@@ -118,14 +118,16 @@ void BuildRecord(const plat::DecodedImage& image, bool single_frame, ImageRecord
       }
       continue;
     }
-    if (alpha) {
+    if (alpha || !key) {
       std::memcpy(dst, src.pixels.data(), count * 4);
+      if (!alpha)
+        for (size_t i = 3; i < count * 4; i += 4) dst[i] = 255;
       continue;
     }
     const uint8_t* s = src.pixels.data();
     for (size_t i = 0; i < count; ++i, s += 4, dst += 4) {
       dst[0] = s[0], dst[1] = s[1], dst[2] = s[2];
-      if (key && (uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16) == key_colour) {
+      if ((uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16) == key_colour) {
         dst[3] = 0;
         ++transparent_pixels;
       } else {

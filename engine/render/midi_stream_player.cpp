@@ -54,6 +54,7 @@ int CMidiStreamPlayer::Start() {
 }
 
 int CMidiStreamPlayer::StartLocked(Lock& lock) {
+  if (buffers_out_ != 0) return 0;  // the buffers are still the stream's
   if (!stream_) {
     lock.unlock();
     std::unique_ptr<plat::MidiStream> stream = plat::MidiStream::open(
@@ -347,6 +348,7 @@ void CMidiStreamPlayer::OnPositionCallback(plat::MidiBuffer*, const MidiStreamEv
   plat::Hwnd owner;
   {
     Lock lock(lock_);
+    if (channel >= channel_volumes_.size()) return;
     channel_volumes_[channel] = volume;
     owner = owner_;
   }
