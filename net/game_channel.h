@@ -166,11 +166,12 @@ class CGameChannel : public CNetChannelBase {
   GameChannelTimings timings_;
   CGameAppServices* app_ = nullptr;
 
-  // One request: builds nothing, sends `payload`, hands the reply to
-  // `on_reply` (result, reply, length) and frees it.
+  // One request that waits: sends `payload`, hands the answer to `on_reply`
+  // (result, reply, length) and frees it.  `code` receives the result code,
+  // the local ones of a failed send included.
   template <class OnReply>
   int Exchange(std::string& err_text, uint32_t id, std::span<const uint8_t> payload,
-               OnReply&& on_reply);
+               OnReply&& on_reply, uint32_t* code = nullptr);
   int SendOnly(uint32_t id, std::span<const uint8_t> payload);
   int TextRequest(uint32_t id, const char* text);
   int SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& amount, uint32_t check,

@@ -122,12 +122,13 @@ Payload Prefixed(CGameAppServices& app, size_t size) {
 
 template <class OnReply>
 int CGameChannel::Exchange(std::string& err_text, uint32_t id, std::span<const uint8_t> payload,
-                           OnReply&& on_reply) {
+                           OnReply&& on_reply, uint32_t* code) {
   uint32_t length = uint32_t(payload.size());
   uint32_t result = 0;
   uint8_t* block = nullptr;
   const int ok = SendRequest(err_text, id, length, payload.data(), result, block, 1);
   const std::unique_ptr<uint8_t[]> reply(block);
+  if (code) *code = result;
   if (!ok) return 0;
   return on_reply(result, reply.get(), reply ? length : 0u);
 }
@@ -640,16 +641,15 @@ int CGameChannel::QuerySafeBoxPassword(std::string& err_text, std::span<uint8_t,
   CGameAppServices* app = GetGameApp();
   if (!app) return 0;
   const Payload p = SafeBoxQuery(*app);
-  return Exchange(err_text, 200043, p.all(), [&](uint32_t code, const uint8_t* reply,
-                                                 uint32_t length) {
-    result = code;
+  auto on_reply = [&](uint32_t code, const uint8_t* reply, uint32_t length) {
     if (code == kResultDone && length > 0) {
       CopyZeroFilled(out, reply, length);
       return 1;
     }
     GetSafeBoxErrorText(err_text, code);
     return 0;
-  });
+  };
+  return Exchange(err_text, 200043, p.all(), on_reply, &result);
 }
 
 int CGameChannel::SaveToSafeBox(std::string& err_text, int32_t& amount, uint32_t& result) {
@@ -672,9 +672,7 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
   p.word(24, take ? check : 0);
   FillMachineId(*app, p.at(48));
   p.word(80, uint32_t(app->GetOwnSeatSilver())).word(84, take ? 2 : 1);
-  return Exchange(err_text, id, p.all(), [&](uint32_t code, const uint8_t* reply,
-                                             uint32_t length) {
-    result = code;
+  auto on_reply = [&](uint32_t code, const uint8_t* reply, uint32_t length) {
     ReplyWords words(id, reply, length);
     const char* title = app->GetWindowTitle();
     switch (code) {
@@ -751,7 +749,8 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
     }
     GetSafeBoxErrorText(err_text, code);
     return 0;
-  });
+  };
+  return Exchange(err_text, id, p.all(), on_reply, &result);
 }
 
 int CGameChannel::GetAllowanceConfig(std::string& err_text, uint32_t value,
