@@ -136,7 +136,9 @@ void BM_MidiConverterCpuPerSecondOfMusic(benchmark::State& state) {
   MidiStreamBuffer buffer;
   buffer.header.data = storage.get();
   buffer.header.length = MIDI_BUFFER_SIZE;
+  double spent_ms = 0;
   for (auto _ : state) {
+    const double start = now_ms();
     player.Rewind();
     int reset = 1;
     for (;;) {
@@ -145,11 +147,9 @@ void BM_MidiConverterCpuPerSecondOfMusic(benchmark::State& state) {
       reset = 0;
     }
     benchmark::DoNotOptimize(buffer.bytes_used);
+    spent_ms += now_ms() - start;
   }
-  // Elapsed time over this value: µs per second of music.
-  state.counters["us_per_music_s"] = benchmark::Counter(
-      double(kSeconds) * double(state.iterations()) / 1e6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_music_s"] = spent_ms * 1000.0 / (double(kSeconds) * double(state.iterations()));
 }
 BENCHMARK(BM_MidiConverterCpuPerSecondOfMusic)->Unit(benchmark::kMillisecond);
 

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/draw_batch.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/render/text_renderer.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b) {
              ? 1
              : 0;
 }
+
+CObjectModule::CObjectModule() : text_renderer_(std::make_unique<CTextRenderer>()) {}
 
 CObjectModule::~CObjectModule() {
   // Objects left by a module that was never unloaded through Uninit.
@@ -144,6 +148,14 @@ CImageObject* CObjectModule::CreateImage(const ImageFrameRecord* record, CEngine
   object->SetImage(record, true);
   AddObject(object, parent);
   return object;
+}
+
+CCanvasObject* CObjectModule::CreateCanvas(int32_t width, int32_t height, uint32_t fill_colour,
+                                           CEngineObject* parent) {
+  auto* canvas = new CCanvasObject;
+  canvas->Create(width, height, fill_colour, text_renderer_.get());
+  AddObject(canvas, parent);
+  return canvas;
 }
 
 void CObjectModule::RemoveObject(uint32_t id) {

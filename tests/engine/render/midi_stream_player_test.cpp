@@ -397,6 +397,29 @@ TEST_F(MidiPlayerTest, StopHandsBuffersBackAtOnceAndStaysReady) {
   EXPECT_EQ(Heard(start).size(), 5u);  // from the beginning again
 }
 
+TEST_F(MidiPlayerTest, ReplayAfterAStopMidSongStartsAtTheFirstNote) {
+  SmfTrack t;
+  t.tempo(0, 500000);
+  for (int i = 0; i < 40; ++i) t.event(i ? 20 : 0, {0x90, uint8_t(40 + i), 100});
+  t.end();
+  const std::vector<uint8_t> file = make_smf(0, 500, {t});
+  for (int reopen : {1, 0}) {  // the music module stops without reopening
+    CMidiStreamPlayer player;
+    ASSERT_TRUE(Open(player, file));
+    player.Restart(0);
+    Play(300);
+    ASSERT_EQ(player.Stop(reopen), 1);
+    sink.take();
+    const uint32_t start = Now();
+    ASSERT_EQ(player.Restart(0), 1) << reopen;
+    Play(50);
+    const auto heard = Heard(start);
+    ASSERT_FALSE(heard.empty()) << reopen;
+    EXPECT_EQ(heard.front(), (std::pair<uint32_t, uint32_t>{0, 0x642890})) << reopen;
+    EXPECT_EQ(heard.size(), 3u) << reopen;  // notes 40, 41 and 42 at 0, 20 and 40 ms
+  }
+}
+
 }  // namespace
 
 namespace {
