@@ -24,7 +24,7 @@ struct ImageFrameRecord;
 
 // Messages of the object module.
 enum : uint32_t {
-  ORVALIS_MSG_REMOVE_OBJECT = 1015,
+  ORVALIS_MSG_REMOVE_OBJECT = 1015,  // wparam the object, lparam its id
   ORVALIS_MSG_DELIVER_POSTED_EVENT = 1016,
   ORVALIS_MSG_SEND_EVENT = 1017,
   ORVALIS_MSG_POST_EVENT = 1018,
