@@ -324,15 +324,19 @@ void CCanvasObject::ApplyColourKey() {
 void CCanvasObject::TintPixels(uint32_t colour, double amount) {
   if (!record_) return;
   const uint32_t a = UnitToByte(amount), keep = 255 - a;
+  // One table per channel: (channel x (255 - a) + colour's channel x a) >> 8.
+  uint8_t table[3][256];
   const uint32_t add[3] = {((colour >> 16) & 0xFF) * a, ((colour >> 8) & 0xFF) * a,
                            (colour & 0xFF) * a};
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t v = 0; v < 256; ++v) table[c][v] = uint8_t((v * keep + add[c]) >> 8);
   uint8_t* p = record_->pixels;
   uint8_t* const end = p + size_t(BufferWidth()) * BufferHeight() * 4;
   for (; p != end; p += 4) {
     if (!p[3]) continue;
-    p[0] = uint8_t((p[0] * keep + add[0]) >> 8);
-    p[1] = uint8_t((p[1] * keep + add[1]) >> 8);
-    p[2] = uint8_t((p[2] * keep + add[2]) >> 8);
+    p[0] = table[0][p[0]];
+    p[1] = table[1][p[1]];
+    p[2] = table[2][p[2]];
   }
   holder_.MarkChanged();
 }

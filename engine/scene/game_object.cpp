@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/action_list.h"
+#include "engine/core/canvas_object.h"
 #include "engine/core/engine_log.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
@@ -198,6 +199,10 @@ void CGameObject::SetCursorObject(plat::Cursor cursor) {
   if (CInputModule* input = GetInputModule()) input->SetCursorObject(cursor);
 }
 
+void CGameObject::LoadCursorFile(const char* path) {
+  SetCursorObject(path ? plat::load_cursor_file(path) : plat::Cursor{});
+}
+
 void CGameObject::ShowCursor(uint32_t show) {
   if (CInputModule* input = GetInputModule()) input->ShowCursor(show);
 }
@@ -224,6 +229,11 @@ CEngineObject* CGameObject::CreateObject() {
 CImageObject* CGameObject::CreateImage(const ImageFrameRecord* frame) {
   CObjectModule* objects = GetObjectModule();
   return objects ? objects->CreateImage(frame, this) : nullptr;
+}
+
+CCanvasObject* CGameObject::CreateCanvas(int32_t width, int32_t height, uint32_t fill_colour) {
+  CObjectModule* objects = GetObjectModule();
+  return objects ? objects->CreateCanvas(width, height, fill_colour, this) : nullptr;
 }
 
 CEngineObject* CGameObject::FindObjectByName(const char* name) {

@@ -18,6 +18,7 @@ class CResourceModule;
 class CMusicModule;
 class CInputModule;
 class CImageObject;
+class CCanvasObject;
 struct ActionGroup;
 struct MouseState;
 
@@ -71,6 +72,8 @@ class CGameObject : public CEngineObject {
   virtual void SetModalObject(uint32_t id);  // 0 clears
   virtual void ReplayMouseMove();
   virtual void SetCursorObject(plat::Cursor cursor);
+  // A file that does not load gives the null cursor.
+  virtual void LoadCursorFile(const char* path);
   virtual void ShowCursor(uint32_t show);
   virtual uint32_t SetFocusObject(uint32_t id);  // the previous focus, or 0
   virtual MouseState* GetMouseState(MouseState* out);
@@ -78,6 +81,8 @@ class CGameObject : public CEngineObject {
   // New objects are this object's children in the object module's sense.
   virtual CEngineObject* CreateObject();
   virtual CImageObject* CreateImage(const ImageFrameRecord* frame);
+  // A canvas of that size filled with the colour.
+  virtual CCanvasObject* CreateCanvas(int32_t width, int32_t height, uint32_t fill_colour);
   virtual CEngineObject* FindObjectByName(const char* name);
   virtual CEngineObject* FindObjectById(uint32_t id);
   // Deferred: hidden now, destroyed by a timed action (so in its group's

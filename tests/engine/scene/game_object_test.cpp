@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/action_list.h"
+#include "engine/core/canvas_object.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
@@ -187,6 +188,15 @@ TEST_F(GameObjectTest, InputTargetsAndCursorGoToTheInputModule) {
   ASSERT_NE(arrow, plat::Cursor{});
   scene->SetCursorObject(arrow);
   EXPECT_EQ(input->GetCursor(), arrow);
+  const std::string cursor_path = platform.folders().data() + "hand.cur";
+  ASSERT_TRUE(plat::fs::write_file_atomic(
+      cursor_path, test::write_ico(test::colour_picture(8, 8, false), {}, {}, true, 2, 3)));
+  scene->LoadCursorFile(cursor_path.c_str());
+  const plat::Cursor loaded = input->GetCursor();
+  EXPECT_NE(loaded, plat::Cursor{});
+  EXPECT_NE(loaded, arrow);
+  scene->LoadCursorFile((platform.folders().data() + "missing.cur").c_str());
+  EXPECT_EQ(input->GetCursor(), plat::Cursor{});
 }
 
 TEST_F(GameObjectTest, SettingsWithAndWithoutACore) {
@@ -214,6 +224,12 @@ TEST_F(GameObjectTest, ObjectsAreCreatedFoundAndDestroyed) {
   CImageObject* image = scene->CreateImage(&empty);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetWidth(), 0.0);
+
+  CCanvasObject* canvas = scene->CreateCanvas(20, 10, 0xFF0000);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(scene->FindObjectById(canvas->GetId()), canvas);
+  EXPECT_EQ(canvas->GetWidth(), 20.0);
+  EXPECT_EQ(canvas->GetHeight(), 10.0);
 
   scene->DestroyObject(nullptr, false);
   scene->DestroyObject(nullptr, true);
