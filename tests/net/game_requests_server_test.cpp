@@ -78,6 +78,17 @@ TEST_F(GameRequestsServer, ShortSafeBoxReplyFillsWhatItHas) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(box), 32), "abc" + std::string(29, '\0'));
 }
 
+TEST_F(GameRequestsServer, ServerTextWithoutNulBecomesTheErrorText) {
+  ASSERT_TRUE(server.command("reply 200040 60031 " + test::hex("\xB7\xFE\xCE\xF1")));
+  uint8_t box[32] = {};
+  EXPECT_EQ(channel.QuerySafeBox(err, box), 0);
+  EXPECT_EQ(err, "\xB7\xFE\xCE\xF1");
+  // The enter request keeps the server's own text over its "no answer".
+  ASSERT_TRUE(server.command("reply 200110 60031 " + test::hex("full")));
+  EXPECT_EQ(channel.EnterGame(err), 0);
+  EXPECT_EQ(err, "full");
+}
+
 TEST_F(GameRequestsServer, ClosedAndSilentServers) {
   uint8_t pass[24];
   uint32_t result = 0;
