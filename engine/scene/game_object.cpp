@@ -1,5 +1,6 @@
 #include "engine/scene/game_object.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/render/music_module.h"
 #include "engine/render/paint_module.h"
 #include "engine/render/pps_image.h"
+#include "engine/scene/timed_actions.h"
 
 namespace {
 
@@ -26,14 +28,6 @@ constexpr uint8_t kPpsBestMethod = 6;
 template <typename Module>
 Module* FindModule(GameCore* core, uint32_t id) {
   return core ? dynamic_cast<Module*>(core->GetModule(id)) : nullptr;
-}
-
-// A timed action that removes its target on its first run, by pointer and id.
-uint32_t RemoveTargetAction(CEngineObject* target, void*, GameCore* core, uint32_t) {
-  if (target && core)
-    core->PostModuleMessage(ORVALIS_MODULE_OBJECT, ORVALIS_MSG_REMOVE_OBJECT,
-                            reinterpret_cast<uintptr_t>(target), target->GetId());
-  return 1;
 }
 
 }  // namespace
@@ -255,13 +249,7 @@ void CGameObject::DestroyObject(CEngineObject* object, bool deferred) {
   }
   object->Hide();
   object->Invalidate();
-  CObjectModule* objects = GetObjectModule();
-  ActionRecord* action = objects ? objects->NewAction() : nullptr;
-  if (!action) return;
-  action->target = object;
-  action->interval = GetActionInterval();
-  action->callback = RemoveTargetAction;
-  PostToObjectModule(ORVALIS_MSG_ADD_ACTION, reinterpret_cast<uintptr_t>(action), 0);
+  StartRemoveObject(object, nullptr);
 }
 
 uint32_t CGameObject::PlaySound(const char* name, int32_t plays, const EngineEvent* end_event) {
@@ -321,4 +309,96 @@ void CGameObject::CancelActionsOf(uint32_t id) {
 
 void CGameObject::CancelAction(uint64_t serial) {
   PostToObjectModule(ORVALIS_MSG_CANCEL_ACTION, uintptr_t(serial), 0);
+}
+
+uint64_t CGameObject::PostAction(CEngineObject* target, uint32_t interval, ActionCallback step,
+                                 const void* params, size_t size, const EngineEvent* event) {
+  CObjectModule* objects = GetObjectModule();
+  ActionRecord* action = objects ? objects->NewAction() : nullptr;
+  if (!action) return 0;
+  action->target = target;
+  if (event) action->completion = *event;
+  action->callback = step;
+  action->interval = interval;
+  if (size) std::memcpy(action->params, params, size);
+  const uint64_t serial = action->serial;
+  PostToObjectModule(ORVALIS_MSG_ADD_ACTION, reinterpret_cast<uintptr_t>(action), 0);
+  return serial;
+}
+
+uint64_t CGameObject::StartFade(CEngineObject* object, double step, int32_t bounces,
+                                uint32_t interval, double upper, double lower,
+                                const EngineEvent* event) {
+  if (!object) return 0;
+  const FadeParams params{step, upper, lower, bounces};
+  return PostAction(object, RaisedInterval(interval), FadeActionStep, &params, sizeof params,
+                    event);
+}
+
+uint64_t CGameObject::StartRotate(CEngineObject* object, double step, double angle,
+                                  uint32_t interval, const EngineEvent* event) {
+  if (!object) return 0;
+  const RotateParams params{step, angle};
+  return PostAction(object, RaisedInterval(interval), RotateActionStep, &params, sizeof params,
+                    event);
+}
+
+uint64_t CGameObject::StartAlphaPulse(CEngineObject* object, double step, double target,
+                                      uint32_t interval, const EngineEvent* event) {
+  if (!object || step == 0) return 0;
+  const double alpha = object->GetAlpha();
+  if ((alpha < target && step < 0) || (alpha > target && step > 0)) return 0;
+  const AlphaPulseParams params{step, target};
+  return PostAction(object, RaisedInterval(interval), AlphaPulseActionStep, &params,
+                    sizeof params, event);
+}
+
+uint64_t CGameObject::StartShowHide(CEngineObject* object, uint8_t show,
+                                    const EngineEvent* event) {
+  if (!object) return 0;
+  const ShowHideParams params{show};
+  return PostAction(object, GetActionInterval(), ShowHideActionStep, &params, sizeof params,
+                    event);
+}
+
+uint64_t CGameObject::StartMove(CEngineObject* object, int32_t x, int32_t y, double speed,
+                                double acceleration, double limit, const EngineEvent* event) {
+  if (!object) return 0;
+  auto whole = [](double v) { return std::fabs(double(static_cast<int32_t>(v))); };
+  MoveParams params{whole(speed), whole(acceleration), whole(limit), double(x), double(y)};
+  if (params.limit == 0) params.limit = 99999999.0;
+  return PostAction(object, GetActionInterval(), MoveActionStep, &params, sizeof params, event);
+}
+
+uint64_t CGameObject::StartWaitFrames(uint32_t ms, const EngineEvent* event) {
+  const WaitParams params{ms};
+  return PostAction(nullptr, ms, WaitFramesActionStep, &params, sizeof params, event);
+}
+
+uint64_t CGameObject::StartDelay(uint32_t ms, const EngineEvent* event) {
+  const DelayParams params{GetTime(), ms};
+  return PostAction(nullptr, 0, ActionTimerElapsed, &params, sizeof params, event);
+}
+
+uint64_t CGameObject::StartEventAction(uint32_t period, int32_t count, const EngineEvent* event) {
+  if (period == 0 || !event) return 0;
+  CEngineObject* target = FindObjectById(event->target);
+  if (!target) return 0;
+  const EventActionParams params{period, count, 0, *event};
+  return PostAction(target, period, EventActionStep, &params, sizeof params, nullptr);
+}
+
+uint64_t CGameObject::StartRemoveObject(CEngineObject* object, const EngineEvent* event) {
+  if (!object) return 0;
+  return PostAction(object, GetActionInterval(), RemoveObjectActionStep, nullptr, 0, event);
+}
+
+uint64_t CGameObject::StartCustomAction(void (*function)(void*), const void* data,
+                                        uint32_t size) {
+  if (size > kCustomActionData || (size && !data)) return 0;
+  CustomActionParams params{};
+  params.function = function;
+  if (size) std::memcpy(params.data, data, size);
+  return PostAction(nullptr, GetActionInterval(), CustomActionStep, &params, sizeof params,
+                    nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/core/action_list.h"
 #include "engine/core/engine_object.h"
 #include "engine/render/image_record.h"
 #include "platform/cursor.h"
@@ -24,6 +25,8 @@ struct MouseState;
 
 // The shortest interval in milliseconds between two runs of a timed action.
 constexpr uint32_t GAME_ACTION_INTERVAL = 30;
+// The most caller's data a custom action carries.
+constexpr uint32_t kCustomActionData = 60;
 
 class CGameObject : public CEngineObject {
  public:
@@ -109,7 +112,43 @@ class CGameObject : public CEngineObject {
   virtual void CancelAction(uint64_t serial);
   virtual uint32_t GetActionInterval() { return GAME_ACTION_INTERVAL; }
 
+  // Timed actions.  Each answers the new action's serial, or 0 when it
+  // refuses or no action record is free.  `event`, when given, is copied as
+  // the completion event.  Intervals below GetActionInterval are raised to it.
+  // Alpha swings by `step` between the bounds; ends when the bounces run out
+  // (a negative count never ends).
+  virtual uint64_t StartFade(CEngineObject* object, double step, int32_t bounces,
+                             uint32_t interval, double upper, double lower,
+                             const EngineEvent* event);
+  // Turns by whole steps to `angle`; a step under one degree never ends.
+  virtual uint64_t StartRotate(CEngineObject* object, double step, double angle,
+                               uint32_t interval, const EngineEvent* event);
+  // Alpha moves by `step` to `target`; refused when the step is 0 or points
+  // away from the target.
+  virtual uint64_t StartAlphaPulse(CEngineObject* object, double step, double target,
+                                   uint32_t interval, const EngineEvent* event);
+  virtual uint64_t StartShowHide(CEngineObject* object, uint8_t show, const EngineEvent* event);
+  // Moves the centre to (x, y) by whole pixels a run; a limit of 0 is none.
+  virtual uint64_t StartMove(CEngineObject* object, int32_t x, int32_t y, double speed,
+                             double acceleration, double limit, const EngineEvent* event);
+  // Ends at the first run at least `ms` after its first run.
+  virtual uint64_t StartWaitFrames(uint32_t ms, const EngineEvent* event);
+  // Ends at the first run more than `ms` after this call.
+  virtual uint64_t StartDelay(uint32_t ms, const EngineEvent* event);
+  // Hands `event` to its target's OnEvent once per whole period; ends after
+  // `count` deliveries (count <= 0: never).
+  virtual uint64_t StartEventAction(uint32_t period, int32_t count, const EngineEvent* event);
+  virtual uint64_t StartRemoveObject(CEngineObject* object, const EngineEvent* event);
+  // Calls function(copy of the data) once; at most kCustomActionData bytes.
+  virtual uint64_t StartCustomAction(void (*function)(void*), const void* data, uint32_t size);
+
  protected:
   ActionGroup* PostNewGroup(uint32_t message);
+  // Fills a new action record and posts it; 0 when none is free.
+  uint64_t PostAction(CEngineObject* target, uint32_t interval, ActionCallback step,
+                      const void* params, size_t size, const EngineEvent* event);
+  uint32_t RaisedInterval(uint32_t interval) {
+    return interval < GetActionInterval() ? GetActionInterval() : interval;
+  }
   void PostToObjectModule(uint32_t message, uintptr_t wparam, uintptr_t lparam);
 };

@@ -1,0 +1,311 @@
+// Timed actions started through the scene layer, run by the real object
+// module on the manual clock (5 ms ticks, a module frame every 15 ms).  A
+// probe object records its state at every invalidation, that is once per run
+// of the steps that change it, and the events it receives with their time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/action_list.h"
+#include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
+#include "engine/core/resource_module.h"
+#include "engine/scene/game_object.h"
+#include "tests/support/headless_platform.h"
+
+namespace {
+
+struct Sample {
+  double alpha, x, y, angle;
+  uint32_t visible;
+};
+
+class Probe : public CGameObject {
+ public:
+  void Invalidate() override {
+    samples.push_back({GetAlpha(), GetX(), GetY(), GetAngle(), IsVisible()});
+    CGameObject::Invalidate();
+  }
+  uint32_t OnEvent(EngineEvent* event) override {
+    events.push_back({event->id, GetTime()});
+    return 1;
+  }
+  std::vector<Sample> samples;
+  struct Received {
+    uint32_t id, time;
+  };
+  std::vector<Received> events;
+};
+
+constexpr uint32_t kDoneEvent = 777;
+
+class TimedActions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(core.LoadModule(resources, 1, 0), 0);
+    ASSERT_GT(core.LoadModule(objects, 1, 0), 0);
+    objects->CenterView(800, 600);
+    probe = new Probe;
+    objects->AddObject(probe, nullptr);
+    listener = new Probe;
+    objects->AddObject(listener, nullptr);
+    done.target = listener->GetId();
+    done.id = kDoneEvent;
+  }
+  void TearDown() override { core.UnloadAllModules(); }
+
+  void Frames(int count) {
+    for (int i = 0; i < count * 3; ++i) {
+      platform.clock().advance(5);
+      core.Tick();
+    }
+  }
+  // Runs module frames until no action is left (at most `limit`).
+  void RunOut(int limit = 400) {
+    for (int i = 0; i < limit && (i < 2 || objects->GetRunningActionCount()); ++i) Frames(1);
+  }
+  std::vector<double> Alphas() const {
+    std::vector<double> out;
+    for (const Sample& s : probe->samples) out.push_back(s.alpha);
+    return out;
+  }
+  size_t DoneCount() const {
+    size_t n = 0;
+    for (const auto& e : listener->events) n += e.id == kDoneEvent;
+    return n;
+  }
+
+  test::HeadlessPlatform platform;
+  GameCore core;
+  CResourceModule* resources = new CResourceModule;
+  CObjectModule* objects = new CObjectModule;
+  Probe* probe = nullptr;
+  Probe* listener = nullptr;
+  EngineEvent done;
+};
+
+std::vector<double> Accumulate(double from, double step, int runs) {
+  std::vector<double> out;
+  for (int i = 0; i < runs; ++i) out.push_back(from += step);
+  return out;
+}
+
+TEST_F(TimedActions, FadeSwingsBetweenItsBoundsAndCountsBounces) {
+  // Rising with one bounce: ten steps of 0.1 stay below 1.0, the eleventh is
+  // held at exactly 1.0 and ends the fade.
+  probe->SetAlpha(0.0);
+  ASSERT_NE(probe->StartFade(probe, 0.1, 1, 30, 1.0, 0.0, &done), 0u);
+  RunOut();
+  std::vector<double> rising = Accumulate(0.0, 0.1, 10);
+  rising.push_back(1.0);
+  EXPECT_EQ(Alphas(), rising);
+  EXPECT_EQ(DoneCount(), 1u);
+
+  // Falling: down to the lower bound, turns without counting, ends on top.
+  probe->samples.clear();
+  probe->SetAlpha(1.0);
+  ASSERT_NE(probe->StartFade(probe, -0.5, 1, 30, 1.0, 0.0, nullptr), 0u);
+  RunOut();
+  // Exactly at the bound is not above it: one more run turns and counts.
+  EXPECT_EQ(Alphas(), (std::vector<double>{0.5, 0.0, 0.5, 1.0, 1.0}));
+
+  // A count of 0 ends after one step; a null object is refused.
+  probe->samples.clear();
+  ASSERT_NE(probe->StartFade(probe, -0.25, 0, 30, 1.0, 0.0, nullptr), 0u);
+  RunOut();
+  EXPECT_EQ(Alphas(), (std::vector<double>{0.75}));
+  EXPECT_EQ(probe->StartFade(nullptr, 0.1, 1, 30, 1.0, 0.0, nullptr), 0u);
+}
+
+TEST_F(TimedActions, EndlessActionsRunUntilCancelled) {
+  ASSERT_NE(probe->StartFade(probe, 1.0, -1, 30, 1.0, 0.0, nullptr), 0u);
+  ASSERT_NE(probe->StartRotate(probe, 0.5, 10.0, 30, nullptr), 0u);
+  Frames(200);
+  EXPECT_EQ(objects->GetRunningActionCount(), 2u);
+  EXPECT_GT(probe->GetAngle(), 10.0);  // passed the target without stopping
+  probe->CancelActionsOf(probe->GetId());
+  Frames(1);
+  EXPECT_EQ(objects->GetRunningActionCount(), 0u);
+}
+
+TEST_F(TimedActions, RotateSnapsToTheTargetBelowOneStep) {
+  ASSERT_NE(probe->StartRotate(probe, 30.0, 100.0, 10, &done), 0u);
+  RunOut();
+  std::vector<double> angles;
+  for (const Sample& s : probe->samples) angles.push_back(s.angle);
+  // 90 is 10 short of the target, under a step of 30: snapped there.
+  EXPECT_EQ(angles, (std::vector<double>{30, 60, 90}));
+  EXPECT_EQ(probe->GetAngle(), 100.0);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+TEST_F(TimedActions, AlphaPulseRefusesTheWrongDirectionAndEndsOneRunLate) {
+  probe->SetAlpha(0.5);
+  EXPECT_EQ(probe->StartAlphaPulse(probe, 0.1, 0.2, 30, nullptr), 0u);
+  EXPECT_EQ(probe->StartAlphaPulse(probe, -0.1, 0.8, 30, nullptr), 0u);
+  EXPECT_EQ(probe->StartAlphaPulse(probe, 0.0, 0.8, 30, nullptr), 0u);
+  EXPECT_EQ(probe->StartAlphaPulse(nullptr, 0.1, 0.8, 30, nullptr), 0u);
+  Frames(2);
+  EXPECT_EQ(objects->GetRunningActionCount(), 0u);
+
+  probe->SetAlpha(0.0);
+  ASSERT_NE(probe->StartAlphaPulse(probe, 0.1, 1.0, 30, &done), 0u);
+  RunOut();
+  std::vector<double> expected = Accumulate(0.0, 0.1, 10);
+  expected.push_back(1.0);  // clamped
+  expected.push_back(1.0);  // found at the target: set and done
+  EXPECT_EQ(Alphas(), expected);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+TEST_F(TimedActions, ShowHideActsAtItsFirstRun) {
+  ASSERT_NE(probe->StartShowHide(probe, 0, &done), 0u);
+  RunOut();
+  EXPECT_EQ(probe->IsVisible(), 0u);
+  ASSERT_NE(probe->StartShowHide(probe, 1, nullptr), 0u);
+  RunOut();
+  EXPECT_EQ(probe->IsVisible(), 1u);
+  EXPECT_EQ(probe->samples.size(), 2u);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+TEST_F(TimedActions, MoveStepsByWholePixelsTowardTheCentre) {
+  struct Case {
+    const char* name;
+    double speed, acceleration, limit;
+    int32_t x, y;
+    std::vector<std::pair<double, double>> visits;
+  };
+  const std::vector<Case> cases = {
+      {"straight down", 30, 0, 0, 100, 200, {{100, 130}, {100, 160}, {100, 190}, {100, 200}}},
+      {"truncated speed", 2.9, 0, 0, 100, 95, {{100, 98}, {100, 96}, {100, 95}}},
+      {"left, accelerating to a limit", 10, 10, 25, 40, 100,
+       {{80, 100}, {55, 100}, {40, 100}}},
+      {"negative speed is its size", -30, 0, 0, 160, 100, {{130, 100}, {160, 100}}},
+      // Distance 50 truncated from 50.99: the step is 30/50 of the offset.
+      {"diagonal", 30, 0, 0, 110, 150, {{100 + 30.0 * 10 / 50, 100 + 30.0 * 50 / 50}, {110, 150}}},
+      {"already there", 30, 0, 0, 100, 100, {{100, 100}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe->MoveTo(100, 100);
+    probe->samples.clear();
+    ASSERT_NE(probe->StartMove(probe, c.x, c.y, c.speed, c.acceleration, c.limit, nullptr), 0u);
+    RunOut();
+    std::vector<std::pair<double, double>> visits;
+    for (const Sample& s : probe->samples) visits.push_back({s.x, s.y});
+    EXPECT_EQ(visits, c.visits);
+  }
+  EXPECT_EQ(probe->StartMove(nullptr, 0, 0, 30, 0, 0, nullptr), 0u);
+}
+
+TEST_F(TimedActions, WaitsAndDelaysEndOnTime) {
+  const uint32_t called = probe->GetTime();
+  ASSERT_NE(probe->StartWaitFrames(500, &done), 0u);
+  RunOut();
+  ASSERT_EQ(DoneCount(), 1u);
+  // First run at the next frame, the second 500 ms later ends it.
+  EXPECT_GE(listener->events[0].time - called, 500u);
+  EXPECT_LE(listener->events[0].time - called, 545u);
+
+  listener->events.clear();
+  Frames(3);  // the delay counts from the call, not from the first run
+  const uint32_t start = probe->GetTime();
+  ASSERT_NE(probe->StartDelay(500, &done), 0u);
+  RunOut();
+  ASSERT_EQ(DoneCount(), 1u);
+  EXPECT_GT(listener->events[0].time - start, 500u);
+  EXPECT_LE(listener->events[0].time - start, 515u);
+
+  listener->events.clear();
+  ASSERT_NE(probe->StartWaitFrames(0, &done), 0u);
+  Frames(1);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+TEST_F(TimedActions, EventActionDeliversOncePerWholePeriodAndCatchesUp) {
+  EngineEvent tick{probe->GetId(), 55, 0, 0};
+  EXPECT_EQ(listener->StartEventAction(0, 3, &tick), 0u);
+  EXPECT_EQ(listener->StartEventAction(1000, 3, nullptr), 0u);
+  EngineEvent lost{987654, 55, 0, 0};
+  EXPECT_EQ(listener->StartEventAction(1000, 3, &lost), 0u);
+
+  const uint32_t called = probe->GetTime();
+  ASSERT_NE(listener->StartEventAction(1000, 3, &tick), 0u);
+  RunOut();
+  ASSERT_EQ(probe->events.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(probe->events[i].id, 55u);
+    const uint32_t at = probe->events[i].time - called;
+    EXPECT_GE(at, 1000 * (i + 1));
+    EXPECT_LE(at, 1000 * (i + 1) + 45);
+  }
+
+  // A stall of 2.5 s: the next run delivers two at once.
+  probe->events.clear();
+  ASSERT_NE(listener->StartEventAction(1000, 0, &tick), 0u);
+  Frames(1);
+  platform.clock().advance(2500);
+  Frames(1);
+  ASSERT_EQ(probe->events.size(), 2u);
+  EXPECT_EQ(probe->events[0].time, probe->events[1].time);
+  Frames(100);
+  EXPECT_EQ(objects->GetRunningActionCount(), 1u);  // count 0 runs on
+}
+
+TEST_F(TimedActions, RemoveObjectRaisesItsEventThenRemoves) {
+  const uint32_t id = probe->GetId();
+  ASSERT_NE(listener->StartRemoveObject(probe, &done), 0u);
+  EXPECT_EQ(listener->StartRemoveObject(nullptr, &done), 0u);
+  RunOut();
+  EXPECT_EQ(listener->FindObjectById(id), nullptr);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+void AppendBytes(void* data) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  std::vector<uint8_t>* out;
+  std::memcpy(&out, bytes, sizeof out);
+  out->insert(out->end(), bytes + sizeof out, bytes + 60);
+}
+
+TEST_F(TimedActions, CustomActionCallsWithACopyOfAtMostSixtyBytes) {
+  std::vector<uint8_t> seen;
+  uint8_t data[61];
+  std::vector<uint8_t>* where = &seen;
+  std::memcpy(data, &where, sizeof where);
+  for (size_t i = sizeof where; i < sizeof data; ++i) data[i] = uint8_t(i);
+  EXPECT_EQ(probe->StartCustomAction(AppendBytes, data, 61), 0u);
+  ASSERT_NE(probe->StartCustomAction(AppendBytes, data, 60), 0u);
+  std::memset(data + sizeof where, 0, sizeof data - sizeof where);  // the copy is kept
+  RunOut();
+  ASSERT_EQ(seen.size(), 60 - sizeof where);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], uint8_t(i + sizeof where));
+}
+
+TEST_F(TimedActions, GroupStepsRunOneAfterTheOther) {
+  probe->SetAlpha(0.0);
+  probe->MoveTo(100, 100);
+  probe->Show();
+  probe->BeginGroup();
+  probe->StartAlphaPulse(probe, 0.5, 1.0, 30, nullptr);
+  probe->NextGroup();
+  probe->StartMove(probe, 100, 160, 30, 0, 0, nullptr);
+  probe->NextGroup();
+  probe->StartShowHide(probe, 0, &done);
+  probe->EndGroup();
+  RunOut();
+  // Alpha 0.5, 1.0, 1.0; then the moves at full alpha; then the hide.
+  ASSERT_EQ(probe->samples.size(), 6u);
+  EXPECT_EQ(probe->samples[2].alpha, 1.0);
+  EXPECT_EQ(probe->samples[2].y, 100.0);
+  EXPECT_EQ(probe->samples[3].y, 130.0);
+  EXPECT_EQ(probe->samples[4].y, 160.0);
+  EXPECT_EQ(probe->samples[4].visible, 1u);
+  EXPECT_EQ(probe->samples[5].visible, 0u);
+  EXPECT_EQ(DoneCount(), 1u);
+}
+
+}  // namespace
