@@ -402,3 +402,61 @@ uint64_t CGameObject::StartCustomAction(void (*function)(void*), const void* dat
   return PostAction(nullptr, GetActionInterval(), CustomActionStep, &params, sizeof params,
                     nullptr);
 }
+
+uint64_t CGameObject::StartFrameAnimation(CImageObject* object, uint32_t mode, uint32_t value,
+                                          uint32_t start_frame, uint32_t interval,
+                                          const EngineEvent* event) {
+  if (!object) return 0;
+  FrameAnimationParams params{start_frame, mode, value, value};
+  uint32_t every = GetActionInterval();
+  if (mode == 0) {
+    params.limit = value == 0xFFFFFFFF ? 0 : value * object->GetTotalDelay();
+  } else if (mode == 1) {
+    // The delays of `value` frames on from the current one, round the loop.
+    const uint32_t frames = object->GetFrameCount();
+    const int32_t first = object->GetFrame();
+    uint32_t sum = frames ? (value / frames) * object->GetTotalDelay() : 0;
+    for (uint32_t i = 0; frames && i < value % frames; ++i)
+      sum += object->GetFrameDelay(int32_t((int64_t{first} + i) % frames));
+    params.limit = sum;
+  } else if (mode == 2) {
+    params.limit = value;
+  } else {
+    every = interval;
+  }
+  return PostAction(object, every, FrameAnimationActionStep, &params, sizeof params, event);
+}
+
+uint64_t CGameObject::StartPlaySound(const char* name, int32_t plays,
+                                     const EngineEvent* end_event) {
+  if (!name) return 0;
+  PlaySoundParams params{};
+  const size_t length = strnlen(name, sizeof params.name);
+  if (length >= sizeof params.name) return 0;
+  std::memcpy(params.name, name, length);
+  params.plays = plays;
+  if (end_event) params.end_event = *end_event;
+  return PostAction(nullptr, 0, PlaySoundActionStep, &params, sizeof params, nullptr);
+}
+
+uint64_t CGameObject::StartResize(CEngineObject* object, int32_t width, int32_t height,
+                                  int32_t target_width, int32_t target_height,
+                                  int32_t step_width, int32_t step_height,
+                                  const EngineEvent* event) {
+  if (!object) return 0;
+  const ResizeParams params{width, height, target_width, target_height, step_width, step_height};
+  return PostAction(object, GetActionInterval(), ResizeActionStep, &params, sizeof params, event);
+}
+
+uint64_t CGameObject::StartFlip(CImageObject* object, int32_t step, int32_t total,
+                                const ImageFrameRecord* other_face, uint32_t interval,
+                                const EngineEvent* event) {
+  if (!object) return 0;
+  FlipParams params{};
+  params.step = step;
+  params.total = total;
+  if (other_face) params.other_face = *other_face;
+  params.base_width = static_cast<int32_t>(object->GetWidth());
+  return PostAction(object, RaisedInterval(interval), FlipActionStep, &params, sizeof params,
+                    event);
+}

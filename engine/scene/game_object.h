@@ -138,7 +138,25 @@ class CGameObject : public CEngineObject {
   // Hands `event` to its target's OnEvent once per whole period; ends after
   // `count` deliveries (count <= 0: never).
   virtual uint64_t StartEventAction(uint32_t period, int32_t count, const EngineEvent* event);
+  // Plays the image's frames: mode 0 whole cycles (value 0xFFFFFFFF:
+  // endless), 1 a number of frames, 2 for `value` ms, 3 shows frame `value`,
+  // 4 steps `value` frames (0: endless) at the interval given.
+  virtual uint64_t StartFrameAnimation(CImageObject* object, uint32_t mode, uint32_t value,
+                                       uint32_t start_frame, uint32_t interval,
+                                       const EngineEvent* event);
+  // The end event is the sound's own; names of 32 bytes or more are refused.
+  virtual uint64_t StartPlaySound(const char* name, int32_t plays, const EngineEvent* end_event);
   virtual uint64_t StartRemoveObject(CEngineObject* object, const EngineEvent* event);
+  // Sets the size from (width, height) to the target by the steps a run; an
+  // object of another size is first set to (width, height).
+  virtual uint64_t StartResize(CEngineObject* object, int32_t width, int32_t height,
+                               int32_t target_width, int32_t target_height, int32_t step_width,
+                               int32_t step_height, const EngineEvent* event);
+  // Turns the image like a card about its vertical axis by `step` degrees a
+  // run up to `total`, showing `other_face` while its back is turned to us.
+  virtual uint64_t StartFlip(CImageObject* object, int32_t step, int32_t total,
+                             const ImageFrameRecord* other_face, uint32_t interval,
+                             const EngineEvent* event);
   // Calls function(copy of the data) once; at most kCustomActionData bytes.
   virtual uint64_t StartCustomAction(void (*function)(void*), const void* data, uint32_t size);
 

@@ -1,12 +1,17 @@
 #include "engine/scene/timed_actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/engine_object.h"
 #include "engine/core/game_core.h"
+#include "engine/core/image_object.h"
 #include "engine/core/object_module.h"
+#include "engine/core/module_message.h"
+#include "engine/render/music_module.h"
 
 namespace {
 
@@ -149,4 +154,96 @@ uint32_t CustomActionStep(CEngineObject*, void* params, GameCore*, uint32_t) {
   auto* p = static_cast<CustomActionParams*>(params);
   if (p->function) p->function(p->data);
   return 1;
+}
+
+uint32_t FrameAnimationActionStep(CEngineObject* target, void* params, GameCore*,
+                                  uint32_t elapsed) {
+  auto* p = static_cast<FrameAnimationParams*>(params);
+  auto* image = dynamic_cast<CImageObject*>(target);
+  if (!image || !image->GetImage()->IsCurrent()) return 1;
+  const uint32_t frames = image->GetFrameCount();
+  switch (p->mode) {
+    case 0:
+    case 1:
+    case 2: {
+      const int32_t before = image->GetFrame();
+      image->SelectFrameAtTime(elapsed, int32_t(p->start_frame));
+      if (image->GetFrame() != before) image->Invalidate();
+      if (p->limit == 0 || elapsed < p->limit) return 0;
+      if (p->mode == 0) {
+        if (frames) image->SetFrame(int32_t((uint64_t{p->start_frame} + frames - 1) % frames));
+        image->Invalidate();
+      } else if (p->mode == 2) {
+        if (frames) image->SetFrame(int32_t((p->value & 0xFFFF) % frames));
+        image->Invalidate();
+      }
+      return 1;
+    }
+    case 3:
+      if (frames) image->SetFrame(int32_t(p->value % frames));
+      image->Invalidate();
+      return 1;
+    case 4:
+      image->NextFrame();
+      image->Invalidate();
+      return --p->limit == 0;
+    default:
+      return 0;
+  }
+}
+
+uint32_t PlaySoundActionStep(CEngineObject*, void* params, GameCore* core, uint32_t) {
+  auto* p = static_cast<PlaySoundParams*>(params);
+  auto* music = core ? dynamic_cast<CMusicModule*>(core->GetModule(ORVALIS_MODULE_MUSIC))
+                     : nullptr;
+  if (music)
+    music->PlaySoundByName(std::string_view(p->name, strnlen(p->name, sizeof p->name)), p->plays,
+                           &p->end_event);
+  return 1;
+}
+
+uint32_t ResizeActionStep(CEngineObject* target, void* params, GameCore*, uint32_t) {
+  auto* p = static_cast<ResizeParams*>(params);
+  if (!target) return 1;
+  if (target->GetWidth() != p->width || target->GetHeight() != p->height) {
+    target->Resize(p->width, p->height);
+  } else {
+    auto next = [](int32_t current, int32_t wanted, int32_t step) {
+      const int64_t v = current > wanted ? std::max<int64_t>(int64_t{current} - step, wanted)
+                                         : std::min<int64_t>(int64_t{current} + step, wanted);
+      return int32_t(v);
+    };
+    p->width = next(p->width, p->target_width, p->step_width);
+    p->height = next(p->height, p->target_height, p->step_height);
+    target->Resize(p->width, p->height);
+  }
+  target->Invalidate();
+  return p->width == p->target_width && p->height == p->target_height;
+}
+
+uint32_t FlipActionStep(CEngineObject* target, void* params, GameCore*, uint32_t) {
+  auto* p = static_cast<FlipParams*>(params);
+  auto* image = dynamic_cast<CImageObject*>(target);
+  if (!image) return 1;
+  if (p->angle == 0) {
+    image->Resize(p->base_width, image->GetHeight());
+    image->Invalidate();
+    p->angle += p->step;
+    return 0 >= p->total;
+  }
+  if (p->angle > p->total) p->angle = p->total;
+  const int32_t used = p->angle;
+  // The turn is computed with the single-precision pi and 180.
+  const double c = std::cos(double(used) * double(3.1415927f) / double(180.0f));
+  if ((c >= 0 && p->flipped == 1) || (c < 0 && p->flipped == 0)) {
+    ImageFrameRecord shown{};
+    image->GetImage()->GetFrameRecord(&shown);
+    image->SetImage(&p->other_face, true);
+    p->other_face = shown;
+    p->flipped = c < 0 ? 1 : 0;
+  }
+  image->Resize(p->base_width * std::fabs(c), image->GetHeight());
+  image->Invalidate();
+  p->angle += p->step;
+  return used >= p->total;
 }

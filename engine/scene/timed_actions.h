@@ -7,6 +7,7 @@
 
 #include "engine/core/action_list.h"
 #include "engine/core/engine_event.h"
+#include "engine/render/image_record.h"
 
 struct FadeParams {
   double step;
@@ -58,6 +59,36 @@ struct CustomActionParams {
   alignas(8) uint8_t data[60];
 };
 
+struct FrameAnimationParams {
+  uint32_t start_frame;
+  uint32_t mode;
+  uint32_t value;
+  uint32_t limit;
+};
+
+struct PlaySoundParams {
+  char name[32];
+  int32_t plays;
+  EngineEvent end_event;
+};
+
+struct ResizeParams {
+  int32_t width, height;
+  int32_t target_width, target_height;
+  int32_t step_width, step_height;
+};
+
+struct FlipParams {
+  int32_t step;
+  int32_t total;
+  uint32_t flipped;
+  ImageFrameRecord other_face;
+  int32_t base_width;
+  int32_t angle;
+};
+
+static_assert(sizeof(FlipParams) <= ACTION_PARAMS_SIZE);
+static_assert(sizeof(PlaySoundParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(FadeParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(MoveParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(EventActionParams) <= ACTION_PARAMS_SIZE);
@@ -78,3 +109,9 @@ uint32_t EventActionStep(CEngineObject* target, void* params, GameCore* core, ui
 uint32_t RemoveObjectActionStep(CEngineObject* target, void* params, GameCore* core,
                                 uint32_t elapsed);
 uint32_t CustomActionStep(CEngineObject* target, void* params, GameCore* core, uint32_t elapsed);
+uint32_t FrameAnimationActionStep(CEngineObject* target, void* params, GameCore* core,
+                                  uint32_t elapsed);
+uint32_t PlaySoundActionStep(CEngineObject* target, void* params, GameCore* core,
+                             uint32_t elapsed);
+uint32_t ResizeActionStep(CEngineObject* target, void* params, GameCore* core, uint32_t elapsed);
+uint32_t FlipActionStep(CEngineObject* target, void* params, GameCore* core, uint32_t elapsed);

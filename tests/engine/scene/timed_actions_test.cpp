@@ -4,14 +4,17 @@
 // of the steps that change it, and the events it receives with their time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/action_list.h"
 #include "engine/core/game_core.h"
+#include "engine/core/image_object.h"
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
+#include "engine/render/music_module.h"
 #include "engine/scene/game_object.h"
 #include "tests/support/headless_platform.h"
 
@@ -20,12 +23,15 @@ namespace {
 struct Sample {
   double alpha, x, y, angle;
   uint32_t visible;
+  double width, height;
+  int32_t frame;
 };
 
 class Probe : public CGameObject {
  public:
   void Invalidate() override {
-    samples.push_back({GetAlpha(), GetX(), GetY(), GetAngle(), IsVisible()});
+    samples.push_back(
+        {GetAlpha(), GetX(), GetY(), GetAngle(), IsVisible(), GetWidth(), GetHeight(), 0});
     CGameObject::Invalidate();
   }
   uint32_t OnEvent(EngineEvent* event) override {
@@ -39,6 +45,31 @@ class Probe : public CGameObject {
   std::vector<Received> events;
 };
 
+// An image object that records its frame and size at every invalidation.
+class ImageProbe : public CImageObject {
+ public:
+  void Invalidate() override {
+    samples.push_back({GetAlpha(), GetX(), GetY(), GetAngle(), IsVisible(), GetWidth(),
+                       GetHeight(), GetFrame()});
+    CImageObject::Invalidate();
+  }
+  std::vector<Sample> samples;
+};
+
+class RecordingMusic : public CMusicModule {
+ public:
+  int Init() override { return 1; }
+  int Uninit() override { return 1; }
+  int Frame() override { return 1; }
+  uint32_t PlaySoundByName(std::string_view name, int32_t plays,
+                           const EngineEvent* event) override {
+    played.push_back(std::string(name) + " " + std::to_string(plays) + " " +
+                     std::to_string(event ? event->id : 0));
+    return 1;
+  }
+  std::vector<std::string> played;
+};
+
 constexpr uint32_t kDoneEvent = 777;
 
 class TimedActions : public ::testing::Test {
@@ -46,6 +77,7 @@ class TimedActions : public ::testing::Test {
   void SetUp() override {
     ASSERT_GT(core.LoadModule(resources, 1, 0), 0);
     ASSERT_GT(core.LoadModule(objects, 1, 0), 0);
+    ASSERT_GT(core.LoadModule(music, 1, 0), 0);
     objects->CenterView(800, 600);
     probe = new Probe;
     objects->AddObject(probe, nullptr);
@@ -81,6 +113,7 @@ class TimedActions : public ::testing::Test {
   GameCore core;
   CResourceModule* resources = new CResourceModule;
   CObjectModule* objects = new CObjectModule;
+  RecordingMusic* music = new RecordingMusic;
   Probe* probe = nullptr;
   Probe* listener = nullptr;
   EngineEvent done;
@@ -306,6 +339,144 @@ TEST_F(TimedActions, GroupStepsRunOneAfterTheOther) {
   EXPECT_EQ(probe->samples[4].visible, 1u);
   EXPECT_EQ(probe->samples[5].visible, 0u);
   EXPECT_EQ(DoneCount(), 1u);
+}
+
+// Four frames of 100 ms, not drawn (no paint module is loaded).
+class ImageActions : public TimedActions {
+ protected:
+  void SetUp() override {
+    TimedActions::SetUp();
+    picture.serial = 5;
+    picture.width = 100;
+    picture.height = 50;
+    picture.frames = 4;
+    picture.flags = IMAGE_FLAG_DELAYS;
+    picture.delays = delays;
+    back.serial = 9;
+    back.width = 100;
+    back.height = 60;
+    back.frames = 1;
+    image = new ImageProbe;
+    const ImageFrameRecord face{5, &picture, 0, 0, 100, 50, 0, 0, {}};
+    image->SetImage(&face, true);
+    objects->AddObject(image, nullptr);
+    image->samples.clear();
+  }
+  std::vector<int32_t> Frames() const {
+    std::vector<int32_t> out;
+    for (const Sample& s : image->samples) out.push_back(s.frame);
+    return out;
+  }
+  using TimedActions::Frames;
+
+  uint32_t delays[4] = {100, 100, 100, 100};
+  ImageRecord picture;
+  ImageRecord back;
+  ImageProbe* image = nullptr;
+};
+
+TEST_F(ImageActions, FrameAnimationModesPlayAndEnd) {
+  struct Case {
+    const char* name;
+    uint32_t mode, value, start, interval;
+    int32_t first_frame;
+    std::vector<int32_t> frames;  // as invalidated
+  };
+  const std::vector<Case> cases = {
+      // One cycle: the frames change at 100, 200, 300; the run at 420 ms
+      // finds frame 0 and ends on the cycle's last frame.
+      {"one cycle", 0, 1, 0, 0, 0, {1, 2, 3, 0, 3}},
+      {"two frames on from the current", 1, 2, 1, 0, 1, {2, 3}},
+      {"for 250 ms, then frame 250 mod 4", 2, 250, 0, 0, 0, {1, 2, 2}},
+      {"one frame", 3, 6, 0, 10, 0, {2}},
+      {"three steps", 4, 3, 0, 50, 0, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image->SetFrame(c.first_frame);
+    image->samples.clear();
+    listener->events.clear();
+    ASSERT_NE(probe->StartFrameAnimation(image, c.mode, c.value, c.start, c.interval, &done), 0u);
+    RunOut();
+    EXPECT_EQ(Frames(), c.frames);
+    EXPECT_EQ(DoneCount(), 1u);
+  }
+  EXPECT_EQ(probe->StartFrameAnimation(nullptr, 0, 1, 0, 0, nullptr), 0u);
+}
+
+TEST_F(ImageActions, FrameAnimationRunsOnOrStopsWithAStaleImage) {
+  ASSERT_NE(probe->StartFrameAnimation(image, 4, 0, 0, 30, nullptr), 0u);
+  ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  Frames(300);
+  EXPECT_EQ(objects->GetRunningActionCount(), 2u);
+  picture.serial = 6;  // the picture was replaced
+  Frames(3);
+  EXPECT_EQ(objects->GetRunningActionCount(), 0u);
+}
+
+TEST_F(ImageActions, FlipSqueezesByTheCosineAndSwapsFacesAtTheEdge) {
+  const ImageFrameRecord other{9, &back, 0, 0, 100, 60, 0, 0, {}};
+  ASSERT_NE(probe->StartFlip(image, 45, 180, &other, 30, &done), 0u);
+  RunOut();
+  std::vector<std::pair<double, double>> sizes;
+  for (const Sample& s : image->samples)
+    sizes.push_back({std::round(s.width * 1000) / 1000, s.height});
+  // The face changes on the 90 degree run (its cosine is just below 0).
+  EXPECT_EQ(sizes, (std::vector<std::pair<double, double>>{
+                       {100, 50}, {70.711, 50}, {100, 60}, {0, 60}, {70.711, 60}, {100, 60}}));
+  ImageFrameRecord shown{};
+  image->GetImage()->GetFrameRecord(&shown);
+  EXPECT_EQ(shown.image, &back);
+  EXPECT_EQ(DoneCount(), 1u);
+
+  // Back again by 10: the runs at 0, 10, ..., 180 and the swap at the tenth.
+  image->samples.clear();
+  const ImageFrameRecord front{5, &picture, 0, 0, 100, 50, 0, 0, {}};
+  ASSERT_NE(probe->StartFlip(image, 10, 180, &front, 30, nullptr), 0u);
+  RunOut();
+  ASSERT_EQ(image->samples.size(), 20u);
+  EXPECT_EQ(image->samples[8].height, 60.0);   // 80 degrees, still this face
+  EXPECT_EQ(image->samples[9].height, 50.0);   // the other face again
+  EXPECT_EQ(probe->StartFlip(nullptr, 10, 180, &other, 30, nullptr), 0u);
+}
+
+TEST_F(TimedActions, ResizeStepsToTheTargetFromTheGivenSize) {
+  struct Case {
+    const char* name;
+    double width, height;
+    int32_t from_w, from_h, to_w, to_h, step_w, step_h;
+    std::vector<std::pair<double, double>> sizes;
+  };
+  const std::vector<Case> cases = {
+      {"never below the target", 10, 10, 10, 10, 4, 4, 20, 20, {{4, 4}}},
+      {"another size gets the start first", 30, 30, 10, 10, 4, 4, 20, 20, {{10, 10}, {4, 4}}},
+      {"growing by its own steps", 10, 10, 10, 10, 30, 20, 8, 4,
+       {{18, 14}, {26, 18}, {30, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe->Resize(c.width, c.height);
+    probe->samples.clear();
+    ASSERT_NE(probe->StartResize(probe, c.from_w, c.from_h, c.to_w, c.to_h, c.step_w, c.step_h,
+                                 nullptr),
+              0u);
+    RunOut();
+    std::vector<std::pair<double, double>> sizes;
+    for (const Sample& s : probe->samples) sizes.push_back({s.width, s.height});
+    EXPECT_EQ(sizes, c.sizes);
+  }
+  EXPECT_EQ(probe->StartResize(nullptr, 1, 1, 2, 2, 1, 1, nullptr), 0u);
+}
+
+TEST_F(TimedActions, PlaySoundHandsNameCountAndEndEventToTheMusicModule) {
+  const std::string longest(31, 's');
+  EXPECT_EQ(probe->StartPlaySound(std::string(32, 's').c_str(), 1, &done), 0u);
+  ASSERT_NE(probe->StartPlaySound(longest.c_str(), 2, &done), 0u);
+  ASSERT_NE(probe->StartPlaySound("click", 1, nullptr), 0u);
+  RunOut();
+  EXPECT_EQ(music->played,
+            (std::vector<std::string>{longest + " 2 777", "click 1 0"}));
+  EXPECT_EQ(DoneCount(), 0u);  // the sound's own event, raised when it ends
 }
 
 }  // namespace
