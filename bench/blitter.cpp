@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/render/blitter.h"
 
 namespace {
@@ -185,27 +185,17 @@ BENCHMARK(BM_PixmanScaledOver)->Apply(BlendSizes);
 BENCHMARK(BM_SmoothTurn)->Apply(BlendSizes);
 BENCHMARK(BM_PixmanTurnedOver)->Apply(BlendSizes);
 
-// Keeps each run's time per iteration to print the ratios afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::RatioReporter::Time::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const std::string& ours, const std::string& anchor, const char* what,
                    double target) {
-    const auto a = reporter.seconds.find(anchor), o = reporter.seconds.find(ours);
-    if (a == reporter.seconds.end() || o == reporter.seconds.end() || o->second <= 0) return;
-    const double r = a->second / o->second;
+    const double a = reporter.time(anchor), o = reporter.time(ours);
+    if (a <= 0 || o <= 0) return;
+    const double r = a / o;
     std::printf("%-44s %5.2f of %s (target %.2f)%s\n", ours.c_str(), r, what, target,
                 r < target ? "  BELOW TARGET" : "");
   };

@@ -10,12 +10,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "bench/ratio_reporter.h"
 #include "engine/core/resource_module.h"
 #include "engine/render/image_cache.h"
 #include "tests/support/image_writers.h"
@@ -169,25 +169,13 @@ BENCHMARK(BM_GifDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImageCacheHit);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;  // in each run's own unit
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::RatioReporter::Time::real);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) {
-    auto it = reporter.seconds.find(name);
-    return it == reporter.seconds.end() ? 0.0 : it->second;
-  };
+  auto t = [&](const char* name) { return reporter.time(name); };
   struct Pair {
     const char* label;
     const char* ours;

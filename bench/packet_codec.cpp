@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "net/aes_cipher.h"
 #include "net/cipher_codec.h"
 #include "net/packet.h"
@@ -157,26 +157,13 @@ BENCHMARK(BM_CryptBufferBothWays);
 BENCHMARK(BM_AesTableRoundsBothWays);
 BENCHMARK(BM_OpenSslAes128EcbBothWays);
 
-// Keeps each run's time per iteration to print the ratios afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::RatioReporter::Time::real);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) {
-    auto it = reporter.seconds.find(name);
-    return it == reporter.seconds.end() ? 0.0 : it->second;
-  };
+  auto t = [&](const char* name) { return reporter.time(name); };
   const double path = t("BM_PacketRoundTripAllStages"), zlib_time = t("BM_ZlibDeflateInflate"),
                ssl = t("BM_OpenSslAes128EcbBothWays");
   if (path > 0 && zlib_time > 0 && ssl > 0) {

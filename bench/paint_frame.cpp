@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/core/draw_batch.h"
 #include "engine/core/engine_module.h"
 #include "engine/core/game_core.h"
@@ -244,15 +244,6 @@ void BM_MemcpyView(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,12 +254,9 @@ int main(int argc, char** argv) {
   options.backend = plat::Backend::headless;
   plat::init(options);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::RatioReporter::Time::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) {
-    auto it = reporter.seconds.find(name);
-    return it == reporter.seconds.end() ? 0.0 : it->second;
-  };
+  auto t = [&](const char* name) { return reporter.time(name); };
   const double ours = t("BM_PaintFrame_1024x768_40AlphaCards_5Turned");
   const double pixman = t("BM_PixmanFrame_1024x768_40AlphaCards_5Turned");
   if (ours > 0 && pixman > 0) std::printf("paint frame time / pixman time: %.2f (target <= 2)\n", ours / pixman);

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/render/pps_image.h"
 
 namespace {
@@ -136,26 +136,13 @@ BENCHMARK(BM_DecodeMethod6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompressPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RleDecodePlanes)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration to print the ratios afterwards.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::RatioReporter::Time::real);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto t = [&](const char* name) {
-    auto it = reporter.seconds.find(name);
-    return it == reporter.seconds.end() ? 0.0 : it->second;
-  };
+  auto t = [&](const char* name) { return reporter.time(name); };
   const double zlib_time = t("BM_ZlibUncompressPlanes");
   if (zlib_time > 0) {
     std::printf("method 5 decode time / zlib uncompress of its planes: %.2f (target <= 1.3)\n",

@@ -16,7 +16,7 @@ struct BlitFuzzInput {
   uint8_t height = 0;
   uint8_t frames = 1;
   uint16_t transparent = 0;
-  uint16_t palette_count = 0;  // entries that follow the fixed part
+  uint16_t palette_count = 0;  // entries that follow the fixed fields
   double angle = 0;
   int16_t x = 0, y = 0, scene_x = 0, scene_y = 0, width_drawn = 0, height_drawn = 0, radius = 0;
   uint16_t flags = 0;
@@ -68,7 +68,7 @@ inline std::vector<uint8_t> Encode(const BlitFuzzInput& in) {
   return out;
 }
 
-// False when the bytes are shorter than the fixed part and the palette.
+// False when the bytes are shorter than the fixed fields and the palette.
 inline bool Decode(const uint8_t* data, size_t size, BlitFuzzInput* in) {
   if (size < kFixedSize) return false;
   const uint8_t* p = data;

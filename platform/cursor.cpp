@@ -159,6 +159,7 @@ void reset_cursors() {
   s.files.clear();
   s.next_file = kFirstFileCursor;
   s.frame = 0;
+  s.backend.reset();  // before the window system closes the display
 }
 
 }  // namespace detail

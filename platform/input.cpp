@@ -358,6 +358,7 @@ void reset_input() {
   s.last_press = {};
   s.clip.reset();
   s.injected.clear();
+  s.hooks = {};
 }
 
 }  // namespace detail

@@ -17,8 +17,8 @@ namespace {
 
 // Opaque sources (masks and plain indexed pictures): full draws the pixels
 // as they are, partial weighs them by trunc(alpha * 255) over the tint or
-// the destination, none draws nothing.  `min_tinted` and `min_plain` are the
-// source alphas that take part.
+// the destination, none draws nothing.  Partial draws only source pixels
+// whose alpha reaches `min_tinted` (tinted) or `min_plain` (untinted).
 template <bool kTurned, class Read, class Full>
 void DrawOpaqueClasses(const BlitJob& job, Read read, Full full, uint32_t min_tinted,
                        uint32_t min_plain) {

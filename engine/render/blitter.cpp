@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "engine/core/engine_log.h"
 #include "engine/render/blit_kernels.h"
@@ -64,9 +65,17 @@ void ScaleNearest32Into(uint8_t* out, const Rows& src, int64_t new_w, int64_t ne
   const int64_t step_y = (src.h >= 2 && new_h >= 2) ? ((src.h - 1) << 10) / (new_h - 1) : 0;
   // Locals, so that the byte stores cannot be taken to change them.
   const int64_t last_x = src.w - 1, last_y = src.h - 1;
+  const size_t row_bytes = size_t(new_w) * 4;
+  int64_t previous = -1;
   for (int64_t j = 0; j < new_h; ++j) {
-    const uint8_t* row = src.At(0, std::min((j * step_y + 512) >> 10, last_y), 4);
+    const int64_t sy = std::min((j * step_y + 512) >> 10, last_y);
     uint8_t* d = out + j * new_w * 4;
+    if (sy == previous) {  // enlarged: the row above took the same source row
+      std::memcpy(d, d - row_bytes, row_bytes);
+      continue;
+    }
+    previous = sy;
+    const uint8_t* row = src.At(0, sy, 4);
     for (int64_t i = 0, x10 = 512; i < new_w; ++i, x10 += step_x) {
       std::memcpy(d + i * 4, row + std::min(x10 >> 10, last_x) * 4, 4);
     }
@@ -123,10 +132,11 @@ void ScaleIndexedInto(uint8_t* out, const Rows& src, int64_t new_w, int64_t new_
 // large one is let go when its call ends.
 class ScaleScratch {
  public:
+  // Null when the memory cannot be had.
   uint8_t* Get(size_t bytes) {
     if (bytes > capacity_) {
-      buffer_.reset(new uint8_t[bytes]);
-      capacity_ = bytes;
+      buffer_.reset(new (std::nothrow) uint8_t[bytes]);
+      capacity_ = buffer_ ? bytes : 0;
     }
     return buffer_.get();
   }
@@ -278,6 +288,7 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
   if (req_w != src_w || req_h != src_h) {
     if (!ScaledSizeAllowed(req_w, req_h)) return;
     uint8_t* out = scratch.Get(size_t(req_w * req_h * pixel_size));
+    if (!out) return;
     const Rows rows{image.pixels, image_w, image_h, sx, sy, sw, sh};
     if (indexed) {
       ScaleIndexedInto(out, rows, req_w, req_h, pixel_size);
@@ -334,7 +345,8 @@ std::unique_ptr<uint8_t[]> ScaleRectNearest32(const uint8_t* pixels, int32_t str
                                               int32_t new_h) {
   if (!pixels || !ScaledSizeAllowed(new_w, new_h)) return nullptr;
   if (!RectInside(stride, height, src_x, src_y, src_w, src_h)) return nullptr;
-  std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(new_w) * new_h * 4]);
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(new_w) * new_h * 4]);
+  if (!out) return nullptr;
   ScaleNearest32Into(out.get(), Rows{pixels, stride, height, src_x, src_y, src_w, src_h}, new_w,
                      new_h);
   return out;
@@ -347,7 +359,8 @@ std::unique_ptr<uint8_t[]> ScaleRectNearest(const uint8_t* pixels, int32_t strid
   if (!pixels || !ScaledSizeAllowed(new_w, new_h)) return nullptr;
   if (!RectInside(stride, height, src_x, src_y, src_w, src_h)) return nullptr;
   const int64_t size = (image_flags & IMAGE_FLAG_ALPHA) ? 2 : 1;
-  std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(new_w) * new_h * 2]());
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(new_w) * new_h * 2]());
+  if (!out) return nullptr;
   ScaleIndexedInto(out.get(), Rows{pixels, stride, height, src_x, src_y, src_w, src_h}, new_w,
                    new_h, size);
   return out;

@@ -74,8 +74,8 @@ void BuildRecord(const plat::DecodedImage& image, bool single_frame, ImageRecord
   if (frames > 1) r.flags |= IMAGE_FLAG_DELAYS;
 
   const size_t count = size_t(image.width) * image.height;
-  const size_t entries = image.indexed ? image.palette.size() : 0;
-  const bool indexed = entries > 0 && entries <= 256;
+  const size_t entries = image.indexed ? image.palette.size() : 0;  // 1 to 256
+  const bool indexed = entries > 0;
   const bool alpha = r.flags & IMAGE_FLAG_ALPHA;
   uint32_t pixel_bytes = 4;
   if (indexed) {
@@ -270,6 +270,11 @@ int CImageCache::DecodeImage(const uint8_t* data, uint32_t size, uint32_t extens
   if (format.kind == FileKind::pps) return DecodePps(data, size, out) ? 1 : 0;
   const auto image = plat::decode_image({data, size}, format.format);
   if (!image) return 0;
+  if (image->indexed && (image->palette.empty() || image->palette.size() > 256)) {
+    // Indexes without a usable palette cannot be read as 32-bit pixels either.
+    WriteGameLog("image refused: %zu palette entries", image->palette.size());
+    return 0;
+  }
   BuildRecord(*image, format.format == plat::ImageFormat::ico, out);
   return 1;
 }

@@ -54,6 +54,7 @@ int CMidiStreamPlayer::Start() {
 }
 
 int CMidiStreamPlayer::StartLocked(Lock& lock) {
+  if (buffers_out_ != 0) return 0;  // the buffers are still the stream's
   if (!stream_) {
     lock.unlock();
     std::unique_ptr<plat::MidiStream> stream = plat::MidiStream::open(
@@ -126,6 +127,9 @@ int CMidiStreamPlayer::Restart(int loop) {
     return 1;
   }
   if (playing_) StopLocked(lock, 1);
+  // After a stop without reopening, the stream is opened again here, so the
+  // music can still be replayed.
+  if (!stream_ && data_ && !Reopen(lock)) return 0;
   state_ = MIDI_STATE_IDLE;
   if (!looping_) insert_tempo_ = 1;
   plat::MidiStream* stream = stream_.get();
@@ -217,13 +221,19 @@ int CMidiStreamPlayer::StopLocked(Lock& lock, int reopen) {
   buffers_out_ = 0;
   FreeBuffers();
   if (!reopen) return 1;
-  if (!StartLocked(lock)) return 0;
+  return Reopen(lock);
+}
+
+// Opens the stream again, rewound unless looping.  The rewind comes first:
+// filled before it, the new buffers would begin a restart with the music
+// from where the stop left it.
+int CMidiStreamPlayer::Reopen(Lock& lock) {
   if (!looping_) {
     Rewind();
     bytes_played_ = 0;
     status_ = 0;
   }
-  return 1;
+  return StartLocked(lock);
 }
 
 uint32_t CMidiStreamPlayer::GetState() {
@@ -347,6 +357,7 @@ void CMidiStreamPlayer::OnPositionCallback(plat::MidiBuffer*, const MidiStreamEv
   plat::Hwnd owner;
   {
     Lock lock(lock_);
+    if (channel >= channel_volumes_.size()) return;
     channel_volumes_[channel] = volume;
     owner = owner_;
   }

@@ -134,6 +134,7 @@ class CMidiStreamPlayer {
   int ParseFile(const uint8_t* data, uint32_t size);
   int StopLocked(std::unique_lock<plat::RecursiveLock>& lock, int reopen);
   int StartLocked(std::unique_lock<plat::RecursiveLock>& lock);
+  int Reopen(std::unique_lock<plat::RecursiveLock>& lock);
   void FinishEnd(std::unique_lock<plat::RecursiveLock>& lock);
   void EndIfAllBack();
   void ResetBuffer(MidiStreamBuffer* buffer);

@@ -8,6 +8,8 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
+#include "platform/init.h"
+#include "platform/midi_sink.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ CMusicModule::CMusicModule(std::unique_ptr<plat::AudioDevice> device,
 CMusicModule::~CMusicModule() {
   // No events now: the core that would carry them is taking its modules down.
   midi_.reset();
+  if (synth_) {  // unloaded without Uninit
+    if (device_) device_->attach_synth(nullptr);
+    plat::set_midi_output(nullptr);
+  }
   playing_ = nullptr;  // the records live in the pool, which goes with it
   pool_.Destroy();
   sounds_.clear();
@@ -40,6 +46,12 @@ int CMusicModule::Init() {
   resources_ = dynamic_cast<CResourceModule*>(GetModule(ORVALIS_MODULE_RESOURCE));
   if (!resources_) return 0;
   if (!device_) device_ = plat::AudioDevice::open();
+  // MIDI music is heard through a synthesiser the device mixes; the module
+  // makes one unless the program installed its own output.
+  if (!plat::is_headless() && !dynamic_cast<plat::SynthSource*>(&plat::midi_output())) {
+    synth_ = plat::FluidSynthSink::create();
+    if (synth_) plat::set_midi_output(synth_.get());
+  }
   master_volume_ = device_->volume();
   SetInterval(100);
   return 1;
@@ -54,6 +66,10 @@ int CMusicModule::Uninit() {
   }
   sounds_.clear();
   device_.reset();
+  if (synth_) {
+    plat::set_midi_output(nullptr);
+    synth_.reset();
+  }
   return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/core/mem_pool.h"
 #include "engine/core/name_key.h"
 #include "platform/audio_device.h"
+#include "platform/fluid_synth_sink.h"
 
 class CResourceModule;
 
@@ -109,4 +110,7 @@ class CMusicModule : public CEngineModule {
   CResourceModule* resources_ = nullptr;
   std::map<NameKey, Sound, NameKeyLess> sounds_;
   std::unique_ptr<MusicMidiPlayer> midi_;
+  // The General MIDI synthesiser the module made for the program's MIDI
+  // output, when none was installed (never in the headless backend).
+  std::unique_ptr<plat::FluidSynthSink> synth_;
 };

@@ -11,6 +11,7 @@
 #include "platform/init.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/sdl/sdl_input.h"
 
 namespace plat::sdl {
 namespace {
@@ -106,13 +107,23 @@ class SdlWindowSystem : public detail::WindowSystem {
         if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
         continue;
       }
-      if (e.type != SDL_WINDOWEVENT) continue;  // input joins with the input module
+      if (e.type != SDL_WINDOWEVENT) {
+        auto id = by_id_.find(input_event_window_id(e));
+        if (id != by_id_.end()) handle_input_event(e, id->second);
+        continue;
+      }
       auto id = by_id_.find(e.window.windowID);
       if (id == by_id_.end()) continue;
       const Hwnd hwnd = id->second;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
           if (auto it = windows_.find(hwnd); it != windows_.end()) Show(it->second);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          window_focus(hwnd, true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          window_focus(hwnd, false);
           break;
         case SDL_WINDOWEVENT_CLOSE:
           detail::send_to_proc(hwnd, msg::close, 0, 0);
@@ -235,6 +246,7 @@ std::unique_ptr<detail::WindowSystem> make_window_system() {
     log_line("the display cannot be opened: %s", SDL_GetError());
     return nullptr;
   }
+  install_input();
   return std::make_unique<SdlWindowSystem>();
 }
 

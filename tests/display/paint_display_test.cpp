@@ -3,7 +3,6 @@
 // through the interactive backend and read back from the X server's screen,
 // then drawn again headless; the two must agree pixel for pixel.  On a
 // mismatch both pictures are written as PNG files for a person to compare.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +23,8 @@
 #include "platform/window.h"
 #include "tests/engine/core/recording_module.h"
 #include "tests/support/headless_platform.h"
-#include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
+#include "tests/display/display_check.h"
 #include "tests/display/x_screen.h"
 
 namespace {
@@ -152,19 +151,16 @@ class Scene {
   plat::Hwnd window_ = 0;
 };
 
-// Red, green and blue of each pixel as 0xRRGGBB.
-using Rgb = std::vector<uint32_t>;
-
-Rgb ReadXScreen() { return test::ReadXScreen(kW, kH); }
-
-void WritePng(const std::string& name, const Rgb& rgb) {
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  test::WriteFailurePng(name, reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH);
-}
-
 TEST(PaintDisplay, XServerShowsWhatTheHeadlessScreenHolds) {
-  Rgb shown;
+  test::Rgb expected;
+  {
+    test::HeadlessPlatform platform;
+    Scene scene;
+    expected = test::HeadlessScreenRgb(scene.Draw());
+  }
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+
+  test::Rgb shown;
   {
     test::TestFolders folders;
     test::KeepDisplayLibrariesLoaded();
@@ -175,43 +171,13 @@ TEST(PaintDisplay, XServerShowsWhatTheHeadlessScreenHolds) {
     {
       Scene scene;
       scene.Draw();
-      // The X server draws the window's picture in its own time: read until
-      // it is there or a second has passed.
-      Rgb previous;
-      for (int i = 0; i < 50; ++i) {
-        plat::pump();
-        usleep(20000);
-        shown = ReadXScreen();
-        if (!shown.empty() && shown == previous && shown[0] != 0) break;
-        previous = shown;
-      }
+      shown = test::WaitForXScreen(kW, kH, expected);
     }
     plat::shutdown();
   }
   ASSERT_EQ(shown.size(), size_t(kW * kH));
-
-  Rgb expected;
-  {
-    test::HeadlessPlatform platform;
-    Scene scene;
-    plat::Hwnd w = scene.Draw();
-    std::optional<plat::ScreenBuffer> screen = plat::screen_buffer(w);
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->bytes.size(), size_t(kW * kH * 4));
-    for (int i = 0; i < kW * kH; ++i) {
-      uint32_t p;
-      std::memcpy(&p, &screen->bytes[i * 4], 4);
-      expected.push_back(p & 0xFFFFFF);
-    }
-  }
-
-  int mismatches = 0;
-  for (int i = 0; i < kW * kH; ++i) mismatches += shown[i] != expected[i];
-  if (mismatches) {
-    WritePng("paint_display_shown", shown);
-    WritePng("paint_display_expected", expected);
-  }
-  EXPECT_EQ(mismatches, 0) << "see render-failures/paint_display_{shown,expected}.png";
+  EXPECT_EQ(test::CountMismatches("paint_display", shown, expected, kW, kH), 0)
+      << "see render-failures/paint_display_{shown,expected}.png";
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 // 16 and 24 px drawn with the installed fonts into the paint module's
 // background, presented, and read back from the X server's screen; then drawn
 // again headless.  The two must agree pixel for pixel.
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,10 @@
 #include "platform/messages.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "tests/display/display_check.h"
 #include "tests/display/x_screen.h"
 #include "tests/engine/core/recording_module.h"
 #include "tests/support/headless_platform.h"
-#include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -97,16 +95,19 @@ class TextScene {
   plat::Hwnd window_ = 0;
 };
 
-using Rgb = std::vector<uint32_t>;
-
-void WritePng(const std::string& name, const Rgb& rgb) {
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  test::WriteFailurePng(name, reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH);
-}
-
 TEST(TextDisplay, XServerShowsTheTextTheHeadlessScreenHolds) {
-  Rgb shown;
+  test::Rgb expected;
+  {
+    test::HeadlessPlatform platform;
+    TextScene scene;
+    expected = test::HeadlessScreenRgb(scene.Draw());
+  }
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+  int ink = 0;
+  for (uint32_t p : expected) ink += p != 0xF0F0F0;
+  EXPECT_GT(ink, 1000);  // the text is there
+
+  test::Rgb shown;
   {
     test::TestFolders folders;
     test::KeepDisplayLibrariesLoaded();
@@ -116,45 +117,13 @@ TEST(TextDisplay, XServerShowsTheTextTheHeadlessScreenHolds) {
     {
       TextScene scene;
       scene.Draw();
-      Rgb previous;
-      for (int i = 0; i < 50; ++i) {
-        plat::pump();
-        usleep(20000);
-        shown = test::ReadXScreen(kW, kH);
-        if (!shown.empty() && shown == previous && shown[0] != 0) break;
-        previous = shown;
-      }
+      shown = test::WaitForXScreen(kW, kH, expected);
     }
     plat::shutdown();
   }
   ASSERT_EQ(shown.size(), size_t(kW * kH));
-
-  Rgb expected;
-  {
-    test::HeadlessPlatform platform;
-    TextScene scene;
-    plat::Hwnd w = scene.Draw();
-    std::optional<plat::ScreenBuffer> screen = plat::screen_buffer(w);
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->bytes.size(), size_t(kW * kH * 4));
-    for (int i = 0; i < kW * kH; ++i) {
-      uint32_t p;
-      std::memcpy(&p, &screen->bytes[i * 4], 4);
-      expected.push_back(p & 0xFFFFFF);
-    }
-  }
-
-  int mismatches = 0, ink = 0;
-  for (int i = 0; i < kW * kH; ++i) {
-    mismatches += shown[i] != expected[i];
-    ink += expected[i] != 0xF0F0F0;
-  }
-  EXPECT_GT(ink, 1000);  // the text is there
-  if (mismatches) {
-    WritePng("text_display_shown", shown);
-    WritePng("text_display_expected", expected);
-  }
-  EXPECT_EQ(mismatches, 0) << "see render-failures/text_display_{shown,expected}.png";
+  EXPECT_EQ(test::CountMismatches("text_display", shown, expected, kW, kH), 0)
+      << "see render-failures/text_display_{shown,expected}.png";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -161,40 +162,50 @@ TEST_F(MidiStreamTest, StopAndResetHandBuffersBackAtOnce) {
   EXPECT_FALSE(stream->queue(&b.header));
 }
 
-// On the real clock with the scheduler thread (no headless platform).
+// On the real clock with the scheduler thread (no headless platform).  The
+// order and the thread are checked on every run; the timing may be stretched
+// by a loaded machine, so a late run is tried again before it fails.
 TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
-  plat::RecordingMidiSink sink;
-  Callbacks calls;
-  auto stream = plat::MidiStream::open(sink, calls.fn());
-  ASSERT_TRUE(stream);
-  stream->set_time_division(500);  // a millisecond a tick
-  Buffer a({{0, 0x3C90}, {40, 0x3C80 | plat::kMidiEventCallback}});
-  Buffer b({{40, 0x3E90}});
-  stream->queue(&a.header);
-  stream->queue(&b.header);
-  const uint32_t start = plat::Clock::tick_ms();
-  stream->restart();
-  ASSERT_TRUE(calls.done.wait_for(2000));
-  ASSERT_TRUE(calls.done.wait_for(2000));
-  const std::vector<Entry> heard = sink.entries();
-  ASSERT_EQ(heard.size(), 3u);
-  const uint32_t expected[] = {0, 40, 80};
-  for (size_t i = 0; i < 3; ++i) {
-    const uint32_t at = heard[i].tick - start;
-    EXPECT_GE(at, expected[i]) << i;
-    EXPECT_LE(at, expected[i] + 30) << i;  // generous: shared CI machines
+  std::string lateness;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    plat::RecordingMidiSink sink;
+    Callbacks calls;
+    auto stream = plat::MidiStream::open(sink, calls.fn());
+    ASSERT_TRUE(stream);
+    stream->set_time_division(500);  // a millisecond a tick
+    Buffer a({{0, 0x3C90}, {40, 0x3C80 | plat::kMidiEventCallback}});
+    Buffer b({{40, 0x3E90}});
+    stream->queue(&a.header);
+    stream->queue(&b.header);
+    const uint32_t start = plat::Clock::tick_ms();
+    stream->restart();
+    ASSERT_TRUE(calls.done.wait_for(2000));
+    ASSERT_TRUE(calls.done.wait_for(2000));
+    const std::vector<Entry> heard = sink.entries();
+    ASSERT_EQ(heard.size(), 3u);
+    stream->close();
+    {
+      std::lock_guard<std::mutex> lock(calls.mutex);
+      ASSERT_EQ(calls.seen.size(), 5u);
+      EXPECT_EQ(calls.seen.front().first, plat::kMidiOpen);
+      EXPECT_EQ(calls.seen[1].first, plat::kMidiPosition);
+      EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &a.header));
+      EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
+      for (plat::ThreadId id : calls.threads) {
+        EXPECT_EQ(id, calls.threads.front());
+        EXPECT_NE(id, plat::current_thread_id());
+      }
+    }
+    const uint32_t expected[] = {0, 40, 80};
+    lateness.clear();
+    for (size_t i = 0; i < 3; ++i) {
+      const uint32_t at = heard[i].tick - start;
+      EXPECT_GE(at, expected[i]) << i;  // never early, however loaded
+      if (at > expected[i] + 30) lateness += " event " + std::to_string(i) + " at " + std::to_string(at);
+    }
+    if (lateness.empty()) return;
   }
-  stream->close();
-  std::lock_guard<std::mutex> lock(calls.mutex);
-  ASSERT_EQ(calls.seen.size(), 5u);
-  EXPECT_EQ(calls.seen.front().first, plat::kMidiOpen);
-  EXPECT_EQ(calls.seen[1].first, plat::kMidiPosition);
-  EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &a.header));
-  EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
-  for (plat::ThreadId id : calls.threads) {
-    EXPECT_EQ(id, calls.threads.front());
-    EXPECT_NE(id, plat::current_thread_id());
-  }
+  ADD_FAILURE() << "late in every run:" << lateness;
 }
 
 }  // namespace

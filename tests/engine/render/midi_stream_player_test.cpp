@@ -397,4 +397,84 @@ TEST_F(MidiPlayerTest, StopHandsBuffersBackAtOnceAndStaysReady) {
   EXPECT_EQ(Heard(start).size(), 5u);  // from the beginning again
 }
 
+TEST_F(MidiPlayerTest, ReplayAfterAStopMidSongStartsAtTheFirstNote) {
+  SmfTrack t;
+  t.tempo(0, 500000);
+  for (int i = 0; i < 40; ++i) t.event(i ? 20 : 0, {0x90, uint8_t(40 + i), 100});
+  t.end();
+  const std::vector<uint8_t> file = make_smf(0, 500, {t});
+  for (int reopen : {1, 0}) {  // the music module stops without reopening
+    CMidiStreamPlayer player;
+    ASSERT_TRUE(Open(player, file));
+    player.Restart(0);
+    Play(300);
+    ASSERT_EQ(player.Stop(reopen), 1);
+    sink.take();
+    const uint32_t start = Now();
+    ASSERT_EQ(player.Restart(0), 1) << reopen;
+    Play(50);
+    const auto heard = Heard(start);
+    ASSERT_FALSE(heard.empty()) << reopen;
+    EXPECT_EQ(heard.front(), (std::pair<uint32_t, uint32_t>{0, 0x642890})) << reopen;
+    EXPECT_EQ(heard.size(), 3u) << reopen;  // notes 40, 41 and 42 at 0, 20 and 40 ms
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On the real clock with the stream's scheduler thread (no headless
+// platform): the callbacks run beside this thread.  Timing is not checked
+// here, only order, the end and the hand-over between the threads.
+TEST(MidiPlayerThread, PlaysToTheEndPausesStopsAndLoops) {
+  plat::RecordingMidiSink sink;
+  plat::set_midi_output(&sink);
+  SmfTrack t;
+  t.tempo(0, 500000);
+  for (int i = 0; i < 10; ++i) t.event(i ? 15 : 0, {0x90, uint8_t(60 + i), 100}).event(5, {uint8_t(60 + i), 0});
+  t.end();
+  const std::vector<uint8_t> file = make_smf(0, 500, {t});
+  plat::Event tick(plat::Reset::manual, false);  // never set: a real-time sleep
+  auto wait_until_ended = [&](CMidiStreamPlayer& p) {
+    for (int i = 0; i < 600 && p.IsPlaying(); ++i) tick.wait_for(5);
+    return p.IsPlaying() == 0;
+  };
+  auto notes_on = [&] {
+    std::vector<uint32_t> keys;
+    for (const Entry& e : sink.take())
+      if (!e.reset && (e.msg & 0xF0) == 0x90 && (e.msg >> 16) != 0) keys.push_back(e.msg >> 8 & 0x7F);
+    return keys;
+  };
+  std::vector<uint32_t> all_keys;
+  for (uint32_t k = 60; k < 70; ++k) all_keys.push_back(k);
+
+  {
+    CMidiStreamPlayer player;
+    ASSERT_EQ(player.Open(owned_copy(file), uint32_t(file.size())), 1);
+    for (int round = 0; round < 2; ++round) {  // to the end, and again
+      player.Restart(0);
+      EXPECT_TRUE(wait_until_ended(player)) << round;
+      EXPECT_EQ(notes_on(), all_keys) << round;
+    }
+    player.Restart(0);
+    tick.wait_for(40);
+    player.Pause();
+    tick.wait_for(20);
+    player.Resume();
+    EXPECT_TRUE(wait_until_ended(player));
+    EXPECT_EQ(notes_on(), all_keys);
+
+    player.Restart(1);
+    tick.wait_for(500);  // past two rounds of the loop
+    EXPECT_EQ(player.IsPlaying(), 1);
+    EXPECT_EQ(player.Stop(1), 1);
+    EXPECT_EQ(player.IsPlaying(), 0);
+    EXPECT_GE(notes_on().size(), 20u);
+    player.Restart(1);
+    tick.wait_for(30);
+  }  // destroyed while playing
+  plat::set_midi_output(nullptr);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/music_module.h"
+#include "platform/fluid_synth_sink.h"
 #include "platform/midi_sink.h"
 #include "tests/support/child_process.h"
 #include "tests/support/smf_writer.h"
@@ -133,14 +134,15 @@ class ToneSynth final : public plat::MidiSink, public plat::SynthSource {
 // device's mix of the MIDI output, for as long as its note is held.  Real time
 // on both sides: the MIDI stream keeps the clock, so the disk driver must too.
 // A one-note tune played in real time; what the disk driver wrote, measured.
-std::optional<Measure> PlayTune(const std::string& out) {
-  ToneSynth synth;
+// `synth` is the MIDI output, which the player has the device mix.
+std::optional<Measure> PlayTune(const std::string& out, plat::MidiSink& synth) {
   plat::set_midi_output(&synth);
   {
     auto device = plat::sdl::SdlAudioDevice::open();
     if (!device) return std::nullopt;
     test::SmfTrack track;
-    track.tempo(0, 500000).event(0, {0x90, 69, 100}).event(480, {0x80, 69, 0}).end();
+    // A church organ (program 19) holds its level until the note ends.
+    track.tempo(0, 500000).event(0, {0xC0, 19}).event(0, {0x90, 69, 127}).event(480, {0x80, 69, 0}).end();
     std::unique_ptr<MusicMidiPlayer> player = MakeMidiStreamPlayer(*device);
     EXPECT_EQ(player->Open(test::make_smf(0, 480, {track})), 1);
     EXPECT_EQ(player->Restart(0), 1);
@@ -159,12 +161,31 @@ TEST_F(DiskDeviceTest, MidiMusicSoundsForItsLength) {
   // machine can stretch one run; a fault would fail every run.
   std::optional<Measure> m;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    m = PlayTune(out_);
+    ToneSynth synth;
+    m = PlayTune(out_, synth);
     ASSERT_TRUE(m);
     if (std::fabs(m->seconds - 0.5) <= 0.05) break;
   }
   EXPECT_NEAR(m->seconds, 0.5, 0.05);
   EXPECT_NEAR(m->rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+// The same tune through the General MIDI synthesiser: heard for the held half
+// second and the organ's short release.
+TEST_F(DiskDeviceTest, MidiMusicSoundsThroughTheSynthesiser) {
+  RealTime();
+  std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+  if (!synth) GTEST_SKIP() << "no General MIDI SoundFont";
+  ASSERT_TRUE(synth->wait_loaded(20000));
+  std::optional<Measure> m;
+  for (int attempt = 0; attempt < 3; ++attempt) {  // real time, as above
+    m = PlayTune(out_, *synth);
+    ASSERT_TRUE(m);
+    if (m->seconds >= 0.45 && m->seconds <= 0.6) break;
+  }
+  EXPECT_GE(m->seconds, 0.45);
+  EXPECT_LE(m->seconds, 0.6);
+  EXPECT_GT(m->rms, 0.005);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The input mapping in a real SDL window on the X server that xvfb-run
 // starts: xdotool moves the pointer, clicks, turns the wheel and types, and
 // the window's procedure sees the messages, codes and flags the program
-// expects.  Run by ctest under `xvfb-run -a`.
+// expects; file cursors become SDL cursors.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/init.h"
 #include "platform/input.h"
 #include "platform/key_map.h"
@@ -16,6 +17,9 @@
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
+#include "tests/support/cursor_writer.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -68,7 +72,7 @@ class SdlInput : public ::testing::Test {
     window = plat::create_window({"frame", true, 0}, p, &proc);
     ASSERT_NE(window, 0u);
     Pump(200);
-    Xdotool({"search", "--sync", "--name", "tavrel input test", "windowactivate", "--sync"});
+    Xdotool({"search", "--sync", "--name", "tavrel input test", "windowfocus", "--sync"});
     Pump(200);
     proc.seen.clear();
   }
@@ -83,6 +87,17 @@ class SdlInput : public ::testing::Test {
       SleepMs(5);
     }
   }
+  // Runs the loop until `done` (a loaded machine may be slow), at most 10 s.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    for (int t = 0; t < 10000; t += 5) {
+      plat::pump();
+      if (done()) return true;
+      SleepMs(5);
+    }
+    return false;
+  }
+  size_t Count(uint32_t from, uint32_t to) const { return proc.ids(from, to).size(); }
 
   Proc proc;
   plat::Hwnd window = 0;
@@ -90,28 +105,33 @@ class SdlInput : public ::testing::Test {
 
 TEST_F(SdlInput, PointerMovesClicksDoubleClicksAndTheWheel) {
   Xdotool({"mousemove", "150", "160"});
-  Pump(300);
-  ASSERT_FALSE(proc.seen.empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    return !proc.seen.empty() && msg::lparam_x(proc.seen.back().l) == 50;
+  }));
   EXPECT_EQ(proc.seen.back().id, msg::mouse_move);
   EXPECT_EQ(msg::lparam_x(proc.seen.back().l), 50);
   EXPECT_EQ(msg::lparam_y(proc.seen.back().l), 60);
 
   proc.seen.clear();
   Xdotool({"click", "1"});
+  ASSERT_TRUE(PumpUntil([&] { return Count(msg::lbutton_down, msg::lbutton_dblclk) == 2; }));
   Pump(600);  // past the double-click time
   Xdotool({"mousemove", "200", "160"});
   Xdotool({"click", "--repeat", "2", "--delay", "100", "1"});
-  Pump(300);
+  PumpUntil([&] { return Count(msg::lbutton_down, msg::lbutton_dblclk) >= 6; });
   EXPECT_EQ(proc.ids(msg::lbutton_down, msg::lbutton_dblclk),
             (std::vector<uint32_t>{msg::lbutton_down, msg::lbutton_up, msg::lbutton_down,
                                    msg::lbutton_up, msg::lbutton_dblclk, msg::lbutton_up}));
-  for (const Seen& s : proc.seen)
-    if (s.id == msg::lbutton_down) EXPECT_EQ(s.w & msg::mk_lbutton, msg::mk_lbutton);
+  for (const Seen& s : proc.seen) {
+    if (s.id == msg::lbutton_down) {
+      EXPECT_EQ(s.w & msg::mk_lbutton, msg::mk_lbutton);
+    }
+  }
 
   proc.seen.clear();
   Xdotool({"click", "4"});
   Xdotool({"click", "5"});
-  Pump(300);
+  PumpUntil([&] { return Count(msg::mouse_wheel, msg::mouse_wheel) >= 2; });
   std::vector<int32_t> deltas;
   for (const Seen& s : proc.seen) {
     if (s.id != msg::mouse_wheel) continue;
@@ -124,7 +144,8 @@ TEST_F(SdlInput, PointerMovesClicksDoubleClicksAndTheWheel) {
 
 TEST_F(SdlInput, TypedTextGivesKeysAndCharactersInOrder) {
   Xdotool({"type", "--delay", "60", "aB1"});
-  Pump(400);
+  PumpUntil([&] { return Count(msg::character, msg::character) >= 3; });
+  Pump(100);  // the last key's release
   std::string chars;
   for (const Seen& s : proc.seen)
     if (s.id == msg::character) chars += char(s.w);
@@ -154,11 +175,37 @@ TEST_F(SdlInput, ChineseTextArrivesAsGbkBytes) {
   e.text.windowID = SDL_GetWindowID(focus);
   std::snprintf(e.text.text, sizeof e.text.text, "%s", "\xE4\xB8\xAD\xE6\x96\x87");  // two characters
   SDL_PushEvent(&e);
-  Pump(100);
+  PumpUntil([&] { return Count(msg::character, msg::character) >= 4; });
   std::vector<uintptr_t> bytes;
   for (const Seen& s : proc.seen)
     if (s.id == msg::character) bytes.push_back(s.w);
   EXPECT_EQ(bytes, (std::vector<uintptr_t>{0xD6, 0xD0, 0xCE, 0xC4}));
+}
+
+TEST_F(SdlInput, FileAndSystemCursorsBecomeSdlCursors) {
+  test::Picture p;
+  p.width = p.height = 8;
+  p.bgra.assign(8 * 8 * 4, 0xFF);
+  test::TempFolder folder;
+  const test::Bytes cur = test::write_ico(p, test::BmpOptions{}, {}, true, 2, 3);
+  test::write_text(folder / "a.ani", [&] {
+    const test::Bytes ani = test::write_ani({cur, cur});
+    return std::string(ani.begin(), ani.end());
+  }());
+  const plat::Cursor animated = plat::load_cursor_file(folder / "a.ani");
+  ASSERT_NE(animated, 0u);
+  SDL_Cursor* before = SDL_GetCursor();
+  plat::set_cursor(animated);
+  SDL_Cursor* file = SDL_GetCursor();
+  EXPECT_NE(file, before);
+  // Steps at 6 jiffies: the next frame is an SDL cursor of its own.
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetCursor() != file; }));
+  plat::set_cursor(plat::system_cursor(plat::SystemCursor::hand));
+  EXPECT_NE(SDL_GetCursor(), file);
+  EXPECT_EQ(plat::show_cursor(false), -1);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  EXPECT_EQ(plat::show_cursor(true), 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "platform/fluid_synth_sink.h"
+
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/gbk.h"
+#include "platform/log.h"
+
+namespace plat {
+namespace {
+
+void log_from_synth(int, const char* message, void*) { log_line("synthesiser: %s", message); }
+
+// The library's log settings are process-wide: warnings and worse go to our
+// log, chatter nowhere.
+void route_synth_log() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fluid_set_log_function(FLUID_PANIC, log_from_synth, nullptr);
+    fluid_set_log_function(FLUID_ERR, log_from_synth, nullptr);
+    fluid_set_log_function(FLUID_WARN, log_from_synth, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  });
+}
+
+}  // namespace
+
+struct FluidSynthSink::Synth {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  ~Synth() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+};
+
+FluidSynthSink::FluidSynthSink(std::string path, int sample_rate)
+    : path_utf8_(std::move(path)), sample_rate_(sample_rate) {}
+
+std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundfont, int sample_rate) {
+  route_synth_log();
+  std::string utf8 = gbk::to_utf8(soundfont);
+  if (access(utf8.c_str(), R_OK) != 0 || !fluid_is_soundfont(utf8.c_str())) {
+    log_line("no SoundFont at %s: MIDI music plays silently", utf8.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<FluidSynthSink> sink(new FluidSynthSink(std::move(utf8), sample_rate));
+  FluidSynthSink* self = sink.get();
+  sink->loader_ = Thread::start("soundfont load", [self]() -> uint32_t {
+    self->load();
+    return 0;
+  });
+  if (!sink->loader_) sink->load();  // no thread to spare: load here
+  return sink;
+}
+
+void FluidSynthSink::load() {
+  auto s = std::make_unique<Synth>();
+  s->settings = new_fluid_settings();
+  if (s->settings) {
+    fluid_settings_setnum(s->settings, "synth.sample-rate", double(sample_rate_));
+    fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+    s->synth = new_fluid_synth(s->settings);
+  }
+  if (!s->synth || fluid_synth_sfload(s->synth, path_utf8_.c_str(), 1) == FLUID_FAILED) {
+    log_line("the SoundFont %s could not be loaded: MIDI music plays silently", path_utf8_.c_str());
+    failed_ = true;
+  } else {
+    synth_ = std::move(s);
+    ready_.store(synth_.get(), std::memory_order_release);
+  }
+  loaded_.set();
+}
+
+FluidSynthSink::~FluidSynthSink() {
+  if (loader_ && !loader_->join_for(kInfinite)) loader_->detach();
+  ready_ = nullptr;
+}
+
+bool FluidSynthSink::wait_loaded(uint32_t ms) {
+  return loaded_.wait_for(ms) && !failed_;
+}
+
+void FluidSynthSink::short_message(uint32_t msg) {
+  Synth* s = ready_.load(std::memory_order_acquire);
+  if (!s) return;
+  const int ch = msg & 0x0F, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
+  switch (msg & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s->synth, ch, d1); break;
+    case 0x90:
+      if (d2) fluid_synth_noteon(s->synth, ch, d1, d2);
+      else fluid_synth_noteoff(s->synth, ch, d1);
+      break;
+    case 0xA0: fluid_synth_key_pressure(s->synth, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s->synth, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(s->synth, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(s->synth, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s->synth, ch, d1 | d2 << 7); break;
+    default: break;
+  }
+}
+
+void FluidSynthSink::reset() {
+  Synth* s = ready_.load(std::memory_order_acquire);
+  if (!s) return;
+  for (int ch = 0; ch < 16; ++ch) {
+    fluid_synth_all_notes_off(s->synth, ch);
+    fluid_synth_cc(s->synth, ch, 121, 0);  // reset all controllers
+  }
+}
+
+void FluidSynthSink::render(float* out, size_t frames, int) {
+  Synth* s = ready_.load(std::memory_order_acquire);
+  if (!s) return;
+  const size_t chunk = sizeof scratch_ / sizeof scratch_[0] / 2;
+  while (frames > 0) {
+    const size_t n = frames < chunk ? frames : chunk;
+    fluid_synth_write_float(s->synth, int(n), scratch_, 0, 2, scratch_, 1, 2);
+    for (size_t i = 0; i < 2 * n; ++i) out[i] += scratch_[i];
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+}  // namespace plat

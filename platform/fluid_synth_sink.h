@@ -1,0 +1,58 @@
+// The General MIDI synthesiser: MIDI streams play into it and the audio
+// device pulls its samples (attach it with AudioDevice::attach_synth).  Its
+// SoundFont loads on a thread of its own; messages before that are dropped.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/event.h"
+#include "platform/midi_sink.h"
+#include "platform/synth_source.h"
+#include "platform/thread.h"
+
+namespace plat {
+
+// From the timgm6mb-soundfont package.
+constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+class FluidSynthSink final : public MidiSink, public SynthSource {
+ public:
+  // Starts loading `soundfont` (a GBK path) for output at `sample_rate`.
+  // Null, with one log line, when there is no SoundFont there: MIDI then
+  // plays into the null sink, silent but on time.
+  static std::unique_ptr<FluidSynthSink> create(const std::string& soundfont = kDefaultSoundFont,
+                                                int sample_rate = 44100);
+  // Detach it from the audio device and close its streams first.
+  ~FluidSynthSink() override;
+
+  // True once the SoundFont is loaded; false on a time-out or a failed load
+  // (logged), after which the sink stays silent.
+  bool wait_loaded(uint32_t ms);
+
+  void short_message(uint32_t msg) override;
+  void reset() override;
+  // Audio thread: adds the synthesiser's output (rendered at the rate given
+  // to create) to `out`.  Silence until the SoundFont is loaded.
+  void render(float* out, size_t frames, int sample_rate) override;
+
+  struct Synth;
+
+ private:
+  FluidSynthSink(std::string path, int sample_rate);
+  void load();
+
+  std::string path_utf8_;
+  int sample_rate_;
+  std::unique_ptr<Synth> synth_;  // made by the loader thread
+  std::atomic<Synth*> ready_{nullptr};
+  Event loaded_{Reset::manual, false};
+  std::atomic<bool> failed_{false};
+  std::unique_ptr<Thread> loader_;
+  float scratch_[2 * 256];  // the audio thread's, so render never allocates
+};
+
+}  // namespace plat

@@ -1,0 +1,61 @@
+#include "tests/display/display_check.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "platform/message_loop.h"
+#include "platform/screen.h"
+#include "tests/display/x_screen.h"
+#include "tests/support/png_writer.h"
+
+namespace test {
+
+Rgb HeadlessScreenRgb(plat::Hwnd w) {
+  Rgb out;
+  std::optional<plat::ScreenBuffer> screen = plat::screen_buffer(w);
+  if (!screen) return out;
+  const size_t pixels = screen->bytes.size() / 4;
+  out.reserve(pixels);
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t p;
+    std::memcpy(&p, &screen->bytes[i * 4], 4);
+    out.push_back(p & 0xFFFFFF);
+  }
+  return out;
+}
+
+Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms) {
+  Rgb shown;
+  for (uint32_t waited = 0; waited <= timeout_ms; waited += 20) {
+    plat::pump();
+    shown = ReadXScreen(width, height);
+    if (shown == expected) break;
+    usleep(20000);
+  }
+  return shown;
+}
+
+namespace {
+void WriteRgbPng(const std::string& name, const Rgb& rgb, int width, int height) {
+  std::vector<uint32_t> bgra;
+  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
+  bgra.resize(size_t(width) * size_t(height), 0xFF000000u);
+  WriteFailurePng(name, reinterpret_cast<const uint8_t*>(bgra.data()), width, height);
+}
+}  // namespace
+
+int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
+                    int height) {
+  int mismatches = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    mismatches += i >= shown.size() || shown[i] != expected[i];
+  if (mismatches) {
+    WriteRgbPng(name + "_shown", shown, width, height);
+    WriteRgbPng(name + "_expected", expected, width, height);
+  }
+  return mismatches;
+}
+
+}  // namespace test

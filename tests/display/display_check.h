@@ -1,0 +1,30 @@
+// What the display tests share: the headless screen of a window as the X
+// server would show it, waiting for the X server to show a picture, and the
+// comparison that writes both pictures as PNG files when they differ.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace test {
+
+// Red, green and blue of each pixel as 0xRRGGBB, rows top-down.
+using Rgb = std::vector<uint32_t>;
+
+// The headless screen buffer of top-level window `w`; empty without one.
+Rgb HeadlessScreenRgb(plat::Hwnd w);
+
+// The X server draws a window's picture in its own time: pumps and reads
+// the top-left width x height pixels until they equal `expected` or
+// `timeout_ms` have passed, and answers the last reading.
+Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 5000);
+
+// The number of pixels that differ; when some do, both pictures are
+// written as render-failures/<name>_{shown,expected}.png.
+int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
+                    int height);
+
+}  // namespace test

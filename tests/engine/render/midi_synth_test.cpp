@@ -1,0 +1,64 @@
+// A short MIDI file played through the General MIDI synthesiser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/midi_stream_player.h"
+#include "platform/fluid_synth_sink.h"
+#include "platform/message_loop.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/smf_writer.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr size_t kFramesPer10Ms = kRate / 100;
+
+float Peak(const std::vector<float>& v) {
+  float peak = 0;
+  for (float s : v) peak = std::max(peak, std::fabs(s));
+  return peak;
+}
+
+TEST(MidiSynth, ShortFileRendersSoundWhileItsNoteHolds) {
+  test::HeadlessPlatform platform;
+  std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+  if (!synth) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  ASSERT_TRUE(synth->wait_loaded(60000));
+  plat::set_midi_output(synth.get());
+
+  // A piano note for 300 ms (one tick a millisecond).
+  test::SmfTrack t;
+  t.tempo(0, 500000).event(0, {0xC0, 0}).event(0, {0x90, 60, 110}).event(300, {0x80, 60, 0}).end();
+  const std::vector<uint8_t> file = test::make_smf(0, 500, {t});
+  CMidiStreamPlayer player;
+  ASSERT_EQ(player.Open(test::owned_copy(file), uint32_t(file.size())), 1);
+  player.Restart(0);
+
+  // Render as the audio device would: 10 ms blocks while the clock moves.
+  std::vector<float> note, tail;
+  for (int block = 0; block < 400; ++block) {
+    plat::pump();
+    std::vector<float> out(2 * kFramesPer10Ms, 0.0f);
+    synth->render(out.data(), kFramesPer10Ms, kRate);
+    std::vector<float>& into = block < 30 ? note : tail;
+    if (block < 30 || block >= 300) into.insert(into.end(), out.begin(), out.end());
+    platform.clock().advance(10);
+  }
+  EXPECT_EQ(note.size(), size_t(2 * kRate * 3 / 10));  // 300 ms of stereo frames
+  EXPECT_GT(Peak(note), 0.01f);
+  // Three seconds after the note off, the note and its echo have died away.
+  EXPECT_LT(Peak(tail), 0.001f);
+  EXPECT_EQ(player.IsPlaying(), 0);
+  player.Stop(0);
+}
+
+TEST(MidiSynth, MissingSoundFontLogsAndGivesNoSink) {
+  test::HeadlessPlatform platform;
+  EXPECT_EQ(plat::FluidSynthSink::create(platform.folders().program() + "none.sf2"), nullptr);
+  EXPECT_EQ(platform.log_lines().size(), 1u);
+}
+
+}  // namespace
