@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/draw_batch.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/render/text_renderer.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b) {
              ? 1
              : 0;
 }
+
+CObjectModule::CObjectModule() : text_renderer_(std::make_unique<CTextRenderer>()) {}
 
 CObjectModule::~CObjectModule() {
   // Objects left by a module that was never unloaded through Uninit.
@@ -71,18 +75,14 @@ int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpara
   auto* event = reinterpret_cast<EngineEvent*>(wparam);
   switch (message) {
     case ORVALIS_MSG_REMOVE_OBJECT: {
-      // A posted removal may come after the object has gone another way (its
-      // owner was destroyed meanwhile): the pointer is not followed until it
-      // is found among the registered objects.
+      // The removal names the object by pointer and by id.  A posted removal
+      // may come after the object has gone another way, and a new object may
+      // meanwhile stand at the same address: only an id that still names that
+      // very object removes anything.
       const auto* object = reinterpret_cast<const CEngineObject*>(wparam);
-      uint32_t id = 0;
-      for (const auto& [key, record] : objects_) {
-        if (record->object == object) {
-          id = key;
-          break;
-        }
-      }
-      if (id) RemoveObject(id);
+      const auto id = static_cast<uint32_t>(lparam);
+      auto it = objects_.find(id);
+      if (object && it != objects_.end() && it->second->object == object) RemoveObject(id);
       return 0;
     }
     case ORVALIS_MSG_DELIVER_POSTED_EVENT:
@@ -146,6 +146,14 @@ CImageObject* CObjectModule::CreateImage(const ImageFrameRecord* record, CEngine
   return object;
 }
 
+CCanvasObject* CObjectModule::CreateCanvas(int32_t width, int32_t height, uint32_t fill_colour,
+                                           CEngineObject* parent) {
+  auto* canvas = new CCanvasObject;
+  canvas->Create(width, height, fill_colour, text_renderer_.get());
+  AddObject(canvas, parent);
+  return canvas;
+}
+
 void CObjectModule::RemoveObject(uint32_t id) {
   CancelActionsOf(id);
   auto it = objects_.find(id);
@@ -180,6 +188,9 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   const uint32_t layer = object->GetLayer();
   const double z = object->GetZ();
   const uint32_t id = object->GetId();
+  // Walked from the front: the new record goes before the first entry whose
+  // live key is greater, so an entry whose depth changed unreported keeps
+  // its place and the others are placed round it as they stand.
   auto goes_after = [&](const ObjectRecord* entry) {
     CEngineObject* other = entry->object;
     const uint32_t other_layer = other->GetLayer();
@@ -188,18 +199,8 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
     if (other_z != z) return other_z > z;
     return other->GetId() > id;
   };
-  // The list stands in (layer, z, id) order, so the first entry that goes
-  // after the new one is found by halving, in a few calls instead of one walk
-  // over the whole list; an equal key goes behind.
-  size_t low = 0, high = draw_list_.size();
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    if (goes_after(draw_list_[middle]))
-      high = middle;
-    else
-      low = middle + 1;
-  }
-  draw_list_.insert(draw_list_.begin() + std::ptrdiff_t(low), record);
+  auto place = std::find_if(draw_list_.begin(), draw_list_.end(), goes_after);
+  draw_list_.insert(place, record);
   record->in_draw_list = 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/action_list.h"
@@ -16,12 +17,14 @@
 #include "engine/core/mem_pool.h"
 #include "engine/core/rect.h"
 
+class CCanvasObject;
 class CImageObject;
+class CTextRenderer;
 struct ImageFrameRecord;
 
 // Messages of the object module.
 enum : uint32_t {
-  ORVALIS_MSG_REMOVE_OBJECT = 1015,
+  ORVALIS_MSG_REMOVE_OBJECT = 1015,  // wparam the object, lparam its id
   ORVALIS_MSG_DELIVER_POSTED_EVENT = 1016,
   ORVALIS_MSG_SEND_EVENT = 1017,
   ORVALIS_MSG_POST_EVENT = 1018,
@@ -58,7 +61,7 @@ uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b);
 
 class CObjectModule : public CEngineModule, public CActionHost {
  public:
-  CObjectModule() = default;
+  CObjectModule();
   ~CObjectModule() override;
 
   int Init() override;
@@ -72,6 +75,10 @@ class CObjectModule : public CEngineModule, public CActionHost {
   virtual void AddObject(CEngineObject* object, CEngineObject* parent);
   virtual CEngineObject* CreateObject(CEngineObject* parent);
   virtual CImageObject* CreateImage(const ImageFrameRecord* record, CEngineObject* parent);
+  // A canvas of that size filled with the colour, drawing its text with the
+  // module's renderer.
+  virtual CCanvasObject* CreateCanvas(int32_t width, int32_t height, uint32_t fill_colour,
+                                      CEngineObject* parent);
   virtual void RemoveObject(uint32_t id);
   // The object under a point in window coordinates, or none.
   virtual CEngineObject* ObjectAt(int32_t x, int32_t y);
@@ -106,6 +113,8 @@ class CObjectModule : public CEngineModule, public CActionHost {
   void AddDirtyRect(const RECT& rect);
   const std::vector<RECT>& GetDirtyRects() const { return dirty_.Rects(); }
   CMemPool* GetEventPool() { return event_pool_; }
+  // The one renderer that every canvas of the module draws its text with.
+  CTextRenderer* GetTextRenderer() { return text_renderer_.get(); }
 
  protected:
   void DestroyRecord(ObjectRecord* record);
@@ -133,4 +142,5 @@ class CObjectModule : public CEngineModule, public CActionHost {
   CActionList actions_{*this};
   CMemPool* draw_record_pool_ = nullptr;
   bool (*minimised_query_)() = nullptr;
+  std::unique_ptr<CTextRenderer> text_renderer_;
 };

@@ -77,7 +77,9 @@ class CResourceModule : public CEngineModule {
 
   // 1 and the key in out_key when registered; 0 when the file does not open.
   virtual int RegisterFile(NameKey* out_key, std::string_view path, const char* alias);
-  // Registers bytes already in memory under the name made from `path`.
+  // Registers bytes already in memory under the name made from `path`.  The
+  // entry keeps its own copy: the caller still owns `data` and frees it as it
+  // likes, so nothing handed in here is ever left without an owner.
   virtual void AddEntry(NameKey* out_key, std::string_view path, const void* data, uint32_t size);
   // Every plain file directly in the folder; answers the number found.
   virtual int RegisterFolder(std::string_view folder);

@@ -101,8 +101,8 @@ class ObjectFrame : public ::testing::Test {
                            reinterpret_cast<uintptr_t>(a), 0);
     return a->serial;
   }
-  void Post(uint32_t message, uintptr_t wparam = 0) {
-    core.PostModuleMessage(ORVALIS_MODULE_OBJECT, message, wparam, 0);
+  void Post(uint32_t message, uintptr_t wparam = 0, uintptr_t lparam = 0) {
+    core.PostModuleMessage(ORVALIS_MODULE_OBJECT, message, wparam, lparam);
   }
 
   template <class T = CEngineObject>
@@ -204,7 +204,7 @@ TEST_F(ObjectFrame, RemovedObjectsLeaveTheirGroupedActions) {
   module->RemoveObject(a_id);  // one running and one waiting action
   EXPECT_EQ(module->GetRunningActionCount(), 2u);
   // The next cancellation walks past a's finished records, whose target is gone.
-  Post(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(c));
+  Post(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(c), c->GetId());
   NextFrame();
   NextFrame();  // b_short done: the second step is released
   EXPECT_EQ(a_forever.calls.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(ObjectFrame, RemovedObjectsLeaveTheirGroupedActions) {
   Start(waiting, b);
   Post(ORVALIS_MSG_END_GROUP);
   NextFrame();
-  Post(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(b));
+  Post(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(b), b->GetId());
   NextFrame();
   EXPECT_TRUE(waiting.calls.empty());
   EXPECT_EQ(core.UnloadModule(ORVALIS_MODULE_OBJECT), ORVALIS_RETURN_SUCCESS);

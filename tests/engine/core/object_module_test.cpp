@@ -88,6 +88,28 @@ TEST_F(ObjectStore, IdsCountFromOneAndSetTheDefaultDepth) {
   EXPECT_EQ(module->FindById(2), second);
 }
 
+// A new entry goes before the first entry whose live key is greater, counted
+// from the front, even where an unreported change broke the order.
+TEST_F(ObjectStore, DrawListInsertionWalksFromTheFront) {
+  std::vector<CEngineObject*> row;
+  for (double z : {1.0, 2.0, 3.0, 4.0, 5.0}) {
+    row.push_back(Place(0, 0));
+    row.back()->SetZ(z);
+    row.back()->Invalidate();
+  }
+  row[1]->SetZ(10);  // not reported
+  CEngineObject* late = module->CreateObject(nullptr);
+  late->MoveTo(0, 0);
+  late->SetSize(10, 10);
+  late->SetZ(6);
+  late->Show();
+  late->Invalidate();
+  std::vector<int32_t> order;
+  for (CEngineObject* o : {row[0], late, row[1], row[2], row[3], row[4]})
+    order.push_back(module->GetDrawIndex(o->GetId()));
+  EXPECT_EQ(order, (std::vector<int32_t>{-1, 0, 1, 2, 3, 4}));
+}
+
 TEST_F(ObjectStore, DrawListIsOrderedByLayerDepthAndId) {
   CEngineObject* a = Place(0, 0);  // id 1
   CEngineObject* b = Place(0, 0);  // id 2
@@ -269,8 +291,14 @@ TEST_F(ObjectStore, RemovalDestroysOwnedChildrenOnly) {
   EXPECT_FALSE(outer->HasChild(1));
   outer->MoveBy(1, 1);
 
-  // The removal message takes the object itself.
-  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, reinterpret_cast<uintptr_t>(kept), 0);
+  // The removal message takes the object and its id; an id that names
+  // another object (or none) removes nothing.
+  const auto kept_pointer = reinterpret_cast<uintptr_t>(kept);
+  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, kept_pointer, kept->GetId() + 1);
+  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, kept_pointer, 0);
+  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, 0, kept->GetId());
+  EXPECT_EQ(module->GetObjectCount(), 2u);
+  module->OnMessage(ORVALIS_MSG_REMOVE_OBJECT, kept_pointer, kept->GetId());
   EXPECT_EQ(module->GetObjectCount(), 1u);
 }
 
@@ -282,7 +310,7 @@ TEST_F(ObjectStore, ARemovalPostedForAnObjectThatHasGoneIsIgnored) {
   // A deferred removal of the child; then its owner goes at once, and the
   // child with it, before the removal is handled.
   core.PostModuleMessage(ORVALIS_MODULE_OBJECT, ORVALIS_MSG_REMOVE_OBJECT,
-                         reinterpret_cast<uintptr_t>(owned), 0);
+                         reinterpret_cast<uintptr_t>(owned), owned->GetId());
   module->RemoveObject(owner->GetId());
   ASSERT_EQ(module->GetObjectCount(), 1u);
   NextFrame();
