@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!CryptBuffer(key, key_bits, out.data(), got, back.data(), got + 16, &back_size,
                    (flags & ~0xFFu) | 2))
     std::abort();
-  if (std::memcmp(back.data(), input.data(), length) != 0) std::abort();
+  // memcmp takes no null pointer, even for zero bytes: compare only data.
+  if (length > 0 && std::memcmp(back.data(), input.data(), length) != 0) std::abort();
   return 0;
 }

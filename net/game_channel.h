@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "net/event_socket.h"
+#include "net/game_app_services.h"
 #include "net/net_channel_base.h"
 
 // Local result codes.
@@ -18,6 +20,12 @@ constexpr uint32_t kResultRequestFailed = 10100;
 constexpr uint32_t kResultTextReply = 60031;
 
 constexpr uint32_t kRequestVersionCheck = 201001;
+constexpr uint32_t kResultDone = 10;
+
+// The enter records: the fixed record, the user field after it, the match form.
+constexpr size_t kEnterRecordBytes = 108;
+constexpr size_t kEnterUserFieldBytes = 136;
+constexpr size_t kEnterRecordExBytes = 176;
 
 // The client's version, compared with the server's by CheckVersion.
 constexpr uint32_t kClientVersionMajor = 4;
@@ -55,10 +63,67 @@ class CGameChannel : public CNetChannelBase {
                           const void* data, uint32_t& result, uint8_t*& reply, int want_reply);
   virtual uint32_t GetRequestTimeout(uint32_t request_id);
   virtual void GetResultText(std::string& err_text, uint32_t code);
+  // The application every request reads its values through (null until set).
+  virtual CGameAppServices* GetGameApp() { return app_; }
 
+  // The requests.  Those that wait for a reply return 1 on the outcome the
+  // caller hopes for and 0 otherwise, with the reason in `err_text`; those
+  // that do not wait return 1 when sent.  A request whose precondition fails
+  // sends nothing and returns 0.
+  virtual int QueryLeave(std::string& err_text);
+  virtual int Request201140(std::string& err_text);
   // 1 when this client may play; otherwise the text says why and the
   // required version is filled where the server is newer.
-  int CheckVersion(std::string& err_text, uint32_t& required_major, uint32_t& required_minor);
+  virtual int CheckVersion(std::string& err_text, uint32_t& required_major,
+                           uint32_t& required_minor);
+  virtual int EnterGameEx(std::string& err_text);
+  virtual int EnterGame(std::string& err_text);
+  virtual int Request201165(std::string& err_text);
+  virtual int TakeSilverReward(std::string& err_text, int32_t amount);
+  virtual int SendStartGame();
+  virtual int Request201161();
+  virtual int Request201120(uint32_t user_id, uint32_t value);
+  virtual int LeaveGame(std::string& err_text, uint32_t user_id, uint32_t value);
+  virtual int Request201210(const char* text);
+  virtual int SendChat(const char* text);
+  virtual int CallPlayer(uint32_t user_id);
+  virtual int Request201180(uint32_t value);
+  virtual int SendPulse();
+  virtual int Request201221();
+  virtual int ReportMessageState(uint32_t notify_id, const uint8_t* data, uint32_t length);
+  virtual int Request201230(uint32_t value);
+  virtual int Request201231();
+  virtual int Request201232();
+  virtual int Request201212(std::span<const uint8_t, 64> reason);
+  virtual int AnswerExitRequest(uint32_t user_id, uint32_t answer);
+  virtual int AnswerLookOn(uint32_t a, uint32_t b);
+  virtual int Request214102();
+  virtual int Request214104();
+  // The enter records; false when the own user record is missing.
+  virtual bool BuildEnterRecordSmall(std::span<uint8_t, kEnterUserFieldBytes> out);
+  virtual bool BuildEnterRecord(std::span<uint8_t, kEnterRecordBytes> out);
+  virtual bool BuildEnterRecordEx(std::span<uint8_t, kEnterRecordExBytes> out);
+  // Copies of an enter reply into the application's records.
+  virtual void StoreReplyData(const uint8_t* reply, uint32_t length);
+  virtual void StoreReplyData2(const uint8_t* reply, uint32_t length);
+  virtual void StoreReplyData3(const uint8_t* reply, uint32_t length);
+  virtual int ChangeTable(std::string& err_text);
+  virtual int Request201302(std::string& err_text);
+  virtual int QuerySafeBox(std::string& err_text, std::span<uint8_t, 32> out);
+  virtual int SaveToSafeBox(std::string& err_text, int32_t& amount, uint32_t& result);
+  virtual int TakeFromSafeBox(std::string& err_text, int32_t amount, uint32_t check);
+  virtual int QuerySafeBoxPassword(std::string& err_text, std::span<uint8_t, 24> out,
+                                   uint32_t& result);
+  virtual void GetSafeBoxErrorText(std::string& err_text, uint32_t code);
+  virtual void GetErrorText(std::string& err_text, uint32_t code);
+  virtual int GetAllowanceConfig(std::string& err_text, uint32_t value,
+                                 std::span<uint8_t, 124> out);
+  virtual int TakeAllowance(std::string& err_text, uint32_t value, uint32_t kind,
+                            int32_t& amount);
+  virtual int TakeAllowance2(std::string& err_text, uint32_t value, uint32_t kind,
+                             int32_t& amount);
+
+  void SetGameApp(CGameAppServices* app) { app_ = app; }
 
   // The keep-alive's report: average and largest reply time (each capped at
   // 60000 ms); the counters start again.
@@ -99,4 +164,19 @@ class CGameChannel : public CNetChannelBase {
   uint32_t reply_count_ = 0;
   uint32_t reply_time_max_ = 0;
   GameChannelTimings timings_;
+  CGameAppServices* app_ = nullptr;
+
+  // One request that waits: sends `payload`, hands the answer to `on_reply`
+  // (result, reply, length) and frees it.  `code` receives the result code,
+  // the local ones of a failed send included.
+  template <class OnReply>
+  int Exchange(std::string& err_text, uint32_t id, std::span<const uint8_t> payload,
+               OnReply&& on_reply, uint32_t* code = nullptr);
+  int SendOnly(uint32_t id, std::span<const uint8_t> payload);
+  int TextRequest(uint32_t id, const char* text);
+  int SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& amount, uint32_t check,
+                      uint32_t& result);
+  int AllowanceRequest(std::string& err_text, uint32_t id, uint32_t value, uint32_t kind,
+                       int32_t& amount);
+  void CopyIntoTableRecord(const uint8_t* bytes, uint64_t length);
 };

@@ -97,8 +97,7 @@ uint32_t CGameObject::RegisterResourceFile(const char* path, const char* alias) 
   CResourceModule* resources = GetResourceModule();
   if (!resources || !path) return 0;
   NameKey key;
-  resources->RegisterFile(&key, path, alias);
-  return key.words[0];
+  return resources->RegisterFile(&key, path, alias) ? key.words[0] : 0;
 }
 
 void CGameObject::RegisterResourceFolder(const char* path) {

@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <cerrno>
@@ -21,10 +24,24 @@ std::span<const uint8_t> bytes(const std::string& s) {
 TEST(Socket, ResolvesDottedTextWithoutLookUp) {
   EXPECT_EQ(plat::resolve_ipv4("127.0.0.1"), kLoopback);
   EXPECT_EQ(plat::resolve_ipv4("10.1.2.3"), (plat::Ipv4{0x0A010203}));
-  EXPECT_EQ(plat::resolve_ipv4("localhost"), kLoopback);
   plat::set_last_socket_error(0);
   EXPECT_FALSE(plat::resolve_ipv4(""));
   EXPECT_EQ(plat::last_socket_error(), EINVAL);
+}
+
+TEST(Socket, ResolvesANameThroughTheSystemResolver) {
+  // A minimal system may have no entry for "localhost": then there is
+  // nothing to compare with.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo("localhost", nullptr, &hints, &found) != 0 || !found)
+    GTEST_SKIP() << "the system resolver does not know \"localhost\"";
+  const uint32_t address =
+      ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  EXPECT_EQ(plat::resolve_ipv4("localhost"), (plat::Ipv4{address}));
 }
 
 TEST(Socket, RefusedConnectFailsAtOnce) {

@@ -17,6 +17,7 @@
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
+#include "engine/core/name_key.h"
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
 #include "engine/render/music_module.h"
@@ -336,15 +337,32 @@ TEST_F(GameObjectTest, PicturesLoadReloadAndReportWhatIsMissing) {
   EXPECT_EQ(scene->LoadResource("red", 0).image, nullptr);
 }
 
-TEST_F(GameObjectTest, PacksLoadFromMemory) {
-  const test::Bytes bmp = test::write_bmp(test::colour_picture(3, 2, false));
-  const std::vector<uint8_t> pack =
-      test::PackWriter().add("back.imge", ".bmp", std::string(bmp.begin(), bmp.end())).build();
+// Packs from memory and from files, folders and single files all register
+// pictures that then load by name.
+TEST_F(GameObjectTest, ResourcesRegisterFromPacksFoldersAndFiles) {
+  auto bmp = [](uint32_t width) {
+    const test::Bytes bytes = test::write_bmp(test::colour_picture(width, 2, false));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::vector<uint8_t> pack = test::PackWriter().add("back.imge", ".bmp", bmp(3)).build();
   scene->LoadPackMemory(pack.data(), uint32_t(pack.size()));
-  const ImageFrameRecord back = scene->LoadResource("back", 0);
-  ASSERT_NE(back.image, nullptr);
-  EXPECT_EQ(back.width, 3);
-  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(scene->LoadResource("back", 0).width, 3);
+
+  const std::string data = platform.folders().data();
+  test::PackWriter().add("front.imge", ".bmp", bmp(5)).write(data + "front.pak");
+  scene->LoadPackFile((data + "front.pak").c_str());
+  EXPECT_EQ(scene->LoadResource("front", 0).width, 5);
+
+  ASSERT_TRUE(plat::fs::create_directories(data + "skin"));
+  ASSERT_TRUE(plat::fs::write_file_atomic(data + "skin/side.bmp", bmp(7)));
+  scene->RegisterResourceFolder((data + "skin").c_str());
+  EXPECT_EQ(scene->LoadResource("side", 0).width, 7);
+
+  ASSERT_TRUE(plat::fs::write_file_atomic(data + "top.bmp", bmp(9)));
+  EXPECT_EQ(scene->RegisterResourceFile((data + "top.bmp").c_str(), "lid"),
+            MakeNameKey("lid.imge").words[0]);
+  EXPECT_EQ(scene->LoadResource("lid", 0).width, 9);
+  EXPECT_EQ(scene->RegisterResourceFile((data + "none.bmp").c_str(), nullptr), 0u);
 }
 
 TEST_F(GameObjectTest, SaveAsPpsWritesAFileThatDecodesBack) {
