@@ -72,6 +72,9 @@ void shutdown() {
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);
   detail::reset_glyphs();
+  detail::reset_system_info();
+  detail::reset_processes();
+  detail::reset_command_arguments();
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;

@@ -7,5 +7,8 @@ void reset_message_boxes();
 void reset_cursors();
 void reset_loop();  // forgets injected window-system events
 void reset_glyphs();  // the real glyph source again
+void reset_system_info();  // the headless adapter list empty again
+void reset_processes();  // headless starts journalled again
+void reset_command_arguments();  // read from the process again
 
 }  // namespace plat::detail

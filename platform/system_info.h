@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace plat {
 
@@ -19,5 +21,15 @@ struct OsVersion {
   Product product = Product::workstation;
 };
 OsVersion os_version();
+
+// The 6-byte addresses of the wired physical network interfaces, in interface
+// order.  Bridges, container and other virtual links and wireless interfaces
+// do not count, so the list (and a machine id made from it) stays the same
+// from run to run.  nullopt when the list cannot be read.  Headless: the list
+// a test set (empty by default).
+using EthernetAddress = std::array<uint8_t, 6>;
+std::optional<std::vector<EthernetAddress>> ethernet_addresses();
+// Headless: what ethernet_addresses() answers (nullopt: it cannot be read).
+void set_ethernet_addresses(std::optional<std::vector<EthernetAddress>> list);
 
 }  // namespace plat

@@ -1,0 +1,133 @@
+#include "platform/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/command_line.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "platform/gbk.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/layer_reset.h"
+#include "platform/log.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+std::atomic<bool> g_allow_real{false};
+std::atomic<Pid> g_next_fake_pid{0x40000000};
+
+bool starts_for_real() { return !is_headless() || g_allow_real; }
+
+// Each child gets a small thread that waits for it, so none is left a zombie
+// and no one else's children are collected.
+void reap(Pid pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& args) {
+  std::string exe_utf8 = gbk::to_utf8(exe);
+  std::vector<std::string> utf8;
+  utf8.reserve(args.size() + 1);
+  utf8.push_back(exe_utf8);
+  for (const std::string& a : args) utf8.push_back(gbk::to_utf8(a));
+  std::vector<char*> argv;
+  for (std::string& a : utf8) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  bool search = exe_utf8.find('/') == std::string::npos;
+  int rc = search ? posix_spawnp(&pid, exe_utf8.c_str(), &actions, &attr, argv.data(), environ)
+                  : posix_spawn(&pid, exe_utf8.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    log_line("cannot start %s: %s", exe_utf8.c_str(), std::strerror(rc));
+    return std::nullopt;
+  }
+  reap(pid);
+  return pid;
+}
+
+bool is_web_url(std::string_view s) {
+  auto starts = [&](std::string_view prefix) {
+    if (s.size() <= prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!starts("http://") && !starts("https://")) return false;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+void allow_real_processes(bool allow) { g_allow_real = allow; }
+
+namespace detail {
+void reset_processes() { g_allow_real = false; }
+}  // namespace detail
+
+std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& args) {
+  if (exe.empty()) {
+    log_line("cannot start a program without a name");
+    return std::nullopt;
+  }
+  if (!starts_for_real()) {
+    JournalEntry entry;
+    entry.kind = JournalKind::spawn;
+    entry.text = std::string(exe);
+    entry.detail = join_command_line(args);
+    Journal::record(std::move(entry));
+    return g_next_fake_pid++;
+  }
+  return start(exe, args);
+}
+
+bool open_with_default_handler(std::string_view target) {
+  bool url = is_web_url(target);
+  if (!url && (target.empty() || !fs::is_directory(target))) {
+    log_line("refused to open %.*s: neither a web address nor a folder",
+             static_cast<int>(std::min<size_t>(target.size(), 200)), target.data());
+    return false;
+  }
+  if (!starts_for_real()) {
+    JournalEntry entry;
+    entry.kind = JournalKind::open_url;
+    entry.text = std::string(target);
+    Journal::record(std::move(entry));
+    return true;
+  }
+  return start("xdg-open", {std::string(target)}).has_value();
+}
+
+bool relaunch_self(std::string_view tail) {
+  return spawn(folders().program + folders().program_file, split_command_line(tail)).has_value();
+}
+
+}  // namespace plat

@@ -1,0 +1,103 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/bus.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using plat::bus::FrameKind;
+using Bytes = std::vector<uint8_t>;
+
+Bytes frame(FrameKind kind, Bytes payload = {}) {
+  return *plat::bus::write_frame(kind, 7, 0x12345678, 0x4A, 14, 0xFFFFFFFF, payload);
+}
+
+TEST(BusFrameTest, WrittenFramesReadBack) {
+  Bytes payload(544);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
+  Bytes bytes = frame(FrameKind::copy_data, payload);
+  ASSERT_EQ(bytes.size(), 32u + 544u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), std::string("TBUS\x01\x00\x02\x00", 8));
+  auto f = plat::bus::read_frame(bytes);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->kind, FrameKind::copy_data);
+  EXPECT_EQ(f->serial, 7u);
+  EXPECT_EQ(f->target, 0x12345678u);
+  EXPECT_EQ(f->message, 0x4Au);
+  EXPECT_EQ(f->wparam, 14u);
+  EXPECT_EQ(f->lparam, 0xFFFFFFFFu);
+  EXPECT_EQ(Bytes(f->payload.begin(), f->payload.end()), payload);
+  Bytes max(plat::bus::kMaxFramePayload, 1);
+  EXPECT_TRUE(plat::bus::read_frame(frame(FrameKind::post, max)).has_value());
+}
+
+TEST(BusFrameTest, WriterRefusesValuesAbove32BitsAndOversizedPayloads) {
+  Bytes none;
+  EXPECT_FALSE(plat::bus::write_frame(FrameKind::post, 1, 1, 1, uint64_t{1} << 32, 0, none));
+  EXPECT_FALSE(plat::bus::write_frame(FrameKind::post, 1, 1, 1, 0, ~uint64_t{0}, none));
+  Bytes big(plat::bus::kMaxFramePayload + 1);
+  EXPECT_FALSE(plat::bus::write_frame(FrameKind::copy_data, 1, 1, 1, 0, 0, big));
+}
+
+TEST(BusFrameTest, ReaderRefusesMalformedFrames) {
+  Bytes good = frame(FrameKind::ping, {1, 2, 3});
+  auto mutate = [&](auto fn) {
+    Bytes b = good;
+    fn(b);
+    return b;
+  };
+  struct Case {
+    const char* why;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"short header", Bytes(good.begin(), good.begin() + 31)},
+      {"payload cut", Bytes(good.begin(), good.end() - 1)},
+      {"payload longer", mutate([](Bytes& b) { b.push_back(0); })},
+      {"magic", mutate([](Bytes& b) { b[0] = 'X'; })},
+      {"version", mutate([](Bytes& b) { b[4] = 2; })},
+      {"kind 0", mutate([](Bytes& b) { b[6] = 0; })},
+      {"kind 6", mutate([](Bytes& b) { b[6] = 6; })},
+      {"kind high byte", mutate([](Bytes& b) { b[7] = 1; })},
+      {"length over 1 MiB", mutate([](Bytes& b) { b[31] = 0x80; })},
+      {"frame over 1 MiB", Bytes(32 + plat::bus::kMaxFramePayload + 1, 0)},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(plat::bus::read_frame(c.bytes, &error).has_value()) << c.why;
+    EXPECT_FALSE(error.empty()) << c.why;
+  }
+}
+
+// Writes the fuzz seed corpus when TAVREL_WRITE_CORPUS names its folder;
+// otherwise checks that the stored seeds still read.
+TEST(BusFrameTest, SeedCorpusReads) {
+  if (const char* to = std::getenv("TAVREL_WRITE_CORPUS")) {
+    const std::pair<const char*, Bytes> seeds[] = {
+        {"/post", frame(FrameKind::post)},
+        {"/copy_data", frame(FrameKind::copy_data, Bytes(40, 0x5A))},
+        {"/reply", frame(FrameKind::reply)},
+        {"/is_window", frame(FrameKind::is_window)},
+    };
+    for (const auto& [name, bytes] : seeds)
+      test::write_text(std::string(to) + name, std::string(bytes.begin(), bytes.end()));
+  }
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  int seeds = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(source) + "/fuzz/corpus/bus_frame")) {
+    const std::string bytes = test::read_text(entry.path());
+    EXPECT_TRUE(plat::bus::read_frame({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}))
+        << entry.path();
+    ++seeds;
+  }
+  EXPECT_EQ(seeds, 4);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "platform/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "platform/journal.h"
+#include "platform/process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineTest, ArgumentListsRoundTrip) {
+  const Args cases[] = {
+      {},
+      {""},
+      {"", ""},
+      {"a"},
+      {"a b", "c"},
+      {"  lead", "trail  ", " "},
+      {"1|2|305419896|4|user name|6"},
+      {"C:\\My Replays\\game 1.tvrep"},
+      {"玩家 甲", "数据|表"},  // GBK, trail bytes of 0x7C included
+      {"x", "", "y"},
+  };
+  for (const Args& args : cases) {
+    std::string line = plat::join_command_line(args);
+    EXPECT_EQ(plat::split_command_line(line), args) << line;
+  }
+}
+
+TEST(CommandLineTest, SplitTable) {
+  struct Case {
+    const char* line;
+    Args want;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"a  b\tc", {"a", "b", "c"}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"\"\"", {""}},
+      {"x\"y z\"w", {"xy zw"}},  // quotes group inside a word
+      {"\"open end", {"open end"}},
+      {"\"C:\\path with\\blank.tvrep\"", {"C:\\path with\\blank.tvrep"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::split_command_line(c.line), c.want) << c.line;
+  EXPECT_EQ(plat::join_command_line({"a b", "", "c"}), "\"a b\" \"\" c");
+}
+
+TEST(CommandLineTest, TailAndFullLineOfTheProgram) {
+  test::HeadlessPlatform platform;
+  plat::set_command_arguments({"1|2|3 4|5"});
+  EXPECT_EQ(plat::command_tail(), "\"1|2|3 4|5\"");
+  EXPECT_EQ(plat::full_command_line(), "\"" + plat::folders().program +
+                                           plat::folders().program_file + "\" \"1|2|3 4|5\"");
+  plat::set_command_arguments({});
+  EXPECT_EQ(plat::full_command_line(),
+            "\"" + plat::folders().program + plat::folders().program_file + "\"");
+  plat::set_command_arguments({"/home/u/a.tvrep"});
+  EXPECT_EQ(plat::split_command_line(plat::full_command_line()).back(), "/home/u/a.tvrep");
+}
+
+TEST(ProcessTest, HeadlessStartsAreJournalledOnly) {
+  test::HeadlessPlatform platform;
+  auto pid = plat::spawn("/no/such/program", {"a b", "c"});
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_TRUE(plat::relaunch_self("\"x y\" z"));
+  EXPECT_TRUE(plat::open_with_default_handler("https://example.com/a?b=c"));
+  EXPECT_TRUE(plat::open_with_default_handler(platform.folders().data()));
+  auto entries = platform.take_journal();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].kind, plat::JournalKind::spawn);
+  EXPECT_EQ(entries[0].text, "/no/such/program");
+  EXPECT_EQ(entries[0].detail, "\"a b\" c");
+  EXPECT_EQ(entries[1].text, plat::folders().program + plat::folders().program_file);
+  EXPECT_EQ(entries[1].detail, "\"x y\" z");
+  EXPECT_EQ(entries[2].kind, plat::JournalKind::open_url);
+  EXPECT_EQ(entries[3].text, platform.folders().data());
+}
+
+TEST(ProcessTest, OpenerRefusesAnythingButWebAddressesAndFolders) {
+  test::HeadlessPlatform platform;
+  test::write_text(platform.folders().data() + "file.txt", "x");
+  for (const char* target :
+       {"", "http://", "ftp://example.com/", "file:///etc/passwd", "javascript:alert(1)",
+        "/no/such/folder", "-h", "https://a.b/\nx"}) {
+    EXPECT_FALSE(plat::open_with_default_handler(target)) << target;
+  }
+  EXPECT_FALSE(plat::open_with_default_handler(platform.folders().data() + "file.txt"));
+  EXPECT_TRUE(platform.take_journal().empty());
+  EXPECT_FALSE(platform.log_lines().empty());
+}
+
+// Waits (really) for a file a child writes.
+std::string wait_for_file(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string text = test::read_text(path);
+    if (!text.empty() && text.back() == '\n') return text;
+    usleep(10000);
+  }
+  return "";
+}
+
+TEST(ProcessTest, ChildGetsEachArgumentWhole) {
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  std::string out = platform.folders().data() + "args.txt";
+  auto pid = plat::spawn(test::python3(),
+                         {"-c",
+                          "import sys\n"
+                          "open(sys.argv[1], 'w').write('\\x00'.join(sys.argv[2:]) + '\\n')",
+                          out, "a b;c $(exit 3) `id`", "", "*"});
+  ASSERT_TRUE(pid.has_value());
+  const char want[] = "a b;c $(exit 3) `id`\0\0*\n";
+  EXPECT_EQ(wait_for_file(out), std::string(want, sizeof want - 1));
+  EXPECT_FALSE(plat::spawn("/no/such/program", {}).has_value());
+}
+
+TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  std::string bin = platform.folders().data() + "bin/";
+  std::string record = platform.folders().data() + "opened.txt";
+  test::write_text(bin + "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + record + "'\n");
+  ASSERT_EQ(chmod((bin + "xdg-open").c_str(), 0755), 0);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  bool opened = plat::open_with_default_handler("http://example.com/x y");
+  setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(wait_for_file(record), "http://example.com/x y\n");
+}
+
+}  // namespace
