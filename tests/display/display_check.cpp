@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -51,7 +52,8 @@ int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expect
   int mismatches = 0;
   for (size_t i = 0; i < expected.size(); ++i)
     mismatches += i >= shown.size() || shown[i] != expected[i];
-  if (mismatches) {
+  // TAVREL_KEEP_PICTURES=1 keeps them for a person to look at even when they agree.
+  if (mismatches || std::getenv("TAVREL_KEEP_PICTURES")) {
     WriteRgbPng(name + "_shown", shown, width, height);
     WriteRgbPng(name + "_expected", expected, width, height);
   }

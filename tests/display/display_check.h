@@ -23,7 +23,8 @@ Rgb HeadlessScreenRgb(plat::Hwnd w);
 Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 5000);
 
 // The number of pixels that differ; when some do, both pictures are
-// written as render-failures/<name>_{shown,expected}.png.
+// written as render-failures/<name>_{shown,expected}.png (always, with
+// TAVREL_KEEP_PICTURES set).
 int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
                     int height);
 
