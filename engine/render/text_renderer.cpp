@@ -131,10 +131,18 @@ void CTextRenderer::DrawText(uint8_t* pixels, int32_t width, int32_t height, int
   height_ = height;
   measure_only_ = false;
   const size_t length = std::strlen(text);
-  // (the layout state is set up here and by EndLine)
-  position_ = 0;
   widest_ = 0;
   bottom_ = 0;
+  BeginLayout(x, y);
+  if (RunLayout(text, length) == Layout::stopped) RecreateFont(&saved_);
+  bottom_ = baseline_;
+  pixels_ = nullptr;
+}
+
+// The layout state at the start of a text: the pen at (x, y), or at the left
+// margin when that lies further right; the style saved for a stop.
+void CTextRenderer::BeginLayout(int32_t x, int32_t y) {
+  position_ = 0;
   pen_x_ = x;
   line_top_ = y;
   saved_ = style_;
@@ -146,9 +154,6 @@ void CTextRenderer::DrawText(uint8_t* pixels, int32_t width, int32_t height, int
   line_start_position_ = 0;
   drawing_pass_ = false;
   line_start_style_ = style_;
-  if (RunLayout(text, length) == Layout::stopped) RecreateFont(&saved_);
-  bottom_ = baseline_;
-  pixels_ = nullptr;
 }
 
 void CTextRenderer::MeasureTextSize(int32_t x, int32_t y, const char* text, int32_t* width,
@@ -171,18 +176,7 @@ void CTextRenderer::Measure(int32_t x, int32_t y, int64_t width, const char* tex
   width_ = width;
   height_ = kMeasureHeight;
   measure_only_ = true;
-  position_ = 0;
-  pen_x_ = x;
-  line_top_ = y;
-  saved_ = style_;
-  half_advance_ = int32_t((int64_t(style_.size) + 1) / 2);
-  if (style_.left_margin >= 1 && pen_x_ < style_.left_margin) pen_x_ = style_.left_margin;
-  line_start_x_ = pen_x_;
-  line_height_ = 1;
-  baseline_ = line_top_ + 1;
-  line_start_position_ = 0;
-  drawing_pass_ = false;
-  line_start_style_ = style_;
+  BeginLayout(x, y);
   if (RunLayout(text, std::strlen(text)) == Layout::stopped) RecreateFont(&saved_);
   bottom_ = baseline_;
   measure_only_ = false;

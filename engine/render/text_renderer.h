@@ -81,6 +81,7 @@ class CTextRenderer {
   void DrawGlyph(const char* ch, int bytes);
   void EndLine();
   void Measure(int32_t x, int32_t y, int64_t width, const char* text);
+  void BeginLayout(int32_t x, int32_t y);
   // A character that does not fit: false when layout must stop.
   bool Overflow();
   bool AtLineStart() const { return pen_x_ == line_start_x_; }
