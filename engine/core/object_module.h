@@ -93,9 +93,9 @@ class CObjectModule : public CEngineModule, public CActionHost {
   virtual void SetHitFloor(double floor) { hit_floor_ = floor; }
   virtual void SetFullRedraw(uint32_t on) { full_redraw_ = on; }
   virtual void OnObjectChanged(CEngineObject* object);
-  virtual uint32_t DeliverEvent(EngineEvent* event);
+  uint32_t DeliverEvent(EngineEvent* event) override;
   virtual uint32_t PostEvent(const EngineEvent* event);
-  virtual uint32_t DeliverEventEx(EngineEvent* event);
+  uint32_t DeliverEventEx(EngineEvent* event) override;
 
   // Timed actions and the display list (object_module_frame.cpp).
   virtual void InvalidateAll();
