@@ -24,4 +24,23 @@ std::unique_ptr<AudioDevice> AudioDevice::open() {
   return std::make_unique<RecordingAudioDevice>(false);
 }
 
+bool AudioDevice::play_wave_once(std::span<const uint8_t> wav) {
+  std::lock_guard lock(once_mutex_);
+  // The ones played before and ended go first.
+  std::erase_if(once_streams_, [this](uint32_t s) {
+    if (is_active(s)) return false;
+    free_stream(s);
+    return true;
+  });
+  uint32_t stream =
+      create_stream(std::make_shared<const std::vector<uint8_t>>(wav.begin(), wav.end()));
+  if (!stream) return false;
+  if (!play(stream, true)) {
+    free_stream(stream);
+    return false;
+  }
+  once_streams_.push_back(stream);
+  return true;
+}
+
 }  // namespace plat

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/synth_source.h"
@@ -36,6 +38,13 @@ class AudioDevice {
   virtual float volume() const = 0;
   // The synthesiser to mix, or null for none.  It must outlive its attachment.
   virtual void attach_synth(SynthSource* synth) = 0;
+  // Plays a copy of the sound once, beside everything else, and forgets it
+  // after it ended.  False (nothing plays) when it cannot be read.
+  bool play_wave_once(std::span<const uint8_t> wav);
+
+ private:
+  std::mutex once_mutex_;
+  std::vector<uint32_t> once_streams_;
 };
 
 // The interactive backend installs how to open the real device; null when it

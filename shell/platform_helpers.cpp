@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "net/net_utils.h"
+#include "platform/audio_device.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/system_info.h"
+#include "shell/program_resources.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr size_t kAdapterBufferBytes = 128;
 constexpr size_t kExePathBytes = 260;
 
 std::atomic<bool> g_hall_folder_logged{false};
+std::atomic<plat::AudioDevice*> g_sound_output{nullptr};
 
 struct WealthRow {
   int threshold;
@@ -160,3 +163,12 @@ uint32_t ParseRgbText(const char* text, uint32_t default_colour) {
 }
 
 std::string IntToText(int n) { return std::to_string(n); }
+
+void SetSoundOutput(plat::AudioDevice* device) { g_sound_output = device; }
+
+int PlaySoundResource(int id, uint32_t /*flags*/) {
+  std::span<const uint8_t> wav = FindProgramResource("sound", id);
+  plat::AudioDevice* device = g_sound_output;
+  if (wav.empty() || !device) return 0;
+  return device->play_wave_once(wav) ? 1 : 0;
+}

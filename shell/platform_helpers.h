@@ -51,3 +51,13 @@ char* GetWealthTitle(int silver, char* out);
 uint32_t ParseRgbText(const char* text, uint32_t default_colour);
 
 std::string IntToText(int n);
+
+namespace plat {
+class AudioDevice;
+}
+// The device the program's sounds play on (the application's); null: none.
+void SetSoundOutput(plat::AudioDevice* device);
+// Plays the program's "sound" resource `id` once from memory, beside what
+// plays already (the flags of the old sound call change nothing here).  1
+// when it plays; 0 for an unknown id, an unreadable sound or no device.
+int PlaySoundResource(int id, uint32_t flags);

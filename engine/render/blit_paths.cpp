@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace blit;
 
@@ -68,12 +71,58 @@ void DrawAlphaOverOpaque(const BlitJob& job, Read read, bool inclusive) {
   }
 }
 
+#if defined(__x86_64__)
+// The row blend below, eight pixels a step where the CPU has AVX2 (checked at
+// run time).  Every operation stays within its 128-bit lane, so each lane is
+// the four-pixel step exactly.  Answers how many pixels it blended.
+__attribute__((target("avx2"))) int64_t BlendRowAlpha32Avx2(uint8_t* d, const uint8_t* s,
+                                                              int64_t n, uint32_t m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colour = _mm256_set1_epi32(int(kColourMask));
+  const __m256i m16 = _mm256_set1_epi32(int(m));
+  const __m256i full = _mm256_set1_epi16(255);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i * 4));
+    const __m256i sa = _mm256_srli_epi32(sv, 24);
+    const __m256i da = _mm256_srli_epi32(dv, 24);
+    const __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(sa, m16), 8);
+    const __m256i e2 = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+    const __m256i e_lo = _mm256_unpacklo_epi32(e2, e2), e_hi = _mm256_unpackhi_epi32(e2, e2);
+    const __m256i f_lo = _mm256_sub_epi16(full, e_lo), f_hi = _mm256_sub_epi16(full, e_hi);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), e_lo),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), f_lo)),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), e_hi),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), f_hi)),
+        8);
+    const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
+    const __m256i blend =
+        _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_max_epi16(da, e), 24));
+    const __m256i copy =
+        _mm256_or_si256(_mm256_and_si256(sv, colour), _mm256_slli_epi32(e, 24));
+    const __m256i onto_clear = _mm256_cmpeq_epi32(da, zero);
+    __m256i out = _mm256_blendv_epi8(blend, copy, onto_clear);
+    out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sa, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4), out);
+  }
+  return i;
+}
+#endif
+
 // The untinted per-pixel alpha rule along a row: skip alpha 0, copy onto a
 // transparent destination with alpha e, else mix with weight e and keep the
 // larger alpha.  Four pixels at a time without branches where SSE2 is there
 // (random alpha defeats branch prediction), the same rule one by one after.
 void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
   int64_t i = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = BlendRowAlpha32Avx2(d, s, n, m);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_set1_epi32(int(kColourMask));

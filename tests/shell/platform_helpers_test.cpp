@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio_device.h"
 #include "platform/folders.h"
+#include "platform/ico_reader.h"
+#include "platform/recording_audio_device.h"
 #include "platform/profile.h"
 #include "platform/system_info.h"
+#include "shell/program_resources.h"
 #include "tests/support/headless_platform.h"
 
 namespace {
@@ -183,6 +187,45 @@ TEST_F(SharedIniTest, UnusableExePathGivesTheProgramFolder) {
 TEST(IntToTextTest, Decimal) {
   EXPECT_EQ(IntToText(0), "0");
   EXPECT_EQ(IntToText(-2147483647 - 1), "-2147483648");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramResourceTest, SoundsAndIconAreCompiledIn) {
+  for (int id = 29010; id <= 29015; ++id) {
+    auto wav = FindProgramResource("sound", id);
+    ASSERT_GT(wav.size(), 44u) << id;
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+  }
+  EXPECT_TRUE(FindProgramResource("sound", 29016).empty());
+  EXPECT_TRUE(FindProgramResource("icon", 29010).empty());
+  auto icon = FindProgramResource("icon", 128);
+  ASSERT_GT(icon.size(), 6u);
+  auto decoded = plat::read_icon(icon);
+  EXPECT_TRUE(decoded.has_value());
+}
+
+TEST(PlaySoundResourceTest, PlaysKnownSoundsOnceAndRefusesOthers) {
+  test::HeadlessPlatform platform;
+  auto device = std::make_unique<plat::RecordingAudioDevice>(true);
+  EXPECT_EQ(PlaySoundResource(29010, 0), 0);  // no device yet
+  SetSoundOutput(device.get());
+  platform.take_journal();
+  EXPECT_EQ(PlaySoundResource(29009, 0), 0);
+  EXPECT_TRUE(platform.take_journal().empty());
+  for (int id = 29010; id <= 29015; ++id) EXPECT_EQ(PlaySoundResource(id, 0), 1) << id;
+  auto plays = platform.take_journal();
+  EXPECT_FALSE(plays.empty());
+  for (const auto& e : plays) EXPECT_EQ(e.kind, plat::JournalKind::sound);
+  // Once ended, a sound is freed when the next one starts.
+  EXPECT_EQ(device->stream_count(), 6u);
+  platform.clock().advance(5000);
+  EXPECT_EQ(PlaySoundResource(29012, 0), 1);
+  EXPECT_EQ(device->stream_count(), 1u);
+  SetSoundOutput(nullptr);
 }
 
 }  // namespace

@@ -199,7 +199,13 @@ TEST(BlitterRules, LongRowsMatchPixelsDrawnAlone) {
       dst.push_back(da << 24 | (0x2468AC ^ da * 0x030201));
     }
   }
-  const int32_t n = int32_t(src.size());  // 36: nine groups of four
+  // Ten more (46 in all, an even width so the picture is centred exactly),
+  // so that the eight-, four- and one-pixel loops all run.
+  for (uint32_t k = 0; k < 10; ++k) {
+    src.push_back((k * 29 % 256) << 24 | 0x13579B);
+    dst.push_back((k % 3 == 0 ? 0u : 255 - k * 23) << 24 | 0xECA864);
+  }
+  const int32_t n = int32_t(src.size());
   for (const uint32_t flags : {0u, BLIT_FLAG_OVER_OPAQUE}) {
     for (const double alpha : {1.0, 0.5, 0.0, -1.0}) {
       const Picture row = Picture32(uint16_t(n), 1, src, IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
