@@ -3,11 +3,17 @@
 // comparison that writes both pictures as PNG files when they differ.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/init.h"
 #include "platform/window.h"
+#include "tests/display/x_screen.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/test_folders.h"
 
 namespace test {
 
@@ -27,5 +33,37 @@ Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_
 // TAVREL_KEEP_PICTURES set).
 int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
                     int height);
+
+// A `Scene` (a class whose `Draw()` draws and answers its window) drawn on
+// the headless backend: the picture the X server must show.
+template <class Scene>
+Rgb DrawHeadless() {
+  HeadlessPlatform platform;
+  Scene scene;
+  return HeadlessScreenRgb(scene.Draw());
+}
+
+// The same scene drawn through the interactive backend on the X server:
+// what the server shows once it equals `expected` or the wait ends.  Empty,
+// with a failure, when there is no display.
+template <class Scene>
+Rgb ShowOnXServer(int width, int height, const Rgb& expected) {
+  TestFolders folders;
+  KeepDisplayLibrariesLoaded();
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  if (!plat::init(options)) {
+    ADD_FAILURE() << "no X display (the test runs under xvfb-run)";
+    return {};
+  }
+  Rgb shown;
+  {
+    Scene scene;
+    scene.Draw();
+    shown = WaitForXScreen(width, height, expected);
+  }
+  plat::shutdown();
+  return shown;
+}
 
 }  // namespace test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/init.h"
+#include "platform/screen.h"
 #include "platform/log.h"
 #include "tests/support/test_folders.h"
 
@@ -30,6 +31,7 @@ TEST(SdlStart, ADisplayChoosesTheInteractiveBackend) {
   test::TestFolders folders;
   ASSERT_TRUE(plat::init());
   EXPECT_EQ(plat::current_backend(), plat::Backend::sdl);
+  EXPECT_EQ(plat::screen_depth(), 32);  // whatever the X visual's depth
   plat::shutdown();
 }
 

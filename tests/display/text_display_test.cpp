@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
+#include "tests/display/painted_window.h"
 #include "tests/display/x_screen.h"
 #include "tests/engine/core/recording_module.h"
 #include "tests/support/headless_platform.h"
@@ -28,38 +29,11 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
-struct TextHost : plat::WindowProc {
-  GameCore* core = nullptr;
-  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
-    if (id == plat::msg::paint && core)
-      core->SendModuleMessage(ORVALIS_MODULE_PAINT, ORVALIS_MSG_PAINT, 0, 0);
-    return 0;
-  }
-};
-
 class TextScene {
  public:
-  TextScene() { pool_.Init(sizeof(DrawRecord), 4); }
-  ~TextScene() {
-    core_.UnloadAllModules();
-    if (plat::is_window(window_)) plat::destroy_window(window_);
-  }
-
   plat::Hwnd Draw() {
-    plat::WindowParams p;
-    p.rect = {0, 0, kW, kH};
-    p.visible = true;
-    p.title = "text";
-    host_.core = &core_;
-    window_ = plat::create_window(plat::WindowClass{"text host"}, p, &host_);
-    core_.AttachWindow(window_);
-    core_.LoadModule(new test::RecordingModule(ORVALIS_MODULE_RESOURCE, &journal_), 1, 0);
-    auto* paint = new CGdiPaintModule;
-    core_.LoadModule(paint, 1, 1);
-    paint->SetViewSize(kW, kH);
-    paint->ClearBackBuffer(0xF0F0F0);
     SurfaceInfo back;
-    paint->GetBackBuffer(&back);
+    window_.paint().GetBackBuffer(&back);
 
     CTextRenderer renderer;
     int y = 2;
@@ -80,47 +54,20 @@ class TextScene {
     }
 
     // An empty batch over the whole view shows the background.
-    auto* batch = new DrawBatch{kW / 2, kH / 2, &pool_, new RECT[1]{{0, 0, kW, kH}}, 1, nullptr};
-    core_.SendModuleMessage(ORVALIS_MODULE_PAINT, ORVALIS_MSG_DRAW_BATCH,
-                            reinterpret_cast<uintptr_t>(batch), 0);
-    for (int i = 0; i < 5; ++i) plat::pump();
-    return window_;
+    return window_.Show();
   }
 
  private:
-  CMemPool pool_;
-  test::ModuleJournal journal_;
-  GameCore core_;
-  TextHost host_;
-  plat::Hwnd window_ = 0;
+  test::PaintedWindow window_{kW, kH, "text", 0xF0F0F0};
 };
 
 TEST(TextDisplay, XServerShowsTheTextTheHeadlessScreenHolds) {
-  test::Rgb expected;
-  {
-    test::HeadlessPlatform platform;
-    TextScene scene;
-    expected = test::HeadlessScreenRgb(scene.Draw());
-  }
+  const test::Rgb expected = test::DrawHeadless<TextScene>();
   ASSERT_EQ(expected.size(), size_t(kW * kH));
   int ink = 0;
   for (uint32_t p : expected) ink += p != 0xF0F0F0;
   EXPECT_GT(ink, 1000);  // the text is there
-
-  test::Rgb shown;
-  {
-    test::TestFolders folders;
-    test::KeepDisplayLibrariesLoaded();
-    plat::InitOptions options;
-    options.backend = plat::Backend::sdl;
-    ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
-    {
-      TextScene scene;
-      scene.Draw();
-      shown = test::WaitForXScreen(kW, kH, expected);
-    }
-    plat::shutdown();
-  }
+  const test::Rgb shown = test::ShowOnXServer<TextScene>(kW, kH, expected);
   ASSERT_EQ(shown.size(), size_t(kW * kH));
   EXPECT_EQ(test::CountMismatches("text_display", shown, expected, kW, kH), 0)
       << "see render-failures/text_display_{shown,expected}.png";
