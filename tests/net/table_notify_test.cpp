@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ struct Case {
   std::function<void(FakeGameApp&)> setup = nullptr;
   size_t log_lines = 0;  // net log lines the case leaves
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kBoard = "|16777215|16";
 
