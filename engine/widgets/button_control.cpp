@@ -22,20 +22,22 @@ void CButtonControl::Create(const ImageFrameRecord* picture, const ControlNotify
   image_->SetTopmost();
   image_->AddFlags(image_flags);
   SetBody(image_, CONTROL_BODY_LINK);
-  const uint32_t self = GetId();
-  // Without a picture nothing is there to point at: no listener switches
-  // the image's input on.
-  if (HasPicture()) {
-    for (uint32_t id : {ORVALIS_EVENT_MOUSE_ENTER, ORVALIS_EVENT_MOUSE_LEAVE,
-                        ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_LBUTTON_CLICK})
-      image_->AddListener(id, self, id, 0, 0);
-  }
+  ListenToPicture();
   if (flags & BUTTON_FLAG_ENTER_KEY) {
     SetInputOwner(true);
     AddSelfListener(ORVALIS_EVENT_KEY_DOWN);
   }
   flags_ |= flags;
   if (record) notify_ = *record;
+}
+
+void CButtonControl::ListenToPicture() {
+  // Without a picture nothing is there to point at: no listener switches
+  // the image's input on until a picture comes.
+  if (!HasPicture() || image_->HasListener(ORVALIS_EVENT_MOUSE_ENTER)) return;
+  for (uint32_t id : {ORVALIS_EVENT_MOUSE_ENTER, ORVALIS_EVENT_MOUSE_LEAVE,
+                      ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_LBUTTON_CLICK})
+    image_->AddListener(id, GetId(), id, 0, 0);
 }
 
 bool CButtonControl::HasPicture() const {
@@ -105,6 +107,7 @@ void CButtonControl::SetNotify(const ControlNotifyRecord* record) {
 void CButtonControl::SetPicture(const ImageFrameRecord* frame, bool resize) {
   if (!image_ || !frame) return;
   image_->SetImage(frame, resize);
+  ListenToPicture();
   Invalidate();
 }
 

@@ -76,6 +76,7 @@ class CButtonControl : public CPanelObject {
  protected:
   void PlayStateSound(int32_t index);
   bool HasPicture() const;
+  void ListenToPicture();
   bool MouseOverButton();
 
   CCanvasObject* caption_canvas_ = nullptr;

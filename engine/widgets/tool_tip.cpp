@@ -93,6 +93,7 @@ void CToolTip::Show(double step, bool auto_hide) {
   if (!IsVisible()) {
     SetAlpha(0.0);
     CPanelObject::Show();
+    Invalidate();
   }
   BeginGroup();
   StartAlphaPulse(this, step, 1.0, GetActionInterval(), nullptr);

@@ -205,6 +205,14 @@ TEST_F(ButtonTest, BadInputIsSurvived) {
   EXPECT_TRUE(owner->received.empty());
   EXPECT_FALSE(blind->GetImageObject()->IsInputEnabled());
   EXPECT_EQ(bed.ScreenPixel(kInX, kInY), 0u);
+
+  // A picture given later makes it a whole button.
+  const ImageFrameRecord picture = bed.Picture("btn_ok");
+  blind->SetPicture(&picture, true);
+  bed.MouseMove(kOffX, kOffY);
+  bed.MouseMove(kInX, kInY);
+  bed.Click(kInX, kInY);
+  EXPECT_EQ(owner->Count(kClicked), 1u);
 }
 
 TEST_F(ButtonTest, FramesAndCaptionReachTheScreen) {
