@@ -191,10 +191,10 @@ uint32_t serve(int listen_fd, int wake_fd) {
 bool send_frame_packets(int fd, std::span<const uint8_t> frame, const Deadline& deadline) {
   size_t done = 0;
   while (done < frame.size()) {
-    const size_t part = std::min(bus::kPacketSize, frame.size() - done);
-    const ssize_t n = ::send(fd, frame.data() + done, part, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n == ssize_t(part)) {
-      done += part;
+    const size_t piece = std::min(bus::kPacketSize, frame.size() - done);
+    const ssize_t n = ::send(fd, frame.data() + done, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == ssize_t(piece)) {
+      done += piece;
       continue;
     }
     if (n >= 0) return false;  // a packet goes whole or not at all
