@@ -13,6 +13,7 @@
 #include "platform/midi_sink.h"
 #include "platform/random.h"
 #include "platform/thread.h"
+#include "platform/timer.h"
 #include "platform/window_system.h"
 
 namespace plat {
@@ -68,6 +69,7 @@ void shutdown() {
   detail::reset_cursors();
   detail::reset_input();
   detail::reset_loop();
+  detail::reset_timers();
   detail::reset_windows();
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);

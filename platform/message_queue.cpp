@@ -1,6 +1,6 @@
 #include "platform/message_queue.h"
 
-#include <condition_variable>
+#include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -23,6 +23,7 @@ struct Queue {
   std::condition_variable cv;
   std::deque<Posted> items;
   bool closed = false;
+  void (*waker)() = nullptr;
 };
 
 struct Registry {
@@ -83,6 +84,7 @@ bool push(const std::shared_ptr<Queue>& q, Msg m, Dropper drop) {
   if (q->closed) return false;
   q->items.push_back(Posted{m, std::move(drop)});
   q->cv.notify_one();
+  if (q->waker) q->waker();
   return true;
 }
 
@@ -146,6 +148,18 @@ void post_quit_message(int code) {
   std::lock_guard<std::mutex> lock(q.mutex);
   q.items.push_back(Posted{Msg{0, msg::quit, uintptr_t(intptr_t(code)), 0, Clock::tick_ms()}, {}});
   q.cv.notify_one();
+}
+
+bool wait_for_message(uint32_t ms) {
+  Queue& q = own_queue();
+  std::unique_lock<std::mutex> lock(q.mutex);
+  return q.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !q.items.empty(); });
+}
+
+void set_queue_waker(void (*waker)()) {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  q.waker = waker;
 }
 
 void bind_window_queue(Hwnd w, ThreadId owner) {

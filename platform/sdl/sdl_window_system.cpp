@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,9 +25,25 @@ struct SdlWindow {
   int height = 0;
 };
 
+// A message posted to the UI thread wakes the loop's wait with this event;
+// the pass's window-system step then drops it.
+Uint32 g_wake_event = 0;
+
+void PushWake() {
+  SDL_Event e{};
+  e.type = g_wake_event;
+  SDL_PushEvent(&e);
+}
+
 class SdlWindowSystem : public detail::WindowSystem {
  public:
+  SdlWindowSystem() {
+    if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
+    if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
+  }
+
   ~SdlWindowSystem() override {
+    set_queue_waker(nullptr);
     for (auto& [hwnd, w] : windows_) Release(w);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -107,6 +124,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
         continue;
       }
+      if (e.type == g_wake_event) continue;
       if (e.type != SDL_WINDOWEVENT) {
         auto id = by_id_.find(input_event_window_id(e));
         if (id != by_id_.end()) handle_input_event(e, id->second);
@@ -146,6 +164,10 @@ class SdlWindowSystem : public detail::WindowSystem {
           break;
       }
     }
+  }
+
+  void wait_events(uint32_t ms) override {
+    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
   }
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
