@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/clipboard.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
@@ -70,6 +71,7 @@ void shutdown() {
   detail::reset_input();
   detail::reset_loop();
   detail::reset_timers();
+  detail::reset_clipboard();
   detail::reset_windows();
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);

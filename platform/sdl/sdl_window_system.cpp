@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_message_box.h"
 
 namespace plat::sdl {
 namespace {
@@ -35,14 +36,24 @@ void PushWake() {
   SDL_PushEvent(&e);
 }
 
+class SdlWindowSystem;
+SdlWindowSystem* g_system = nullptr;  // the running one, for the boxes' owners
+
+SDL_Window* OwnerWindow(uint32_t hwnd);
+
 class SdlWindowSystem : public detail::WindowSystem {
  public:
   SdlWindowSystem() {
     if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
     if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
+    g_system = this;
+    install_message_box(&OwnerWindow);
+    install_clipboard();
   }
 
   ~SdlWindowSystem() override {
+    remove_dialogs();
+    g_system = nullptr;
     set_queue_waker(nullptr);
     for (auto& [hwnd, w] : windows_) Release(w);
     windows_.clear();
@@ -172,6 +183,11 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
 
+  SDL_Window* WindowOf(Hwnd hwnd) const {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.window;
+  }
+
   Size screen_size() override {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return Size{};
@@ -253,6 +269,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Uint32, Hwnd> by_id_;
   std::vector<uint32_t> row_;
 };
+
+SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }
 
 // Linked in (plat_sdl is an object library), the backend offers itself to init.
 struct Registrar {
