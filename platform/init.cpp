@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bus_internal.h"
 #include "platform/clipboard.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
@@ -58,7 +59,9 @@ bool init(const InitOptions& options) {
     seed_random(kHeadlessSeed);
   else
     seed_random_from_entropy();
+  if (backend == Backend::headless) detail::seed_headless_uuids(options.seed.value_or(kHeadlessSeed));
   g_ui_thread = current_thread_id();
+  detail::reset_bus();
   detail::reset_windows();
   detail::install_window_system(std::move(system));
   g_backend = backend;
@@ -73,6 +76,7 @@ void shutdown() {
   detail::reset_timers();
   detail::reset_clipboard();
   detail::reset_windows();
+  detail::reset_bus();
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);
   detail::reset_glyphs();

@@ -10,6 +10,7 @@
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
+#include "platform/sent_call.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -27,6 +28,12 @@ struct Injected {
 };
 std::mutex g_injected_mutex;
 std::deque<Injected> g_injected;
+
+// Step 1: messages sent from other threads and processes.
+bool run_sent_calls() {
+  detail::run_sent_calls();
+  return true;
+}
 
 // Step 2: only what was queued when the pass began, so a handler that posts
 // again does not keep the pass going.  Under a modal box posts wait.
@@ -96,7 +103,8 @@ bool run_timers() {
 // (the quit message was taken).
 using Step = bool (*)();
 constexpr Step kPassSteps[] = {
-    run_posted_messages,       // 1, 2: sent messages join here
+    run_sent_calls,            // 1
+    run_posted_messages,       // 2
     run_window_system_events,  // 3
     run_paints,                // 4
     run_midi_streams,
