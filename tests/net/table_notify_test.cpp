@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ struct Case {
   std::function<void(FakeGameApp&)> setup = nullptr;
   size_t log_lines = 0;  // net log lines the case leaves
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kBoard = "|16777215|16";
 
@@ -306,6 +309,11 @@ TEST_F(TableNotify, LeavingEmptiesTheSeatAndCountsDown) {
   EXPECT_EQ(app.seats[1], std::vector<uint8_t>(kUserRecordBytes, 0));
   EXPECT_EQ(app.seated_count, 2u);
   EXPECT_EQ(app.FindUser(kBob), nullptr);
+  // The own chair, let go with flag 0: no box, the seat empties all the same.
+  EXPECT_EQ(Run(211010, Body(36).w(0, kOwnId).w(4, 3).w(28, 17).b),
+            Lines{"wnd OnUserLeave user 287454020"});
+  EXPECT_EQ(app.seats[3], std::vector<uint8_t>(kUserRecordBytes, 0));
+  EXPECT_EQ(app.seated_count, 1u);
   // The count stops at 0.
   app.seated_count = 0;
   Run(211010, Body(36).w(0, kAlice).w(4, 0).w(28, 17).b);
