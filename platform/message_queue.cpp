@@ -224,10 +224,12 @@ namespace detail {
 bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
   std::shared_ptr<Queue> q = queue_of(owner);
   if (!q) return false;
-  std::lock_guard<std::mutex> lock(q->mutex);
-  if (q->closed) return false;
-  q->sent.push_back(std::move(call));
-  q->cv.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    if (q->closed) return false;
+    q->sent.push_back(std::move(call));
+  }
+  q->cv.notify_one();  // outside the lock, so the woken owner does not wait for it
   return true;
 }
 
