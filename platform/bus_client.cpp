@@ -29,29 +29,35 @@ constexpr uint32_t kQueryTimeoutMs = 2000;
 
 struct Connection {
   int fd = -1;
-  uint32_t generation = 0;
   ~Connection() {
     if (fd >= 0) ::close(fd);
   }
 };
 
-// By endpoint path; connections of an older setup of the bus are dropped.
+// By endpoint path.
 thread_local std::map<std::string, std::unique_ptr<Connection>> t_connections;
 
 // Who owns a block, as last read from its file: a file read per message
 // would cost more than the message.  Forgotten when its peer cannot be
-// reached or the bus is set up again.
-struct KnownBlock {
-  BusPeer peer;
-  uint32_t generation = 0;
-};
-thread_local std::map<uint32_t, KnownBlock> t_blocks;
+// reached.
+thread_local std::map<uint32_t, BusPeer> t_blocks;
 
-std::optional<BusPeer> owner_of(uint32_t block, uint32_t generation) {
+thread_local uint32_t t_generation = 0;
+
+// Forgets the thread's connections and known blocks when the bus was set up
+// again (another folder, in tests).
+void follow_generation(uint32_t generation) {
+  if (t_generation == generation) return;
+  t_connections.clear();
+  t_blocks.clear();
+  t_generation = generation;
+}
+
+std::optional<BusPeer> owner_of(uint32_t block) {
   auto it = t_blocks.find(block);
-  if (it != t_blocks.end() && it->second.generation == generation) return it->second.peer;
+  if (it != t_blocks.end()) return it->second;
   auto peer = read_block(block);
-  if (peer) t_blocks[block] = KnownBlock{*peer, generation};
+  if (peer) t_blocks[block] = *peer;
   return peer;
 }
 std::atomic<uint32_t> g_serial{1};
@@ -105,25 +111,24 @@ void drop_connection(const std::string& endpoint) { t_connections.erase(endpoint
 Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool reply,
                 const Deadline& deadline) {
   const uint32_t block = to >> 12;
-  const uint32_t generation = bus_generation();
+  follow_generation(bus_generation());
   std::optional<BusPeer> peer;
   for (int attempt = 0;; ++attempt) {
-    peer = owner_of(block, generation);
+    peer = owner_of(block);
     if (!peer) {
       log_line("bus: no process owns window %u", to);
       return {Outcome::gone};
     }
     auto& slot = t_connections[peer->endpoint];
-    const bool fresh = !slot || slot->generation != generation;
+    const bool fresh = !slot;
     if (fresh) {
       bool gone = false;
-      slot.reset();
       int fd = connect_to(peer->endpoint, deadline, gone);
       if (fd < 0) {
         drop_connection(peer->endpoint);
         t_blocks.erase(block);
         // What was known of the block may be old: a new owner may hold it.
-        if (attempt == 0 && read_block(block) && read_block(block)->endpoint != peer->endpoint)
+        if (auto now = read_block(block); attempt == 0 && now && now->endpoint != peer->endpoint)
           continue;
         if (gone) {
           remove_dead_block(block, *peer);
@@ -134,7 +139,6 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
       }
       slot = std::make_unique<Connection>();
       slot->fd = fd;
-      slot->generation = generation;
     }
     const int fd = slot->fd;
     if (send_frame_packets(fd, frame, deadline)) break;
