@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
 #include "engine/core/zlib_buffer.h"
 #include "net/net_log.h"
 #include "platform/clock.h"
@@ -365,17 +367,24 @@ bool CReplayStream::Load(const uint8_t* bytes, size_t length) {
               kReplayMaxBodyBytes);
     return false;
   }
-  uint32_t produced = body;
-  auto plain = ZlibUncompressBuffer(&produced, bytes + l.header,
-                                    uint32_t(std::min<size_t>(length - l.header, UINT32_MAX)));
-  if (!plain || produced != body) {
+  // zlib packs at best about 1032 to 1: a body announced beyond that cannot
+  // come out of these bytes, so no room is made for it.
+  if (uint64_t(body) > uint64_t(length - l.header) * 1032 + 64) {
+    LogPrintf("Replay: refused, %zu packed bytes cannot hold a %u-byte body", length - l.header,
+              body);
+    return false;
+  }
+  // Unpacked straight behind the header copy: the one buffer the stream
+  // keeps, with no second copy of a body that may be tens of megabytes.
+  std::vector<uint8_t> stream(size_t(l.header) + body);
+  std::memcpy(stream.data(), bytes, l.header);
+  uLongf produced = body;
+  const int z = uncompress(stream.data() + l.header, &produced, bytes + l.header,
+                           uLong(std::min<size_t>(length - l.header, UINT32_MAX)));
+  if (z != Z_OK || produced != body) {
     LogPrintf("Replay: refused, the body does not unpack to its %u bytes", body);
     return false;
   }
-  std::vector<uint8_t> stream;
-  stream.reserve(size_t(l.header) + body);
-  stream.insert(stream.end(), bytes, bytes + l.header);
-  stream.insert(stream.end(), plain.get(), plain.get() + body);
   if (const char* reason = Check(stream)) {
     LogPrintf("Replay: refused, %s", reason);
     return false;

@@ -1,5 +1,6 @@
 // The application's records: lookups, the hall's entry data in both forms,
 // the server's seat records and snapshots, and the record-form conversions.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/records_app.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -380,6 +382,73 @@ TEST_F(RecordsFixture, SnapshotConvertsChairRecordsIntoSeats) {
   app.SetMatchMode(true);
   EXPECT_EQ(app.GetChairValue(0), 4242);
   EXPECT_EQ(app.GetChairValue(1), -1);  // entry flag clear
+}
+
+}  // namespace
+
+namespace {
+
+// The hall records fuzz target's seeds: a kind byte (its loader) and a record
+// from the writers.  Written when TAVREL_WRITE_CORPUS names the corpus
+// folder; otherwise the stored seeds are checked to still be accepted.
+struct Seed {
+  const char* name;
+  uint8_t kind;
+  Bytes record;
+};
+
+std::vector<Seed> HallSeeds() {
+  test::GameEntry e;
+  e.seated = {MakeUser(kOwn, 1, "own"), MakeUser(502, 0, "left", "second")};
+  e.watching = {MakeUser(601, 1, "watcher", "", true)};
+  e.with_levels = true;
+  e.levels = "a|b|c";
+  test::MatchEntry m;
+  m.own = MakeUser(kOwn, 0, "own");
+  const std::vector<CompactUserRecord> entries = {test::MakeCompact(kOwn, 1, "own"),
+                                                  test::MakeCompact(502, 0, "left")};
+  GameResultRecord result{};
+  result.chairCount = 2;
+  result.scoreChange[1] = 5;
+  MatchRankingBlock ranking{};
+  ranking.entryCount = 3;
+  ranking.leadingCount = 1;
+  ranking.leadingFlag = 1;
+  for (int i = 0; i < 3; ++i) {
+    ranking.entries[i].userId = 500 + i;
+    ranking.entries[i].rankValue = 30 - i;
+  }
+  return {
+      {"game_enter", 0, test::WriteGameEnterData(e)},
+      {"match_enter", 1, test::WriteMatchEnterData(m)},
+      {"seats_by_user_id", 2, test::WriteSeatsByUserId(4, entries)},
+      {"other_seats", 3, test::WriteOtherSeats(entries)},
+      {"seats_from_table", 4, test::WriteSeatsFromTable(4, 1, entries)},
+      {"snapshot", 5, test::WriteSnapshot({}, {test::MakeChair(kOwn, "own")})},
+      {"game_result", 6, test::BytesOf(result)},
+      {"match_result", 7, test::BytesOf(result)},
+      {"single_result", 8, test::WriteSingleResult(1, 10, 20, 1, 2, 3, "lvl")},
+      {"silver", 9, test::Words({kOwn, 1, 1, 0, 999})},
+      {"names", 10, test::WriteUserNames({"a", "b", "c", "d", "e", "f"})},
+      {"state", 11, test::Words({kOwn, 1, 3})},
+      {"flag", 12, test::Words({kOwn, 1, 1})},
+      {"compact", 13, test::BytesOf(test::MakeCompact(kOwn, 1, "own"))},
+      {"ranking", 14, test::BytesOf(ranking)},
+  };
+}
+
+TEST(HallRecordsCorpusTest, SeedsAreWrittenAndStillLoad) {
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string folder = std::string(source) + "/fuzz/corpus/hall_records/";
+  for (const Seed& seed : HallSeeds()) {
+    Bytes bytes = seed.record;
+    bytes.insert(bytes.begin(), seed.kind);
+    if (const char* to = std::getenv("TAVREL_WRITE_CORPUS"))
+      test::write_text(std::string(to) + "/" + seed.name, std::string(bytes.begin(), bytes.end()));
+    const std::string stored = test::read_text(folder + seed.name);
+    EXPECT_EQ(stored, std::string(bytes.begin(), bytes.end())) << seed.name;
+  }
 }
 
 }  // namespace
