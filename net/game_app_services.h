@@ -6,8 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
+#include "platform/message_queue.h"
 #include "rules/table_record.h"
+
+class CEngineObject;
+class CGameChannel;
 
 inline constexpr size_t kUserRecordBytes = 320;
 inline constexpr size_t kCompactUserRecordBytes = 120;
@@ -19,6 +24,64 @@ inline constexpr uint32_t kRoomOptionStartCheck = 0x2;
 inline constexpr uint32_t kRoomOptionRandomTable = 0x8;
 inline constexpr uint32_t kRoomOptionSendUserRecord = 0x40;
 inline constexpr uint32_t kRoomOptionStartCheck2 = 0x80;
+// Seats may change while a game runs.
+inline constexpr uint32_t kRoomOptionSeatsWhilePlaying = 0x1000;
+
+// The match-player block: a 24-byte head and room for 100 records of 64.
+inline constexpr size_t kMatchPlayerHeadBytes = 24;
+inline constexpr size_t kMatchPlayerRecordBytes = 64;
+inline constexpr size_t kMatchPlayerRecords = 100;
+inline constexpr size_t kMatchPlayerBlockBytes =
+    kMatchPlayerHeadBytes + kMatchPlayerRecords * kMatchPlayerRecordBytes;
+
+// What the notification handlers call on the table window.  Records are the
+// application's 320-byte user records; bodies are lent for the call only and
+// hold `length` bytes (plus one zero byte past them), which the receiver
+// checks against the record it expects.
+class CTableWindowServices {
+ public:
+  virtual ~CTableWindowServices() = default;
+  virtual void OnUserEnter(uint8_t* /*user*/) {}
+  virtual void OnUserLeave(uint8_t* /*user*/) {}
+  virtual void OnLookerLeave(uint8_t* /*user*/) {}
+  virtual void OnRandomTable() {}
+  virtual void OnTableChanged() {}
+  virtual void ShowExitRequestBox(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void ShowMatchRound() {}
+  virtual void ScheduleMatchEnd(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void ScheduleMatchResult(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnMatchBegin(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void ShowTablesLeft(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void RefreshMatchPlayers(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void ShowSystemCancel() {}
+  virtual void OnSignUpOk() {}
+  virtual void OnWithdrawn() {}
+  virtual void ShowMessageBoard(const char* /*text*/, uint32_t /*colour*/, int /*size*/) {}
+  // Plays a named sound of the skin through the engine.
+  virtual void PlaySound(const char* /*name*/, int /*a*/, int /*b*/) {}
+};
+
+// The game view's operations that the card-table session calls (its events
+// go through the engine object that GetMainGame gives).  Bodies are lent for
+// the call only.
+class CGameViewServices {
+ public:
+  virtual ~CGameViewServices() = default;
+  virtual void OnGameStarted(int32_t /*chair*/) {}
+  virtual void OnPlayerOffline(uint32_t /*value*/) {}
+  virtual void On211300() {}
+  virtual void On221165(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void On221168(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnPlayerThrow(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnPlayerPass(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  // The whole message, its 20-byte game header first.
+  virtual void OnGameMessage(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnLookOnRequest(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnLookOnPermission(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void On229580(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void FeedReplayRecorder(uint32_t /*id*/, const uint8_t* /*body*/,
+                                  uint32_t /*length*/) {}
+};
 
 class CGameAppServices {
  public:
@@ -93,4 +156,88 @@ class CGameAppServices {
   // The table state's records the replies are copied into.
   virtual std::span<uint8_t, sizeof(TableRecord)> GetTableRecordBytes() = 0;
   virtual std::span<uint8_t, kEnterReplyBlockBytes> GetEnterReplyBlock() = 0;
+
+  // --- what the notification handlers use --------------------------------
+  // The defaults do nothing and answer 0 or none, as a base application does
+  // for what only a derived one has.
+
+  // Objects: the table window, the game view's operations and its engine
+  // object ("MainGame"), the side-bar host ("SubSystem"); none when missing.
+  virtual CTableWindowServices* GetTableWnd() { return nullptr; }
+  virtual CGameViewServices* GetGameView() { return nullptr; }
+  virtual CEngineObject* GetMainGame() { return nullptr; }
+  virtual CEngineObject* GetSubSystem() { return nullptr; }
+  virtual CGameChannel* GetGameChannel() { return nullptr; }
+  virtual plat::Hwnd GetMainWnd() { return 0; }
+  virtual plat::Hwnd GetHallWnd() { return 0; }
+
+  // Users and seats.  Records are the 320-byte user records.
+  virtual uint8_t* FindUser(uint32_t /*user_id*/) { return nullptr; }
+  virtual uint8_t* GetSeatRecord(int32_t /*chair*/) { return nullptr; }
+  virtual std::string GetUserDisplayName(uint32_t /*user_id*/) { return {}; }
+  virtual std::string GetChairDisplayName(int32_t /*chair*/) { return {}; }
+  virtual uint32_t GetUserField41(uint32_t /*user_id*/) { return 0; }
+  virtual uint32_t GetPlayerCount() { return 6; }
+  virtual uint32_t GetSeatedCount() { return 0; }
+  virtual void SetSeatedCount(uint32_t /*count*/) {}
+  virtual void UnpackUserRecord(std::span<uint8_t, kUserRecordBytes> /*user*/,
+                                std::span<const uint8_t, kCompactUserRecordBytes> /*compact*/) {}
+
+  // Loaders and updates from notification bodies; each checks the body's
+  // length against the record it reads.
+  virtual bool LoadTableSnapshot(const uint8_t* /*body*/, uint32_t /*length*/) { return false; }
+  virtual void RebuildSeatsByUserId(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void RebuildSeatsFromTable(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void ApplySingleUserResult(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnUserSilverChanged(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnUserNamesChanged(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual bool OnUserStateChanged(const uint8_t* /*body*/, uint32_t /*length*/) { return false; }
+  virtual bool SetUserFlagBit0(const uint8_t* /*body*/, uint32_t /*length*/) { return false; }
+  // The match players: their block, the three standing values of a user's
+  // chair record (false when the user has none), the ranking.
+  virtual std::span<uint8_t, kMatchPlayerBlockBytes> GetMatchPlayerBlock() {
+    static uint8_t unused[kMatchPlayerBlockBytes];
+    return unused;
+  }
+  virtual bool SetChairInfoValues(uint32_t /*user_id*/, uint32_t /*a*/, uint32_t /*b*/,
+                                  uint32_t /*c*/) {
+    return false;
+  }
+  virtual void UpdateMatchRanking() {}
+  // The match state code: below 500 before a match, 500 from its start, 600
+  // from its end.
+  virtual void SetMatchStateCode(uint32_t /*code*/) {}
+  // The match notice that the game view's round displays read.
+  virtual void SetMatchNotice(const char* /*text*/) {}
+
+  // Flags.
+  virtual bool IsGamePlaying() { return false; }
+  virtual void SetGamePlaying() {}
+  virtual bool IsReplayMode() { return false; }
+  // The replay recorder's gate (this game keeps it shut).
+  virtual bool IsRecorderOn() { return false; }
+  // The player's setting that drops look-on asks.
+  virtual bool RejectKanPaiAsk() { return false; }
+
+  // The table state's words: a chair's ready mark (bit 2 of its flag word),
+  // the phase word and the exit-request word.
+  virtual void MarkChairReady(int32_t /*chair*/) {}
+  virtual void SetPhaseFlags(uint32_t /*flags*/) {}
+  virtual void ClearExitRequest() {}
+
+  // Texts and boxes: message boxes of the table window (seconds, style,
+  // picture), the wait text, the frame's close flag, the connection.
+  virtual bool HasMainWindow() { return false; }
+  virtual int ShowMsgBox2(const char* /*text*/, int /*seconds*/, uint32_t /*style*/,
+                          const char* /*picture*/) {
+    return 0;
+  }
+  virtual int ShowMsgBox3(const char* /*title*/, const char* /*text*/, int /*a*/,
+                          int /*seconds*/, int /*b*/, int /*c*/, const char* /*ok_text*/,
+                          const char* /*cancel_text*/) {
+    return 0;
+  }
+  virtual void ShowWaitText(const char* /*text*/, int /*show*/) {}
+  virtual void ClearCloseFlag() {}
+  virtual void CloseConnection() {}
 };

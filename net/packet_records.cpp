@@ -90,9 +90,12 @@ int SetRequestData(RequestRecord* record, const uint8_t* data, uint32_t length) 
   if (!record || (length > 0 && !data)) return 0;
   uint8_t* block = nullptr;
   if (length > 0) {
-    block = new (std::nothrow) uint8_t[length];
+    // One zero byte past the data: a receiver that reads a body as text stops
+    // inside the block even when the sender left out the terminator.
+    block = new (std::nothrow) uint8_t[size_t(length) + 1];
     if (!block) return 0;
     std::memcpy(block, data, length);
+    block[length] = 0;
   }
   FreeRequestData(record);
   record->data = block;

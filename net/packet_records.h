@@ -130,5 +130,6 @@ struct RequestRecord {
 void FreeRequestData(RequestRecord* record);
 // A deep copy with a data block of its own; null when memory runs out.
 RequestRecord* CopyRequestRecord(const RequestRecord& record);
-// Replaces the record's data with a copy of the bytes; 1 or 0.
+// Replaces the record's data with a copy of the bytes, followed by one zero
+// byte that `data_length` does not count; 1 or 0.
 int SetRequestData(RequestRecord* record, const uint8_t* data, uint32_t length);

@@ -203,6 +203,13 @@ int64_t File::size() const {
 
 bool File::sync() { return fsync(fd_) == 0; }
 
+bool File::close() {
+  if (fd_ < 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
 std::optional<std::vector<uint8_t>> read_file(std::string_view path, size_t cap) {
   auto os = read_location(path);
   if (!os) return std::nullopt;

@@ -36,6 +36,9 @@ class File {
   int64_t tell() const;  // -1 on error
   int64_t size() const;  // -1 on error
   bool sync();           // to stable storage
+  // Closes now and tells whether the system took every byte (a late write
+  // error shows here); the file cannot be used after.
+  bool close();
 
  private:
   int fd_;

@@ -56,6 +56,15 @@ class HeadlessWindowSystem : public detail::WindowSystem {
     }
     Journal::record(std::move(e));
   }
+  std::optional<WindowPicture> capture(Hwnd w) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = buffers_.find(w);
+    if (it == buffers_.end() || it->second.width == 0 || it->second.height == 0)
+      return std::nullopt;
+    const ScreenBuffer& b = it->second;
+    const size_t stride = size_t(b.width) * size_t(std::max(1, b.depth / 8));
+    return detail::make_window_picture(b.bytes.data(), b.width, b.height, b.depth, stride);
+  }
   void poll_events() override {}
   int screen_depth() override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/presenter.h"
+#include "platform/screen_capture.h"
 #include "platform/thread.h"
 #include "platform/window.h"
 
@@ -33,6 +35,8 @@ class WindowSystem {
   // Shown, hidden, minimised, moved, resized or retitled.
   virtual void changed(const WindowState& w) = 0;
   virtual void present(Hwnd w, const std::vector<Rect>& region, const PixelView& frame) = 0;
+  // The window's picture as last presented; none without one.
+  virtual std::optional<WindowPicture> capture(Hwnd w) = 0;
   // The loop pass's window-system step: events become messages.
   virtual void poll_events() = 0;
   virtual int screen_depth() = 0;
@@ -66,6 +70,11 @@ void on_system_resize(Hwnd w, Size client);
 // validating a region the paint handler left alone (nothing else would).
 std::vector<Hwnd> windows_to_paint(ThreadId owner);
 void validate_if_unchanged(Hwnd w, const std::vector<Rect>& before);
+
+// A picture of `rows` (top-down, `stride` bytes apart, presented at `depth`)
+// padded as capture_window gives it; 16-bit 5-6-5 words become 5-5-5.
+WindowPicture make_window_picture(const uint8_t* rows, int width, int height, int depth,
+                                  size_t stride);
 
 // The headless window system (also the one in force before init).
 std::unique_ptr<WindowSystem> make_headless_window_system();

@@ -100,6 +100,30 @@ class SdlWindowSystem : public detail::WindowSystem {
     Show(w);
   }
 
+  // The frame as presented: the texture is copied again and the renderer's
+  // buffer read back (after a present that buffer is undefined).
+  std::optional<WindowPicture> capture(Hwnd hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.texture) return std::nullopt;
+    SdlWindow& w = it->second;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0 || width <= 0 || height <= 0)
+      return std::nullopt;
+    WindowPicture p;
+    p.width = width;
+    p.height = height;
+    p.depth = 32;
+    p.stride = width * 4;
+    p.rows.resize(size_t(p.stride) * size_t(height));
+    if (SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr) != 0 ||
+        SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, p.rows.data(),
+                             p.stride) != 0) {
+      log_line("SDL_RenderReadPixels failed: %s", SDL_GetError());
+      return std::nullopt;
+    }
+    return p;
+  }
+
   void poll_events() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
