@@ -21,7 +21,7 @@ constexpr int kRecords = 200000;
 class BenchApp : public CGameAppBase {
  public:
   BenchApp() : CGameAppBase("vrsk", 21478, 4, 0) {}
-  int GetPlayerCount() override { return 6; }
+  uint32_t GetPlayerCount() override { return 6; }
 };
 
 struct ReplayFile {

@@ -7,5 +7,5 @@
 class FuzzGameApp : public CGameAppBase {
  public:
   FuzzGameApp() : CGameAppBase("vrsk", 21478, 4, 0) {}
-  int GetPlayerCount() override { return 6; }
+  uint32_t GetPlayerCount() override { return 6; }
 };

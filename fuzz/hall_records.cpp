@@ -20,7 +20,7 @@ enum Kind : uint8_t {
 
 void Check(FuzzGameApp& app) {
   for (int c = 0; c < kSeatCount; ++c) {
-    const UserRecord* u = app.GetSeatRecord(c);
+    const UserRecord* u = app.GetSeatUser(c);
     // In memory every text field keeps its NUL.
     if (strnlen(u->nickname, sizeof u->nickname) == sizeof u->nickname ||
         strnlen(u->secondName, sizeof u->secondName) == sizeof u->secondName)
@@ -47,28 +47,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app.GetCommandLine().chair = 1;
   app.SetMatchMode(kind == kMatchResult);
   // Two players and an onlooker for the notifications to find.
-  UserRecord* own = app.GetSeatRecord(1);
+  UserRecord* own = app.GetSeatUser(1);
   own->userId = 501;
   own->chair = 1;
-  UserRecord* other = app.GetSeatRecord(0);
+  UserRecord* other = app.GetSeatUser(0);
   other->userId = 502;
-  app.GetLookerRecord(0)->userId = 601;
+  app.GetLookerUser(0)->userId = 601;
   app.GetChairRecord(0)->userId = 502;
   switch (kind) {
-    case kGameEnter: app.LoadGameEnterData(bytes, n); break;
-    case kMatchEnter: app.LoadMatchEnterData(bytes, n); break;
-    case kSeatsByUserId: app.RebuildSeatsByUserId(bytes, n); break;
+    case kGameEnter: app.LoadGameEnterData(bytes, uint32_t(n)); break;
+    case kMatchEnter: app.LoadMatchEnterData(bytes, uint32_t(n)); break;
+    case kSeatsByUserId: app.RebuildSeatsByUserId(bytes, uint32_t(n)); break;
     case kOtherSeats: app.UpdateOtherSeats(bytes, uint32_t(n)); break;
-    case kSeatsFromTable: app.RebuildSeatsFromTable(bytes, n); break;
-    case kSnapshot: app.LoadTableSnapshot(bytes, n); break;
+    case kSeatsFromTable: app.RebuildSeatsFromTable(bytes, uint32_t(n)); break;
+    case kSnapshot: app.LoadTableSnapshot(bytes, uint32_t(n)); break;
     case kGameResult:
-    case kMatchResult: app.ApplyGameResult(bytes, n); break;
-    case kSingleResult: app.ApplySingleUserResult(bytes, n); break;
-    case kSilver: app.OnUserSilverChanged(bytes, n); break;
-    case kNames: app.OnUserNamesChanged(bytes, n); break;
-    case kState: app.OnUserStateChanged(bytes, n); break;
-    case kFlag: app.SetUserFlagBit0(bytes, n); break;
-    case kCompact: app.UnpackUserRecord(*app.GetSeatRecord(0), bytes, n); break;
+    case kMatchResult: app.ApplyGameResult(bytes, uint32_t(n)); break;
+    case kSingleResult: app.ApplySingleUserResult(bytes, uint32_t(n)); break;
+    case kSilver: app.OnUserSilverChanged(bytes, uint32_t(n)); break;
+    case kNames: app.OnUserNamesChanged(bytes, uint32_t(n)); break;
+    case kState: app.OnUserStateChanged(bytes, uint32_t(n)); break;
+    case kFlag: app.SetUserFlagBit0(bytes, uint32_t(n)); break;
+    case kCompact:
+      if (n >= kCompactUserRecordBytes)
+        app.UnpackUserRecord(
+            std::span<uint8_t, kUserRecordBytes>(reinterpret_cast<uint8_t*>(app.GetSeatUser(0)),
+                                                 kUserRecordBytes),
+            std::span<const uint8_t, kCompactUserRecordBytes>(bytes, kCompactUserRecordBytes));
+      break;
     case kRanking: {
       MatchRankingBlock& block = app.GetMatchRankingBlock();
       std::memcpy(&block, bytes, std::min(n, sizeof block));

@@ -33,10 +33,10 @@ void Walk(const CReplayStream& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (ReplayFormat format : {ReplayFormat::kTable, ReplayFormat::kMatch}) {
     FuzzGameApp app;
-    app.SetOwnUser(-7, -7);
+    app.SetOwnUser(7, 7);
     CReplayStream s(app, format);
     if (!s.Load(data, size)) {
-      if (app.GetUserId() != -7 || app.GetMyChair() != -7 || !s.IsEmpty()) std::abort();
+      if (app.GetUserId() != 7 || app.GetMyChair() != 7 || !s.IsEmpty()) std::abort();
       continue;
     }
     Walk(s);

@@ -46,10 +46,10 @@ CGameAppBase::CGameAppBase(const char* module_name, int default_port, int versio
 std::string CGameAppBase::GetMatchTitle() const { return TextField(match_.title); }
 std::string CGameAppBase::GetMatchText2() const { return TextField(match_.text2); }
 
-UserRecord* CGameAppBase::GetSeatRecord(int chair) {
+UserRecord* CGameAppBase::GetSeatUser(int chair) {
   return chair >= 0 && chair < kSeatCount ? &seats_[chair] : nullptr;
 }
-UserRecord* CGameAppBase::GetLookerRecord(int index) {
+UserRecord* CGameAppBase::GetLookerUser(int index) {
   return index >= 0 && index < kLookerCount ? &lookers_[index] : nullptr;
 }
 ChairRecord* CGameAppBase::GetChairRecord(int chair) {
@@ -57,15 +57,17 @@ ChairRecord* CGameAppBase::GetChairRecord(int chair) {
 }
 
 int CGameAppBase::SeatLimit() {
-  const int n = GetPlayerCount();
-  return n < 0 ? 0 : n > kSeatCount ? kSeatCount : n;
+  const uint32_t n = GetPlayerCount();
+  return n > uint32_t(kSeatCount) ? kSeatCount : int(n);
 }
 
 void CGameAppBase::ClearSeats() { std::memset(seats_, 0, sizeof seats_); }
 
 // ---- lookups ---------------------------------------------------------------
 
+// User id 0 marks an empty slot, so it never names a user.
 const UserRecord* CGameAppBase::FindUserConst(int32_t user_id) const {
+  if (user_id == 0) return nullptr;
   for (const UserRecord& u : seats_)
     if (u.userId == user_id) return &u;
   for (const UserRecord& u : lookers_)
@@ -78,13 +80,14 @@ UserRecord* CGameAppBase::FindUser(int32_t user_id) {
 }
 
 bool CGameAppBase::IsPlayer(int32_t user_id) const {
+  if (user_id == 0) return false;
   for (const UserRecord& u : seats_)
     if (u.userId == user_id) return true;
   return false;
 }
 
 bool CGameAppBase::IsLooker(int32_t user_id) const {
-  if (IsPlayer(user_id)) return false;
+  if (user_id == 0 || IsPlayer(user_id)) return false;
   for (const UserRecord& u : lookers_)
     if (u.userId == user_id) return true;
   return false;
@@ -112,17 +115,18 @@ std::string CGameAppBase::GetUserName(int32_t user_id) {
   return u ? TextField(u->nickname) : std::string();
 }
 
-std::string CGameAppBase::GetChairDisplayName(int chair) const {
+std::string CGameAppBase::GetChairDisplayName(int32_t chair) {
   return chair >= 0 && chair < kSeatCount ? DisplayName(seats_[chair]) : std::string();
 }
 
-std::string CGameAppBase::GetUserDisplayName(int32_t user_id) {
-  const UserRecord* u = FindUser(user_id);
+std::string CGameAppBase::GetUserDisplayName(uint32_t user_id) {
+  const UserRecord* u = FindUser(int32_t(user_id));
   return u ? DisplayName(*u) : std::string();
 }
 
 bool CGameAppBase::UserHasFlag1000(int32_t user_id) const {
   // The onlookers are searched first here, unlike every other lookup.
+  if (user_id == 0) return false;
   for (const UserRecord& u : lookers_)
     if (u.userId == user_id) return (u.flags & 0x1000) != 0;
   for (const UserRecord& u : seats_)
@@ -135,12 +139,13 @@ bool CGameAppBase::UserHasFlag1(int32_t user_id) {
   return u && (u->flags & 1) != 0;
 }
 
-int32_t CGameAppBase::GetUserField41(int32_t user_id) {
-  const UserRecord* u = FindUser(user_id);
-  return u ? u->words38_42[3] : 0;
+uint32_t CGameAppBase::GetUserField41(uint32_t user_id) {
+  const UserRecord* u = FindUser(int32_t(user_id));
+  return u ? uint32_t(u->words38_42[3]) : 0;
 }
 
 ChairRecord* CGameAppBase::FindChairInfo(int32_t user_id) {
+  if (user_id == 0) return nullptr;
   for (ChairRecord& c : chairs_)
     if (c.userId == user_id) return &c;
   return nullptr;
@@ -179,7 +184,7 @@ void CGameAppBase::ConvertChairRecord(UserRecord& user, const ChairRecord& cr, i
   user.chair = chair;
   user.looker = 0;
   std::memset(user.words38_42, 0, sizeof user.words38_42);
-  if (user.userId == GetUserId()) {
+  if (user.userId == cmd_.userId) {
     cmd_.chair = chair;
     cmd_.tableNo = table;
   }
@@ -213,15 +218,14 @@ void CGameAppBase::PackUserRecord(std::span<uint8_t, kCompactUserRecordBytes> co
   std::memcpy(compact.data(), &c, sizeof c);
 }
 
-bool CGameAppBase::UnpackUserRecord(UserRecord& user, const uint8_t* compact, size_t length) {
-  if (!compact || length < sizeof(CompactUserRecord)) {
-    LogPrintf("UnpackUserRecord: refused, %zu bytes", compact ? length : 0);
-    return false;
-  }
+void CGameAppBase::UnpackUserRecord(std::span<uint8_t, kUserRecordBytes> user_bytes,
+                                    std::span<const uint8_t, kCompactUserRecordBytes> compact) {
   CompactUserRecord c;
-  std::memcpy(&c, compact, sizeof c);
+  std::memcpy(&c, compact.data(), sizeof c);
+  UserRecord user;
+  std::memcpy(&user, user_bytes.data(), sizeof user);
   UnpackUserRecord(user, c);
-  return true;
+  std::memcpy(user_bytes.data(), &user, sizeof user);
 }
 
 void CGameAppBase::UnpackUserRecord(UserRecord& user, const CompactUserRecord& c) const {

@@ -25,6 +25,8 @@ struct TableRecord;
 
 inline constexpr uint32_t kEventMatchRankingChanged = 80000022;
 
+static_assert(sizeof(MatchRankingBlock) == kMatchPlayerBlockBytes);
+
 class CGameAppBase {
  public:
   CGameAppBase(const char* module_name, int default_port, int version_major, int version_minor);
@@ -37,23 +39,25 @@ class CGameAppBase {
   int GetDefaultPort() const { return default_port_; }
   int GetVersionMajor() const { return version_major_; }
   int GetVersionMinor() const { return version_minor_; }
-  int32_t GetGameKind() const { return cmd_.gameKind; }
-  int32_t GetUserId() const { return cmd_.userId; }
-  int32_t GetMyChair() const { return cmd_.chair; }
+  // These keep the forms the game channel's application seam declares, so
+  // they serve it unchanged.
+  uint32_t GetGameKind() { return uint32_t(cmd_.gameKind); }
+  uint32_t GetUserId() { return uint32_t(cmd_.userId); }
+  uint32_t GetMyChair() { return uint32_t(cmd_.chair); }
+  uint32_t GetRoomId() { return uint32_t(room_.roomId); }
+  uint32_t GetRoomOptions() { return uint32_t(room_.roomOptions); }
+  uint32_t GetTableNo() { return uint32_t(table_.tableNo); }
+  uint32_t GetSeatedCount() { return uint32_t(table_.seatedCount); }
+  uint32_t GetSnapshotValue() { return uint32_t(snapshot_.snapshotValue); }
   int32_t GetMyTableNo() const { return cmd_.tableNo; }
   bool IsSelfLooker() const { return cmd_.looker != 0; }
-  int32_t GetRoomId() const { return room_.roomId; }
   int32_t GetRoomFlags() const { return room_.roomFlags; }
-  int32_t GetRoomOptions() const { return room_.roomOptions; }
-  int32_t GetTableNo() const { return table_.tableNo; }
-  int32_t GetSeatedCount() const { return table_.seatedCount; }
   bool IsSilverRoom() const { return (uint32_t(room_.roomFlags) & kRoomFlagSilver) != 0; }
   bool IsRandomTableRoom() const {
     return (uint32_t(room_.roomOptions) & kRoomOptionRandomTables) != 0;
   }
   std::string GetMatchTitle() const;
   std::string GetMatchText2() const;
-  int32_t GetSnapshotValue() const { return snapshot_.snapshotValue; }
   bool IsStateBelow500() const { return match_record_.stateCode < 500; }
   bool IsState500() const { return match_record_.stateCode >= 500; }
   bool IsState600() const { return match_record_.stateCode >= 600; }
@@ -74,11 +78,12 @@ class CGameAppBase {
   GameResultRecord& GetLastResult() { return last_result_; }
   // Seat and chair records of chairs 0-7, onlooker records 0-63; null
   // outside those.
-  UserRecord* GetSeatRecord(int chair);
-  UserRecord* GetLookerRecord(int index);
+  UserRecord* GetSeatUser(int chair);
+  UserRecord* GetLookerUser(int index);
   ChairRecord* GetChairRecord(int chair);
   SnapshotHead& GetSnapshotHead() { return snapshot_; }
   MatchRecordBlock& GetMatchRecordBlock() { return match_record_; }
+  // The match players' block (the game channel's seam names it by its size).
   MatchRankingBlock& GetMatchRankingBlock() { return ranking_; }
   const ScoreHistory& GetScoreHistory() const { return history_; }
   CLevelNameMap& GetLevelNames() { return level_names_; }
@@ -95,12 +100,12 @@ class CGameAppBase {
   std::string GetChairUserName(int chair) const;
   std::string GetUserName(int32_t user_id);
   // "nickname[second name]", or the nickname alone when the second is empty.
-  std::string GetChairDisplayName(int chair) const;
-  std::string GetUserDisplayName(int32_t user_id);
+  std::string GetChairDisplayName(int32_t chair);
+  std::string GetUserDisplayName(uint32_t user_id);
   // The onlooker record decides when the id is seated and watching too.
   bool UserHasFlag1000(int32_t user_id) const;
   bool UserHasFlag1(int32_t user_id);
-  int32_t GetUserField41(int32_t user_id);
+  uint32_t GetUserField41(uint32_t user_id);
   ChairRecord* FindChairInfo(int32_t user_id);
   // In match mode, word 24 of a chair record whose entry flag is set; else -1.
   int32_t GetChairValue(int chair);
@@ -110,10 +115,10 @@ class CGameAppBase {
   // The game form: room and table blocks, the seated and onlooker records,
   // and the level list when the room block asks for it.  True when the own
   // record is found and agrees with the command line's chair and looker flag.
-  bool LoadGameEnterData(const uint8_t* data, size_t length);
+  bool LoadGameEnterData(const uint8_t* data, uint32_t length);
   // The match form: the 143-word room block, the table block, the own record
   // (into seat 0) and the match block.
-  bool LoadMatchEnterData(const uint8_t* data, size_t length);
+  bool LoadMatchEnterData(const uint8_t* data, uint32_t length);
 
   // ---- conversions between the record forms -------------------------------
   // A chair record into a seat record at `chair` of `table`; the own user's
@@ -121,39 +126,40 @@ class CGameAppBase {
   void ConvertChairRecord(UserRecord& user, const ChairRecord& cr, int32_t chair, int32_t table);
   virtual void PackUserRecord(std::span<uint8_t, kCompactUserRecordBytes> compact,
                               std::span<const uint8_t, kUserRecordBytes> user);
-  // Fills `user` from a compact record (120 bytes at least).
-  virtual bool UnpackUserRecord(UserRecord& user, const uint8_t* compact, size_t length);
+  virtual void UnpackUserRecord(std::span<uint8_t, kUserRecordBytes> user,
+                                std::span<const uint8_t, kCompactUserRecordBytes> compact);
   void UnpackUserRecord(UserRecord& user, const CompactUserRecord& compact) const;
 
   // ---- the server's table records and snapshot ---------------------------
-  virtual bool RebuildSeatsByUserId(const uint8_t* data, size_t length);
+  // Refused records are logged and change nothing.
+  virtual void RebuildSeatsByUserId(const uint8_t* data, uint32_t length);
   virtual void UpdateOtherSeats(const uint8_t* data, uint32_t length);
-  virtual bool RebuildSeatsFromTable(const uint8_t* data, size_t length);
-  virtual bool LoadTableSnapshot(const uint8_t* data, size_t length);
+  virtual void RebuildSeatsFromTable(const uint8_t* data, uint32_t length);
+  virtual bool LoadTableSnapshot(const uint8_t* data, uint32_t length);
 
   // ---- replay records (checked by the replay stream before they come) ----
   virtual void ApplyReplayTableHead(const ReplayTableRecord1& head);
   virtual void LoadReplayUserRecord(UserRecord& user, const ReplayPlayerRecord1& record);
 
   // ---- results and user notifications --------------------------------------
-  virtual bool ApplyGameResult(const uint8_t* data, size_t length);
-  virtual bool ApplySingleUserResult(const uint8_t* data, size_t length);
-  virtual bool OnUserSilverChanged(const uint8_t* data, size_t length);
+  virtual bool ApplyGameResult(const uint8_t* data, uint32_t length);
+  virtual void ApplySingleUserResult(const uint8_t* data, uint32_t length);
+  virtual void OnUserSilverChanged(const uint8_t* data, uint32_t length);
   // 52-byte entries per chair, a nickname at the head of each; null: nothing.
-  virtual bool OnUserNamesChanged(const uint8_t* names, size_t length);
+  virtual void OnUserNamesChanged(const uint8_t* names, uint32_t length);
   // {user id, chair, state}; true when the state changed.
-  virtual bool OnUserStateChanged(const uint8_t* data, size_t length);
+  virtual bool OnUserStateChanged(const uint8_t* data, uint32_t length);
   // {user id, chair, on}; true when flag bit 0 changed.
-  virtual bool SetUserFlagBit0(const uint8_t* data, size_t length);
+  virtual bool SetUserFlagBit0(const uint8_t* data, uint32_t length);
   virtual void AddRoundScores(std::span<const int32_t> values);
   virtual void ClearScoreHistory();
   // Sorts the ranking rows (own row first, then the leading rows, then by
-  // ranking value) and tells the bars; false when the row count is outside
-  // 0-100 (nothing changes).
-  virtual bool UpdateMatchRanking();
+  // ranking value) and tells the bars; a row count outside 0-100 is
+  // refused (logged, nothing changes).
+  virtual void UpdateMatchRanking();
 
   // ---- what the derived application supplies ------------------------------
-  virtual int GetPlayerCount() = 0;
+  virtual uint32_t GetPlayerCount() = 0;
   virtual bool IsMatchMode() { return match_mode_; }
   // The table record of the table state; none here.
   virtual const TableRecord* GetTableRecord() { return nullptr; }
@@ -172,11 +178,11 @@ class CGameAppBase {
   virtual void ShowUserCardAtCursor() {}
   // The user whose details board the table window shows, 0 for none.
   virtual int32_t GetUserCardShownId() { return 0; }
-  virtual void TableOnSilverChanged(const uint8_t* data, size_t length) {
+  virtual void TableOnSilverChanged(const uint8_t* data, uint32_t length) {
     (void)data;
     (void)length;
   }
-  virtual void TableOnEvent62(const uint8_t* names, size_t length) {
+  virtual void TableOnEvent62(const uint8_t* names, uint32_t length) {
     (void)names;
     (void)length;
   }

@@ -36,10 +36,10 @@ std::vector<std::string> ParseLevelNames(const uint8_t* bytes) {
 
 }  // namespace
 
-bool CGameAppBase::LoadGameEnterData(const uint8_t* data, size_t length) {
+bool CGameAppBase::LoadGameEnterData(const uint8_t* data, uint32_t length) {
   if (!data || length < kGameHeadBytes) {
-    LogPrintf("LoadGameEnterData: refused, %zu bytes, the room and table blocks take %zu",
-              data ? length : 0, kGameHeadBytes);
+    LogPrintf("LoadGameEnterData: refused, %u bytes, the room and table blocks take %zu",
+              data ? length : 0u, kGameHeadBytes);
     return false;
   }
   const RoomInfo room = ReadAt<RoomInfo>(data, 0);
@@ -53,7 +53,7 @@ bool CGameAppBase::LoadGameEnterData(const uint8_t* data, size_t length) {
   const size_t users_end = kGameHeadBytes + size_t(seated + watching) * sizeof(UserRecord);
   const size_t need = users_end + (room.levelListFollows ? kLevelTextBytes : 0);
   if (length < need) {
-    LogPrintf("LoadGameEnterData: refused, %zu bytes where the counts take %zu", length, need);
+    LogPrintf("LoadGameEnterData: refused, %u bytes where the counts take %zu", length, need);
     return false;
   }
 
@@ -102,9 +102,9 @@ bool CGameAppBase::LoadGameEnterData(const uint8_t* data, size_t length) {
   return true;
 }
 
-bool CGameAppBase::LoadMatchEnterData(const uint8_t* data, size_t length) {
+bool CGameAppBase::LoadMatchEnterData(const uint8_t* data, uint32_t length) {
   if (!data || length < kMatchEnterDataBytes) {
-    LogPrintf("LoadMatchEnterData: refused, %zu bytes of %zu", data ? length : 0,
+    LogPrintf("LoadMatchEnterData: refused, %u bytes of %zu", data ? length : 0u,
               kMatchEnterDataBytes);
     return false;
   }
@@ -132,16 +132,16 @@ constexpr size_t kOtherSeatsEntries = 60;
 constexpr size_t kFromTableEntries = 68;
 }  // namespace
 
-bool CGameAppBase::RebuildSeatsByUserId(const uint8_t* data, size_t length) {
+void CGameAppBase::RebuildSeatsByUserId(const uint8_t* data, uint32_t length) {
   if (!data || length < kByUserIdEntries) {
-    LogPrintf("RebuildSeatsByUserId: refused, %zu bytes", data ? length : 0);
-    return false;
+    LogPrintf("RebuildSeatsByUserId: refused, %u bytes", data ? length : 0u);
+    return;
   }
   const int32_t count = WordAt(data, 2);
   if (count < 0 || count > SeatLimit() ||
       length < kByUserIdEntries + size_t(count) * kServerUserEntryBytes) {
-    LogPrintf("RebuildSeatsByUserId: refused, %d entries in %zu bytes", count, length);
-    return false;
+    LogPrintf("RebuildSeatsByUserId: refused, %d entries in %u bytes", count, length);
+    return;
   }
   for (int32_t i = 0; i < count; ++i) {
     if (WordAt(data, 3 + i) == cmd_.userId) {
@@ -155,12 +155,11 @@ bool CGameAppBase::RebuildSeatsByUserId(const uint8_t* data, size_t length) {
   for (int32_t i = 0; i < count; ++i)
     UnpackUserRecord(seats_[i], ReadAt<CompactUserRecord>(
                                     data, kByUserIdEntries + i * kServerUserEntryBytes));
-  return true;
 }
 
 void CGameAppBase::UpdateOtherSeats(const uint8_t* data, uint32_t length) {
   if (!data || length < kOtherSeatsEntries) {
-    LogPrintf("UpdateOtherSeats: refused, %u bytes", data ? length : 0);
+    LogPrintf("UpdateOtherSeats: refused, %u bytes", data ? length : 0u);
     return;
   }
   const int32_t count = WordAt(data, 2);
@@ -176,25 +175,25 @@ void CGameAppBase::UpdateOtherSeats(const uint8_t* data, uint32_t length) {
   }
 }
 
-bool CGameAppBase::RebuildSeatsFromTable(const uint8_t* data, size_t length) {
+void CGameAppBase::RebuildSeatsFromTable(const uint8_t* data, uint32_t length) {
   if (!data || length < kFromTableEntries) {
-    LogPrintf("RebuildSeatsFromTable: refused, %zu bytes", data ? length : 0);
-    return false;
+    LogPrintf("RebuildSeatsFromTable: refused, %u bytes", data ? length : 0u);
+    return;
   }
   const int32_t own_chair = WordAt(data, 3);
   const int32_t count = WordAt(data, 4);
   if (own_chair < -1 || own_chair >= kSeatCount || count < 0 || count > SeatLimit() ||
       length < kFromTableEntries + size_t(count) * kServerUserEntryBytes) {
-    LogPrintf("RebuildSeatsFromTable: refused, own chair %d, %d entries in %zu bytes",
+    LogPrintf("RebuildSeatsFromTable: refused, own chair %d, %d entries in %u bytes",
               own_chair, count, length);
-    return false;
+    return;
   }
   CompactUserRecord entries[kSeatCount];
   for (int32_t i = 0; i < count; ++i) {
     entries[i] = ReadAt<CompactUserRecord>(data, kFromTableEntries + i * kServerUserEntryBytes);
     if (entries[i].chair < 0 || entries[i].chair >= kSeatCount) {
       LogPrintf("RebuildSeatsFromTable: refused, entry %d names chair %d", i, entries[i].chair);
-      return false;
+      return;
     }
   }
   cmd_.chair = own_chair;
@@ -202,19 +201,18 @@ bool CGameAppBase::RebuildSeatsFromTable(const uint8_t* data, size_t length) {
   table_.seatedCount = count;
   ClearSeats();
   for (int32_t i = 0; i < count; ++i) UnpackUserRecord(seats_[entries[i].chair], entries[i]);
-  return true;
 }
 
-bool CGameAppBase::LoadTableSnapshot(const uint8_t* data, size_t length) {
+bool CGameAppBase::LoadTableSnapshot(const uint8_t* data, uint32_t length) {
   if (!data || length < sizeof(SnapshotHead)) {
-    LogPrintf("LoadTableSnapshot: refused, %zu bytes", data ? length : 0);
+    LogPrintf("LoadTableSnapshot: refused, %u bytes", data ? length : 0u);
     return false;
   }
   const SnapshotHead head = ReadAt<SnapshotHead>(data, 0);
   const int32_t count = head.seatedCount;
   if (count < 0 || count > SeatLimit() ||
       length < sizeof head + size_t(count) * sizeof(ChairRecord)) {
-    LogPrintf("LoadTableSnapshot: refused, %d chair records in %zu bytes", count, length);
+    LogPrintf("LoadTableSnapshot: refused, %d chair records in %u bytes", count, length);
     return false;
   }
   snapshot_ = head;

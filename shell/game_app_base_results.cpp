@@ -29,9 +29,9 @@ void CountOutcome(UserRecord& user, int32_t d) {
 
 }  // namespace
 
-bool CGameAppBase::ApplyGameResult(const uint8_t* data, size_t length) {
+bool CGameAppBase::ApplyGameResult(const uint8_t* data, uint32_t length) {
   if (!data || length < sizeof(GameResultRecord)) {
-    LogPrintf("ApplyGameResult: refused, %zu bytes", data ? length : 0);
+    LogPrintf("ApplyGameResult: refused, %u bytes", data ? length : 0u);
     return false;
   }
   const GameResultRecord r = ReadAt<GameResultRecord>(data, 0);
@@ -83,18 +83,18 @@ void CGameAppBase::AddRoundScores(std::span<const int32_t> values) {
 
 void CGameAppBase::ClearScoreHistory() { std::memset(&history_, 0, sizeof history_); }
 
-bool CGameAppBase::ApplySingleUserResult(const uint8_t* data, size_t length) {
+void CGameAppBase::ApplySingleUserResult(const uint8_t* data, uint32_t length) {
   constexpr size_t kBytes = 64;  // through the level name at bytes 48-63
   if (!data || length < kBytes) {
-    LogPrintf("ApplySingleUserResult: refused, %zu bytes", data ? length : 0);
-    return false;
+    LogPrintf("ApplySingleUserResult: refused, %u bytes", data ? length : 0u);
+    return;
   }
   const int32_t chair = WordAt(data, 1);
   if (chair < 0 || chair >= kSeatCount) {
     LogPrintf("ApplySingleUserResult: refused, chair %d", chair);
-    return false;
+    return;
   }
-  if (!IsChairTaken(chair)) return false;
+  if (!IsChairTaken(chair)) return;
   UserRecord& u = seats_[chair];
   u.levelIndex = WordAt(data, 11);
   CopyTextField(u.levelName, sizeof u.levelName, reinterpret_cast<const char*>(data + 48), 16);
@@ -104,22 +104,21 @@ bool CGameAppBase::ApplySingleUserResult(const uint8_t* data, size_t length) {
   ++u.losses;
   RefreshUserListBar();
   ShowUserCardAtCursor();
-  return true;
 }
 
-bool CGameAppBase::OnUserSilverChanged(const uint8_t* data, size_t length) {
+void CGameAppBase::OnUserSilverChanged(const uint8_t* data, uint32_t length) {
   constexpr size_t kBytes = 20;
   if (!data || length < kBytes) {
-    LogPrintf("OnUserSilverChanged: refused, %zu bytes", data ? length : 0);
-    return false;
+    LogPrintf("OnUserSilverChanged: refused, %u bytes", data ? length : 0u);
+    return;
   }
   const int32_t chair = WordAt(data, 1);
-  if (WordAt(data, 2) == 0) return false;
+  if (WordAt(data, 2) == 0) return;
   if (chair < 0 || chair >= kSeatCount) {
     LogPrintf("OnUserSilverChanged: refused, chair %d", chair);
-    return false;
+    return;
   }
-  if (!IsChairTaken(chair)) return false;
+  if (!IsChairTaken(chair)) return;
   const int32_t silver = WordAt(data, 4);
   if (IsMatchMode())
     chairs_[chair].silver = silver;
@@ -128,15 +127,14 @@ bool CGameAppBase::OnUserSilverChanged(const uint8_t* data, size_t length) {
   RefreshUserListBar();
   ShowUserCardAtCursor();
   TableOnSilverChanged(data, length);
-  return true;
 }
 
-bool CGameAppBase::OnUserNamesChanged(const uint8_t* names, size_t length) {
-  if (!names) return false;
+void CGameAppBase::OnUserNamesChanged(const uint8_t* names, uint32_t length) {
+  if (!names) return;
   const int n = SeatLimit();
   if (length < size_t(n) * kUserNamesEntryBytes) {
-    LogPrintf("OnUserNamesChanged: refused, %zu bytes for %d chairs", length, n);
-    return false;
+    LogPrintf("OnUserNamesChanged: refused, %u bytes for %d chairs", length, n);
+    return;
   }
   for (int c = 0; c < n; ++c) {
     if (!IsChairTaken(c)) continue;
@@ -145,7 +143,6 @@ bool CGameAppBase::OnUserNamesChanged(const uint8_t* names, size_t length) {
                   sizeof seats_[c].nickname);
   }
   TableOnEvent62(names, length);
-  return true;
 }
 
 UserRecord* CGameAppBase::FindUserOnChair(const char* what, int32_t user_id, int32_t chair) {
@@ -158,9 +155,9 @@ UserRecord* CGameAppBase::FindUserOnChair(const char* what, int32_t user_id, int
   return u;
 }
 
-bool CGameAppBase::OnUserStateChanged(const uint8_t* data, size_t length) {
+bool CGameAppBase::OnUserStateChanged(const uint8_t* data, uint32_t length) {
   if (!data || length < 12) {
-    LogPrintf("OnUserStateChanged: refused, %zu bytes", data ? length : 0);
+    LogPrintf("OnUserStateChanged: refused, %u bytes", data ? length : 0u);
     return false;
   }
   const int32_t user_id = WordAt(data, 0);
@@ -168,16 +165,16 @@ bool CGameAppBase::OnUserStateChanged(const uint8_t* data, size_t length) {
   UserRecord* u = FindUserOnChair("OnUserStateChanged", user_id, WordAt(data, 1));
   if (!u || state < 0 || u->state == state) return false;
   // In a random-table room a player sees only his own state change.
-  if (IsRandomTableRoom() && IsPlayer(GetUserId()) && user_id != GetUserId()) return false;
+  if (IsRandomTableRoom() && IsPlayer(cmd_.userId) && user_id != cmd_.userId) return false;
   u->state = state;
   RefreshUserListBar();
   if (!IsLooker(user_id) && user_id == GetUserCardShownId()) ShowUserCardAtCursor();
   return true;
 }
 
-bool CGameAppBase::SetUserFlagBit0(const uint8_t* data, size_t length) {
+bool CGameAppBase::SetUserFlagBit0(const uint8_t* data, uint32_t length) {
   if (!data || length < 12) {
-    LogPrintf("SetUserFlagBit0: refused, %zu bytes", data ? length : 0);
+    LogPrintf("SetUserFlagBit0: refused, %u bytes", data ? length : 0u);
     return false;
   }
   UserRecord* u = FindUserOnChair("SetUserFlagBit0", WordAt(data, 0), WordAt(data, 1));
@@ -188,17 +185,17 @@ bool CGameAppBase::SetUserFlagBit0(const uint8_t* data, size_t length) {
   return true;
 }
 
-bool CGameAppBase::UpdateMatchRanking() {
+void CGameAppBase::UpdateMatchRanking() {
   const int32_t n = ranking_.entryCount;
   if (n < 0 || n > kMatchRankingEntries) {
     LogPrintf("UpdateMatchRanking: refused, %d rows", n);
-    return false;
+    return;
   }
   int64_t keys[kMatchRankingEntries];
   for (int32_t i = 0; i < n; ++i) {
     const MatchRankingRecord& e = ranking_.entries[i];
     keys[i] = e.rankValue;
-    if (e.userId == GetUserId())
+    if (e.userId == cmd_.userId)
       keys[i] -= 10'000'000;
     else if (ranking_.leadingFlag && i < ranking_.leadingCount)
       keys[i] -= 1'000'000;
@@ -214,5 +211,4 @@ bool CGameAppBase::UpdateMatchRanking() {
     }
   }
   SendBarsAndViewEvent(kEventMatchRankingChanged);
-  return true;
 }

@@ -104,7 +104,7 @@ void CReplayStream::BeginRecord() {
     ReplayHeader1 h{};
     std::memcpy(h.magic, kReplayMagic, sizeof h.magic);  // with its NUL
     CopyTextField(h.gameName, sizeof h.gameName, name.c_str(), name.size() + 1);
-    h.gameKind = app_.GetGameKind();
+    h.gameKind = int32_t(app_.GetGameKind());
     h.versionMajor = app_.GetVersionMajor();
     h.versionMinor = app_.GetVersionMinor();
     h.blockOffset = kReplayNoBlock;
@@ -137,7 +137,7 @@ void CReplayStream::WriteTableRecord() {
               stream_.size());
     return;
   }
-  const int count = std::clamp(app_.GetPlayerCount(), 0, kSeatCount);
+  const int count = int(std::min<uint32_t>(app_.GetPlayerCount(), kSeatCount));
   if (format_ == ReplayFormat::kTable) {
     ReplayTableRecord1 t{};
     t.roomId = app_.GetRoomId();
@@ -173,7 +173,7 @@ void CReplayStream::WritePlayerRecord(int chair) {
   if (stream_.empty()) return;
   if (format_ == ReplayFormat::kTable) {
     ReplayPlayerRecord1 p{};
-    const UserRecord* u = app_.GetSeatRecord(chair);
+    const UserRecord* u = app_.GetSeatUser(chair);
     if (u && u->userId != 0) {
       p.userId = u->userId;
       p.flags = u->flags;
@@ -323,7 +323,7 @@ const char* CReplayStream::Check(const std::vector<uint8_t>& stream) const {
   const size_t size = stream.size();
   if (size < size_t(l.header) + l.table) return "the table record is missing";
   const int32_t players = LoadWord(s + l.header + l.table_count_at);
-  if (players < 0 || players > std::min(app_.GetPlayerCount(), kSeatCount))
+  if (players < 0 || uint32_t(players) > std::min<uint32_t>(app_.GetPlayerCount(), kSeatCount))
     return "the player count is outside the game's chairs";
   size_t at = size_t(l.header) + l.table + size_t(players) * l.player;
   if (at > size) return "the player records are cut";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/net_log.h"
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
@@ -49,7 +50,7 @@ TEST_F(RecordsFixture, LookupsFindPlayersBeforeOnlookers) {
   e.seated[1].words38_42[3] = 4141;
   ASSERT_TRUE(Load(e));
 
-  EXPECT_EQ(app.FindUser(502), app.GetSeatRecord(0));
+  EXPECT_EQ(app.FindUser(502), app.GetSeatUser(0));
   EXPECT_TRUE(app.IsPlayer(502));
   EXPECT_FALSE(app.IsLooker(502));
   EXPECT_TRUE(app.IsLooker(601));
@@ -57,6 +58,8 @@ TEST_F(RecordsFixture, LookupsFindPlayersBeforeOnlookers) {
   EXPECT_EQ(app.GetUserChair(503), 4);
   EXPECT_EQ(app.GetUserChair(601), 1);  // an onlooker's chair is the one watched
   EXPECT_EQ(app.GetUserChair(999), -1);
+  EXPECT_EQ(app.FindUser(0), nullptr);  // 0 marks an empty slot, never a user
+  EXPECT_FALSE(app.IsPlayer(0));
   EXPECT_TRUE(app.IsChairTaken(4));
   EXPECT_FALSE(app.IsChairTaken(5));
   EXPECT_FALSE(app.IsChairTaken(8));
@@ -235,8 +238,9 @@ TEST_F(RecordsFixture, PackAndUnpackCarryEveryCompactField) {
   app.PackUserRecord(compact, std::span<const uint8_t, kUserRecordBytes>(
                                   reinterpret_cast<const uint8_t*>(&u), sizeof u));
   UserRecord back{};
-  ASSERT_TRUE(app.UnpackUserRecord(back, compact, sizeof compact));
-  EXPECT_FALSE(app.UnpackUserRecord(back, compact, sizeof compact - 1));
+  app.UnpackUserRecord(std::span<uint8_t, kUserRecordBytes>(reinterpret_cast<uint8_t*>(&back),
+                                                            sizeof back),
+                       compact);
 
   EXPECT_EQ(back.userId, kOwn);
   EXPECT_EQ(back.flags, 0x1001u);
@@ -281,7 +285,7 @@ TEST_F(RecordsFixture, ServerTableRecordsRebuildTheSeats) {
                                                 test::MakeCompact(702, 2, "c")};
   // By user id: entry i goes to seat i; the own chair is the own entry's index.
   Bytes by_id = test::WriteSeatsByUserId(44, three);
-  ASSERT_TRUE(app.RebuildSeatsByUserId(by_id.data(), by_id.size()));
+  app.RebuildSeatsByUserId(by_id.data(), uint32_t(by_id.size()));
   EXPECT_EQ(app.GetMyChair(), 1);
   EXPECT_EQ(app.GetMyTableNo(), 44);
   EXPECT_EQ(app.GetTableNo(), 44);
@@ -292,7 +296,7 @@ TEST_F(RecordsFixture, ServerTableRecordsRebuildTheSeats) {
 
   // From the table: each entry goes to the seat of its own chair.
   Bytes from = test::WriteSeatsFromTable(45, 0, three);
-  ASSERT_TRUE(app.RebuildSeatsFromTable(from.data(), from.size()));
+  app.RebuildSeatsFromTable(from.data(), uint32_t(from.size()));
   EXPECT_EQ(app.GetMyChair(), 0);
   EXPECT_EQ(app.GetTableNo(), 45);
   EXPECT_EQ(app.GetChairUserId(5), 700);
@@ -314,16 +318,16 @@ TEST_F(RecordsFixture, DamagedServerTableRecordsAreRefused) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool (*apply)(test::RecordsApp&, const Bytes&);
+    void (*apply)(test::RecordsApp&, const Bytes&);
   };
   auto by_id = [](test::RecordsApp& a, const Bytes& b) {
-    return a.RebuildSeatsByUserId(b.data(), b.size());
+    a.RebuildSeatsByUserId(b.data(), uint32_t(b.size()));
   };
   auto from = [](test::RecordsApp& a, const Bytes& b) {
-    return a.RebuildSeatsFromTable(b.data(), b.size());
+    a.RebuildSeatsFromTable(b.data(), uint32_t(b.size()));
   };
   auto snapshot = [](test::RecordsApp& a, const Bytes& b) {
-    return a.LoadTableSnapshot(b.data(), b.size());
+    EXPECT_FALSE(a.LoadTableSnapshot(b.data(), uint32_t(b.size())));
   };
   Bytes cut = test::WriteSeatsByUserId(1, one);
   cut.pop_back();
@@ -344,13 +348,19 @@ TEST_F(RecordsFixture, DamagedServerTableRecordsAreRefused) {
       {"snapshot, cut", snap_cut, snapshot},
       {"snapshot, 9 chairs", snap_many, snapshot},
   };
+  std::vector<std::string> log;
+  const LogCapture previous =
+      SetLogCapture([&log](std::string_view line) { log.emplace_back(line); });
   for (const Case& c : cases) {
     ASSERT_TRUE(Load(Entry()));
-    EXPECT_FALSE(c.apply(app, c.bytes)) << c.name;
+    log.clear();
+    c.apply(app, c.bytes);
+    EXPECT_EQ(log.size(), 1u) << c.name;
     EXPECT_EQ(app.GetChairUserId(0), 502) << c.name;
-    EXPECT_EQ(app.GetMyChair(), 1) << c.name;
-    EXPECT_EQ(app.GetTableNo(), 9) << c.name;
+    EXPECT_EQ(app.GetMyChair(), 1u) << c.name;
+    EXPECT_EQ(app.GetTableNo(), 9u) << c.name;
   }
+  SetLogCapture(previous);
 }
 
 TEST_F(RecordsFixture, SnapshotConvertsChairRecordsIntoSeats) {
@@ -368,9 +378,9 @@ TEST_F(RecordsFixture, SnapshotConvertsChairRecordsIntoSeats) {
   EXPECT_EQ(app.GetTableNo(), 23);
   EXPECT_EQ(app.GetSnapshotValue(), 0x5151);
   EXPECT_EQ(app.GetSeatedCount(), 2);
-  EXPECT_EQ(app.GetSeatRecord(0)->userId, 900);
-  EXPECT_EQ(app.GetSeatRecord(0)->silver, 5900);
-  EXPECT_EQ(app.GetSeatRecord(0)->tableNo, 23);
+  EXPECT_EQ(app.GetSeatUser(0)->userId, 900);
+  EXPECT_EQ(app.GetSeatUser(0)->silver, 5900);
+  EXPECT_EQ(app.GetSeatUser(0)->tableNo, 23);
   EXPECT_EQ(app.GetUserDisplayName(kOwn), "own[mine]");
   EXPECT_FALSE(app.IsChairTaken(4));
   EXPECT_EQ(app.GetMyChair(), 1);

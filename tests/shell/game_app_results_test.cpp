@@ -19,13 +19,13 @@ struct ResultsFixture : ::testing::Test {
   void SetUp() override {
     app.GetCommandLine().userId = kOwn;
     app.GetCommandLine().chair = 1;
-    for (int c = 0; c < 3; ++c) *app.GetSeatRecord(c) = MakeUser(500 + c, c, "p");
-    *app.GetSeatRecord(1) = MakeUser(kOwn, 1, "own");
-    *app.GetLookerRecord(0) = MakeUser(601, 2, "watcher", "", true);
+    for (int c = 0; c < 3; ++c) *app.GetSeatUser(c) = MakeUser(500 + c, c, "p");
+    *app.GetSeatUser(1) = MakeUser(kOwn, 1, "own");
+    *app.GetLookerUser(0) = MakeUser(601, 2, "watcher", "", true);
   }
   bool Apply(const GameResultRecord& r) {
     const Bytes b = test::BytesOf(r);
-    return app.ApplyGameResult(b.data(), b.size());
+    return app.ApplyGameResult(b.data(), uint32_t(b.size()));
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(ResultsFixture, GameResultUpdatesTakenChairsOutsideTheSkipMask) {
     }
     r.skipMask = 1u << 2;
     ASSERT_TRUE(Apply(r)) << c.name;
-    const UserRecord& u = *app.GetSeatRecord(1);
+    const UserRecord& u = *app.GetSeatUser(1);
     EXPECT_EQ(u.score, 100 + c.score_change) << c.name;
     EXPECT_EQ(u.silver, 1000 + c.silver_change) << c.name;
     EXPECT_EQ(u.bouts, 1) << c.name;
@@ -67,9 +67,9 @@ TEST_F(ResultsFixture, GameResultUpdatesTakenChairsOutsideTheSkipMask) {
     EXPECT_EQ(u.draws, c.want_draws) << c.name;
     EXPECT_EQ(u.levelIndex, 41) << c.name;
     EXPECT_STREQ(u.levelName, "level-name-16by") << c.name;
-    EXPECT_EQ(app.GetSeatRecord(2)->bouts, 0) << c.name;  // skipped
-    EXPECT_EQ(app.GetSeatRecord(3)->userId, 0) << c.name;  // empty: untouched
-    EXPECT_EQ(app.GetSeatRecord(3)->bouts, 0) << c.name;
+    EXPECT_EQ(app.GetSeatUser(2)->bouts, 0) << c.name;  // skipped
+    EXPECT_EQ(app.GetSeatUser(3)->userId, 0) << c.name;  // empty: untouched
+    EXPECT_EQ(app.GetSeatUser(3)->bouts, 0) << c.name;
     EXPECT_EQ(app.GetScoreHistory().rounds[1][0],
               c.silver_room ? c.silver_change : c.score_change) << c.name;
     EXPECT_EQ(app.GetLastResult().skipMask, 4u) << c.name;
@@ -90,7 +90,7 @@ TEST_F(ResultsFixture, MatchResultSetsChairRecords) {
   ASSERT_TRUE(Apply(r));
   EXPECT_EQ(app.GetChairRecord(1)->totalScore, 320);
   EXPECT_EQ(app.GetChairRecord(1)->silver, 6300);  // base silver and its change
-  EXPECT_EQ(app.GetSeatRecord(1)->bouts, 0);       // seats are not counted in a match
+  EXPECT_EQ(app.GetSeatUser(1)->bouts, 0);       // seats are not counted in a match
 
   r.chairCount = 9;
   r.baseScore[1] = 0;
@@ -99,7 +99,7 @@ TEST_F(ResultsFixture, MatchResultSetsChairRecords) {
   EXPECT_EQ(app.GetLastResult().chairCount, 2);
   Bytes cut = test::BytesOf(r);
   cut.pop_back();
-  EXPECT_FALSE(app.ApplyGameResult(cut.data(), cut.size()));
+  EXPECT_FALSE(app.ApplyGameResult(cut.data(), uint32_t(cut.size())));
 }
 
 TEST_F(ResultsFixture, ScoreHistoryIsARingOf30WhoseTotalsKeepGrowing) {
@@ -131,7 +131,7 @@ TEST_F(ResultsFixture, RankingPutsTheOwnRowFirstThenTheLeadingRows) {
     b.entries[i].userId = rows[i][0];
     b.entries[i].rankValue = rows[i][1];
   }
-  ASSERT_TRUE(app.UpdateMatchRanking());
+  app.UpdateMatchRanking();
   // Keys: 700 -> 5-1e6, 701 -> 40-1e6, own -> 90-1e7, then 3, 3, 1.
   std::vector<int32_t> order;
   for (int i = 0; i < 6; ++i) order.push_back(b.entries[i].userId);
@@ -139,8 +139,10 @@ TEST_F(ResultsFixture, RankingPutsTheOwnRowFirstThenTheLeadingRows) {
   EXPECT_EQ(app.calls, std::vector<std::string>{"Event:80000022"});
 
   b.entryCount = 101;
-  EXPECT_FALSE(app.UpdateMatchRanking());
+  b.entries[1].rankValue = -99999999;
+  app.UpdateMatchRanking();
   EXPECT_EQ(b.entries[0].userId, kOwn);
+  EXPECT_EQ(app.calls.size(), 1u);
 }
 
 TEST_F(ResultsFixture, StateAndFlagNotificationsIgnoreWhatDoesNotFit) {
@@ -156,11 +158,13 @@ TEST_F(ResultsFixture, StateAndFlagNotificationsIgnoreWhatDoesNotFit) {
       {"negative chair", 500, -1, 3, false, false},
       {"another chair than the user's", 500, 2, 3, false, false},
       {"unknown user", 999, 0, 3, false, false},
+      {"user 0 on an empty chair", 0, 0, 3, false, false},
       {"random room, somebody else", 500, 0, 3, true, false},
       {"random room, the own user", kOwn, 1, 3, true, true},
   };
   for (const Case& c : cases) {
     SetUp();
+    if (c.user == 0) *app.GetSeatUser(0) = UserRecord{};
     app.GetRoomInfo().roomOptions = c.random_room ? 8 : 0;
     const Bytes state = test::Words({c.user, c.chair, c.value});
     EXPECT_EQ(app.OnUserStateChanged(state.data(), state.size()), c.want) << c.name;
@@ -188,7 +192,7 @@ TEST_F(ResultsFixture, StateChangeRefreshesTheDetailsBoardOfItsUser) {
   app.card_shown_id = 500;
   const Bytes shown = test::Words({500, 0, 7});
   ASSERT_TRUE(app.OnUserStateChanged(shown.data(), shown.size()));
-  EXPECT_EQ(app.GetSeatRecord(0)->state, 7);
+  EXPECT_EQ(app.GetSeatUser(0)->state, 7);
   EXPECT_EQ(app.calls, (std::vector<std::string>{"RefreshUserListBar", "ShowUserCardAtCursor"}));
   app.calls.clear();
   const Bytes other = test::Words({502, 2, 7});
@@ -197,48 +201,54 @@ TEST_F(ResultsFixture, StateChangeRefreshesTheDetailsBoardOfItsUser) {
 }
 
 TEST_F(ResultsFixture, SilverSingleResultsAndNames) {
+  auto apply = [](auto member, test::RecordsApp& a, const Bytes& b) {
+    (a.*member)(b.data(), uint32_t(b.size()));
+  };
   // Silver: word 2 zero or an empty chair change nothing.
-  const Bytes idle = test::Words({kOwn, 1, 0, 0, 55});
-  EXPECT_FALSE(app.OnUserSilverChanged(idle.data(), idle.size()));
-  const Bytes empty = test::Words({0, 5, 1, 0, 55});
-  EXPECT_FALSE(app.OnUserSilverChanged(empty.data(), empty.size()));
-  const Bytes silver = test::Words({kOwn, 1, 1, 0, 55});
-  ASSERT_TRUE(app.OnUserSilverChanged(silver.data(), silver.size()));
-  EXPECT_EQ(app.GetSeatRecord(1)->silver, 55);
+  apply(&CGameAppBase::OnUserSilverChanged, app, test::Words({kOwn, 1, 0, 0, 55}));
+  apply(&CGameAppBase::OnUserSilverChanged, app, test::Words({0, 5, 1, 0, 55}));
+  EXPECT_TRUE(app.calls.empty());
+  EXPECT_EQ(app.GetSeatUser(1)->silver, 1000 + kOwn);
+  apply(&CGameAppBase::OnUserSilverChanged, app, test::Words({kOwn, 1, 1, 0, 55}));
+  EXPECT_EQ(app.GetSeatUser(1)->silver, 55);
   EXPECT_EQ(app.calls, (std::vector<std::string>{"RefreshUserListBar", "ShowUserCardAtCursor",
                                                  "OnSilverChanged:20"}));
   app.SetMatchMode(true);
-  const Bytes match = test::Words({kOwn, 1, 1, 0, 66});
-  ASSERT_TRUE(app.OnUserSilverChanged(match.data(), match.size()));
+  apply(&CGameAppBase::OnUserSilverChanged, app, test::Words({kOwn, 1, 1, 0, 66}));
   EXPECT_EQ(app.GetChairRecord(1)->silver, 66);
-  EXPECT_EQ(app.GetSeatRecord(1)->silver, 55);
+  EXPECT_EQ(app.GetSeatUser(1)->silver, 55);
   app.SetMatchMode(false);
 
   // A single player's result counts a loss.
-  const Bytes single = test::WriteSingleResult(1, 200, 3000, -20, -300, 6, "铜牌");
-  ASSERT_TRUE(app.ApplySingleUserResult(single.data(), single.size()));
-  const UserRecord& u = *app.GetSeatRecord(1);
+  apply(&CGameAppBase::ApplySingleUserResult, app,
+        test::WriteSingleResult(1, 200, 3000, -20, -300, 6, "铜牌"));
+  const UserRecord& u = *app.GetSeatUser(1);
   EXPECT_EQ(u.score, 180);
   EXPECT_EQ(u.silver, 2700);
   EXPECT_EQ(u.bouts, 1);
   EXPECT_EQ(u.losses, 1);
   EXPECT_EQ(u.levelIndex, 6);
   EXPECT_STREQ(u.levelName, "铜牌");
-  const Bytes nobody = test::WriteSingleResult(5, 1, 1, 1, 1, 1, "x");
-  EXPECT_FALSE(app.ApplySingleUserResult(nobody.data(), nobody.size()));
-  const Bytes outside = test::WriteSingleResult(8, 1, 1, 1, 1, 1, "x");
-  EXPECT_FALSE(app.ApplySingleUserResult(outside.data(), outside.size()));
+  app.calls.clear();
+  apply(&CGameAppBase::ApplySingleUserResult, app, test::WriteSingleResult(5, 1, 1, 1, 1, 1, "x"));
+  apply(&CGameAppBase::ApplySingleUserResult, app, test::WriteSingleResult(8, 1, 1, 1, 1, 1, "x"));
+  Bytes cut = test::WriteSingleResult(1, 1, 1, 1, 1, 1, "x");
+  cut.pop_back();
+  apply(&CGameAppBase::ApplySingleUserResult, app, cut);
+  EXPECT_TRUE(app.calls.empty());
+  EXPECT_EQ(u.bouts, 1);
 
   // Names: taken seats below the game's chairs take their entry's nickname.
-  app.calls.clear();
   const Bytes names = test::WriteUserNames({"n0", "n1", "n2", "n3", "n4", "n5"});
-  ASSERT_TRUE(app.OnUserNamesChanged(names.data(), names.size()));
+  apply(&CGameAppBase::OnUserNamesChanged, app, names);
   EXPECT_EQ(app.GetChairUserName(1), "n1");
   EXPECT_EQ(app.GetChairUserName(3), "");
   EXPECT_EQ(app.calls, std::vector<std::string>{"OnEvent62:312"});
-  EXPECT_FALSE(app.OnUserNamesChanged(names.data(), names.size() - 1));
-  EXPECT_FALSE(app.OnUserNamesChanged(nullptr, 0));
+  const Bytes short_names = test::WriteUserNames({"x0", "x1", "x2", "x3", "x4"});
+  apply(&CGameAppBase::OnUserNamesChanged, app, short_names);
+  app.OnUserNamesChanged(nullptr, 0);
   EXPECT_EQ(app.GetChairUserName(1), "n1");
+  EXPECT_EQ(app.calls.size(), 1u);
 }
 
 }  // namespace

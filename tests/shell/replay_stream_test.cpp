@@ -91,8 +91,8 @@ struct ReplayFixture : ::testing::Test {
     own.draws = 32;
     own.bouts = 93;
     own.onlineSeconds = 3600;
-    *app.GetSeatRecord(1) = own;
-    *app.GetSeatRecord(0) = test::MakeUser(502, 0, "left");
+    *app.GetSeatUser(1) = own;
+    *app.GetSeatUser(0) = test::MakeUser(502, 0, "left");
 
     SnapshotHead& head = app.GetSnapshotHead();
     head.roomId = 66;
@@ -302,10 +302,10 @@ TEST_F(ReplayFixture, PlayerRecordsReadBackIntoUserRecords) {
   for (int c = 0; c < 6; ++c) {
     ReplayPlayerRecord1 r;
     std::memcpy(&r, s.GetPlayerRecord(c), sizeof r);
-    player.LoadReplayUserRecord(*player.GetSeatRecord(c), r);
+    player.LoadReplayUserRecord(*player.GetSeatUser(c), r);
   }
-  const UserRecord& own = *player.GetSeatRecord(1);
-  const UserRecord& was = *app.GetSeatRecord(1);
+  const UserRecord& own = *player.GetSeatUser(1);
+  const UserRecord& was = *app.GetSeatUser(1);
   EXPECT_EQ(own.userId, kOwn);
   EXPECT_EQ(own.flags, was.flags);
   EXPECT_EQ(own.chair, 1);

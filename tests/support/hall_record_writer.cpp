@@ -27,7 +27,7 @@ int32_t WordAt(const Bytes& bytes, size_t offset) {
 
 void SetField(char* field, size_t size, std::string_view text) {
   std::memset(field, 0, size);
-  std::memcpy(field, text.data(), std::min(size, text.size()));
+  if (!text.empty()) std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
 UserRecord MakeUser(int32_t id, int32_t chair, std::string_view nickname,
@@ -91,6 +91,10 @@ Bytes WriteMatchEnterData(const MatchEntry& e) {
   for (const Bytes& b : {BytesOf(e.table), BytesOf(e.own), BytesOf(e.match)})
     out.insert(out.end(), b.begin(), b.end());
   return out;
+}
+
+Bytes WriteUserLeft(int32_t hall_wnd, int32_t user_id, int32_t table, int32_t chair) {
+  return Words({hall_wnd, user_id, table, chair});
 }
 
 namespace {

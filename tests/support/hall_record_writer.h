@@ -59,6 +59,11 @@ struct MatchEntry {
 };
 Bytes WriteMatchEnterData(const MatchEntry& entry);
 
+// The hall's other records: a user record alone (a new onlooker, a user
+// clicked in the hall) and the user-left record.
+inline Bytes WriteUserRecord(const UserRecord& user) { return BytesOf(user); }
+Bytes WriteUserLeft(int32_t hall_wnd, int32_t user_id, int32_t table, int32_t chair);
+
 // The server's table records: 136-byte entries with a compact record at
 // their head, behind their own words.
 //   by user id: word 1 table, word 2 count, words 3.. user ids, entries at 64

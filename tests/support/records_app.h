@@ -16,13 +16,13 @@ class RecordsApp : public CGameAppBase {
  public:
   RecordsApp() : CGameAppBase("vrsk", 21478, 4, 0) {}
 
-  int player_count = 6;
+  uint32_t player_count = 6;
   int32_t card_shown_id = 0;
   const TableRecord* table_record = nullptr;
   std::vector<std::string> calls;  // "ShowUserCardAtCursor", "Event:80000022" ...
   std::vector<std::string> boxes;  // texts of ShowMsgBox
 
-  int GetPlayerCount() override { return player_count; }
+  uint32_t GetPlayerCount() override { return player_count; }
   const TableRecord* GetTableRecord() override { return table_record; }
   int ShowMsgBox(const char* text, const EngineEvent*, const EngineEvent*, int seconds,
                  int style, const char*) override {
@@ -40,10 +40,10 @@ class RecordsApp : public CGameAppBase {
   }
   void ShowUserCardAtCursor() override { calls.push_back("ShowUserCardAtCursor"); }
   int32_t GetUserCardShownId() override { return card_shown_id; }
-  void TableOnSilverChanged(const uint8_t*, size_t length) override {
+  void TableOnSilverChanged(const uint8_t*, uint32_t length) override {
     calls.push_back("OnSilverChanged:" + std::to_string(length));
   }
-  void TableOnEvent62(const uint8_t*, size_t length) override {
+  void TableOnEvent62(const uint8_t*, uint32_t length) override {
     calls.push_back("OnEvent62:" + std::to_string(length));
   }
   void SendBarsAndViewEvent(uint32_t id) override {
