@@ -69,4 +69,33 @@ std::optional<Frame> read_frame(std::span<const uint8_t> bytes, std::string* err
   return f;
 }
 
+FrameAssembler::Step FrameAssembler::add(std::span<const uint8_t> packet, std::string* error) {
+  if (expected_ == 0) {
+    bytes_.clear();
+    if (packet.size() < kFrameHeaderSize) {
+      refuse(error, "short frame");
+      return Step::error;
+    }
+    const uint32_t length = get32(packet.data() + 28);
+    if (length > kMaxFramePayload) {
+      refuse(error, "payload over 1 MiB");
+      return Step::error;
+    }
+    expected_ = kFrameHeaderSize + length;
+  }
+  const size_t have = bytes_.size() + packet.size();
+  const bool last = have >= expected_;
+  // Every packet but the last is full; the last ends the frame exactly.
+  if ((last && have != expected_) || (!last && packet.size() != kPacketSize)) {
+    bytes_.clear();
+    expected_ = 0;
+    refuse(error, "packet does not fit the frame");
+    return Step::error;
+  }
+  bytes_.insert(bytes_.end(), packet.begin(), packet.end());
+  if (!last) return Step::more;
+  expected_ = 0;
+  return Step::frame;
+}
+
 }  // namespace plat::bus

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bus_internal.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
@@ -56,7 +57,9 @@ bool init(const InitOptions& options) {
     seed_random(kHeadlessSeed);
   else
     seed_random_from_entropy();
+  if (backend == Backend::headless) detail::seed_headless_uuids(options.seed.value_or(kHeadlessSeed));
   g_ui_thread = current_thread_id();
+  detail::reset_bus();
   detail::reset_windows();
   detail::install_window_system(std::move(system));
   g_backend = backend;
@@ -69,6 +72,7 @@ void shutdown() {
   detail::reset_input();
   detail::reset_loop();
   detail::reset_windows();
+  detail::reset_bus();
   detail::install_window_system(nullptr);
   set_midi_output(nullptr);
   detail::reset_glyphs();

@@ -1,14 +1,20 @@
 // Internal to the platform layer: what shutdown() puts back, module by module.
 #pragma once
 
+#include <cstdint>
+
 namespace plat::detail {
 
 void reset_message_boxes();
 void reset_cursors();
 void reset_loop();  // forgets injected window-system events
 void reset_glyphs();  // the real glyph source again
-void reset_system_info();  // the headless adapter list empty again
+void reset_system_info();  // the headless adapter list empty again, real UUIDs again
 void reset_processes();  // headless starts journalled again
 void reset_command_arguments();  // read from the process again
+
+// Headless UUIDs come from their own generator with this seed (not the
+// program's, whose sequence tests rely on).
+void seed_headless_uuids(uint64_t seed);
 
 }  // namespace plat::detail

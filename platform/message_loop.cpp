@@ -9,6 +9,7 @@
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
+#include "platform/sent_call.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -83,7 +84,8 @@ intptr_t dispatch_message(const Msg& m) {
 }
 
 bool pump() {
-  // Step 1, messages sent from other threads and processes, joins with them.
+  // Step 1: messages sent from other threads and processes.
+  detail::run_sent_calls();
   if (!run_posted_messages()) return false;
   run_window_system_events();
   run_paints();

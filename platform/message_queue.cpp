@@ -1,14 +1,16 @@
 #include "platform/message_queue.h"
 
-#include <condition_variable>
+#include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bus_internal.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/sent_call.h"
 
 namespace plat {
 namespace {
@@ -22,6 +24,8 @@ struct Queue {
   std::mutex mutex;
   std::condition_variable cv;
   std::deque<Posted> items;
+  // Messages sent from other threads and processes, run before any posted one.
+  std::deque<std::shared_ptr<detail::SentCall>> sent;
   bool closed = false;
 };
 
@@ -54,12 +58,15 @@ struct QueueOwner {
       registry().queues.erase(id);
     }
     std::deque<Posted> left;
+    std::deque<std::shared_ptr<detail::SentCall>> unsent;
     {
       std::lock_guard<std::mutex> lock(queue->mutex);
       queue->closed = true;
       left.swap(queue->items);
+      unsent.swap(queue->sent);
     }
     run_droppers(left);
+    for (auto& call : unsent) call->abandon();
   }
 };
 
@@ -91,6 +98,21 @@ Queue& own_queue() {
   return *t_queue.queue;
 }
 
+// Runs the sent messages waiting for this thread, outside the queue's lock
+// (a handler may post, send or peek).
+void run_sent(Queue& q) {
+  for (;;) {
+    std::shared_ptr<detail::SentCall> call;
+    {
+      std::lock_guard<std::mutex> lock(q.mutex);
+      if (q.sent.empty()) return;
+      call = std::move(q.sent.front());
+      q.sent.pop_front();
+    }
+    call->run();
+  }
+}
+
 }  // namespace
 
 void ensure_queue() {
@@ -111,23 +133,30 @@ bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop) 
   {
     std::lock_guard<std::mutex> lock(registry().mutex);
     auto it = registry().windows.find(to);
-    if (it == registry().windows.end()) return false;
-    q = find_queue(it->second);
+    if (it != registry().windows.end()) q = find_queue(it->second);
   }
-  return push(q, Msg{to, id, w, l, 0}, std::move(drop));
+  if (q) return push(q, Msg{to, id, w, l, 0}, std::move(drop));
+  // A window of another process: only the values cross, so a payload stays
+  // the caller's (a pointer above 32 bits is refused).
+  return detail::bus_is_remote(to) && detail::bus_post(to, id, w, l);
 }
 
 bool get_message(Msg& out) {
   Queue& q = own_queue();
-  std::unique_lock<std::mutex> lock(q.mutex);
-  q.cv.wait(lock, [&] { return !q.items.empty(); });
-  out = q.items.front().msg;
-  q.items.pop_front();
-  return out.id != msg::quit;
+  for (;;) {
+    run_sent(q);
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.cv.wait(lock, [&] { return !q.items.empty() || !q.sent.empty(); });
+    if (!q.sent.empty()) continue;
+    out = q.items.front().msg;
+    q.items.pop_front();
+    return out.id != msg::quit;
+  }
 }
 
 bool peek_message(Msg& out) {
   Queue& q = own_queue();
+  run_sent(q);
   std::lock_guard<std::mutex> lock(q.mutex);
   if (q.items.empty()) return false;
   out = q.items.front().msg;
@@ -139,6 +168,18 @@ size_t queued_message_count() {
   Queue& q = own_queue();
   std::lock_guard<std::mutex> lock(q.mutex);
   return q.items.size();
+}
+
+bool wait_message(uint32_t ms) {
+  Queue& q = own_queue();
+  std::unique_lock<std::mutex> lock(q.mutex);
+  auto waiting = [&] { return !q.items.empty() || !q.sent.empty(); };
+  if (ms == 0xFFFFFFFFu) {
+    q.cv.wait(lock, waiting);
+    return true;
+  }
+  // Real time: the sender is another thread or process.
+  return q.cv.wait_for(lock, std::chrono::milliseconds(ms), waiting);
 }
 
 void post_quit_message(int code) {
@@ -178,4 +219,25 @@ void unbind_window_queue(Hwnd w) {
   run_droppers(dropped);
 }
 
+namespace detail {
+
+bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
+  std::shared_ptr<Queue> q = queue_of(owner);
+  if (!q) return false;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  if (q->closed) return false;
+  q->sent.push_back(std::move(call));
+  q->cv.notify_one();
+  return true;
+}
+
+ThreadId window_owner(Hwnd w) {
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  auto it = registry().windows.find(w);
+  return it == registry().windows.end() ? 0 : it->second;
+}
+
+void run_sent_calls() { run_sent(own_queue()); }
+
+}  // namespace detail
 }  // namespace plat

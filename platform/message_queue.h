@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/thread.h"
 
@@ -31,10 +32,26 @@ bool post_thread_message(ThreadId to, uint32_t id, uintptr_t w, uintptr_t l, Dro
 // Posts to the thread that owns window `to`; false when there is no such window.
 bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop = {});
 
-// Blocks until a message arrives; false for the quit message.
+// Messages sent to a window of another thread wait for that thread's next
+// get or peek (or loop pass), which runs them before any posted message; a
+// send that timed out is still handled then, its answer dropped.  A window of
+// another process (a handle of another block, bus.h) is reached over the bus;
+// its values must fit in 32 bits.
+// The window's answer; 0 when there is no such window or it never answered.
+intptr_t send_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l);
+// nullopt when there is no such window or no answer came within `ms` (real
+// time: the receiver is another thread or process).
+std::optional<intptr_t> send_message_timeout(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l,
+                                             uint32_t ms);
+
+// Blocks until a message arrives; false for the quit message.  Sent messages
+// that arrive meanwhile are run.
 bool get_message(Msg& out);
-// Takes the next message if there is one.
+// Runs the sent messages waiting, then takes the next posted one if any.
 bool peek_message(Msg& out);
+// Waits up to `ms` (real time; 0xFFFFFFFF: no limit) until a posted or sent
+// message waits for the calling thread; true when one does.  Runs nothing.
+bool wait_message(uint32_t ms);
 // How many messages wait in the calling thread's queue (a loop pass handles
 // only those present when it began).
 size_t queued_message_count();

@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/command_line.h"
@@ -27,6 +30,17 @@ namespace {
 std::atomic<bool> g_allow_real{false};
 std::atomic<Pid> g_next_fake_pid{0x40000000};
 
+// How the children ended, until someone asks.
+struct Ended {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::map<Pid, int> codes;
+};
+Ended& ended() {
+  static Ended* e = new Ended;  // reapers may outlive main
+  return *e;
+}
+
 bool starts_for_real() { return !is_headless() || g_allow_real; }
 
 // Each child gets a small thread that waits for it, so none is left a zombie
@@ -36,6 +50,10 @@ void reap(Pid pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::lock_guard lock(ended().mutex);
+    ended().codes[pid] = code;
+    ended().cv.notify_all();
   }).detach();
 }
 
@@ -124,6 +142,15 @@ bool open_with_default_handler(std::string_view target) {
     return true;
   }
   return start("xdg-open", {std::string(target)}).has_value();
+}
+
+std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {
+  std::unique_lock lock(ended().mutex);
+  auto done = [&] { return ended().codes.count(pid) != 0; };
+  if (!ended().cv.wait_for(lock, std::chrono::milliseconds(ms), done)) return std::nullopt;
+  const int code = ended().codes[pid];
+  ended().codes.erase(pid);
+  return code;
 }
 
 bool relaunch_self(std::string_view tail) {

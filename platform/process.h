@@ -5,6 +5,7 @@
 // starts, unless a test allows real starts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& a
 // Only http:// and https:// URLs and existing folders; anything else is
 // refused with a log line.  False too when no opener (xdg-open) starts.
 bool open_with_default_handler(std::string_view url_or_folder);
+// Waits up to `ms` (real time) for a child that spawn started to end: its
+// exit code, or 128 + the signal that ended it; nullopt when it still runs
+// (or was never started: headless starts are not real).  Answers once a child.
+std::optional<int> wait_for_exit(Pid pid, uint32_t ms);
 // Starts the program itself again with the tail split by the command-line rule.
 bool relaunch_self(std::string_view command_tail);
 

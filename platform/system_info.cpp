@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 
 #include "platform/init.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<std::vector<EthernetAddress>> g_headless_list{std::in_place};
+std::optional<std::mt19937_64> g_uuid_generator;  // headless: seeded, repeatable
 
 bool sys_path_exists(const std::string& path) {
   struct stat st;
@@ -36,6 +38,19 @@ bool is_physical_wired(const char* name) {
 }  // namespace
 
 std::array<uint8_t, 16> new_uuid() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_uuid_generator) {
+      std::array<uint8_t, 16> bytes;
+      for (size_t i = 0; i < bytes.size(); i += 8) {
+        const uint64_t v = (*g_uuid_generator)();
+        for (size_t j = 0; j < 8; ++j) bytes[i + j] = uint8_t(v >> (8 * j));
+      }
+      bytes[6] = uint8_t((bytes[6] & 0x0F) | 0x40);  // version 4
+      bytes[8] = uint8_t((bytes[8] & 0x3F) | 0x80);  // the RFC variant
+      return bytes;
+    }
+  }
   uuid_t id;
   uuid_generate_random(id);
   std::array<uint8_t, 16> bytes;
@@ -84,7 +99,16 @@ void set_ethernet_addresses(std::optional<std::vector<EthernetAddress>> list) {
 }
 
 namespace detail {
-void reset_system_info() { set_ethernet_addresses(std::vector<EthernetAddress>{}); }
+void reset_system_info() {
+  set_ethernet_addresses(std::vector<EthernetAddress>{});
+  std::lock_guard lock(g_mutex);
+  g_uuid_generator.reset();
+}
+
+void seed_headless_uuids(uint64_t seed) {
+  std::lock_guard lock(g_mutex);
+  g_uuid_generator.emplace(seed ^ 0x9E3779B97F4A7C15ull);
+}
 }  // namespace detail
 
 }  // namespace plat

@@ -8,7 +8,8 @@
 
 namespace plat {
 
-// The 16 bytes of a new random (version 4) UUID.
+// The 16 bytes of a new random (version 4) UUID.  Headless, the sequence
+// follows the test's seed (a generator of its own, apart from random15's).
 std::array<uint8_t, 16> new_uuid();
 
 // The operating-system version the program reports: it answers as the NT

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/bus_internal.h"
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -24,7 +25,6 @@ struct WindowRecord {
 struct Windows {
   std::recursive_mutex mutex;
   std::map<Hwnd, WindowRecord> records;
-  Hwnd next = 0x100;
   Hwnd main = 0;
 };
 
@@ -122,7 +122,8 @@ Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc
       log_line("create_window: a child needs an existing parent");
       return 0;
     }
-    Hwnd w = windows().next++;
+    // From this process's handle block, so no other process has the handle.
+    Hwnd w = detail::bus_new_handle();
     s.hwnd = w;
     s.kind = p.kind;
     s.parent = p.parent;
@@ -168,6 +169,7 @@ void destroy_window(Hwnd w) {
   journal(w, "destroy", Rect{});
   detail::window_system().destroyed(w);
   unbind_window_queue(w);
+  detail::bus_window_gone(w);
 }
 
 namespace detail {
@@ -177,8 +179,11 @@ bool window_class(Hwnd w, WindowClass& out) {
 }  // namespace detail
 
 bool is_window(Hwnd w) {
-  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
-  return windows().records.count(w) != 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    if (windows().records.count(w) != 0) return true;
+  }
+  return detail::bus_is_remote(w) && detail::bus_is_window(w);
 }
 
 bool is_iconic(Hwnd w) {

@@ -13,6 +13,11 @@ namespace {
 using plat::bus::FrameKind;
 using Bytes = std::vector<uint8_t>;
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes frame(FrameKind kind, Bytes payload = {}) {
   return *plat::bus::write_frame(kind, 7, 0x12345678, 0x4A, 14, 0xFFFFFFFF, payload);
 }
@@ -71,6 +76,43 @@ TEST(BusFrameTest, ReaderRefusesMalformedFrames) {
     std::string error;
     EXPECT_FALSE(plat::bus::read_frame(c.bytes, &error).has_value()) << c.why;
     EXPECT_FALSE(error.empty()) << c.why;
+  }
+}
+
+TEST(BusFrameTest, AssemblerJoinsFullPacketsAndRefusesOthers) {
+  using Step = plat::bus::FrameAssembler::Step;
+  const size_t packet = plat::bus::kPacketSize;
+  const Bytes big = frame(FrameKind::copy_data, Bytes(2 * packet + 100, 0x33));
+  Bytes longer = frame(FrameKind::post);
+  longer.push_back(1);  // one byte past what the header says
+  auto part = [&](size_t from, size_t n) { return Bytes(big.begin() + from, big.begin() + from + n); };
+
+  plat::bus::FrameAssembler a;
+  EXPECT_EQ(a.add(part(0, packet)), Step::more);
+  EXPECT_EQ(a.add(part(packet, packet)), Step::more);
+  ASSERT_EQ(a.add(part(2 * packet, big.size() - 2 * packet)), Step::frame);
+  EXPECT_EQ(a.frame(), big);
+  const Bytes small = frame(FrameKind::ping);
+  ASSERT_EQ(a.add(small), Step::frame);  // the next packet starts a new frame
+  EXPECT_EQ(a.frame(), small);
+
+  struct Case {
+    const char* why;
+    std::vector<Bytes> packets;  // the last one is refused
+  } cases[] = {
+      {"short first packet", {part(0, 31)}},
+      {"a middle packet not full", {part(0, packet), part(packet, packet - 1)}},
+      {"a last packet too long", {part(0, packet), part(packet, packet), part(2 * packet, big.size() - 2 * packet - 1) + Bytes{1, 2}}},
+      {"a packet longer than its frame", {longer}},
+      {"length over 1 MiB", {Bytes(big.begin(), big.begin() + 28) + Bytes{0, 0, 0x20, 0}}},
+  };
+  for (const Case& c : cases) {
+    plat::bus::FrameAssembler b;
+    for (size_t i = 0; i + 1 < c.packets.size(); ++i) EXPECT_EQ(b.add(c.packets[i]), Step::more) << c.why;
+    std::string error;
+    EXPECT_EQ(b.add(c.packets.back(), &error), Step::error) << c.why;
+    EXPECT_FALSE(error.empty()) << c.why;
+    EXPECT_EQ(b.add(small), Step::frame) << c.why << ": the assembler starts again";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/init.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -83,6 +84,26 @@ TEST(HeadlessPlatformTest, BoxFromAnotherThreadIsLoggedAndDefaulted) {
   EXPECT_TRUE(hp.journal().empty());
   ASSERT_EQ(hp.log_lines().size(), 1u);
   EXPECT_NE(hp.log_lines()[0].find("bg"), std::string::npos);
+}
+
+TEST(HeadlessPlatformTest, UuidsFollowTheSeedWithoutShiftingRandomDraws) {
+  auto run = [](uint64_t seed, bool take_uuids) {
+    test::HeadlessPlatform platform({.seed = seed});
+    std::vector<std::array<uint8_t, 16>> uuids;
+    if (take_uuids) uuids = {plat::new_uuid(), plat::new_uuid()};
+    return std::pair(uuids, plat::random15());
+  };
+  auto [first, draw] = run(3, true);
+  auto [again, draw_again] = run(3, true);
+  auto [other, other_draw] = run(4, true);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+  EXPECT_NE(first[0], first[1]);
+  for (const auto& u : first) {
+    EXPECT_EQ(u[6] >> 4, 4) << "version 4";
+    EXPECT_EQ(u[8] >> 6, 2) << "RFC variant";
+  }
+  EXPECT_EQ(run(3, false).second, draw) << "UUIDs do not take from the program's generator";
 }
 
 TEST(HeadlessPlatformTest, OverlaySwitch) {

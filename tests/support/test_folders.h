@@ -1,5 +1,6 @@
-// Temporary program, data and config folders installed through the folder
-// overrides for the life of the object; the previous settings come back after.
+// Temporary program, data, config and bus folders installed through the
+// folder overrides (TAVREL_*_DIR) for the life of the object; the previous
+// settings come back after.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,8 @@ class TestFolders {
   std::string program() const { return root_ / "program/"; }
   std::string data() const { return root_ / "data/"; }
   std::string config() const { return root_ / "config/"; }
+  // The hall bus's folder (TAVREL_BUS_DIR), private to the user.
+  std::string bus() const { return root_ / "bus/"; }
   std::string root() const { return root_.path(); }
 
   // Sends writes under the program folder to the per-user overlay.
@@ -27,7 +30,7 @@ class TestFolders {
 
  private:
   TempFolder root_;
-  std::optional<std::string> saved_[3];
+  std::optional<std::string> saved_[4];
 };
 
 }  // namespace test

@@ -1,0 +1,199 @@
+// Messages to windows of other processes.  Each thread keeps its own
+// connection to each peer, so a reply comes back to the thread that waits
+// for it; a reply that comes too late is recognised by its serial and
+// skipped.  A peer whose endpoint refuses connections is gone, and its block
+// is removed.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/bus_internal.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+
+namespace plat::detail {
+namespace {
+
+// Posts and liveness questions: a live peer's bus thread answers at once.
+constexpr uint32_t kQueryTimeoutMs = 2000;
+
+struct Connection {
+  int fd = -1;
+  uint32_t generation = 0;
+  ~Connection() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// By endpoint path; connections of an older setup of the bus are dropped.
+thread_local std::map<std::string, std::unique_ptr<Connection>> t_connections;
+std::atomic<uint32_t> g_serial{1};
+
+enum class Outcome { answered, no_window, gone, failed };
+
+struct Result {
+  Outcome outcome = Outcome::failed;
+  intptr_t value = 0;
+};
+
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+// A connected socket, -1 when the peer is unreachable; `gone` when nobody
+// listens on the endpoint any more.
+int connect_to(const std::string& endpoint, const Deadline& deadline, bool& gone) {
+  gone = false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (endpoint.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, endpoint.c_str(), endpoint.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && deadline.remaining_ms() > 0) {  // the peer's backlog is full
+      ::usleep(1000);
+      continue;
+    }
+    gone = errno == ECONNREFUSED || errno == ENOENT;
+    ::close(fd);
+    return -1;
+  }
+  if (!same_user(fd)) {
+    log_line("bus: refused a peer of another user");
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void drop_connection(const std::string& endpoint) { t_connections.erase(endpoint); }
+
+// Sends `frame` to the owner of `to` and, when `reply` is set, waits for the
+// answer up to the deadline.
+Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool reply,
+                const Deadline& deadline) {
+  const uint32_t block = to >> 12;
+  auto peer = read_block(block);
+  if (!peer) {
+    log_line("bus: no process owns window %u", to);
+    return {Outcome::gone};
+  }
+  const uint32_t generation = bus_generation();
+  for (int attempt = 0;; ++attempt) {
+    auto& slot = t_connections[peer->endpoint];
+    const bool fresh = !slot || slot->generation != generation;
+    if (fresh) {
+      bool gone = false;
+      slot.reset();
+      int fd = connect_to(peer->endpoint, deadline, gone);
+      if (fd < 0) {
+        drop_connection(peer->endpoint);
+        if (gone) {
+          remove_dead_block(block, *peer);
+          return {Outcome::gone};
+        }
+        log_line("bus: cannot reach the owner of window %u", to);
+        return {Outcome::failed};
+      }
+      slot = std::make_unique<Connection>();
+      slot->fd = fd;
+      slot->generation = generation;
+    }
+    const int fd = slot->fd;
+    if (send_frame_packets(fd, frame, deadline)) break;
+    const int err = errno;
+    drop_connection(peer->endpoint);
+    // A kept connection may be to a peer that went since: try a new one once.
+    if ((err == EPIPE || err == ECONNRESET || err == ENOTCONN) && !fresh && attempt == 0)
+      continue;
+    log_line("bus: sending to window %u failed: %s", to,
+             deadline.passed() ? "timed out" : std::strerror(err));
+    return {Outcome::failed};
+  }
+  if (!reply) return {Outcome::answered};
+
+  const int fd = t_connections[peer->endpoint]->fd;
+  uint8_t buffer[bus::kFrameHeaderSize + 16];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    if (n > 0 && size_t(n) <= sizeof buffer) {
+      auto f = bus::read_frame(std::span(buffer, size_t(n)));
+      if (f && f->kind == bus::FrameKind::reply && f->serial == serial)
+        return {f->wparam ? Outcome::answered : Outcome::no_window, intptr_t(int32_t(f->lparam))};
+      continue;  // an answer that came too late for an earlier request
+    }
+    if (n > 0) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      drop_connection(peer->endpoint);
+      log_line("bus: the owner of window %u went away before answering", to);
+      return {Outcome::failed};
+    }
+    const uint32_t left = deadline.remaining_ms();
+    if (left == 0) return {Outcome::failed};
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, int(std::min<uint32_t>(left, 1u << 30)));
+  }
+}
+
+Result request(Hwnd to, bus::FrameKind kind, uint32_t id, uint64_t w, uint64_t l,
+               std::span<const uint8_t> payload, uint32_t timeout_ms) {
+  const Deadline deadline(timeout_ms);
+  const uint32_t serial = g_serial.fetch_add(1);
+  auto frame = bus::write_frame(kind, serial, to, id, w, l, payload);
+  if (!frame) {
+    log_line("bus: refused a message for window %u: %s", to,
+             payload.size() > bus::kMaxFramePayload ? "payload over 1 MiB"
+                                                    : "a value above 32 bits");
+    return {Outcome::failed};
+  }
+  return exchange(to, serial, *frame, kind != bus::FrameKind::post, deadline);
+}
+
+void journal(Hwnd to, const char* what, std::vector<int64_t> values) {
+  if (!is_headless()) return;
+  JournalEntry e;
+  e.kind = JournalKind::bus;
+  e.owner = to;
+  e.text = what;
+  e.values = std::move(values);
+  Journal::record(std::move(e));
+}
+
+}  // namespace
+
+bool bus_post(Hwnd to, uint32_t id, uint64_t w, uint64_t l) {
+  journal(to, "post", {int64_t(id), int64_t(w), int64_t(l)});
+  return request(to, bus::FrameKind::post, id, w, l, {}, kQueryTimeoutMs).outcome ==
+         Outcome::answered;
+}
+
+bool bus_is_window(Hwnd to) {
+  return request(to, bus::FrameKind::is_window, 0, 0, 0, {}, kQueryTimeoutMs).outcome ==
+         Outcome::answered;
+}
+
+std::optional<intptr_t> bus_send(Hwnd to, uint32_t id, uint64_t w, uint64_t l,
+                                 std::span<const uint8_t> payload, uint32_t timeout_ms) {
+  if (id != msg::copy_data) journal(to, "send", {int64_t(id), int64_t(w), int64_t(l)});
+  Result r = request(to, bus::FrameKind::copy_data, id, w, l, payload, timeout_ms);
+  if (r.outcome == Outcome::answered) return r.value;
+  if (r.outcome == Outcome::no_window) log_line("bus: window %u is gone", to);
+  return std::nullopt;
+}
+
+}  // namespace plat::detail

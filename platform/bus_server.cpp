@@ -1,0 +1,251 @@
+// The bus thread: it accepts peers of this user on the process's endpoint,
+// joins their packets into frames and delivers them.  Posts go to the target
+// window's queue; sent messages (copy-data among them) wait for the window's
+// owner thread, which answers on the same connection; pings and liveness
+// questions are answered here.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/bus_internal.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "platform/sent_call.h"
+#include "platform/thread.h"
+#include "platform/window_system.h"
+
+namespace plat::detail {
+namespace {
+
+constexpr size_t kMaxConnections = 256;
+
+// Closed when the last holder lets go: the bus thread, or a sent message
+// still waiting for its owner thread's answer.
+struct Connection {
+  int fd;
+  bus::FrameAssembler assembler;
+  explicit Connection(int f) : fd(f) {}
+  ~Connection() { ::close(fd); }
+};
+
+struct Server {
+  std::mutex mutex;
+  int listen_fd = -1;
+  int wake_fd = -1;
+  std::unique_ptr<Thread> thread;
+};
+
+Server& server() {
+  static Server* s = new Server;
+  return *s;
+}
+
+// A sent message from another process, run by the target window's owner.
+class BusSentCall : public SentCall {
+ public:
+  BusSentCall(std::shared_ptr<Connection> conn, const bus::Frame& f)
+      : conn_(std::move(conn)),
+        serial_(f.serial),
+        target_(f.target),
+        message_(f.message),
+        wparam_(f.wparam),
+        lparam_(f.lparam),
+        payload_(f.payload.begin(), f.payload.end()) {}
+
+  void run() override {
+    if (!is_window(target_)) return abandon();
+    intptr_t result;
+    if (message_ == msg::copy_data) {
+      CopyData data{lparam_, uint32_t(payload_.size()), payload_.data()};
+      result = send_to_proc(target_, message_, wparam_, reinterpret_cast<uintptr_t>(&data));
+    } else {
+      result = send_to_proc(target_, message_, wparam_, lparam_);
+    }
+    send_reply(conn_->fd, serial_, target_, true, result);
+  }
+  void abandon() override { send_reply(conn_->fd, serial_, target_, false, 0); }
+
+ private:
+  std::shared_ptr<Connection> conn_;
+  uint32_t serial_, target_, message_, wparam_, lparam_;
+  std::vector<uint8_t> payload_;
+};
+
+void deliver(const std::shared_ptr<Connection>& conn, const bus::Frame& f) {
+  switch (f.kind) {
+    case bus::FrameKind::post:
+      if (window_owner(f.target) == 0 || !post_message(f.target, f.message, f.wparam, f.lparam))
+        log_line("bus: a post for window %u, which is not here, was dropped", f.target);
+      return;
+    case bus::FrameKind::copy_data: {
+      const ThreadId owner = window_owner(f.target);
+      if (owner == 0 || !queue_sent_call(owner, std::make_shared<BusSentCall>(conn, f)))
+        send_reply(conn->fd, f.serial, f.target, false, 0);
+      return;
+    }
+    case bus::FrameKind::ping:
+      send_reply(conn->fd, f.serial, f.target, true, 0);
+      return;
+    case bus::FrameKind::is_window:
+      send_reply(conn->fd, f.serial, f.target, window_owner(f.target) != 0, 0);
+      return;
+    case bus::FrameKind::reply:
+      log_line("bus: a reply came to the endpoint; dropped");
+      return;
+  }
+}
+
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+void accept_peers(int listen_fd, std::vector<std::shared_ptr<Connection>>& conns) {
+  for (;;) {
+    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!same_user(fd)) {
+      log_line("bus: refused a peer of another user");
+      ::close(fd);
+    } else if (conns.size() >= kMaxConnections) {
+      log_line("bus: too many peers; one refused");
+      ::close(fd);
+    } else {
+      conns.push_back(std::make_shared<Connection>(fd));
+    }
+  }
+}
+
+// Reads what the connection holds; false when it is to be closed.
+bool read_packets(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>& buffer) {
+  for (;;) {
+    const ssize_t n = ::recv(conn->fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) return false;  // the peer closed
+    if (size_t(n) > buffer.size()) {
+      log_line("bus: refused a packet over %zu bytes", buffer.size());
+      return false;
+    }
+    std::string error;
+    switch (conn->assembler.add(std::span(buffer.data(), size_t(n)), &error)) {
+      case bus::FrameAssembler::Step::more:
+        break;
+      case bus::FrameAssembler::Step::error:
+        log_line("bus: refused a frame: %s", error.c_str());
+        return false;
+      case bus::FrameAssembler::Step::frame: {
+        auto frame = bus::read_frame(conn->assembler.frame(), &error);
+        if (!frame) {
+          log_line("bus: refused a frame: %s", error.c_str());
+          return false;
+        }
+        deliver(conn, *frame);
+        break;
+      }
+    }
+  }
+}
+
+uint32_t serve(int listen_fd, int wake_fd) {
+  std::vector<std::shared_ptr<Connection>> conns;
+  std::vector<uint8_t> buffer(bus::kPacketSize);
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.assign({{wake_fd, POLLIN, 0}, {listen_fd, POLLIN, 0}});
+    for (auto& c : conns) fds.push_back({c->fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      log_line("bus: poll failed: %s", std::strerror(errno));
+      return 1;
+    }
+    if (fds[0].revents) return 0;
+    // Connections first: the list grows below.
+    std::vector<std::shared_ptr<Connection>> kept;
+    for (size_t i = 0; i < conns.size(); ++i) {
+      const short ev = fds[i + 2].revents;
+      bool keep = true;
+      if (ev & POLLIN)
+        keep = read_packets(conns[i], buffer);  // reads up to the end a closing peer left
+      else if (ev & (POLLHUP | POLLERR | POLLNVAL))
+        keep = false;
+      if (keep) kept.push_back(conns[i]);
+    }
+    conns.swap(kept);
+    if (fds[1].revents & POLLIN) accept_peers(listen_fd, conns);
+  }
+}
+
+}  // namespace
+
+bool send_frame_packets(int fd, std::span<const uint8_t> frame, const Deadline& deadline) {
+  size_t done = 0;
+  while (done < frame.size()) {
+    const size_t part = std::min(bus::kPacketSize, frame.size() - done);
+    const ssize_t n = ::send(fd, frame.data() + done, part, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == ssize_t(part)) {
+      done += part;
+      continue;
+    }
+    if (n >= 0) return false;  // a packet goes whole or not at all
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const uint32_t left = deadline.remaining_ms();
+    if (left == 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, int(std::min<uint32_t>(left, 1u << 30)));
+  }
+  return true;
+}
+
+void send_reply(int fd, uint32_t serial, uint32_t target, bool handled, intptr_t result) {
+  auto bytes = bus::write_frame(bus::FrameKind::reply, serial, target, 0, handled ? 1 : 0,
+                                uint32_t(result), {});
+  if (bytes) ::send(fd, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool start_bus_server(int listen_fd) {
+  Server& s = server();
+  std::lock_guard lock(s.mutex);
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    log_line("bus: no eventfd: %s", std::strerror(errno));
+    return false;
+  }
+  s.thread = Thread::start("bus", [listen_fd, wake] { return serve(listen_fd, wake); });
+  if (!s.thread) {
+    ::close(wake);
+    return false;
+  }
+  s.listen_fd = listen_fd;
+  s.wake_fd = wake;
+  return true;
+}
+
+void stop_bus_server() {
+  Server& s = server();
+  std::lock_guard lock(s.mutex);
+  if (!s.thread) return;
+  const uint64_t one = 1;
+  (void)!::write(s.wake_fd, &one, sizeof one);
+  if (!s.thread->join_for(5000)) {
+    log_line("bus: the bus thread did not stop; left to end by itself");
+    s.thread->detach();
+  } else {
+    ::close(s.listen_fd);
+    ::close(s.wake_fd);
+  }
+  s.thread.reset();
+  s.listen_fd = -1;
+  s.wake_fd = -1;
+}
+
+}  // namespace plat::detail

@@ -1,0 +1,370 @@
+// tavrel_hall: a stand-in for the game hall, for tests and for trying the
+// client by hand.  It publishes the hall's frame class on the bus, prints
+// "hall <handle>", then runs a script read line by line from standard input
+// while it keeps answering the bus:
+//
+//   spawn <program> <line>            start the client with the '|' line as its
+//                                     one argument; field 3 becomes our handle
+//   expect post <msg> within <ms>     wait for a message (posted or sent)
+//   expect copydata <kind> within <ms>
+//   copydata <kind> @<file> [within <ms>]   send the file's bytes, enciphered
+//                                     (kinds 2 and 5 go plain), to the client
+//   post <msg> [<w> [<l>]]            post to the client
+//   answer <n>                        what copy-data to the hall answers (1)
+//   user <id>                         the user id of sign answers
+//   answer-sign <text>                answer the last web-sign request (0x910C)
+//                                     with copy-data 14 to the window in its
+//                                     wParam, echoing its token
+//   sleep <ms>                        stop answering for a while
+//   die                               end at once by SIGKILL, leaving the bus
+//                                     files behind as a crash does
+//   wait-exit [within <ms>]           wait for the spawned client to end
+//
+// The client is the window named by the last 0x9105 or 0x9118 post.  Every
+// message the hall gets is printed as one line: "post 0x<msg> <w> <l>" or
+// "copydata <kind> <from> <size> <hex bytes, deciphered>"; each command
+// answers with a line of its own ("expected ...", "missed ...", "sent ...",
+// "failed ...", "error ...").  The hall ends when its input ends.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bus.h"
+#include "platform/deadline.h"
+#include "platform/event.h"
+#include "platform/file_system.h"
+#include "platform/init.h"
+#include "platform/message_loop.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "shell/hall_cipher.h"
+
+namespace {
+
+constexpr uint32_t kGameStart = 0x9105;
+constexpr uint32_t kMatchStart = 0x9118;
+constexpr uint32_t kWebSign = 0x910C;
+constexpr uint32_t kSignAnswerKind = 14;
+constexpr uint32_t kCopyDataTimeoutMs = 5000;
+constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
+constexpr size_t kSignTextSize = 260;
+
+void say(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string hex_message(uint32_t id) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", id);
+  return buf;
+}
+
+std::string hex_bytes(std::span<const uint8_t> bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// The status record travels plain; every other record is enciphered.
+bool plain_kind(uint32_t kind) { return kind == 2 || kind == 5; }
+
+std::optional<uint32_t> number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (*end != '\0' || v < INT32_MIN || v > UINT32_MAX) return std::nullopt;
+  return uint32_t(v);
+}
+
+// Lines of standard input, read by a thread of their own.
+class ScriptReader {
+ public:
+  explicit ScriptReader(plat::ThreadId main) {
+    thread_ = plat::Thread::start("script", [this, main] {
+      char* line = nullptr;
+      size_t cap = 0;
+      ssize_t n;
+      while ((n = getline(&line, &cap, stdin)) >= 0) {
+        std::string text(line, size_t(n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        push(std::move(text), false);
+        plat::post_thread_message(main, kScriptWake, 0, 0);
+      }
+      std::free(line);
+      push({}, true);
+      plat::post_thread_message(main, kScriptWake, 0, 0);
+      return 0u;
+    });
+    thread_->detach();  // blocked in a read when the hall ends
+  }
+  // The next line; nullopt when none waits.  `ended` once input ended.
+  std::optional<std::string> next(bool& ended) {
+    std::lock_guard lock(mutex_);
+    ended = ended_ && lines_.empty();
+    if (lines_.empty()) return std::nullopt;
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+  }
+
+ private:
+  void push(std::string line, bool end) {
+    std::lock_guard lock(mutex_);
+    if (end)
+      ended_ = true;
+    else
+      lines_.push_back(std::move(line));
+  }
+  std::mutex mutex_;
+  std::deque<std::string> lines_;
+  bool ended_ = false;
+  std::unique_ptr<plat::Thread> thread_;
+};
+
+class Hall : public plat::WindowProc {
+ public:
+  bool open() {
+    plat::WindowParams p;
+    p.kind = plat::WindowKind::message_only;
+    p.title = "hall";
+    self_ = plat::create_window(plat::WindowClass{"RaziZuduFrame"}, p, this);
+    return self_ != 0 && plat::publish_class(self_, "RaziZuduFrame");
+  }
+  plat::Hwnd self() const { return self_; }
+
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
+    if (id == plat::msg::copy_data) {
+      const auto* data = reinterpret_cast<const plat::CopyData*>(l);
+      std::span<const uint8_t> bytes(data->bytes, data->size);
+      std::optional<std::vector<uint8_t>> plain;
+      if (!plain_kind(data->kind)) plain = DecipherHallRecord(bytes);
+      // Printed once the answer is on its way: a reader of our output may be
+      // the sender, waiting for the answer before it reads.
+      later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) + " " +
+                       std::to_string(data->size) + " " + hex_bytes(plain ? *plain : bytes));
+      got_.push_back({true, data->kind});
+      return copy_answer_;
+    }
+    if (id < plat::msg::user) return 0;  // our own window's create, size and destroy
+    say("post " + hex_message(id) + " " + std::to_string(w) + " " + std::to_string(l));
+    if (id == kGameStart || id == kMatchStart) client_ = plat::Hwnd(w);
+    if (id == kMatchStart) user_id_ = uint32_t(l);
+    if (id == kWebSign) sign_ = {plat::Hwnd(w), uint32_t(l)};
+    got_.push_back({false, id});
+    return 0;
+  }
+
+  // One script line; false ends the hall.
+  void run(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    const std::string rest = line.size() > verb.size() ? trim(line.substr(verb.size())) : "";
+    if (verb.empty() || verb[0] == '#') return;
+    if (verb == "spawn" && !args.empty()) return spawn(args[0], trim(rest.substr(args[0].size())));
+    if (verb == "expect" && args.size() == 4 && args[2] == "within") return expect(args);
+    if (verb == "copydata" && (args.size() == 2 || (args.size() == 4 && args[2] == "within")))
+      return copydata(args);
+    if (verb == "post" && !args.empty() && args.size() <= 3) return post(args);
+    if (verb == "answer" && args.size() == 1 && number(args[0])) {
+      copy_answer_ = int32_t(*number(args[0]));
+      return say("ok answer");
+    }
+    if (verb == "user" && args.size() == 1 && number(args[0])) {
+      user_id_ = *number(args[0]);
+      return say("ok user");
+    }
+    if (verb == "answer-sign") return answer_sign(rest);
+    if (verb == "sleep" && args.size() == 1 && number(args[0])) {
+      say("sleeping " + args[0]);
+      plat::Deadline until(*number(args[0]));
+      while (!until.passed()) ::usleep(1000 * std::min<uint32_t>(until.remaining_ms(), 50));
+      return say("slept " + args[0]);
+    }
+    if (verb == "die") {
+      std::fflush(stdout);
+      ::raise(SIGKILL);
+    }
+    if (verb == "wait-exit" && (args.empty() || (args.size() == 2 && args[0] == "within")))
+      return wait_exit(args.empty() ? 10000 : number(args[1]).value_or(0));
+    say("error " + line);
+  }
+
+  // Handles what waits for the hall: sent messages, posts.
+  void drain() {
+    plat::Msg m;
+    for (;;) {
+      const bool got = plat::peek_message(m);  // runs sent messages first
+      for (const std::string& line : later_) say(line);
+      later_.clear();
+      if (!got) return;
+      if (m.hwnd) plat::dispatch_message(m);
+    }
+  }
+
+ private:
+  struct Got {
+    bool copy;
+    uint32_t id;  // message, or copy-data kind
+  };
+
+  static std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+  }
+
+  // Pumps until `done` or the time is up.
+  bool wait_until(const std::function<bool()>& done, uint32_t ms) {
+    plat::Deadline until(ms);
+    for (;;) {
+      drain();
+      if (done()) return true;
+      if (until.passed()) return false;
+      plat::wait_message(std::min<uint32_t>(until.remaining_ms(), 20));  // `done` may not be a message
+    }
+  }
+
+  void spawn(const std::string& program, const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line + "|") {
+      if (c == '|') {
+        fields.push_back(field);
+        field.clear();
+      } else {
+        field += c;
+      }
+    }
+    if (line.empty()) fields.clear();
+    while (fields.size() < 4) fields.push_back("0");
+    fields[3] = std::to_string(self_);
+    if (fields.size() > 5) user_id_ = number(fields[5]).value_or(user_id_);
+    std::string joined;
+    for (size_t i = 0; i < fields.size(); ++i) joined += (i ? "|" : "") + fields[i];
+    child_ = plat::spawn(program, {joined});
+    say(child_ ? "spawned " + std::to_string(*child_) : "failed spawn");
+  }
+
+  void expect(const std::vector<std::string>& args) {
+    const bool copy = args[0] == "copydata";
+    auto id = number(args[1]);
+    auto ms = number(args[3]);
+    if ((!copy && args[0] != "post") || !id || !ms) return say("error expect");
+    const std::string what = args[0] + " " + (copy ? args[1] : hex_message(*id));
+    auto match = [&] {
+      for (auto it = got_.begin(); it != got_.end(); ++it)
+        if (it->copy == copy && it->id == *id) {
+          got_.erase(it);
+          return true;
+        }
+      return false;
+    };
+    say((wait_until(match, *ms) ? "expected " : "missed ") + what);
+  }
+
+  void copydata(const std::vector<std::string>& args) {
+    auto kind = number(args[0]);
+    const uint32_t ms = args.size() == 4 ? number(args[3]).value_or(0) : kCopyDataTimeoutMs;
+    if (!kind || args[1].size() < 2 || args[1][0] != '@') return say("error copydata");
+    auto bytes = plat::fs::read_file(args[1].substr(1));
+    if (!bytes) return say("error cannot read " + args[1].substr(1));
+    std::vector<uint8_t> record = plain_kind(*kind) ? *bytes : EncipherHallRecord(*bytes);
+    auto answer = plat::send_copy_data(client_, self_, *kind, record, ms);
+    say(answer ? "sent copydata " + args[0] + " " + std::to_string(*answer)
+               : "failed copydata " + args[0]);
+  }
+
+  void post(const std::vector<std::string>& args) {
+    auto id = number(args[0]);
+    auto w = args.size() > 1 ? number(args[1]) : std::optional<uint32_t>(0);
+    auto l = args.size() > 2 ? number(args[2]) : std::optional<uint32_t>(0);
+    if (!id || !w || !l) return say("error post");
+    const bool ok = plat::post_message(client_, *id, *w, *l);
+    say((ok ? "sent post " : "failed post ") + hex_message(*id));
+  }
+
+  // The answer record: user id, a word not read, the text (260 bytes with
+  // its NUL), the request's token.
+  void answer_sign(const std::string& text) {
+    if (!sign_) return say("error no sign request");
+    std::vector<uint8_t> record(4 + 4 + kSignTextSize + 4, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) record[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, user_id_);
+    std::copy_n(text.begin(), std::min(text.size(), kSignTextSize - 1), record.begin() + 8);
+    put32(8 + kSignTextSize, sign_->second);
+    auto answer = plat::send_copy_data(sign_->first, self_, kSignAnswerKind,
+                                       EncipherHallRecord(record), kCopyDataTimeoutMs);
+    say(answer ? "sent sign " + std::to_string(*answer) : "failed sign");
+  }
+
+  void wait_exit(uint32_t ms) {
+    if (!child_) return say("error nothing spawned");
+    std::optional<int> code;
+    wait_until([&] { return (code = plat::wait_for_exit(*child_, 0)).has_value(); }, ms);
+    if (!code) code = plat::wait_for_exit(*child_, 0);
+    say(code ? "exit " + std::to_string(*code) : "failed wait-exit");
+  }
+
+  plat::Hwnd self_ = 0;
+  plat::Hwnd client_ = 0;
+  uint32_t user_id_ = 0;
+  intptr_t copy_answer_ = 1;
+  std::optional<std::pair<plat::Hwnd, uint32_t>> sign_;
+  std::deque<Got> got_;
+  std::vector<std::string> later_;
+  std::optional<plat::Pid> child_;
+};
+
+}  // namespace
+
+int main() {
+  plat::InitOptions options;
+  options.backend = plat::Backend::headless;
+  if (!plat::init(options)) return 1;
+  plat::allow_real_processes(true);
+  Hall hall;
+  if (!hall.open()) {
+    say("error cannot publish the hall's window");
+    return 1;
+  }
+  say("hall " + std::to_string(hall.self()));
+  ScriptReader script(plat::current_thread_id());
+  for (;;) {
+    hall.drain();
+    bool ended = false;
+    if (auto line = script.next(ended)) {
+      hall.run(*line);
+      continue;
+    }
+    if (ended) break;
+    plat::wait_message(plat::kInfinite);
+  }
+  plat::destroy_window(hall.self());
+  plat::shutdown();
+  return 0;
+}
