@@ -108,6 +108,13 @@ bool CGameAppBase::LoadMatchEnterData(const uint8_t* data, uint32_t length) {
               kMatchEnterDataBytes);
     return false;
   }
+  const TableInfo table = ReadAt<TableInfo>(data, kMatchRoomWords * 4);
+  if (table.seatedCount < 0 || table.seatedCount > SeatLimit() || table.lookerCount < 0 ||
+      table.lookerCount > kLookerCount) {
+    LogPrintf("LoadMatchEnterData: refused, %d seated and %d watching", table.seatedCount,
+              table.lookerCount);
+    return false;
+  }
   size_t at = 0;
   room_ = ReadAt<RoomInfo>(data, at);
   at += sizeof(RoomInfo);
@@ -115,7 +122,7 @@ bool CGameAppBase::LoadMatchEnterData(const uint8_t* data, uint32_t length) {
   // the table block.
   std::memcpy(match_room_tail_, data + at, sizeof match_room_tail_);
   at += sizeof match_room_tail_;
-  table_ = ReadAt<TableInfo>(data, at);
+  table_ = table;
   at += sizeof(TableInfo);
   seats_[0] = ReadAt<UserRecord>(data, at);
   EndUserTexts(seats_[0]);

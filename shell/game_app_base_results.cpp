@@ -18,13 +18,16 @@ T ReadAt(const uint8_t* data, size_t offset) {
 
 int32_t WordAt(const uint8_t* data, size_t word) { return ReadAt<int32_t>(data, word * 4); }
 
+// The records' counts wrap at 32 bits as the server's do; never undefined.
+int32_t Sum(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
 void CountOutcome(UserRecord& user, int32_t d) {
   if (d > 0)
-    ++user.wins;
+    user.wins = Sum(user.wins, 1);
   else if (d < 0)
-    ++user.losses;
+    user.losses = Sum(user.losses, 1);
   else
-    ++user.draws;
+    user.draws = Sum(user.draws, 1);
 }
 
 }  // namespace
@@ -48,21 +51,22 @@ bool CGameAppBase::ApplyGameResult(const uint8_t* data, uint32_t length) {
       UserRecord& u = seats_[c];
       u.levelIndex = r.levelIndex[c];
       CopyTextField(u.levelName, r.levelName[c]);
-      u.score = r.baseScore[c] + r.scoreChange[c];
-      u.silver = r.baseSilver[c] + r.silverChange[c];
-      ++u.bouts;
+      u.score = Sum(r.baseScore[c], r.scoreChange[c]);
+      u.silver = Sum(r.baseSilver[c], r.silverChange[c]);
+      u.bouts = Sum(u.bouts, 1);
       CountOutcome(u, silver_room ? r.silverChange[c] : r.scoreChange[c]);
     }
   } else {
     for (int c = 0; c < r.chairCount; ++c) {
-      chairs_[c].totalScore = r.baseScore[c] + r.scoreChange[c];
+      chairs_[c].totalScore = Sum(r.baseScore[c], r.scoreChange[c]);
       // The chair's silver is its base silver and the change (a sum with the
       // base score would mix the two counts).
-      chairs_[c].silver = r.baseSilver[c] + r.silverChange[c];
+      chairs_[c].silver = Sum(r.baseSilver[c], r.silverChange[c]);
     }
   }
   int32_t round[kSeatCount];
-  for (int c = 0; c < kSeatCount; ++c) round[c] = silver_room ? r.silverChange[c] : r.scoreChange[c];
+  for (int c = 0; c < kSeatCount; ++c)
+    round[c] = silver_room ? r.silverChange[c] : r.scoreChange[c];
   AddRoundScores(round);
   RefreshAdvertBar();
   RefreshUserListBar();
@@ -76,7 +80,7 @@ void CGameAppBase::AddRoundScores(std::span<const int32_t> values) {
   const size_t n = std::min<size_t>(values.size(), size_t(SeatLimit()));
   for (size_t c = 0; c < n; ++c) {
     history_.rounds[c][slot] = values[c];
-    history_.totals[c] += values[c];
+    history_.totals[c] = Sum(history_.totals[c], values[c]);
   }
   ++history_.counter;
 }
@@ -98,10 +102,10 @@ void CGameAppBase::ApplySingleUserResult(const uint8_t* data, uint32_t length) {
   UserRecord& u = seats_[chair];
   u.levelIndex = WordAt(data, 11);
   CopyTextField(u.levelName, sizeof u.levelName, reinterpret_cast<const char*>(data + 48), 16);
-  u.score = WordAt(data, 6) + WordAt(data, 8);
-  u.silver = WordAt(data, 7) + WordAt(data, 9);
-  ++u.bouts;
-  ++u.losses;
+  u.score = Sum(WordAt(data, 6), WordAt(data, 8));
+  u.silver = Sum(WordAt(data, 7), WordAt(data, 9));
+  u.bouts = Sum(u.bouts, 1);
+  u.losses = Sum(u.losses, 1);
   RefreshUserListBar();
   ShowUserCardAtCursor();
 }

@@ -202,7 +202,10 @@ TEST_F(RecordsFixture, MatchEntryKeepsTheLongRoomBlockBesideTheTableBlock) {
   ASSERT_EQ(bytes.size(), kMatchEnterDataBytes);
 
   EXPECT_FALSE(app.LoadMatchEnterData(bytes.data(), bytes.size() - 1));
-  EXPECT_EQ(app.GetRoomId(), 0);
+  Bytes crowded = bytes;
+  test::PutWord(crowded, kMatchRoomWords * 4 + 8, 9);  // nine seated
+  EXPECT_FALSE(app.LoadMatchEnterData(crowded.data(), crowded.size()));
+  EXPECT_EQ(app.GetRoomId(), 0u);
   EXPECT_TRUE(app.calls.empty());
 
   ASSERT_TRUE(app.LoadMatchEnterData(bytes.data(), bytes.size()));
