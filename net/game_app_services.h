@@ -174,6 +174,8 @@ class CGameAppServices {
   // Users and seats.  Records are the 320-byte user records.
   virtual uint8_t* FindUser(uint32_t /*user_id*/) { return nullptr; }
   virtual uint8_t* GetSeatRecord(int32_t /*chair*/) { return nullptr; }
+  // The nickname; the display name adds a second name in brackets.
+  virtual std::string GetUserName(uint32_t /*user_id*/) { return {}; }
   virtual std::string GetUserDisplayName(uint32_t /*user_id*/) { return {}; }
   virtual std::string GetChairDisplayName(int32_t /*chair*/) { return {}; }
   virtual uint32_t GetUserField41(uint32_t /*user_id*/) { return 0; }

@@ -88,8 +88,8 @@ void CGameClientSession::OnGamePacket(const uint8_t* body, uint32_t length) {
   // The header's body length may not promise more than came.
   const uint32_t promised = ReadU32(body + 16);
   if (promised > length - kGameHeaderBytes) {
-    LogPrintf("game message %u dropped: its header promises %u bytes, %u came",
-              ReadU32(body + 8), promised, length - uint32_t(kGameHeaderBytes));
+    LogPrintf("game message %u dropped: its header promises %u bytes, %u came", ReadU32(body + 8),
+              promised, length - uint32_t(kGameHeaderBytes));
     return;
   }
   view->OnGameMessage(body, length);
@@ -120,7 +120,8 @@ void CGameClientSession::On229580(const uint8_t* body, uint32_t length) {
 
 void CGameClientSession::On223100(const uint8_t* body, uint32_t length) {
   CGameAppServices* app = GetGameApp();
-  if (CGameViewServices* view = app ? app->GetGameView() : nullptr) view->OnPlayerPass(body, length);
+  if (CGameViewServices* view = app ? app->GetGameView() : nullptr)
+    view->OnPlayerPass(body, length);
 }
 
 void CGameClientSession::On221170(const uint8_t* body, uint32_t length) {

@@ -37,16 +37,15 @@ GameHeader GameHeader::Read(const uint8_t* in) {
   return {ReadU32(in), ReadU32(in + 4), ReadU32(in + 8), ReadU32(in + 12), ReadU32(in + 16)};
 }
 
-int CGameRequestClient::ProcessRequest(std::string& err_text, uint32_t request_id,
-                                       uint32_t& length, const void* data, uint32_t& result,
-                                       uint8_t*& reply, int want_reply) {
-  const int ok = CGameChannel::SendRequest(err_text, request_id, length, data, result, reply,
-                                           want_reply);
+int CGameRequestClient::ProcessRequest(std::string& err_text, uint32_t request_id, uint32_t& length,
+                                       const void* data, uint32_t& result, uint8_t*& reply,
+                                       int want_reply) {
+  const int ok =
+      CGameChannel::SendRequest(err_text, request_id, length, data, result, reply, want_reply);
   // A send without reply that failed is a failure too: the caller must not
   // take the message as delivered.
   if (!ok && request_id > kFirstGameRequest && want_reply)
-    LogPrintf("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", long(request_id),
-              long(result));
+    LogPrintf("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", long(request_id), long(result));
   return ok ? 1 : 0;
 }
 
@@ -76,8 +75,7 @@ int CGameRequestClient::AskLookOn() {
   return Send(err_text, 229550, Prefixed(*app, 32), 0, result, reply, length);
 }
 
-uint32_t CGameRequestClient::Request221080(std::string& err_text,
-                                           std::span<const uint8_t> record) {
+uint32_t CGameRequestClient::Request221080(std::string& err_text, std::span<const uint8_t> record) {
   if (record.size() < kPlayRecordHeadBytes) return kResultRequestFailed;
   const int32_t entries = int32_t(ReadU32(record.data() + 60));
   const uint64_t size = kPlayRecordHeadBytes + 4 * uint64_t(entries);
@@ -113,14 +111,25 @@ int CGameRequestClient::Request221070(uint32_t a, uint32_t b) {
   return Send(err_text, 221070, p, 1, result, reply, length) && result == kResultDone ? 1 : 0;
 }
 
-uint32_t CGameRequestClient::SendGameData(uint32_t message_id, uint32_t body_length,
-                                          const void* body, int want_reply) {
-  CGameAppServices* app = GetGameApp();
-  if (!app || (body_length > 0 && !body) || body_length > kMaxGameBody)
-    return kResultRequestFailed;
+namespace {
+
+// The game header and the body behind it; empty when the application is
+// missing or the body cannot be sent.
+std::vector<uint8_t> GamePayload(CGameAppServices* app, uint32_t message_id, uint32_t body_length,
+                                 const void* body) {
+  if (!app || (body_length > 0 && !body) || body_length > kMaxGameBody) return {};
   std::vector<uint8_t> payload(kGameHeaderBytes + size_t(body_length), 0);
   GameHeader{app->GetRoomId(), app->GetUserId(), message_id, 0, body_length}.Write(payload.data());
   if (body_length > 0) std::memcpy(payload.data() + kGameHeaderBytes, body, body_length);
+  return payload;
+}
+
+}  // namespace
+
+uint32_t CGameRequestClient::SendGameData(uint32_t message_id, uint32_t body_length,
+                                          const void* body, int want_reply) {
+  const std::vector<uint8_t> payload = GamePayload(GetGameApp(), message_id, body_length, body);
+  if (payload.empty()) return kResultRequestFailed;
   std::string err_text;
   uint32_t result = 0, length = 0;
   std::unique_ptr<uint8_t[]> reply;
@@ -130,17 +139,12 @@ uint32_t CGameRequestClient::SendGameData(uint32_t message_id, uint32_t body_len
 }
 
 std::unique_ptr<uint8_t[]> CGameRequestClient::SendGameDataWait(uint32_t message_id,
-                                                                uint32_t& result,
-                                                                uint32_t& length,
+                                                                uint32_t& result, uint32_t& length,
                                                                 const void* body) {
-  CGameAppServices* app = GetGameApp();
-  const uint32_t body_length = length;
+  const std::vector<uint8_t> payload = GamePayload(GetGameApp(), message_id, length, body);
   result = kResultRequestFailed;
   length = 0;
-  if (!app || (body_length > 0 && !body) || body_length > kMaxGameBody) return nullptr;
-  std::vector<uint8_t> payload(kGameHeaderBytes + size_t(body_length), 0);
-  GameHeader{app->GetRoomId(), app->GetUserId(), message_id, 0, body_length}.Write(payload.data());
-  if (body_length > 0) std::memcpy(payload.data() + kGameHeaderBytes, body, body_length);
+  if (payload.empty()) return nullptr;
   std::string err_text;
   uint32_t code = 0, reply_length = 0;
   std::unique_ptr<uint8_t[]> reply;

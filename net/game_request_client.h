@@ -43,8 +43,7 @@ class CGameRequestClient : public CGameChannel {
   // The channel's request road; 0 whenever it failed, with one log line for
   // a game request (above 220000) that wanted a reply.
   virtual int ProcessRequest(std::string& err_text, uint32_t request_id, uint32_t& length,
-                             const void* data, uint32_t& result, uint8_t*& reply,
-                             int want_reply);
+                             const void* data, uint32_t& result, uint8_t*& reply, int want_reply);
   uint32_t GetRequestTimeout(uint32_t request_id) override;
 
   // 1 when sent.

@@ -167,8 +167,7 @@ void CTableNotifyHandler::OnDispatched(uint32_t id, const uint8_t*, uint32_t len
   RememberMessage(id, 0, length);
 }
 
-void CTableNotifyHandler::RememberMessage(uint32_t id, uint32_t game_message_id,
-                                          uint32_t length) {
+void CTableNotifyHandler::RememberMessage(uint32_t id, uint32_t game_message_id, uint32_t length) {
   last_id_ = id;
   last_game_message_id_ = game_message_id;
   last_length_ = length;
@@ -228,8 +227,9 @@ void CTableNotifyHandler::OnCalled(const uint8_t* body, uint32_t) {
   if (!app_) return;
   const uint32_t caller = Word(body, 0);
   const uint32_t called = Word(body, 16);
-  const std::string text = Format(" %s呼叫 <c=%d>%s\n", Name(app_->GetUserDisplayName(caller)).c_str(),
-                                  32768, Name(app_->GetUserDisplayName(called)).c_str());
+  const std::string text =
+      Format(" %s呼叫 <c=%d>%s\n", Name(app_->GetUserDisplayName(caller)).c_str(), 32768,
+             Name(app_->GetUserDisplayName(called)).c_str());
   app_->ShowSystemText(text.c_str());
   if (called == app_->GetUserId()) {
     if (CTableWindowServices* wnd = app_->GetTableWnd()) wnd->PlaySound("SndAhoo", 1, 0);
@@ -255,8 +255,8 @@ void CTableNotifyHandler::OnExitRequest(const uint8_t* body, uint32_t) {
   const uint32_t requesting = Word(body, 16);
   const uint32_t answer = Word(body, 20);
   const std::string text =
-      Format(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, Name(app_->GetUserDisplayName(answering)).c_str(),
-             answer ? "答应" : "拒绝", Name(app_->GetUserDisplayName(requesting)).c_str());
+      Format(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, Name(app_->GetUserName(answering)).c_str(),
+             answer ? "答应" : "拒绝", Name(app_->GetUserName(requesting)).c_str());
   app_->ShowSystemText(text.c_str());
   if (answer == 0) app_->ClearExitRequest();
 }
@@ -336,8 +336,9 @@ void CTableNotifyHandler::On211011(const uint8_t* body, uint32_t) {
   if (ReadU32(seat) == 0)
     app_->SetSeatedCount(std::min(app_->GetSeatedCount() + 1, app_->GetPlayerCount()));
   std::memset(seat, 0, kUserRecordBytes);
-  app_->UnpackUserRecord(std::span<uint8_t, kUserRecordBytes>(seat, kUserRecordBytes),
-                         std::span<const uint8_t, kCompactUserRecordBytes>(body, kCompactUserRecordBytes));
+  app_->UnpackUserRecord(
+      std::span<uint8_t, kUserRecordBytes>(seat, kUserRecordBytes),
+      std::span<const uint8_t, kCompactUserRecordBytes>(body, kCompactUserRecordBytes));
   if (CTableWindowServices* wnd = app_->GetTableWnd()) wnd->OnUserEnter(seat);
 }
 
@@ -416,7 +417,7 @@ void CTableNotifyHandler::On211910(const uint8_t* body, uint32_t length) {
 void CTableNotifyHandler::OnSilverTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的银子不够了，这一桌游戏结束。", Name(app_->GetUserDisplayName(Word(body, 0))).c_str());
+      Format("%s的银子不够了，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
   ShowTableBox(text.c_str(), 5, 1);
 }
 
@@ -427,14 +428,14 @@ void CTableNotifyHandler::OnPlayerNotSeated(const uint8_t*, uint32_t) {
 void CTableNotifyHandler::OnScoreTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的积分不够了，这一桌游戏结束。", Name(app_->GetUserDisplayName(Word(body, 0))).c_str());
+      Format("%s的积分不够了，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
   ShowTableBox(text.c_str(), 5, 1);
 }
 
 void CTableNotifyHandler::OnScoreOverLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
-  const std::string text = Format("%s的积分超出限制，这一桌游戏结束。",
-                                  Name(app_->GetUserDisplayName(Word(body, 0))).c_str());
+  const std::string text =
+      Format("%s的积分超出限制，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
   ShowTableBox(text.c_str(), 5, 1);
 }
 
@@ -442,14 +443,13 @@ void CTableNotifyHandler::OnUserBoutLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
       Format("%s的总局数超出限制(%d局)，这一桌游戏结束。",
-             Name(app_->GetUserDisplayName(Word(body, 0))).c_str(), int32_t(Word(body, 12)));
+             Name(app_->GetUserName(Word(body, 0))).c_str(), int32_t(Word(body, 12)));
   ShowTableBox(text.c_str(), 30, 1);
 }
 
 void CTableNotifyHandler::OnTableBoutLimit(const uint8_t* body, uint32_t) {
   if (!app_) return;
-  const std::string text =
-      Format("这一桌的局数超出限制(%d局)，游戏结束。", int32_t(Word(body, 8)));
+  const std::string text = Format("这一桌的局数超出限制(%d局)，游戏结束。", int32_t(Word(body, 8)));
   ShowTableBox(text.c_str(), 30, 1);
 }
 

@@ -96,7 +96,6 @@ bool write_small(const std::string& dir, const std::string& path, const std::str
 // The folder must be ours alone: a directory (not a link) of this user with
 // no access for others.
 bool make_private_folder(const std::string& dir) {
-  std::string partial;
   for (size_t i = 1; i <= dir.size(); ++i)
     if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0700);
   struct stat st;

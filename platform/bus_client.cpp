@@ -29,14 +29,37 @@ constexpr uint32_t kQueryTimeoutMs = 2000;
 
 struct Connection {
   int fd = -1;
-  uint32_t generation = 0;
   ~Connection() {
     if (fd >= 0) ::close(fd);
   }
 };
 
-// By endpoint path; connections of an older setup of the bus are dropped.
+// By endpoint path.
 thread_local std::map<std::string, std::unique_ptr<Connection>> t_connections;
+
+// Who owns a block, as last read from its file: a file read per message
+// would cost more than the message.  Forgotten when its peer cannot be
+// reached.
+thread_local std::map<uint32_t, BusPeer> t_blocks;
+
+thread_local uint32_t t_generation = 0;
+
+// Forgets the thread's connections and known blocks when the bus was set up
+// again (another folder, in tests).
+void follow_generation(uint32_t generation) {
+  if (t_generation == generation) return;
+  t_connections.clear();
+  t_blocks.clear();
+  t_generation = generation;
+}
+
+std::optional<BusPeer> owner_of(uint32_t block) {
+  auto it = t_blocks.find(block);
+  if (it != t_blocks.end()) return it->second;
+  auto peer = read_block(block);
+  if (peer) t_blocks[block] = *peer;
+  return peer;
+}
 std::atomic<uint32_t> g_serial{1};
 
 enum class Outcome { answered, no_window, gone, failed };
@@ -88,21 +111,25 @@ void drop_connection(const std::string& endpoint) { t_connections.erase(endpoint
 Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool reply,
                 const Deadline& deadline) {
   const uint32_t block = to >> 12;
-  auto peer = read_block(block);
-  if (!peer) {
-    log_line("bus: no process owns window %u", to);
-    return {Outcome::gone};
-  }
-  const uint32_t generation = bus_generation();
+  follow_generation(bus_generation());
+  std::optional<BusPeer> peer;
   for (int attempt = 0;; ++attempt) {
+    peer = owner_of(block);
+    if (!peer) {
+      log_line("bus: no process owns window %u", to);
+      return {Outcome::gone};
+    }
     auto& slot = t_connections[peer->endpoint];
-    const bool fresh = !slot || slot->generation != generation;
+    const bool fresh = !slot;
     if (fresh) {
       bool gone = false;
-      slot.reset();
       int fd = connect_to(peer->endpoint, deadline, gone);
       if (fd < 0) {
         drop_connection(peer->endpoint);
+        t_blocks.erase(block);
+        // What was known of the block may be old: a new owner may hold it.
+        if (auto now = read_block(block); attempt == 0 && now && now->endpoint != peer->endpoint)
+          continue;
         if (gone) {
           remove_dead_block(block, *peer);
           return {Outcome::gone};
@@ -112,12 +139,12 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
       }
       slot = std::make_unique<Connection>();
       slot->fd = fd;
-      slot->generation = generation;
     }
     const int fd = slot->fd;
     if (send_frame_packets(fd, frame, deadline)) break;
     const int err = errno;
     drop_connection(peer->endpoint);
+    t_blocks.erase(block);
     // A kept connection may be to a peer that went since: try a new one once.
     if ((err == EPIPE || err == ECONNRESET || err == ENOTCONN) && !fresh && attempt == 0)
       continue;
@@ -127,9 +154,13 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
   }
   if (!reply) return {Outcome::answered};
 
+  // The answer is hardly ever there at once: wait first, then read.
   const int fd = t_connections[peer->endpoint]->fd;
   uint8_t buffer[bus::kFrameHeaderSize + 16];
   for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(std::min<uint32_t>(deadline.remaining_ms(), 1u << 30)));
+    if (ready == 0) return {Outcome::failed};  // time-out; a late answer is skipped next time
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (n > 0 && size_t(n) <= sizeof buffer) {
       auto f = bus::read_frame(std::span(buffer, size_t(n)));
@@ -137,16 +168,14 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
         return {f->wparam ? Outcome::answered : Outcome::no_window, intptr_t(int32_t(f->lparam))};
       continue;  // an answer that came too late for an earlier request
     }
-    if (n > 0) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      drop_connection(peer->endpoint);
-      log_line("bus: the owner of window %u went away before answering", to);
-      return {Outcome::failed};
+    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+      if (deadline.passed()) return {Outcome::failed};
+      continue;
     }
-    const uint32_t left = deadline.remaining_ms();
-    if (left == 0) return {Outcome::failed};
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, int(std::min<uint32_t>(left, 1u << 30)));
+    drop_connection(peer->endpoint);
+    t_blocks.erase(block);
+    log_line("bus: the owner of window %u went away before answering", to);
+    return {Outcome::failed};
   }
 }
 

@@ -125,9 +125,10 @@ void accept_peers(int listen_fd, std::vector<std::shared_ptr<Connection>>& conns
   }
 }
 
-// Reads what the connection holds; false when it is to be closed.
-bool read_packets(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>& buffer) {
-  for (;;) {
+// Reads one packet (poll comes back for the next); false when the
+// connection is to be closed.
+bool read_packet(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>& buffer) {
+  {
     const ssize_t n = ::recv(conn->fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     if (n == 0) return false;  // the peer closed
@@ -153,6 +154,7 @@ bool read_packets(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>&
       }
     }
   }
+  return true;
 }
 
 uint32_t serve(int listen_fd, int wake_fd) {
@@ -174,7 +176,7 @@ uint32_t serve(int listen_fd, int wake_fd) {
       const short ev = fds[i + 2].revents;
       bool keep = true;
       if (ev & POLLIN)
-        keep = read_packets(conns[i], buffer);  // reads up to the end a closing peer left
+        keep = read_packet(conns[i], buffer);  // a closing peer's last packets come first
       else if (ev & (POLLHUP | POLLERR | POLLNVAL))
         keep = false;
       if (keep) kept.push_back(conns[i]);

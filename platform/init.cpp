@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/bus_internal.h"
+#include "platform/clipboard.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
@@ -14,6 +15,7 @@
 #include "platform/midi_sink.h"
 #include "platform/random.h"
 #include "platform/thread.h"
+#include "platform/timer.h"
 #include "platform/window_system.h"
 
 namespace plat {
@@ -71,6 +73,8 @@ void shutdown() {
   detail::reset_cursors();
   detail::reset_input();
   detail::reset_loop();
+  detail::reset_timers();
+  detail::reset_clipboard();
   detail::reset_windows();
   detail::reset_bus();
   detail::install_window_system(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/timer.h"
 
 namespace plat {
 namespace {
@@ -59,6 +60,8 @@ int message_box(Hwnd owner, std::string_view text, std::string_view caption, But
     std::lock_guard<std::mutex> lock(g_mutex);
     shower = g_shower;
   }
+  // Nothing of the program's runs while the box is up: no tick, timer or post.
+  detail::ModalScope modal;
   if (shower) return shower({owner, text, caption, buttons, icon, default_button});
   if (auto scripted = next_scripted_answer()) answer = *scripted;
   JournalEntry e;

@@ -1,5 +1,6 @@
 #include "platform/message_loop.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
 #include "platform/sent_call.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -27,9 +29,16 @@ struct Injected {
 std::mutex g_injected_mutex;
 std::deque<Injected> g_injected;
 
+// Step 1: messages sent from other threads and processes.
+bool run_sent_calls() {
+  detail::run_sent_calls();
+  return true;
+}
+
 // Step 2: only what was queued when the pass began, so a handler that posts
-// again does not keep the pass going.
+// again does not keep the pass going.  Under a modal box posts wait.
 bool run_posted_messages() {
+  if (detail::modal_box_up()) return true;
   for (size_t n = queued_message_count(); n > 0; --n) {
     Msg m;
     if (!peek_message(m)) break;
@@ -43,7 +52,7 @@ bool run_posted_messages() {
 }
 
 // Step 3.
-void run_window_system_events() {
+bool run_window_system_events() {
   std::deque<Injected> mine;
   {
     std::lock_guard<std::mutex> lock(g_injected_mutex);
@@ -64,17 +73,47 @@ void run_window_system_events() {
   detail::run_injected_input(current_thread_id());
   detail::window_system().poll_events();
   if (on_ui_thread()) detail::step_cursor_animation();
+  return true;
 }
 
 // Step 4: a window whose handler did not open a paint scope is validated, as
 // the system's default handling does, so it is not painted on every pass.
-void run_paints() {
+bool run_paints() {
   for (Hwnd w : detail::windows_to_paint(current_thread_id())) {
     std::vector<Rect> before = update_region(w);
     detail::send_to_proc(w, msg::paint, 0, 0);
     detail::validate_if_unchanged(w, before);
   }
+  return true;
 }
+
+// The headless MIDI streams this thread opened: due events and callbacks.
+bool run_midi_streams() {
+  service_midi_streams();
+  return true;
+}
+
+// Step 5.
+bool run_timers() {
+  detail::run_due_timers();
+  return true;
+}
+
+// The steps of one pass, in order; a step answering false ends the pass
+// (the quit message was taken).
+using Step = bool (*)();
+constexpr Step kPassSteps[] = {
+    run_sent_calls,            // 1
+    run_posted_messages,       // 2
+    run_window_system_events,  // 3
+    run_paints,                // 4
+    run_midi_streams,
+    run_timers,                // 5
+};
+
+// The longest the loop sleeps with nothing due: animated cursors step in
+// sixtieths of a second.
+constexpr uint32_t kLongestWaitMs = 16;
 
 }  // namespace
 
@@ -84,15 +123,22 @@ intptr_t dispatch_message(const Msg& m) {
 }
 
 bool pump() {
-  // Step 1: messages sent from other threads and processes.
-  detail::run_sent_calls();
-  if (!run_posted_messages()) return false;
-  run_window_system_events();
-  run_paints();
-  // The headless MIDI streams this thread opened: due events and callbacks.
-  service_midi_streams();
-  // Step 5, due timers, joins with them.
+  for (Step step : kPassSteps)
+    if (!step()) return false;
   return true;
+}
+
+int run_message_loop() {
+  ensure_queue();
+  while (pump()) {
+    // Nothing waits in the queue: sleep until the next timer is due or
+    // something arrives (a post wakes the window system's wait).
+    if (queued_message_count() > 0) continue;
+    uint32_t wait = kLongestWaitMs;
+    if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
+    if (wait > 0) detail::window_system().wait_events(wait);
+  }
+  return last_quit_code().value_or(0);
 }
 
 bool run_until(const std::function<bool()>& done, int max_passes) {

@@ -20,6 +20,10 @@ intptr_t dispatch_message(const Msg& m);
 // region; due timers.  False when the pass took the quit message (later
 // posts stay queued); its code is then in last_quit_code().
 bool pump();
+// [ui] The program's loop: passes until the quit message, sleeping between
+// them until the next timer is due or an event or message arrives.  Answers
+// the quit code.
+int run_message_loop();
 // Pumps until `done` answers true (checked before each pass) or max_passes
 // passes ran or a quit came; answers `done`'s last answer.
 bool run_until(const std::function<bool()>& done, int max_passes);

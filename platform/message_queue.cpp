@@ -27,6 +27,7 @@ struct Queue {
   // Messages sent from other threads and processes, run before any posted one.
   std::deque<std::shared_ptr<detail::SentCall>> sent;
   bool closed = false;
+  void (*waker)() = nullptr;
 };
 
 struct Registry {
@@ -90,6 +91,7 @@ bool push(const std::shared_ptr<Queue>& q, Msg m, Dropper drop) {
   if (q->closed) return false;
   q->items.push_back(Posted{m, std::move(drop)});
   q->cv.notify_one();
+  if (q->waker) q->waker();
   return true;
 }
 
@@ -189,6 +191,12 @@ void post_quit_message(int code) {
   q.cv.notify_one();
 }
 
+void set_queue_waker(void (*waker)()) {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  q.waker = waker;
+}
+
 void bind_window_queue(Hwnd w, ThreadId owner) {
   std::lock_guard<std::mutex> lock(registry().mutex);
   registry().windows[w] = owner;
@@ -224,10 +232,13 @@ namespace detail {
 bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
   std::shared_ptr<Queue> q = queue_of(owner);
   if (!q) return false;
-  std::lock_guard<std::mutex> lock(q->mutex);
-  if (q->closed) return false;
-  q->sent.push_back(std::move(call));
-  q->cv.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    if (q->closed) return false;
+    q->sent.push_back(std::move(call));
+    if (q->waker) q->waker();  // under the lock: the waker is removed under it
+  }
+  q->cv.notify_one();  // outside the lock, so the woken owner does not wait for it
   return true;
 }
 

@@ -51,10 +51,12 @@ class LocalSentCall : public detail::SentCall {
 
  private:
   void finish(bool answered, intptr_t result) {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    answered_ = answered;
-    result_ = result;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      answered_ = answered;
+      result_ = result;
+    }
     cv_.notify_all();
   }
 

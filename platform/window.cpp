@@ -8,6 +8,7 @@
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/timer.h"
 #include "platform/window_system.h"
 
 namespace plat {
@@ -167,6 +168,7 @@ void destroy_window(Hwnd w) {
     if (windows().main == w) windows().main = 0;
   }
   journal(w, "destroy", Rect{});
+  detail::kill_window_timers(w);
   detail::window_system().destroyed(w);
   unbind_window_queue(w);
   detail::bus_window_gone(w);

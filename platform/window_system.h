@@ -39,6 +39,10 @@ class WindowSystem {
   virtual std::optional<WindowPicture> capture(Hwnd w) = 0;
   // The loop pass's window-system step: events become messages.
   virtual void poll_events() = 0;
+  // The loop's sleep between passes: back when a window-system event or a
+  // message for the calling thread arrives, or after `ms`.  By default only
+  // messages wake it.
+  virtual void wait_events(uint32_t ms) { wait_message(ms); }
   virtual int screen_depth() = 0;
   virtual Size screen_size() = 0;
   virtual Rect work_area() = 0;

@@ -8,6 +8,7 @@
 #include "engine/core/image_holder.h"
 #include "engine/core/object_module.h"
 #include "platform/input.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -410,7 +411,13 @@ uint32_t CEngineObject::OnEvent(EngineEvent* event) {
         }
         RECT clip;
         GetClipRect(&clip);
-        plat::Rect r{clip.left, clip.top, clip.right, clip.bottom};
+        // The clip rectangle is in the view's coordinates, confinement in the
+        // screen's: without the window's origin the cursor would be held in
+        // the wrong place whenever the window is not at the screen's corner.
+        const plat::Point origin =
+            plat::client_to_screen(core_ ? core_->GetWindowHandle() : 0, plat::Point{});
+        plat::Rect r{clip.left + origin.x, clip.top + origin.y, clip.right + origin.x,
+                     clip.bottom + origin.y};
         plat::clip_cursor(&r);
         cursor_confined_ = true;
       }

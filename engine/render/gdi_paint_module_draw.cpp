@@ -33,10 +33,17 @@ void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
                                 view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
   BlitRequest request{};
   request.angle = info.angle;
-  request.x = int32_t((info.x - view_x_) + view_width_ / 2);
-  request.y = int32_t((info.y - view_y_) + view_height_ / 2);
-  request.scene_x = int32_t(info.x);
-  request.scene_y = int32_t(info.y);
+  // The record's point is already in window coordinates (the batch builder
+  // took the view rect's corner off).  Taking the view centre off again, and
+  // adding half the view back, only cancels while the view is centred on the
+  // window: a moved view would move every picture twice as far.
+  request.x = int32_t(info.x);
+  request.y = int32_t(info.y);
+  // The scene point places the clip rectangle, which objects keep in scene
+  // coordinates: the view rect's corner is the centre less the rounded-up
+  // half size (as the object module centres it).
+  request.scene_x = request.x + (view_x_ - (view_width_ + 1) / 2);
+  request.scene_y = request.y + (view_y_ - (view_height_ + 1) / 2);
   request.width = int32_t(info.width);
   request.height = int32_t(info.height);
   if (info.width > 0 && info.height > 0)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_message_box.h"
 
 namespace plat::sdl {
 namespace {
@@ -24,9 +26,35 @@ struct SdlWindow {
   int height = 0;
 };
 
+// A message posted to the UI thread wakes the loop's wait with this event;
+// the pass's window-system step then drops it.
+Uint32 g_wake_event = 0;
+
+void PushWake() {
+  SDL_Event e{};
+  e.type = g_wake_event;
+  SDL_PushEvent(&e);
+}
+
+class SdlWindowSystem;
+SdlWindowSystem* g_system = nullptr;  // the running one, for the boxes' owners
+
+SDL_Window* OwnerWindow(uint32_t hwnd);
+
 class SdlWindowSystem : public detail::WindowSystem {
  public:
+  SdlWindowSystem() {
+    if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
+    if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
+    g_system = this;
+    install_message_box(&OwnerWindow);
+    install_clipboard();
+  }
+
   ~SdlWindowSystem() override {
+    remove_dialogs();
+    g_system = nullptr;
+    set_queue_waker(nullptr);
     for (auto& [hwnd, w] : windows_) Release(w);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -131,6 +159,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
         continue;
       }
+      if (e.type == g_wake_event) continue;
       if (e.type != SDL_WINDOWEVENT) {
         auto id = by_id_.find(input_event_window_id(e));
         if (id != by_id_.end()) handle_input_event(e, id->second);
@@ -172,7 +201,16 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  void wait_events(uint32_t ms) override {
+    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
+  }
+
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
+
+  SDL_Window* WindowOf(Hwnd hwnd) const {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.window;
+  }
 
   Size screen_size() override {
     SDL_DisplayMode mode;
@@ -255,6 +293,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Uint32, Hwnd> by_id_;
   std::vector<uint32_t> row_;
 };
+
+SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }
 
 // Linked in (plat_sdl is an object library), the backend offers itself to init.
 struct Registrar {

@@ -1,13 +1,14 @@
 // The game-message client against the loopback game server, whose log of each
 // request is an independent decode of its payload; and server notifications
 // pushed through the real channel, then dispatched by the session.
+#include "net/game_request_client.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "net/game_client_session.h"
-#include "net/game_request_client.h"
 #include "net/net_log.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/fake_game_app.h"
@@ -60,7 +61,8 @@ class GameRequestClient : public testing::Test {
 
 TEST_F(GameRequestClient, GameDataGoesOutBehindItsHeader) {
   EXPECT_EQ(client.SendGameData(19840340, 4, "\x01\x02\x03\x04", 0), 0u);
-  EXPECT_EQ(Logged(229510, 0), test::hex(words({501, 0x11223344, 19840340, 0, 4}) + "\x01\x02\x03\x04"));
+  EXPECT_EQ(Logged(229510, 0),
+            test::hex(words({501, 0x11223344, 19840340, 0, 4}) + "\x01\x02\x03\x04"));
   ASSERT_TRUE(server.command("reply 229510 10 -"));
   EXPECT_EQ(client.SendGameData(19840341, 0, nullptr, 1), 10u);
   EXPECT_EQ(Logged(229510, 1), test::hex(words({501, 0x11223344, 19840341, 0, 0})));
@@ -75,7 +77,9 @@ TEST_F(GameRequestClient, FailedGameDataGives10100) {
       << log[0];
   // No reply wanted, but nothing can go out: a failure all the same, and no
   // log line (only requests that wanted a reply leave one).
-  client.Disconnect();
+  ASSERT_TRUE(server.command("close"));
+  ASSERT_EQ(notes.wait_for(1).size(), 1u);
+  client.Disconnect();  // as the frame does on the closed-connection notice
   EXPECT_EQ(client.SendGameData(19840340, 1, "x", 0), kResultRequestFailed);
   EXPECT_EQ(log.size(), 1u);
 }
@@ -109,15 +113,15 @@ TEST_F(GameRequestClient, PlayRecordIsSentAsLongAsItsCountSays) {
   std::string record(72, '\x09');
   record.replace(60, 4, words({2}));
   ASSERT_TRUE(server.command("reply 221080 210300 -"));
-  EXPECT_EQ(client.Request221080(err, std::span(reinterpret_cast<const uint8_t*>(record.data()),
-                                                record.size())),
+  EXPECT_EQ(client.Request221080(
+                err, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size())),
             210300u);
   EXPECT_EQ(Logged(221080, 1), test::hex(record));
   // A count below 0 or past the record sends nothing.
   for (uint32_t count : {0xFFFFFFFFu, 3u, 0x40000000u}) {
     record.replace(60, 4, words({count}));
-    EXPECT_EQ(client.Request221080(err, std::span(reinterpret_cast<const uint8_t*>(record.data()),
-                                                  record.size())),
+    EXPECT_EQ(client.Request221080(
+                  err, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size())),
               kResultRequestFailed);
   }
   // The pass record goes whole; the next request the server sees is it.
@@ -167,13 +171,14 @@ TEST_F(GameRequestClient, PushedNotificationsReachTheirHandlers) {
   session.SetGameApp(&app);
   for (const auto& n : notices) {
     app.dispatched_body = reinterpret_cast<const uint8_t*>(n.data.data());
-    session.Dispatch(n.id, reinterpret_cast<const uint8_t*>(n.data.data()), uint32_t(n.data.size()));
+    session.Dispatch(n.id, reinterpret_cast<const uint8_t*>(n.data.data()),
+                     uint32_t(n.data.size()));
     session.OnDispatched(n.id, reinterpret_cast<const uint8_t*>(n.data.data()),
                          uint32_t(n.data.size()));
   }
   EXPECT_EQ(app.log, (test::CallLog{"host 80000059 body 10", "game OnGameMessage 23",
-                                     "game On211300", "game On211300", "game On211300",
-                                     "view 80000066 body 9000", "host 80000066 body 9000"}));
+                                    "game On211300", "game On211300", "game On211300",
+                                    "view 80000066 body 9000", "host 80000066 body 9000"}));
   EXPECT_TRUE(log.empty());
   uint32_t last[4];
   session.GetLastNotification(last);

@@ -1,10 +1,10 @@
 // The escaper of texts formatted into markup: names show literally, chat keeps
 // its '#' codes and never opens a tag.
+#include "net/markup_escape.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "net/markup_escape.h"
 
 namespace {
 

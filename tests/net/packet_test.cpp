@@ -258,6 +258,10 @@ TEST(ParseMessageTest, ChecksTheDataLength) {
     EXPECT_EQ(ParseMessage(a.data(), a.size(), nullptr, 0, 4000, m), c.expect) << c.claimed;
     if (c.expect) {
       EXPECT_EQ(m.record->data_length, c.claimed);
+      // A zero byte past the data, so a body read as text ends inside it.
+      if (c.claimed > 0) {
+        EXPECT_EQ(m.record->data[c.claimed], 0);
+      }
     }
   }
   // Too short to hold a head and a data length.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ struct Case {
   size_t log_lines = 0;  // net log lines the case leaves
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::string kBoard = "|16777215|16";
 
 std::vector<Case> Cases() {
@@ -113,7 +116,7 @@ std::vector<Case> Cases() {
       {"exit request refused", 201213, Body(24).w(0, kAlice).w(16, kOwnId).b,
        {"app ShowSystemText  <c=2906200>Alice拒绝Player的退出请求 \r\n", "app ClearExitRequest"}},
       {"exit request granted", 201213, Body(24).w(0, kAlice).w(16, kBob).w(20, 1).b,
-       {"app ShowSystemText  <c=2906200>Alice答应Bob[B2]的退出请求 \r\n"}},
+       {"app ShowSystemText  <c=2906200>Alice答应Bob的退出请求 \r\n"}},
       {"plain box", 210530, Text(0, "bye").b, {"box bye|错误"}},
       {"player left: the connection ends", 211000, "",
        {"app ClearCloseFlag", "app ShowWaitText -|0", "app CloseConnection"}},
@@ -158,7 +161,7 @@ std::vector<Case> Cases() {
        [](FakeGameApp& a) { a.has_main_window = false; }},
       {"player not seated", 211120, "", {"app ShowMsgBox2 有玩家未入座，游戏结束。|5|1|-"}},
       {"score too low", 211130, Body(4).w(0, kBob).b,
-       {"app ShowMsgBox2 Bob[B2]的积分不够了，这一桌游戏结束。|5|1|-"}},
+       {"app ShowMsgBox2 Bob的积分不够了，这一桌游戏结束。|5|1|-"}},
       {"score over limit", 211132, Body(4).w(0, kAlice).b,
        {"app ShowMsgBox2 Alice的积分超出限制，这一桌游戏结束。|5|1|-"}},
       {"user bout limit", 211134, Body(16).w(0, kAlice).w(12, 12).b,
@@ -306,6 +309,11 @@ TEST_F(TableNotify, LeavingEmptiesTheSeatAndCountsDown) {
   EXPECT_EQ(app.seats[1], std::vector<uint8_t>(kUserRecordBytes, 0));
   EXPECT_EQ(app.seated_count, 2u);
   EXPECT_EQ(app.FindUser(kBob), nullptr);
+  // The own chair, let go with flag 0: no box, the seat empties all the same.
+  EXPECT_EQ(Run(211010, Body(36).w(0, kOwnId).w(4, 3).w(28, 17).b),
+            Lines{"wnd OnUserLeave user 287454020"});
+  EXPECT_EQ(app.seats[3], std::vector<uint8_t>(kUserRecordBytes, 0));
+  EXPECT_EQ(app.seated_count, 1u);
   // The count stops at 0.
   app.seated_count = 0;
   Run(211010, Body(36).w(0, kAlice).w(4, 0).w(28, 17).b);

@@ -1,5 +1,7 @@
 // The bus between two processes: this test and the hall stand-in.
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -157,6 +159,12 @@ TEST_F(BusTest, PostsArriveInOrderBothWays) {
   for (uint32_t i = 0; i < 40; ++i)
     ASSERT_TRUE(plat::post_message(hall->handle(), plat::msg::user + 100 + i, i, 0xFFFFFFFFu));
   EXPECT_EQ(hall->wait_for("post "), "post 0x9105 " + std::to_string(me) + " 3");
+  const auto journal = plat::Journal::entries(plat::JournalKind::bus);
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.front().kind, plat::JournalKind::bus);
+  EXPECT_EQ(journal.front().text, "post");
+  EXPECT_EQ(journal.front().owner, hall->handle());
+  EXPECT_EQ(journal.front().values, (std::vector<int64_t>{kGameStart, int64_t(me), 3}));
   for (uint32_t i = 0; i < 40; ++i) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "post 0x%X %u 4294967295", plat::msg::user + 100 + i, i);
@@ -346,6 +354,41 @@ TEST_F(BusTest, MalformedFramesAreRefusedAndTheBusGoesOn) {
   ::close(fd);
   ASSERT_TRUE(pump_until([&] { return !client.got.empty(); }));
   EXPECT_EQ(client.got[0].id, 0x501u);
+}
+
+// The bus folder is private to its user, so another user's process cannot
+// even reach the socket; if it could, the bus thread would still refuse it.
+TEST_F(BusTest, APeerOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  const plat::Hwnd me = make_window(&client);
+  std::string block = test::read_text(block_file(me));
+  const std::string endpoint = platform.folders().bus() + block.substr(0, block.find(' '));
+  // Open the way for the test's sake.
+  ASSERT_EQ(::chmod(platform.folders().root().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(platform.folders().bus().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(endpoint.c_str(), 0777), 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", endpoint.c_str());
+  const Bytes post = *plat::bus::write_frame(plat::bus::FrameKind::post, 1, me, 0x502, 0, 0, {});
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {  // only system calls from here: the parent has threads
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
+    ::send(fd, post.data(), post.size(), MSG_NOSIGNAL);
+    char c;
+    ::_exit(::recv(fd, &c, 1, 0) <= 0 ? 0 : 4);  // the bus closed (or reset) the connection
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  ::chmod(platform.folders().bus().c_str(), 0700);
+  ::chmod(platform.folders().root().c_str(), 0700);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(logged("refused a peer of another user"));
+  plat::pump();
+  EXPECT_TRUE(client.got.empty());
 }
 
 }  // namespace

@@ -267,6 +267,10 @@ class FakeGameApp : public CGameAppServices {
   uint8_t* GetSeatRecord(int32_t chair) override {
     return chair >= 0 && chair < 8 ? seats[size_t(chair)].data() : nullptr;
   }
+  std::string GetUserName(uint32_t id) override {
+    const uint8_t* r = FindUser(id);
+    return r ? std::string(reinterpret_cast<const char*>(r + 20), strnlen(reinterpret_cast<const char*>(r + 20), 32)) : std::string();
+  }
   std::string GetUserDisplayName(uint32_t id) override { return DisplayName(FindUser(id)); }
   std::string GetChairDisplayName(int32_t chair) override {
     return DisplayName(GetSeatRecord(chair));

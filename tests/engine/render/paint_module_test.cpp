@@ -177,6 +177,41 @@ TEST_F(PaintModuleTest, BatchIsDrawnOverTheBackgroundAndShownByTheNextPaint) {
     }
 }
 
+TEST_F(PaintModuleTest, RecordsAreDrawnAtTheirWindowPointWhereverTheViewIs) {
+  Start();
+  Picture sprite(2, 2);
+  // The records come in window coordinates; the view centre only tells where
+  // the scene's clip rectangles lie (view rect's corner = centre - half size).
+  const struct {
+    const char* name;
+    int32_t view_x, view_y;
+    RECT clip;  // scene coordinates: the sprite's left column
+  } cases[] = {
+      {"centred view", kW / 2, kH / 2, {2, 0, 3, kH}},
+      {"moved view", kW / 2 + 20, kH / 2 - 7, {22, -7, 23, kH - 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObjectInfo info = At(3, 2, 2, 2);
+    DrawBatch* batch = Batch({{0, 0, kW, kH}}, {{info, &sprite.holder}});
+    batch->view_x = c.view_x;
+    batch->view_y = c.view_y;
+    Send(batch);
+    EXPECT_EQ(PresentAt(2, 1), Picture::Pixel(0, 0, 0));
+    EXPECT_EQ(PresentAt(3, 2), Picture::Pixel(0, 1, 1));
+    EXPECT_EQ(PresentAt(1, 1), kGrey);
+
+    info.flags |= OBJECT_FLAG_CLIP;
+    info.clip = c.clip;
+    batch = Batch({{0, 0, kW, kH}}, {{info, &sprite.holder}});
+    batch->view_x = c.view_x;
+    batch->view_y = c.view_y;
+    Send(batch);
+    EXPECT_EQ(PresentAt(2, 1), Picture::Pixel(0, 0, 0));
+    EXPECT_EQ(PresentAt(3, 1), kGrey);
+  }
+}
+
 TEST_F(PaintModuleTest, RestoreRectClampsAndWritesBack) {
   Start();
   std::vector<uint32_t> source(kW * kH), target(kW * kH);

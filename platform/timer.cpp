@@ -1,0 +1,124 @@
+#include "platform/timer.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/window_system.h"
+
+namespace plat {
+namespace {
+
+struct Timer {
+  ThreadId owner = 0;
+  uint32_t interval = 0;
+  uint32_t armed_at = 0;  // the tick it was set or last ran at
+  TimerProc proc;
+  bool running = false;
+};
+
+using Key = std::pair<Hwnd, uint32_t>;
+
+struct Timers {
+  std::mutex mutex;
+  std::map<Key, Timer> by_key;
+};
+
+Timers& timers() {
+  static Timers* t = new Timers;  // outlives threads that end after main
+  return *t;
+}
+
+thread_local int t_modal_depth = 0;
+
+}  // namespace
+
+bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc) {
+  detail::WindowState s;
+  if (ms == 0 || !detail::window_state(w, s)) return false;
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  Timer& t = timers().by_key[Key{w, id}];
+  t.owner = s.owner;
+  t.interval = ms;
+  t.armed_at = Clock::tick_ms();
+  t.proc = std::move(proc);  // a running call keeps its own copy
+  return true;
+}
+
+bool kill_timer(Hwnd w, uint32_t id) {
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  return timers().by_key.erase(Key{w, id}) != 0;
+}
+
+namespace detail {
+
+void run_due_timers() {
+  if (t_modal_depth > 0) return;
+  const ThreadId self = current_thread_id();
+  std::vector<Key> due;
+  {
+    const uint32_t now = Clock::tick_ms();
+    std::lock_guard<std::mutex> lock(timers().mutex);
+    for (auto& [key, t] : timers().by_key)
+      if (t.owner == self && !t.running && uint32_t(now - t.armed_at) >= t.interval)
+        due.push_back(key);
+  }
+  // Each runs once however late; one killed or re-set by an earlier one's
+  // call is looked up again.
+  for (const Key& key : due) {
+    TimerProc proc;
+    {
+      const uint32_t now = Clock::tick_ms();
+      std::lock_guard<std::mutex> lock(timers().mutex);
+      auto it = timers().by_key.find(key);
+      if (it == timers().by_key.end() || it->second.running ||
+          uint32_t(now - it->second.armed_at) < it->second.interval)
+        continue;
+      it->second.running = true;
+      it->second.armed_at = now;
+      proc = it->second.proc;
+    }
+    if (proc)
+      proc(key.first, key.second);
+    else
+      send_to_proc(key.first, msg::timer, key.second, 0);
+    std::lock_guard<std::mutex> lock(timers().mutex);
+    auto it = timers().by_key.find(key);
+    if (it != timers().by_key.end()) it->second.running = false;
+  }
+}
+
+std::optional<uint32_t> ms_until_next_timer() {
+  const ThreadId self = current_thread_id();
+  const uint32_t now = Clock::tick_ms();
+  std::optional<uint32_t> next;
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  for (auto& [key, t] : timers().by_key) {
+    if (t.owner != self || t.running) continue;
+    const uint32_t elapsed = now - t.armed_at;
+    const uint32_t left = elapsed >= t.interval ? 0 : t.interval - elapsed;
+    if (!next || left < *next) next = left;
+  }
+  return next;
+}
+
+void kill_window_timers(Hwnd w) {
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  auto& m = timers().by_key;
+  m.erase(m.lower_bound(Key{w, 0}), m.upper_bound(Key{w, UINT32_MAX}));
+}
+
+ModalScope::ModalScope() { ++t_modal_depth; }
+ModalScope::~ModalScope() { --t_modal_depth; }
+bool modal_box_up() { return t_modal_depth > 0; }
+
+void reset_timers() {
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  timers().by_key.clear();
+}
+
+}  // namespace detail
+}  // namespace plat

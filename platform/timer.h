@@ -1,0 +1,47 @@
+// Window timers, run by the owner thread's loop pass by deadline.  A timer
+// with a procedure calls it directly; one without sends its window the timer
+// message (wparam: the timer's id).  Each due timer runs at most once a pass
+// however late it is, and is re-armed from the moment it ran; a procedure is
+// never entered again while its previous call runs (a loop pumped inside it
+// skips the timer), and no timer runs while a modal box is up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/message_queue.h"
+
+namespace plat {
+
+using TimerProc = std::function<void(Hwnd, uint32_t)>;
+
+// Starts or replaces (re-arming it from now) the window's timer `id`.  False
+// for a window that does not exist or an interval of 0.
+bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc = {});
+// False when the window has no such timer.  A timer killed while its
+// procedure runs never runs again.
+bool kill_timer(Hwnd w, uint32_t id);
+
+namespace detail {
+
+// The loop pass's timer step for the calling thread's windows.
+void run_due_timers();
+// Milliseconds until the calling thread's next timer is due (0: one is due
+// now); nullopt without timers.
+std::optional<uint32_t> ms_until_next_timer();
+// The window is going: its timers with it.
+void kill_window_timers(Hwnd w);
+// While a modal box is up no timer runs (nested scopes count).
+class ModalScope {
+ public:
+  ModalScope();
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};
+bool modal_box_up();
+void reset_timers();
+
+}  // namespace detail
+}  // namespace plat

@@ -1,0 +1,136 @@
+// Window timers run by the loop pass on the manual clock, and the loop that
+// sleeps until a timer is due or a message arrives.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/message_loop.h"
+#include "platform/messages.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "tests/support/headless_platform.h"
+
+namespace {
+
+struct TimerProcWindow : plat::WindowProc {
+  std::vector<uintptr_t> timer_messages;
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t) override {
+    if (id == plat::msg::timer) timer_messages.push_back(w);
+    if (id == plat::msg::user) plat::post_quit_message(int(w));
+    return 0;
+  }
+};
+
+class Timers : public ::testing::Test {
+ protected:
+  plat::Hwnd Make() {
+    plat::WindowParams p;
+    p.rect = {0, 0, 10, 10};
+    return plat::create_window(plat::WindowClass{"timers"}, p, &proc);
+  }
+  void Advance(uint32_t ms, int passes = 1) {
+    platform.clock().advance(ms);
+    for (int i = 0; i < passes; ++i) plat::pump();
+  }
+  test::HeadlessPlatform platform;
+  TimerProcWindow proc;
+};
+
+TEST_F(Timers, RunByDeadlineAtMostOnceAPassAndReArmedFromWhenTheyRan) {
+  plat::Hwnd w = Make();
+  std::vector<std::string> runs;
+  ASSERT_TRUE(plat::set_timer(w, 1, 10, [&](plat::Hwnd h, uint32_t id) {
+    runs.push_back("a" + std::to_string(id) + (h == w ? "" : "?"));
+  }));
+  ASSERT_TRUE(plat::set_timer(w, 2, 25));  // no procedure: the timer message
+  Advance(9);
+  EXPECT_TRUE(runs.empty());
+  Advance(1);
+  EXPECT_EQ(runs, (std::vector<std::string>{"a1"}));
+  Advance(100, 3);  // late: each once, then from now on
+  EXPECT_EQ(runs.size(), 2u);
+  EXPECT_EQ(proc.timer_messages, (std::vector<uintptr_t>{2}));
+  Advance(9);
+  EXPECT_EQ(runs.size(), 2u);
+  Advance(1);
+  EXPECT_EQ(runs.size(), 3u);
+
+  // Replacing re-arms; killing stops; a second kill finds nothing.
+  ASSERT_TRUE(plat::set_timer(w, 1, 50, [&](plat::Hwnd, uint32_t) { runs.push_back("b"); }));
+  Advance(49);
+  EXPECT_EQ(runs.size(), 3u);
+  Advance(1);
+  EXPECT_EQ(runs.back(), "b");
+  EXPECT_TRUE(plat::kill_timer(w, 1));
+  EXPECT_FALSE(plat::kill_timer(w, 1));
+  Advance(500);
+  EXPECT_EQ(runs.size(), 4u);
+}
+
+TEST_F(Timers, RefusesAnIntervalOfZeroAndAWindowThatIsGone) {
+  plat::Hwnd w = Make();
+  EXPECT_FALSE(plat::set_timer(w, 1, 0));
+  EXPECT_FALSE(plat::set_timer(w + 1000, 1, 5));
+  EXPECT_FALSE(plat::set_timer(0, 1, 5));
+  ASSERT_TRUE(plat::set_timer(w, 1, 5));
+  plat::destroy_window(w);  // takes its timers with it
+  EXPECT_FALSE(plat::kill_timer(w, 1));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), std::nullopt);
+}
+
+TEST_F(Timers, AProcedureIsNeverEnteredAgainWhileItRuns) {
+  plat::Hwnd w = Make();
+  int depth = 0, deepest = 0, runs = 0, other = 0;
+  ASSERT_TRUE(plat::set_timer(w, 1, 5, [&](plat::Hwnd, uint32_t) {
+    ++runs;
+    deepest = std::max(deepest, ++depth);
+    // A loop pumped inside the call: the clock moves on, other timers run.
+    Advance(20, 3);
+    --depth;
+  }));
+  ASSERT_TRUE(plat::set_timer(w, 2, 5, [&](plat::Hwnd, uint32_t) { ++other; }));
+  Advance(5);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(other, 1);  // inside the call; after it, timer 2 is no longer due
+  plat::kill_timer(w, 1);
+  plat::kill_timer(w, 2);
+  // Killed while running, it never runs again.
+  ASSERT_TRUE(plat::set_timer(w, 3, 5, [&](plat::Hwnd h, uint32_t id) {
+    plat::kill_timer(h, id);
+    ++runs;
+  }));
+  Advance(5, 2);
+  Advance(20, 2);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(Timers, NoTimerRunsWhileAModalBoxIsUp) {
+  plat::Hwnd w = Make();
+  int runs = 0;
+  ASSERT_TRUE(plat::set_timer(w, 1, 5, [&](plat::Hwnd, uint32_t) { ++runs; }));
+  plat::set_message_box_shower([&](const plat::MessageBoxRequest&) {
+    Advance(50, 3);
+    return int(plat::answer_ok);
+  });
+  plat::message_box(w, "text", "", plat::Buttons::ok, plat::Icon::none);
+  EXPECT_EQ(runs, 0);
+  plat::pump();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Timers, TheLoopRunsUntilTheQuitMessageAndWakesForPostsFromOtherThreads) {
+  plat::Hwnd w = Make();
+  auto sender = plat::Thread::start("sender", [w]() -> uint32_t {
+    plat::post_message(w, plat::msg::user, 7, 0);
+    return 0;
+  });
+  EXPECT_EQ(plat::run_message_loop(), 7);
+  EXPECT_TRUE(sender->join_for(5000));
+}
+
+}  // namespace
