@@ -8,7 +8,8 @@
 CCanvasObject* CConfirmBox::Create(int32_t w, int32_t h, const EngineEvent* ok,
                                    const EngineEvent* cancel, int32_t seconds) {
   if (background_) return background_;  // built once
-  const uint32_t caption_colour = uint32_t(GetIntSetting(CONFIRM_CAPTION_COLOUR_SETTING));
+  const uint32_t caption_colour =
+      uint32_t(GetIntSetting(CONFIRM_CAPTION_COLOUR_SETTING)) & 0xFFFFFF;
   background_ = CreateCanvas(w, h, ENGINE_EMPTY_COLOUR);
   if (!background_) return nullptr;
   SetBody(background_, CONFIRM_BODY_LINK);

@@ -62,12 +62,19 @@ TEST_F(TextListTest, ThreeRowsOnABlackBodyWithMargins) {
   list->MoveBy(10, 5);
   EXPECT_EQ(third->GetY(), top + 52 + 5);
 
-  // A click on the middle row reaches its owner with its record.
+  // A click on the middle row of the focused list reaches its owner with
+  // its record and keeps the focus in the list; a click outside hides it.
   bed.Frames();
-  bed.MouseMove(int(left + 52 + 10), int(top + 32 + 5));
-  bed.Click(int(left + 52 + 10), int(top + 32 + 5));
+  list->SetFocusObject(body->GetId());
+  bed.MouseMove(int(left + 52 + 10), int(top + 32 + 5 + 5));
+  bed.Click(int(left + 52 + 10), int(top + 32 + 5 + 5));
   ASSERT_EQ(owner->received.size(), 1u);
   EXPECT_EQ(owner->received[0].id, kSecond);
+  EXPECT_TRUE(list->IsVisible());
+  bed.MouseMove(5, 5);
+  bed.Click(5, 5);
+  bed.Frames();
+  EXPECT_FALSE(list->IsVisible());
 }
 
 TEST_F(TextListTest, HidesWithoutRowsAndWhenItLosesTheFocus) {
