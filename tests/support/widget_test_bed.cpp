@@ -25,8 +25,10 @@ plat::Rgb RgbOf(uint32_t colour) {
 
 }  // namespace
 
-WidgetTestBed::WidgetTestBed(int width, int height) : width_(width), height_(height) {
-  plat::use_box_glyphs_for_test();
+WidgetTestBed::WidgetTestBed(const BedOptions& options)
+    : platform_(options.platform), width_(options.width), height_(options.height) {
+  const int width = width_, height = height_;
+  if (options.box_glyphs) plat::use_box_glyphs_for_test();
   core_.AttachWindow(0);
   resources_ = new CResourceModule;
   objects_ = new CObjectModule;

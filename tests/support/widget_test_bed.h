@@ -31,9 +31,19 @@ namespace test {
 // Colours (COLORREF) of the four frames of the bed's button pictures.
 constexpr uint32_t kFrameColours[4] = {0x0000C0, 0x00C000, 0xC00000, 0x808080};
 
+struct BedOptions {
+  int width = 320;
+  int height = 240;
+  // Exact text pixels; off, text is drawn with the pinned fonts.
+  bool box_glyphs = true;
+  HeadlessOptions platform = {};
+};
+
 class WidgetTestBed {
  public:
-  explicit WidgetTestBed(int width = 320, int height = 240);
+  explicit WidgetTestBed(int width = 320, int height = 240)
+      : WidgetTestBed(BedOptions{width, height}) {}
+  explicit WidgetTestBed(const BedOptions& options);
   ~WidgetTestBed();
   WidgetTestBed(const WidgetTestBed&) = delete;
   WidgetTestBed& operator=(const WidgetTestBed&) = delete;
