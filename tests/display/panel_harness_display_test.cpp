@@ -8,47 +8,45 @@
 #include "engine/core/image_object.h"
 #include "engine/scene/view_object.h"
 #include "tests/display/display_check.h"
-#include "tests/display/x_screen.h"
 #include "tests/support/panel_harness.h"
 
 namespace {
 
 constexpr int kW = 200, kH = 140;
 
-// The scene on either backend: the headless screen, or what the X server
-// shows once it equals `expected` (or the wait ends).
-test::Rgb DrawScene(plat::Backend backend, const test::Rgb& expected = {}) {
-  test::BedOptions options{.width = kW, .height = kH, .box_glyphs = false};
-  options.platform.backend = backend;
-  test::PanelHarness h(options);
-  h.AddSkin({{"bit_back", 80, 50, 2}});
-  const ImageFrameRecord back = h.Picture("bit_back", 1);
-  CImageObject* picture = h.root()->CreateImage(&back);
-  picture->MoveTo(60, 40);
-  picture->Show();
-  picture->Invalidate();  // shown after it was placed: the store hears of it
-  CCanvasObject* canvas = h.root()->CreateCanvas(120, 40, 0xF0F0F0);
-  canvas->DrawBorder(0x008000, 2);
-  canvas->SetFont(16, 400, "宋体");
-  canvas->SetTextColour(0x800000, 1.0);
-  canvas->DrawText(6, 12, "面板ABC");
-  canvas->SetAlpha(1.0);
-  canvas->MoveTo(130, 100);
-  canvas->Show();
-  canvas->Invalidate();
-  const plat::Hwnd w = h.Show();
-  if (backend == plat::Backend::headless) return test::HeadlessScreenRgb(w);
-  return test::WaitForXScreen(kW, kH, expected);
-}
+class HarnessScene {
+ public:
+  plat::Hwnd Draw() {
+    engine.AddSkin({{"bit_back", 80, 50, 2}});
+    const ImageFrameRecord back = engine.Picture("bit_back", 1);
+    CImageObject* picture = engine.root()->CreateImage(&back);
+    picture->MoveTo(60, 40);
+    CCanvasObject* canvas = engine.root()->CreateCanvas(120, 40, 0xF0F0F0);
+    canvas->DrawBorder(0x008000, 2);
+    canvas->SetFont(16, 400, "宋体");
+    canvas->SetTextColour(0x800000, 1.0);
+    canvas->DrawText(6, 12, "面板ABC");
+    canvas->SetAlpha(1.0);
+    canvas->MoveTo(130, 100);
+    for (CEngineObject* o : {static_cast<CEngineObject*>(picture), static_cast<CEngineObject*>(canvas)}) {
+      o->Show();
+      o->Invalidate();  // shown after it was placed: the store hears of it
+    }
+    engine.Frames(2);
+    return engine.window();
+  }
+
+  test::PanelEngine engine{kW, kH};
+};
 
 TEST(PanelHarnessDisplay, TheHarnessSceneOnTheXServerMatchesItsHeadlessRender) {
-  const test::Rgb expected = DrawScene(plat::Backend::headless);
+  const test::Rgb expected = test::DrawHeadless<HarnessScene>();
   ASSERT_EQ(expected.size(), size_t(kW * kH));
-  EXPECT_NE(expected[size_t(40) * kW + 60], expected[0]);  // the picture is there
+  const uint32_t skin = test::SkinColour("bit_back", 1);
+  EXPECT_EQ(expected[size_t(40) * kW + 60],
+            (skin & 0xFF) << 16 | (skin & 0xFF00) | (skin >> 16 & 0xFF));
 
-  test::KeepDisplayLibrariesLoaded();
-  const test::Rgb shown = DrawScene(plat::Backend::sdl, expected);
-  ASSERT_EQ(shown.size(), size_t(kW * kH));
+  const test::Rgb shown = test::ShowOnXServer<HarnessScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("panel_harness", shown, expected, kW, kH), 0)
       << "see render-failures/panel_harness_{shown,expected}.png";
 }

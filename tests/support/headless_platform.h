@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/init.h"
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/manual_clock.h"
@@ -22,9 +21,6 @@ struct HeadlessOptions {
   uint32_t start_tick = 0xFFFFF000u;
   plat::LocalTime date = {2024, 3, 15, 20, 30, 0, 0, 5};
   uint64_t seed = 1;
-  // The display tests run the same fixture on the interactive backend (still
-  // on the manual clock and the temporary folders); init must then succeed.
-  plat::Backend backend = plat::Backend::headless;
 };
 
 class HeadlessPlatform {

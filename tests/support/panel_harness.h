@@ -1,9 +1,12 @@
-// The scene every side panel is tested in: the widget test bed extended with
-// a test skin (plain pictures of chosen sizes and frame counts under the
-// names a panel loads, and named sounds), an engine object that records
-// every event it receives, and a window that shows the engine's frames, so
-// that the same scene drawn headless can be shown in a real SDL window by
-// the display tests and compared pixel for pixel.
+// The scene every side panel is tested in: the widget bed extended with a
+// test skin (plain pictures of chosen sizes and frame counts under the names
+// a panel loads, and named sounds) and an engine object that records every
+// event it receives.  `PanelHarness` runs on the headless platform with box
+// glyphs, as the widget bed does; `PanelEngine` is the same scene on
+// whatever backend the caller started, so a display test draws it once
+// headless and once on the X server and compares the two pixel for pixel
+// (tests/display/panel_harness_display_test.cpp).  The engine's window is
+// the main window, as the game's frame is.
 #pragma once
 
 #include <cstdint>
@@ -24,31 +27,37 @@ struct SkinPicture {
   int frames = 1;
 };
 
-class PanelHarness : public WidgetTestBed, private plat::WindowProc {
+// The colour (COLORREF) of frame `frame` of the skin picture `name`: made
+// from the name, so a test can tell pictures and frames apart on screen.
+uint32_t SkinColour(std::string_view name, int frame = 0);
+
+template <class Bed>
+class PanelScene : public Bed {
  public:
-  explicit PanelHarness(const BedOptions& options = {});
-  ~PanelHarness();
+  explicit PanelScene(int width = 320, int height = 240) : Bed(width, height) {
+    plat::set_main_window(this->window());
+    recorder_ = this->Add(new RecordingObject);
+  }
 
-  // Frame f of the picture named `name` is filled with SkinColour(name, f),
-  // a colour made from the name, so a test can tell pictures and frames apart.
+  // Frame f of each picture is filled with SkinColour(name, f).
   void AddSkin(const std::vector<SkinPicture>& pictures,
-               const std::vector<std::string>& sounds = {});
-  static uint32_t SkinColour(std::string_view name, int frame);
+               const std::vector<std::string>& sounds = {}) {
+    for (const SkinPicture& p : pictures) {
+      std::vector<uint32_t> colours;
+      for (int f = 0; f < p.frames; ++f) colours.push_back(SkinColour(p.name, f));
+      this->AddPicture(p.name, p.width, p.height, colours);
+    }
+    for (const std::string& s : sounds) this->AddSound(s);
+  }
 
-  // Under the root view, from the start; panels under test notify it.
+  // Under the root view from the start; panels under test notify it.
   RecordingObject* recorder() { return recorder_; }
 
-  // A top-level window at the screen's corner, of the view's size, that
-  // shows every frame the engine draws (made at the first call; it becomes
-  // the main window).  Redraws the whole view and runs frames until the
-  // window has been painted.
-  plat::Hwnd Show();
-
  private:
-  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) override;
-
   RecordingObject* recorder_ = nullptr;  // owned by the object module
-  plat::Hwnd window_ = 0;
 };
+
+using PanelHarness = PanelScene<WidgetTestBed>;
+using PanelEngine = PanelScene<WidgetEngine>;
 
 }  // namespace test
