@@ -8,13 +8,14 @@
 #include <string>
 
 #include "net/comm_wait_dlg.h"
+#include "net/net_channel_base.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
 
 // The thread messages.
 constexpr uint32_t kCommSetOwnerMessage = 0x8000 + 1357;  // 0x854D: w owner window
 constexpr uint32_t kCommQuitMessage = 0x8000 + 1358;      // 0x854E
-constexpr uint32_t kCommRelayMessage = 0x400 + 1001;      // 0x7E9: w RecvContext, l RequestRecord
+constexpr uint32_t kCommRelayMessage = kChannelNotifyMessage;  // 0x7E9: w RecvContext, l RequestRecord
 constexpr uint32_t kCommWaitTextMessage = 0x8000 + 1360;  // 0x8550: w heap text or 0, l seconds
 
 class CGameCommThread {

@@ -108,11 +108,12 @@ std::optional<Ipv4> resolve_ipv4(std::string_view host, uint32_t timeout_ms) {
     set_last_socket_error(EINVAL);
     return std::nullopt;
   }
-  std::unique_lock<std::mutex> lock(lookup->mutex);
   detail::serviced_wait(timeout_ms, [&](uint32_t slice) {
+    std::unique_lock<std::mutex> lock(lookup->mutex);
     return lookup->cv.wait_for(lock, std::chrono::milliseconds(slice),
                                [&] { return lookup->done; });
   });
+  std::lock_guard<std::mutex> lock(lookup->mutex);
   if (!lookup->result) set_last_socket_error(EINVAL);
   return lookup->result;
 }

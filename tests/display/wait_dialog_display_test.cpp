@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "net/comm_wait_dlg.h"
 #include "net/game_channel.h"
@@ -22,6 +24,7 @@
 #include "tests/display/display_check.h"
 #include "tests/display/x_screen.h"
 #include "tests/net/game_server_peer.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
 namespace {
@@ -121,6 +124,15 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
     EXPECT_EQ(test::CountMismatches("wait_dialog", shot.shown, shot.expected, r.width(),
                                     r.height()),
               0);
+    // The screenshot is kept under screenshots/ for a person to look at.
+    std::vector<uint32_t> bgra;
+    for (uint32_t p : shot.shown) bgra.push_back(0xFF000000u | p);
+    std::error_code ec;
+    const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
+    std::filesystem::create_directories(kept, ec);
+    EXPECT_TRUE(test::WritePng((kept / "wait_dialog.png").string(),
+                               reinterpret_cast<const uint8_t*>(bgra.data()), r.width(),
+                               r.height()));
     EXPECT_TRUE(thread.Stop());
     channel.Disconnect();
   }
