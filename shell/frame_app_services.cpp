@@ -3,17 +3,11 @@
 #include <cstring>
 #include <span>
 
+#include "net/game_comm_thread.h"
 #include "platform/bus.h"
 #include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/hall_messages.h"
-
-namespace {
-
-// The communication thread's message that names its owner window.
-constexpr uint32_t kCommSetOwnerWindow = 0x854D;
-
-}  // namespace
 
 plat::Hwnd CFrameAppServices::GetHallWnd() {
   return plat::Hwnd(uint32_t(GetAppBase().GetCommandLine().hallWnd));
@@ -53,7 +47,7 @@ bool CFrameAppServices::SendStringToHall(const char* text, int32_t kind) {
 
 void CFrameAppServices::NotifyMainWindow(plat::Hwnd window) {
   if (const plat::ThreadId comm = GetCommThreadId())
-    plat::post_thread_message(comm, kCommSetOwnerWindow, window, 0);
+    plat::post_thread_message(comm, kCommSetOwnerMessage, window, 0);
   const plat::Hwnd hall = GetHallWnd();
   if (IsOffline() || !hall || !plat::is_window(hall)) return;
   const HallCommandLine& cmd = GetAppBase().GetCommandLine();

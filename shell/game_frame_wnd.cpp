@@ -42,6 +42,8 @@ plat::Rect FrameRect() { return plat::work_area(); }
 CGameFrameWnd::CGameFrameWnd(CFrameAppServices* app) : app_(app) {}
 
 CGameFrameWnd::~CGameFrameWnd() {
+  // Destroyed here, the window's destroy still reaches this class's OnDestroy.
+  if (GetSafeHwnd() && plat::is_window(GetSafeHwnd())) plat::destroy_window(GetSafeHwnd());
   // A transfer still running is cancelled and waited for before the contexts
   // it writes to go.
   StopDownloads();

@@ -26,7 +26,7 @@ class Transfer;
 // The frame's own messages.
 constexpr uint32_t kMsgCommNotify = 0x7E9;        // w: RecvContext*, l: RequestRecord*
 constexpr uint32_t kMsgInitDone = 0x85B1;
-constexpr uint32_t kMsgStatusClear = 0x8618;      // w: a buffer to free
+constexpr uint32_t kMsgStatusClear = 0x8618;      // w: a block made by new uint8_t[], freed here
 constexpr uint32_t kMsgSystemText = 0x85B5;       // w: a NUL-ended text, lent
 
 // The frame's timers.
