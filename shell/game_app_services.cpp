@@ -444,8 +444,9 @@ std::string CGameAppBase::MakeSignedUrlWith(const char* url, bool sign,
 
 void CGameAppBase::OpenUrl(const char* url, bool sign) {
   if (!url) return;
-  const std::string head = TextField(url, 32);
-  ShowWaitTextTimed(Format("正在打开%s...", head.c_str()).c_str(), 15);
+  char head[33];  // the first 32 bytes, whole characters only
+  CopyTextField(head, sizeof head, url, std::strlen(url));
+  ShowWaitTextTimed(Format("正在打开%s...", head).c_str(), 15);
   // The context: the main window, then the address (1028 bytes in all).
   constexpr size_t kContextBytes = 1028;
   uint8_t* context = new uint8_t[kContextBytes]();

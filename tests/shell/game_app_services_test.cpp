@@ -368,3 +368,26 @@ TEST_F(AppServicesTest, FlagTests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppServicesTest, OpenUrlOpensOnAWorkerAndShowsTheWaitText) {
+  app->SetOwnUser(5000, 2);
+  ASSERT_TRUE(app->StartCommThread());
+  app->OpenUrl("http://example.com/a/very/long/path/to/a/page.htm", true);
+  plat::Deadline until(10000);
+  plat::Event idle(plat::Reset::manual, false);
+  std::vector<std::string> opened;
+  while (opened.empty() && !until.passed()) {
+    idle.wait_for(5);
+    for (const auto& e : platform.journal())
+      if (e.kind == plat::JournalKind::open_url) opened.push_back(e.text);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{
+                        "http://example.com/a/very/long/path/to/a/page.htm?uid=5000&sign="});
+  app->StopCommThread();
+  EXPECT_EQ(app->WaitTexts(),
+            std::vector<std::string>{"show 正在打开http://example.com/a/very/long/p...|15"});
+}
+
+}  // namespace
