@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/screen.h"
 #include "platform/socket.h"
 #include "shell/hall_command_line.h"
 #include "tests/net/game_server_peer.h"
@@ -288,6 +289,42 @@ TEST_F(AppStartTest, NetworkFailureRelaunchesAndTellsThePlayer) {
   app->SetOffline(true);
   app->OnNetworkFailure();
   EXPECT_TRUE(app->log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
+  test::HallStub hall(platform.folders().bus());
+  ASSERT_NE(hall.handle(), 0u);
+  plat::set_screen_size({1024, 768});
+  plat::set_command_arguments({HallLine(hall.handle(), 1) + "|0|0|0"});
+  ASSERT_TRUE(app->ParseCommandLine());
+  ASSERT_TRUE(app->StartCommThread());
+  ASSERT_TRUE(app->CreateMainFrame());
+  const plat::Hwnd main = app->GetMainWnd();
+  ASSERT_NE(main, 0u);
+  EXPECT_EQ(plat::main_window(), main);
+  EXPECT_EQ(plat::window_title(main), "Tavrel");
+  EXPECT_EQ(plat::window_rect(main), (plat::Rect{0, 0, 1024, 768 - 46}));
+  std::vector<std::string> window_steps;
+  for (const auto& e : platform.journal())
+    if (e.kind == JournalKind::window && e.owner == main) window_steps.push_back(e.text);
+  EXPECT_NE(std::find(window_steps.begin(), window_steps.end(), "icon"), window_steps.end());
+  EXPECT_NE(std::find(window_steps.begin(), window_steps.end(), "raise"), window_steps.end());
+  EXPECT_EQ(hall.wait_for("post 0x9105"),
+            "post 0x9105 " + std::to_string(main) + " 12");
+  app->StopCommThread();
+  EXPECT_EQ(app->WaitTexts(), std::vector<std::string>{"owner " + std::to_string(main)});
+
+  // The text record goes enciphered with the window, user, kind and text.
+  EXPECT_TRUE(app->SendStringToHall("http://shop/", 1));
+  const std::string record = hall.wait_for("copydata 11 ");
+  const std::string head = "copydata 11 " + std::to_string(main) + " 544 ";
+  EXPECT_EQ(record.substr(0, head.size()), head);
+  EXPECT_NE(record.find(test::hex(Words({main, 5000, 7, 2, 1}) + "http://shop/")),
+            std::string::npos);
 }
 
 }  // namespace
