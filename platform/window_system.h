@@ -48,6 +48,10 @@ class WindowSystem {
   virtual void raise(Hwnd) {}
   virtual void flash(Hwnd) {}
   virtual void set_icon(Hwnd, const DecodedImage&) {}
+  // Between the slices of a serviced wait on the UI thread (serviced_wait.h):
+  // only exposure, mirrored windows and the window manager's requests; no
+  // program message.  Headless there is nothing to do.
+  virtual void service_wait() {}
   virtual int screen_depth() = 0;
   virtual Size screen_size() = 0;
   virtual Rect work_area() = 0;

@@ -20,7 +20,9 @@
 #include <string>
 
 #include "engine/core/engine_event.h"
+#include "net/comm_wait_dlg.h"
 #include "net/game_app_services.h"
+#include "net/web_sign_request.h"
 #include "platform/event.h"
 #include "shell/hall_records.h"
 #include "shell/level_name_map.h"
@@ -58,7 +60,7 @@ std::string TextField(const char (&field)[N]) {
 }
 
 // Messages to the communication thread: its owner window, quit, a wait text.
-inline constexpr uint32_t kCommSetOwner = 0x854D;
+inline constexpr uint32_t kCommSetOwner = 0x854D;  // = kCommSetOwnerMessage
 inline constexpr uint32_t kCommQuit = 0x854E;
 inline constexpr uint32_t kCommWaitText = 0x8550;
 // Hall messages: a game or match client's window, the web-sign request.
@@ -98,7 +100,9 @@ enum SkinColour {
   kSkinColourCount
 };
 
-class CGameAppBase : public CGameAppServices {
+class CGameCommThread;
+
+class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
  public:
   CGameAppBase(const char* module_name, int default_port, int version_major, int version_minor);
   ~CGameAppBase() override;
@@ -415,11 +419,12 @@ class CGameAppBase : public CGameAppServices {
   std::string GetPayUrl() const;
   // The hall's sign text, "" when it has none or does not answer in time.
   std::string GetWebSign();
-  // The web-sign answer, from whoever receives the hall's copy-data: the
-  // request of `token` takes the text (at most 255 bytes) when `user_id` is
-  // its user's, and stops waiting in any case.  False for a token that is
-  // unknown or no longer waiting.
-  bool AnswerWebSign(uint32_t token, uint32_t user_id, const char* text);
+  // What the wait dialog asks: the skin, the hall's cipher, the request
+  // that waits under a token.
+  std::string GetSkinPath() override { return skin_ini_path_; }
+  bool DecipherCopyData(const uint8_t* in, uint32_t length, uint8_t* out, uint32_t capacity,
+                        uint32_t* out_length) override;
+  WebSignRequest* FindWaitingSignRequest(uint32_t token) override;
   virtual std::string MakeSignedUrl(const char* url, bool sign);
   // Opens the page outside the program, on a worker thread.
   void OpenUrl(const char* url, bool sign);
@@ -475,11 +480,12 @@ class CGameAppBase : public CGameAppServices {
   // The frame window object CreateMainFrame creates (the engine's host
   // window here; the frame of the hall messages and the game's own later).
   virtual std::unique_ptr<COrvalisWnd> NewMainFrame();
-  // The communication thread's body; it runs until it gets kCommQuit.
-  virtual std::function<uint32_t()> CommThreadBody();
+  // A body that stands in for the communication thread (tests); empty, the
+  // default, runs the communication thread with its wait dialog.
+  virtual std::function<uint32_t()> CommThreadBody() { return {}; }
   // The wait dialog's window, where the hall answers a web-sign request; 0
   // while the communication thread has none.
-  virtual plat::Hwnd GetWaitDialogWnd() { return 0; }
+  virtual plat::Hwnd GetWaitDialogWnd() { return wait_dialog_; }
   // The frame's keep-alive timer (the frame sets it; nothing here).
   virtual void StartDefaultAppTimer() {}
   // The window icon resource 128 on the main window.
@@ -497,10 +503,8 @@ class CGameAppBase : public CGameAppServices {
 
   struct SignRequest {
     uint32_t token = 0;
-    uint32_t user_id = 0;
     bool waiting = true;
-    plat::Event done{plat::Reset::manual, false};
-    char text[256] = {};
+    WebSignRequest request;
   };
   std::string MakeSignedUrlWith(const char* url, bool sign, const std::string& sign_text);
   bool SendRequestOrClose(bool enter_table);
@@ -527,8 +531,10 @@ class CGameAppBase : public CGameAppServices {
 
   std::unique_ptr<COrvalisWnd> main_frame_;
   CViewObject* table_wnd_ = nullptr;  // the frame's engine holds it
-  std::unique_ptr<plat::Thread> comm_thread_;
+  std::unique_ptr<CGameCommThread> comm_;
+  std::unique_ptr<plat::Thread> comm_thread_;  // a stand-in's
   plat::ThreadId comm_thread_id_ = 0;
+  plat::Hwnd wait_dialog_ = 0;
 
   // Sign requests live until the application goes: the hall may answer late.
   std::mutex sign_lock_;

@@ -21,7 +21,9 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "shell/app_table_window.h"
+#include "net/game_comm_thread.h"
 #include "shell/game_app_base.h"
+#include "shell/hall_cipher.h"
 #include "shell/platform_helpers.h"
 #include "shell/tiny_global.h"
 
@@ -119,6 +121,10 @@ void CGameAppBase::ShowSystemText(const char* text) {
 }
 
 void CGameAppBase::ShowWaitText(const char* text, int show) {
+  if (comm_) {
+    comm_->PostWaitText(show ? text : nullptr, 0);
+    return;
+  }
   if (!comm_thread_id_) return;
   if (!show || !text) {
     plat::post_thread_message(comm_thread_id_, kCommWaitText, 0, 0);
@@ -131,6 +137,10 @@ void CGameAppBase::ShowWaitText(const char* text, int show) {
 }
 
 void CGameAppBase::ShowWaitTextTimed(const char* text, int seconds) {
+  if (comm_) {
+    if (text) comm_->PostWaitText(text, uint32_t(seconds));
+    return;
+  }
   if (!comm_thread_id_ || !text) return;
   char* copy = HeapText(text);
   if (!plat::post_thread_message(comm_thread_id_, kCommWaitText,
@@ -391,42 +401,41 @@ std::string CGameAppBase::GetPayUrl() const { return TrimmedValue("ADVERT", "Pay
 std::string CGameAppBase::GetWebSign() {
   const plat::Hwnd hall = GetHallWnd();
   if (!hall || !plat::is_window(hall)) return {};
-  SignRequest* request;
+  SignRequest* r;
   {
     std::lock_guard<std::mutex> hold(sign_lock_);
-    auto r = std::make_unique<SignRequest>();
+    auto made = std::make_unique<SignRequest>();
     // Tokens start at 1 so a zeroed answer never names a request.
-    r->token = ++next_sign_token_ ? next_sign_token_ : ++next_sign_token_;
-    r->user_id = GetUserId();
-    request = r.get();
-    sign_requests_.push_back(std::move(r));
+    if (++next_sign_token_ == 0) ++next_sign_token_;
+    made->token = next_sign_token_;
+    made->request.user_id = GetUserId();
+    r = made.get();
+    sign_requests_.push_back(std::move(made));
   }
   // The answer goes to the wait dialog, the communication thread's window.
-  const plat::Hwnd dialog = GetWaitDialogWnd();
-  if (!plat::post_message(hall, kHallWebSign, dialog, request->token)) {
-    std::lock_guard<std::mutex> hold(sign_lock_);
-    request->waiting = false;
-    return {};
-  }
-  const bool answered = request->done.wait_for(timings_.web_sign_ms);
+  bool answered = false;
+  if (plat::post_message(hall, kHallWebSign, GetWaitDialogWnd(), r->token))
+    answered = r->request.event.wait_for(timings_.web_sign_ms);
   std::lock_guard<std::mutex> hold(sign_lock_);
-  request->waiting = false;
-  return answered ? std::string(request->text) : std::string();
+  r->waiting = false;
+  return answered ? TextField(r->request.sign) : std::string();
 }
 
-bool CGameAppBase::AnswerWebSign(uint32_t token, uint32_t user_id, const char* text) {
+WebSignRequest* CGameAppBase::FindWaitingSignRequest(uint32_t token) {
   std::lock_guard<std::mutex> hold(sign_lock_);
-  for (auto& r : sign_requests_) {
-    if (r->token != token) continue;
-    if (!r->waiting) return false;
-    if (user_id == r->user_id && text) {
-      const size_t n = strnlen(text, sizeof r->text - 1);
-      CopyTextField(r->text, sizeof r->text, text, n);
-    }
-    r->done.set();
-    return true;
-  }
-  return false;
+  for (auto& r : sign_requests_)
+    if (r->token == token) return r->waiting ? &r->request : nullptr;
+  return nullptr;
+}
+
+bool CGameAppBase::DecipherCopyData(const uint8_t* in, uint32_t length, uint8_t* out,
+                                    uint32_t capacity, uint32_t* out_length) {
+  if (!in || !out) return false;
+  auto plain = DecipherHallRecord({in, length});
+  if (!plain || plain->size() > capacity) return false;
+  std::memcpy(out, plain->data(), plain->size());
+  if (out_length) *out_length = uint32_t(plain->size());
+  return true;
 }
 
 std::string CGameAppBase::MakeSignedUrl(const char* url, bool sign) {

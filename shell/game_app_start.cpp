@@ -7,6 +7,7 @@
 #include "engine/core/orvalis_wnd.h"
 #include "engine/scene/view_object.h"
 #include "net/game_channel.h"
+#include "net/game_comm_thread.h"
 #include "net/net_log.h"
 #include "platform/bus.h"
 #include "platform/clock.h"
@@ -112,24 +113,22 @@ bool CGameAppBase::ParseCommandLine() {
   return true;
 }
 
-std::function<uint32_t()> CGameAppBase::CommThreadBody() {
-  // A thread that only takes its messages: wait texts are freed, quit ends
-  // it.  The communication thread with its wait dialog takes its place.
-  return []() -> uint32_t {
-    plat::Msg m;
-    while (plat::get_message(m)) {
-      if (m.id == kCommQuit) break;
-      if (m.id == kCommWaitText) delete[] reinterpret_cast<char*>(m.wparam);
-    }
-    return 0;
-  };
-}
-
 bool CGameAppBase::StartCommThread() {
-  if (comm_thread_) return true;
-  // Posts to a thread fail until it has its queue: start-up waits for it.
+  if (comm_ || comm_thread_) return true;
+  std::function<uint32_t()> body = CommThreadBody();
+  if (!body) {
+    auto thread = std::make_unique<CGameCommThread>(this);
+    if (!thread->Start()) return false;
+    comm_thread_id_ = thread->GetThreadId();
+    // Made before Start returned; only its handle is read here.
+    wait_dialog_ = thread->GetWaitDialog() ? thread->GetWaitDialog()->GetHwnd() : 0;
+    comm_ = std::move(thread);
+    return true;
+  }
+  // A stand-in body: posts fail until the thread has its queue, so start-up
+  // waits for it.
   auto ready = std::make_shared<plat::Event>(plat::Reset::manual, false);
-  comm_thread_ = plat::Thread::start("comm", [ready, body = CommThreadBody()]() -> uint32_t {
+  comm_thread_ = plat::Thread::start("comm", [ready, body = std::move(body)]() -> uint32_t {
     plat::ensure_queue();
     ready->set();
     return body();
@@ -141,15 +140,27 @@ bool CGameAppBase::StartCommThread() {
 }
 
 void CGameAppBase::StopCommThread() {
-  if (!comm_thread_) return;
-  plat::post_thread_message(comm_thread_id_, kCommQuit, 0, 0);
-  if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
-    LogPrintf("The communication thread did not end within %u ms; it is left to end",
-              timings_.stop_comm_thread_ms);
-    comm_thread_->detach();
+  if (comm_) {
+    if (!comm_->Stop(timings_.stop_comm_thread_ms)) {
+      // Still running: it is left to end with what it shares; its object is
+      // not waited for here.
+      LogPrintf("The communication thread did not end within %u ms; it is left to end",
+                timings_.stop_comm_thread_ms);
+      comm_.release();
+    }
+    comm_.reset();
   }
-  comm_thread_.reset();
+  if (comm_thread_) {
+    plat::post_thread_message(comm_thread_id_, kCommQuit, 0, 0);
+    if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
+      LogPrintf("The communication thread did not end within %u ms; it is left to end",
+                timings_.stop_comm_thread_ms);
+      comm_thread_->detach();
+    }
+    comm_thread_.reset();
+  }
   comm_thread_id_ = 0;
+  wait_dialog_ = 0;
 }
 
 bool CGameAppBase::ConnectServer() {
@@ -304,7 +315,10 @@ bool CGameAppBase::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lpar
 }
 
 void CGameAppBase::NotifyMainWindow(plat::Hwnd window) {
-  if (comm_thread_id_) plat::post_thread_message(comm_thread_id_, kCommSetOwner, window, 0);
+  if (comm_)
+    comm_->PostSetOwner(window);
+  else if (comm_thread_id_)
+    plat::post_thread_message(comm_thread_id_, kCommSetOwner, window, 0);
   if (offline_) return;
   if (IsMatchMode())
     PostToHall(kHallMatchStarted, window, uint32_t(cmd_.userId));

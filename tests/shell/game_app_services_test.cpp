@@ -114,95 +114,46 @@ TEST_F(AppServicesTest, PathsAndAddresses) {
   EXPECT_EQ(app->MakeSignedUrl("http://a/b?x=1", true), "http://a/b?x=1&uid=5000&sign=");
 }
 
-// The wait dialog's part, stood in for: a window on its own thread that
-// takes the hall's copy-data 14 and answers the request by its token.
-class SignAnswerer {
- public:
-  explicit SignAnswerer(test::CardTestApp* app) : app_(app) {
-    auto ready = std::make_shared<plat::Event>(plat::Reset::manual, false);
-    thread_ = plat::Thread::start("sign", [this, ready]() -> uint32_t {
-      plat::ensure_queue();
-      plat::WindowParams p;
-      p.kind = plat::WindowKind::message_only;
-      window_ = plat::create_window(plat::WindowClass{"wait"}, p, &proc_);
-      ready->set();
-      plat::Msg m;
-      while (plat::get_message(m)) {
-        if (m.id == plat::msg::quit) break;
-      }
-      plat::destroy_window(window_);
-      return 0;
-    });
-    ready->wait_for(plat::kInfinite);
-    proc_.app = app_;
-  }
-  ~SignAnswerer() {
-    plat::post_thread_message(thread_->id(), plat::msg::quit, 0, 0);
-    thread_->join_for(5000);
-  }
-  plat::Hwnd window() const { return window_; }
-  int answered() const { return proc_.answered.load(); }
-
- private:
-  struct Proc : plat::WindowProc {
-    test::CardTestApp* app = nullptr;
-    std::atomic<int> answered{0};
-    intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t, uintptr_t l) override {
-      if (id != plat::msg::copy_data) return 0;
-      const auto* d = reinterpret_cast<const plat::CopyData*>(l);
-      if (d->kind != 14) return 0;
-      auto plain = DecipherHallRecord({d->bytes, d->size});
-      if (!plain || plain->size() < 272) return 0;
-      uint32_t user, token;
-      std::memcpy(&user, plain->data(), 4);
-      std::memcpy(&token, plain->data() + 268, 4);
-      const bool taken = app->AnswerWebSign(token, user, reinterpret_cast<char*>(plain->data() + 8));
-      answered += taken ? 1 : 100;
-      return 1;
-    }
-  } proc_;
-  test::CardTestApp* app_;
-  std::unique_ptr<plat::Thread> thread_;
-  plat::Hwnd window_ = 0;
+// The application with the real communication thread, whose wait dialog
+// takes the hall's web-sign answers.
+struct CommApp : test::CardTestApp {
+  std::function<uint32_t()> CommThreadBody() override { return {}; }
 };
 
 TEST_F(AppServicesTest, WebSignAnsweredNeverAndLate) {
   test::HallStub hall(platform.folders().bus());
   ASSERT_NE(hall.handle(), 0u);
-  app->GetCommandLine().hallWnd = int32_t(hall.handle());
-  app->SetOwnUser(5000, 2);
-  SignAnswerer answerer(app.get());
-  app->wait_dialog = answerer.window();
+  auto comm = std::make_unique<CommApp>();
+  comm->GetCommandLine().hallWnd = int32_t(hall.handle());
+  comm->SetOwnUser(5000, 2);
+  ASSERT_TRUE(comm->StartCommThread());
   AppTimings t;
   t.web_sign_ms = 10000;
-  app->SetTimings(t);
+  comm->SetTimings(t);
 
-  // Answered: the hall sees 0x910C with the dialog's window, answers.
+  // Answered: the hall sees 0x910C with the dialog's window and answers.
   hall.run("user 5000");
   std::thread answer([&] {
     hall.wait_for("post 0x910C");
     hall.run("answer-sign signed 42");
   });
-  EXPECT_EQ(app->MakeSignedUrl("http://a/", true), "http://a/?uid=5000&sign=signed 42");
+  EXPECT_EQ(comm->MakeSignedUrl("http://a/", true), "http://a/?uid=5000&sign=signed 42");
   answer.join();
+  EXPECT_EQ(hall.wait_for("sent sign"), "sent sign 1");
 
   // Never: the wait runs out with an empty sign.
   t.web_sign_ms = 200;
-  app->SetTimings(t);
-  EXPECT_EQ(app->GetWebSign(), "");
-  hall.wait_for("post 0x910C");
+  comm->SetTimings(t);
+  EXPECT_EQ(comm->GetWebSign(), "");
+  EXPECT_FALSE(hall.wait_for("post 0x910C").empty());
 
-  // Late: the answer comes after the wait; the request is still there to
-  // take it, and refuses it.
+  // Late: the answer comes after the wait; the request is still there, no
+  // longer waiting, and the dialog refuses the answer.
   hall.run("answer-sign too late");
-  EXPECT_EQ(hall.wait_for("sent sign"), "sent sign 1");
-  plat::Deadline until(10000);
-  plat::Event idle(plat::Reset::manual, false);
-  while (answerer.answered() < 101 && !until.passed()) idle.wait_for(5);
-  EXPECT_EQ(answerer.answered(), 101);  // one taken, one refused
-
-  // A token that names no request is refused.
-  EXPECT_FALSE(app->AnswerWebSign(12345, 5000, "unknown token"));
+  EXPECT_EQ(hall.wait_for("sent sign"), "sent sign 0");
+  EXPECT_EQ(comm->FindWaitingSignRequest(1), nullptr);
+  EXPECT_EQ(comm->FindWaitingSignRequest(12345), nullptr);
+  comm.reset();
 }
 
 TEST_F(AppServicesTest, Prompts) {

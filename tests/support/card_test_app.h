@@ -162,8 +162,6 @@ class CardTestApp : public CCardGameApp {
     std::lock_guard<std::mutex> hold(comm_mutex_);
     return wait_texts_;
   }
-  // Where the hall answers a web-sign request.
-  plat::Hwnd wait_dialog = 0;
 
   uint32_t GetPlayerCount() override { return player_count; }
   CGameChannel* GetGameChannel() override { return &channel; }
@@ -174,7 +172,6 @@ class CardTestApp : public CCardGameApp {
   void StartDefaultAppTimer() override { log.push_back("StartDefaultAppTimer"); }
   void OnNetworkFailureView1() override { log.push_back("OnNetworkFailureView1"); }
   void OnNetworkFailureView2() override { log.push_back("OnNetworkFailureView2"); }
-  plat::Hwnd GetWaitDialogWnd() override { return wait_dialog; }
   std::function<uint32_t()> CommThreadBody() override {
     return [this]() -> uint32_t {
       plat::Msg m;
