@@ -231,14 +231,20 @@ TEST_F(RichTextViewTest, ALineLimitDropsTheFirstLinesAndKeepsCoordinates) {
 TEST_F(RichTextViewTest, AHiddenItemOnTheFirstLineIsTrimmedWithIt) {
   CRichTextView* view = View(200, 100);
   view->SetMaxLines(2);
+  Feed(view, "b", 14);
   Feed(view, "a", 20);
-  Feed(view, "b\n", 14);
-  view->HideItemAt(0);  // keeps its height of 20 but not its place
+  Feed(view, "\n", 14);
+  view->HideItemAt(1);
+  view->ResizeTextArea(200, 100);  // relays out: the hidden item on b's place
+  RichItem* hidden = Items(view)[1];
+  EXPECT_EQ(hidden->y + hidden->height, 20);  // its own height: not b's bottom
+  EXPECT_EQ(Items(view)[0]->y + Items(view)[0]->height, 14);
   Feed(view, "c\nd\n", 14);
   // Three line ends: the first line goes whole, the hidden item with it.
   EXPECT_EQ(view->GetLineCount(), 2);
   EXPECT_EQ(view->GetFirstItem()->content.bytes[0], 'c');
   EXPECT_EQ(view->GetItemCount(), 4);
+  EXPECT_EQ(view->GetFirstLineTop(), 14);
 }
 
 TEST_F(RichTextViewTest, InsertionGoesBeforeTheCaretOnlyInACaretView) {
