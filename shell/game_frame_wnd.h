@@ -36,7 +36,6 @@ constexpr uint32_t kTimerLeaveClose = 3;
 constexpr uint32_t kTimerPulse = 5;
 
 // Engine events to the side-bar host.
-constexpr uint32_t kEventSystemText = 80000057;
 constexpr uint32_t kEventNotice = 80000071;
 // The OK event of the costly-leave box (to the table window).
 constexpr uint32_t kEventConfirmLeave = 80000089;

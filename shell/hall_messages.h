@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "shell/game_app_base.h"
 
-// Window messages to the hall.
-constexpr uint32_t kHallGameStarted = 0x9105;   // w: main window, l: own table number
-constexpr uint32_t kHallMatchStarted = 0x9118;  // w: main window, l: own user id
+// Window messages to the hall (the start messages and the web-sign request
+// are the application's, shell/game_app_base.h).
 constexpr uint32_t kHallShowUser = 0x9108;      // show a user's information
-constexpr uint32_t kHallWebSign = 0x910C;
 // The hall's frame window class, for posts found by name.
 inline constexpr char kHallFrameClass[] = "RaziZuduFrame";
 
