@@ -27,11 +27,7 @@ std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   m.disconnected = IsDisconnected() ? 1 : 0;
   m.gameKind = cmd.gameKind;
   m.versionMinor = GetRequiredVersionMinor();
-  const uint32_t kind = m.disconnected ? kCopyStatusDisconnected : kCopyStatus;
-  return plat::send_copy_data(
-      hall, GetMainWnd(), kind,
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&m), sizeof m),
-      kHallSendTimeoutMs);
+  return SendHallStatus(hall, m);
 }
 
 bool CFrameAppServices::SendStringToHall(const char* text, int32_t kind) {
@@ -58,6 +54,5 @@ void CFrameAppServices::NotifyMainWindow(plat::Hwnd window) {
 }
 
 bool CFrameAppServices::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
-  const plat::Hwnd hall = plat::find_window(kHallFrameClass);
-  return hall && plat::post_message(hall, message, wparam, lparam);
+  return PostToHallFrame(message, wparam, lparam);
 }

@@ -67,12 +67,6 @@ inline constexpr uint32_t kCommWaitText = 0x8550;
 inline constexpr uint32_t kHallGameStarted = 0x9105;
 inline constexpr uint32_t kHallMatchStarted = 0x9118;
 inline constexpr uint32_t kHallWebSign = 0x910C;
-// Copy-data kinds to the hall: status (2, or 5 once disconnected) and text.
-inline constexpr uint32_t kHallStatusKind = 2;
-inline constexpr uint32_t kHallStatusKindDisconnected = 5;
-inline constexpr uint32_t kHallTextKind = 11;
-inline constexpr size_t kHallStatusBytes = 188;
-inline constexpr size_t kHallTextBytes = 532;
 // The URL opener's context back to the frame (which frees it).
 inline constexpr uint32_t kFreeUrlContext = 0x8618;
 // Engine events to the system bar host and its bars.

@@ -29,16 +29,9 @@
 #include "shell/game_app_base.h"
 #include "shell/hall_cipher.h"
 #include "shell/hall_command_line.h"
+#include "shell/hall_messages.h"
 #include "shell/platform_helpers.h"
 #include "shell/program_resources.h"
-
-namespace {
-
-constexpr uint32_t kHallSendTimeoutMs = 5000;
-
-void PutWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
-
-}  // namespace
 
 // ---- construction ------------------------------------------------------------
 
@@ -310,8 +303,7 @@ bool CGameAppBase::RegisterFileType(const char* extension, const char* type,
 }
 
 bool CGameAppBase::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
-  const plat::Hwnd hall = GetHallWnd();
-  return hall && plat::is_window(hall) && plat::post_message(hall, message, wparam, lparam);
+  return PostToHallFrame(message, wparam, lparam);
 }
 
 void CGameAppBase::NotifyMainWindow(plat::Hwnd window) {
@@ -319,43 +311,37 @@ void CGameAppBase::NotifyMainWindow(plat::Hwnd window) {
     comm_->PostSetOwner(window);
   else if (comm_thread_id_)
     plat::post_thread_message(comm_thread_id_, kCommSetOwner, window, 0);
-  if (offline_) return;
+  const plat::Hwnd hall = GetHallWnd();
+  if (offline_ || !hall || !plat::is_window(hall)) return;
   if (IsMatchMode())
-    PostToHall(kHallMatchStarted, window, uint32_t(cmd_.userId));
+    plat::post_message(hall, kHallMatchStarted, window, uint32_t(cmd_.userId));
   else
-    PostToHall(kHallGameStarted, window, uint32_t(cmd_.tableNo));
+    plat::post_message(hall, kHallGameStarted, window, uint32_t(cmd_.tableNo));
 }
 
 bool CGameAppBase::SendStatusToHall(uint32_t code) {
   const plat::Hwnd hall = GetHallWnd();
   if (relaunch_on_exit_ || offline_ || !hall || !plat::is_window(hall)) return false;
-  uint8_t record[kHallStatusBytes] = {};
-  const uint32_t words[] = {code,
-                            uint32_t(cmd_.userId),
-                            uint32_t(cmd_.tableNo),
-                            uint32_t(cmd_.chair),
-                            required_major_,
-                            uint32_t(cmd_.looker),
-                            disconnected_ ? 1u : 0u,
-                            uint32_t(cmd_.gameKind),
-                            required_minor_};
-  for (size_t i = 0; i < std::size(words); ++i) PutWord(record + 4 * i, words[i]);
-  const uint32_t kind = disconnected_ ? kHallStatusKindDisconnected : kHallStatusKind;
-  return plat::send_copy_data(hall, code, kind, record, kHallSendTimeoutMs).has_value();
+  HallStatusMessage m{};
+  m.code = int32_t(code);
+  m.userId = cmd_.userId;
+  m.tableNo = cmd_.tableNo;
+  m.chair = cmd_.chair;
+  m.versionMajor = int32_t(required_major_);
+  m.looker = cmd_.looker;
+  m.disconnected = disconnected_ ? 1 : 0;
+  m.gameKind = cmd_.gameKind;
+  m.versionMinor = int32_t(required_minor_);
+  return SendHallStatus(hall, m).has_value();
 }
 
 bool CGameAppBase::SendStringToHall(const char* text, uint32_t kind) {
   const plat::Hwnd hall = GetHallWnd();
   if (!hall || !plat::is_window(hall)) return false;
-  uint8_t record[kHallTextBytes] = {};
   const plat::Hwnd window = GetMainWnd();
-  PutWord(record, window);
-  PutWord(record + 4, uint32_t(cmd_.userId));
-  PutWord(record + 8, uint32_t(cmd_.gameKind));
-  PutWord(record + 12, uint32_t(cmd_.hallSideId));
-  PutWord(record + 16, kind);
-  if (text) CopyTextField(reinterpret_cast<char*>(record + 20), 256, text, 256);
-  const std::vector<uint8_t> cipher = EncipherHallRecord(record);
-  plat::send_copy_data(hall, window, kHallTextKind, cipher, kHallSendTimeoutMs);
+  plat::send_copy_data(hall, window, kCopyText,
+                       BuildHallTextMessage(int32_t(window), cmd_.userId, cmd_.gameKind,
+                                            cmd_.hallSideId, int32_t(kind), text),
+                       kHallSendTimeoutMs);
   return true;
 }

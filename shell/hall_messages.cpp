@@ -4,6 +4,8 @@
 #include <span>
 
 #include "net/net_log.h"
+#include "platform/bus.h"
+#include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/hall_cipher.h"
 
@@ -43,4 +45,17 @@ std::vector<uint8_t> BuildHallTextMessage(int32_t main_wnd, int32_t user_id, int
   std::vector<uint8_t> cipher = EncipherHallRecord(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&m), sizeof m));
   return cipher;
+}
+
+std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message) {
+  const uint32_t kind = message.disconnected ? kCopyStatusDisconnected : kCopyStatus;
+  return plat::send_copy_data(
+      hall, plat::Hwnd(uint32_t(message.code)), kind,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&message), sizeof message),
+      kHallSendTimeoutMs);
+}
+
+bool PostToHallFrame(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  const plat::Hwnd hall = plat::find_window(kHallFrameClass);
+  return hall && plat::post_message(hall, message, wparam, lparam);
 }

@@ -93,3 +93,11 @@ std::optional<std::vector<uint8_t>> DecipherCopyData(const plat::CopyData& data)
 // character boundary.
 std::vector<uint8_t> BuildHallTextMessage(int32_t main_wnd, int32_t user_id, int32_t game_kind,
                                           int32_t hall_side_id, int32_t kind, const char* text);
+
+// Sends the status record to the hall window (kind 2, or 5 when its
+// disconnected word is set; wparam = the record's code), waiting at most
+// 5000 ms.  The hall's answer, or nothing when it did not answer.
+std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message);
+
+// Posts to the hall's frame window, found by its class; false when none.
+bool PostToHallFrame(uint32_t message, uintptr_t wparam, uintptr_t lparam);
