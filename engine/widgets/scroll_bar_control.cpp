@@ -193,15 +193,16 @@ void CScrollBarControl::Redraw() {
   DrawPart(thumb_, thumb_picture_);
 }
 
+// A picture that did not load is no picture: the plain looks stay.
 void CScrollBarControl::SetTrackPicture(const ImageFrameRecord* picture) {
-  if (!track_ || !picture) return;
+  if (!track_ || !picture || !picture->image) return;
   track_->SetFillColour(ENGINE_EMPTY_COLOUR);
   track_picture_ = *picture;
   Redraw();
 }
 
 void CScrollBarControl::SetThumbPicture(const ImageFrameRecord* picture) {
-  if (!thumb_ || !picture) return;
+  if (!thumb_ || !picture || !picture->image) return;
   // The picture gives the thumb's breadth; its length stays the range's.
   if (IsVertical())
     SizeCanvas(thumb_, Pixels(picture->width), thumb_->GetPixelHeight());

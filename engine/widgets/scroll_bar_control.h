@@ -68,6 +68,7 @@ class CScrollBarControl : public CPanelObject {
   virtual void CreateLeftArrow(const ImageFrameRecord* picture);
   virtual void CreateRightArrow(const ImageFrameRecord* picture);
   // Drawn in three slices along the bar; the part's colour becomes clear.
+  // A picture that did not load changes nothing.
   virtual void SetTrackPicture(const ImageFrameRecord* picture);
   virtual void SetThumbPicture(const ImageFrameRecord* picture);
   // Track and arrows along the bar.

@@ -39,6 +39,7 @@ class ScrollBarTest : public ::testing::Test {
     pictures.Add(bed.root(), "track_across", test::BandPicture::Columns(16, kTrackRows, -2));
     pictures.Add(bed.root(), "thumb", test::BandPicture::Solid(12, 20, kThumbLooks));
     pictures.Add(bed.root(), "one_look", test::BandPicture::Solid(16, 20, {0x00FFFF}));
+    pictures.Add(bed.root(), "tiny", test::BandPicture::Solid(3, 1, {0xFF8000}));
     pictures.Add(bed.root(), "grip", test::BandPicture::Solid(6, 4, {0xFFFFFF}));
     pictures.Add(bed.root(), "big_grip", test::BandPicture::Solid(8, 6, {0xFFFFFF}));
   }
@@ -308,6 +309,17 @@ TEST_F(ScrollBarTest, TheThumbPictureShowsTheThumbsStateAsItsFrame) {
   EXPECT_EQ(bar->GetThumbState(), SCROLL_THUMB_PRESSED);
   EXPECT_EQ(look(), 0x00FFFFu);
   bed.MouseUp(kX, 60);
+
+  // A tiny picture is stretched over the thumb; one that did not load
+  // changes nothing.
+  const ImageFrameRecord tiny = bed.Picture("tiny"), missing = bed.Picture("missing");
+  bar->SetThumbPicture(&tiny);
+  bar->SetRange(0, 40, 100, 1);
+  EXPECT_EQ(bar->GetThumb()->GetWidth(), 3);
+  EXPECT_EQ(test::WidgetTestBed::CanvasPixel(bar->GetThumb(), 1, 39), 0xFF8000u);
+  bar->SetThumbPicture(&missing);
+  EXPECT_EQ(bar->GetThumb()->GetWidth(), 3);
+  EXPECT_EQ(test::WidgetTestBed::CanvasPixel(bar->GetThumb(), 1, 0), 0xFF8000u);
 }
 
 TEST_F(ScrollBarTest, TheGripStaysCentredOnTheThumb) {
