@@ -4,7 +4,8 @@
 // heap block of exactly its size, so a step past it is caught.
 // Input: [id u32 LE][setup bits][body...]; setup bit 0 onlooker, bit 1 a game
 // runs, bit 2 seats may change while playing, bit 3 the recorder gate, bit 4
-// look-on asks rejected.
+// look-on asks rejected, bit 5 no view, host or table window, bit 6 no main
+// window.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app.room_options = (setup & 4) ? kRoomOptionSeatsWhilePlaying : 0;
   app.recorder_on = setup & 8;
   app.reject_look_on = setup & 16;
+  app.has_view = app.has_host = app.has_table_wnd = !(setup & 32);
+  app.has_main_window = !(setup & 64);
   app.Seat(0, 100, "Alice");
   app.Seat(3, app.user_id, "Player");
   app.Looker(0, 300, "Lou", 2);

@@ -155,6 +155,7 @@ void CTableNotifyHandler::Dispatch(uint32_t id, const uint8_t* body, uint32_t le
     body = kNoBody;
     length = 0;
   }
+  // The handlers read fixed offsets: a short body would have them read past it.
   if (length < route->min_length) {
     LogPrintf("notification %u dropped: %u bytes, its handler reads %u", id, length,
               route->min_length);
@@ -203,6 +204,8 @@ void CTableNotifyHandler::SendToViewThenHost(uint32_t event_id, const uint8_t* b
   SendToHost(event_id, reinterpret_cast<uintptr_t>(body), length);
 }
 
+// A chair from a body indexes the seats: one outside the table would reach
+// past them.
 int32_t CTableNotifyHandler::ChairOf(uint32_t word) const {
   const uint32_t chairs = app_ ? app_->GetPlayerCount() : 0;
   return word < chairs ? int32_t(word) : -1;
@@ -349,6 +352,8 @@ void CTableNotifyHandler::On211020(const uint8_t* body, uint32_t) {
   if (user && wnd) wnd->OnLookerLeave(user);
 }
 
+// A seat count that the body does not hold is a lying body: nothing is rebuilt
+// from it, and the block behind the seats is not looked for past the end.
 void CTableNotifyHandler::On211028(const uint8_t* body, uint32_t length) {
   if (!app_) return;
   constexpr uint64_t kHead = 64, kEntry = 136;

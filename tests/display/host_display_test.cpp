@@ -2,8 +2,8 @@
 // the X server: a root view shows two pictures from a pack the test writes
 // and a canvas label in 宋体; the X server shows what the headless backend
 // draws, also with the view moved off the window's centre; xdotool clicks a
-// picture and it hears of it at a following tick.  The clipboard's text
-// reaches SDL.
+// picture and it hears of it at a following tick.  The layer's message box
+// on screen is answered by a key press, and the clipboard's text reaches SDL.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -22,6 +22,8 @@
 #include "platform/init.h"
 #include "platform/message_box.h"
 #include "platform/message_loop.h"
+#include "platform/midi_sink.h"
+#include "platform/synth_source.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
@@ -218,7 +220,26 @@ TEST(HostDisplay, AClickedPictureHearsOfItAtAFollowingTick) {
     EXPECT_EQ(scene.root->clicks, (std::vector<uint32_t>{scene.root->pictures[1]}));
     ASSERT_GE(scene.host.press_tick, 0);
     EXPECT_GT(scene.host.ticks, scene.host.press_tick);
+    // The engine's music module made the process's synthesiser ...
+    EXPECT_NE(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
   }
+  // ... and the window's shut-down let it go with the audio device.
+  EXPECT_EQ(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
+}
+
+TEST_F(HostOnXServer, AMessageBoxIsAnsweredByItsDefaultButtonFromTheKeyboard) {
+  // Waits for the box (xdotool's own search does not see SDL's box window),
+  // gives it the focus and presses Enter.
+  test::ChildProcess presser(
+      {"sh", "-c",
+       "until xwininfo -name 'tavrel box test' >/dev/null 2>&1; do sleep 0.1; done; "
+       "id=$(xwininfo -name 'tavrel box test' | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'); "
+       "xdotool windowfocus \"$id\" sleep 0.2 key Return"},
+      60);
+  const int answer = plat::message_box(0, "要离开牌桌吗?", "tavrel box test",
+                                       plat::Buttons::yes_no, plat::Icon::question, 1);
+  EXPECT_EQ(answer, plat::answer_no);
+  EXPECT_EQ(presser.stop(20000), 0);
 }
 
 TEST_F(HostOnXServer, ClipboardTextSetByUsIsWhatSdlReads) {

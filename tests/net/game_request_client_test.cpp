@@ -77,6 +77,7 @@ TEST_F(GameRequestClient, FailedGameDataGives10100) {
       << log[0];
   // No reply wanted, but nothing can go out: a failure all the same, and no
   // log line (only requests that wanted a reply leave one).
+  ASSERT_FALSE(server.wait_event("request").empty());  // the server holds the connection
   ASSERT_TRUE(server.command("close"));
   ASSERT_EQ(notes.wait_for(1).size(), 1u);
   client.Disconnect();  // as the frame does on the closed-connection notice
@@ -161,6 +162,8 @@ TEST_F(GameRequestClient, PushedNotificationsReachTheirHandlers) {
   app.Seat(3, 0x11223344, "Player");
   const std::string chat = "hello \xC4\xE3\xBA\xC3";
   const std::string game = words({501, 0x11223344, 19840342, 0, 3}) + "abc";
+  // The server pushes on the connection it has taken up: wait for that.
+  ASSERT_FALSE(server.wait_event("hello").empty());
   ASSERT_TRUE(server.command("notify 211200 " + test::hex(chat)));
   ASSERT_TRUE(server.command("split 5 229500 " + test::hex(game)));
   ASSERT_TRUE(server.command("burst 3 211300"));
