@@ -5,6 +5,7 @@
 // person to look at.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ class WidgetsRoot : public CViewObject {
     bar->Resize(14, 140);
     bar->SetRange(300, 250, 1000, 10);
     bar->Show();
+    bar->Invalidate();  // shown after it was placed: the store hears of it
 
     auto* progress = new CProgressBar;
     AddObject(progress);
@@ -86,6 +88,7 @@ class WidgetsRoot : public CViewObject {
     progress->Create(&back, &fill, 0.5);
     progress->MoveTo(90, 120);
     progress->Show();
+    progress->Invalidate();
     number_ = number;
   }
 
@@ -116,16 +119,43 @@ class WidgetsScene {
   WidgetsRoot* root = nullptr;  // the object module owns it
 };
 
+// Within a step of each channel (the blend onto the view may lose one), with
+// the colour given as a COLORREF.
+bool Near(uint32_t rgb, uint32_t colour) {
+  const uint32_t want = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+  for (int shift : {0, 8, 16})
+    if (std::abs(int(rgb >> shift & 0xFF) - int(want >> shift & 0xFF)) > 1) return false;
+  return true;
+}
+
+void ExpectLaidOut(const test::Rgb& rgb) {
+  auto at = [&](int x, int y) { return rgb[size_t(y) * kW + x]; };
+  // "2048" from its left edge at x 20: 10-pixel cells 2 apart.
+  EXPECT_PRED2(Near, at(24, 30), DigitColours()[2]);
+  EXPECT_PRED2(Near, at(36, 30), DigitColours()[0]);
+  EXPECT_PRED2(Near, at(60, 30), DigitColours()[8]);
+  EXPECT_EQ(at(66, 30), 0u);
+  // The progress bar: the fill's left half (x 35 to 89), then the back.
+  EXPECT_PRED2(Near, at(40, 120), 0x40C060u);
+  EXPECT_PRED2(Near, at(89, 120), 0x40C060u);
+  EXPECT_PRED2(Near, at(91, 120), 0x202020u);
+  // The scroll bar: arrows at both ends, the track between.
+  EXPECT_PRED2(Near, at(210, 15), 0x2040C0u);
+  EXPECT_PRED2(Near, at(210, 145), 0x2040C0u);
+  EXPECT_NE(at(210, 120), 0u);
+}
+
 TEST(WidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgressBar) {
   test::Rgb expected;
   {
-    HeadlessPlatform platform;
+    test::HeadlessPlatform platform;
     WidgetsScene scene;
     expected = test::HeadlessScreenRgb(scene.Draw());
     ASSERT_NE(scene.root->number_, nullptr);
     EXPECT_EQ(scene.root->number_->GetValue(), kCountedTo);
   }
   ASSERT_EQ(expected.size(), size_t(kW * kH));
+  ExpectLaidOut(expected);
   const test::Rgb shown = test::ShowOnXServer<WidgetsScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("widgets_display", shown, expected, kW, kH), 0)
       << "see render-failures/widgets_display_{shown,expected}.png";
