@@ -110,8 +110,8 @@ std::string CGameAppBase::GetChairUserName(int chair) const {
   return chair >= 0 && chair < kSeatCount ? TextField(seats_[chair].nickname) : std::string();
 }
 
-std::string CGameAppBase::GetUserName(int32_t user_id) {
-  const UserRecord* u = FindUser(user_id);
+std::string CGameAppBase::GetUserName(uint32_t user_id) {
+  const UserRecord* u = FindUser(int32_t(user_id));
   return u ? TextField(u->nickname) : std::string();
 }
 

@@ -98,7 +98,7 @@ class CGameAppBase {
   // -1 when the user is unknown.
   int32_t GetUserChair(int32_t user_id);
   std::string GetChairUserName(int chair) const;
-  std::string GetUserName(int32_t user_id);
+  std::string GetUserName(uint32_t user_id);
   // "nickname[second name]", or the nickname alone when the second is empty.
   std::string GetChairDisplayName(int32_t chair);
   std::string GetUserDisplayName(uint32_t user_id);

@@ -11,6 +11,8 @@
 #include "engine/render/music_module.h"
 #include "platform/glyph_source.h"
 #include "platform/journal.h"
+#include "platform/message_loop.h"
+#include "platform/clock.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/sound_writer.h"
@@ -25,51 +27,48 @@ plat::Rgb RgbOf(uint32_t colour) {
 
 }  // namespace
 
-WidgetTestBed::WidgetTestBed(int width, int height) : width_(width), height_(height) {
-  plat::use_box_glyphs_for_test();
-  core_.AttachWindow(0);
+WidgetEngine::WidgetEngine(int width, int height) : width_(width), height_(height) {
+  host_.Create("widgets", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, width, height}, 0);
   resources_ = new CResourceModule;
-  objects_ = new CObjectModule;
-  paint_ = new CGdiPaintModule;
-  music_ = new CMusicModule;
-  input_ = new CInputModule;
-  core_.LoadModule(resources_, 1, 0);
-  core_.LoadModule(objects_, 1, 0);
-  core_.LoadModule(paint_, 1, 0);
-  core_.LoadModule(music_, 1, 0);
-  core_.LoadModule(input_, 1, 0);
-  // The view's top-left corner is the scene's origin, so view and scene
-  // coordinates are one.
-  objects_->MoveView(width / 2, height / 2);
-  objects_->CenterView(width, height);
-  paint_->SetViewSize(width, height);
-  paint_->ClearBackBuffer(0x000000);
   root_ = new CViewObject;
-  objects_->AddObject(root_, nullptr);
+  host_.StartEngine(root_, resources_);
+  GameCore& core = *host_.GetCore();
+  objects_ = dynamic_cast<CObjectModule*>(core.GetModule(ORVALIS_MODULE_OBJECT));
+  paint_ = dynamic_cast<CGdiPaintModule*>(core.GetModule(ORVALIS_MODULE_PAINT));
+  music_ = dynamic_cast<CMusicModule*>(core.GetModule(ORVALIS_MODULE_MUSIC));
+  input_ = dynamic_cast<CInputModule*>(core.GetModule(ORVALIS_MODULE_INPUT));
   const RECT view{0, 0, width, height};
   root_->SetViewRect(&view);
+  if (paint_) paint_->ClearBackBuffer(0x000000);
+  plat::pump();
+}
+
+WidgetEngine::~WidgetEngine() = default;
+
+WidgetTestBed::WidgetTestBed(int width, int height) : WidgetEngine(width, height) {
+  plat::use_box_glyphs_for_test();
   plat::Journal::clear();
 }
 
-WidgetTestBed::~WidgetTestBed() { core_.UnloadAllModules(); }
+void WidgetEngine::AdvanceTime(uint32_t ms) { plat::Clock::sleep_ms(ms); }
 
-void WidgetTestBed::Tick(int count) {
+void WidgetEngine::Tick(int count) {
   for (int i = 0; i < count; ++i) {
-    platform_.clock().advance(5);
-    core_.Tick();
+    AdvanceTime(5);
+    plat::pump();
   }
 }
 
-void WidgetTestBed::Frames(int count) { Tick(3 * count); }
+void WidgetEngine::Frames(int count) { Tick(3 * count); }
 
-void WidgetTestBed::RunFor(uint32_t ms) { Tick(int((ms + 4) / 5)); }
+void WidgetEngine::RunFor(uint32_t ms) { Tick(int((ms + 4) / 5)); }
 
-void WidgetTestBed::LoadPack(std::vector<uint8_t> pack) {
+void WidgetEngine::LoadPack(std::vector<uint8_t> pack) {
   packs_.push_back(std::move(pack));
   root_->LoadPackMemory(packs_.back().data(), uint32_t(packs_.back().size()));
 }
 
-void WidgetTestBed::AddPicture(std::string_view name, int width, int height,
+void WidgetEngine::AddPicture(std::string_view name, int width, int height,
                                const std::vector<uint32_t>& colours) {
   // GIF colour maps hold a power of two of entries.
   std::vector<plat::Rgb> palette;
@@ -92,11 +91,11 @@ void WidgetTestBed::AddPicture(std::string_view name, int width, int height,
                .build());
 }
 
-void WidgetTestBed::AddButtonPicture(std::string_view name, int width, int height) {
+void WidgetEngine::AddButtonPicture(std::string_view name, int width, int height) {
   AddPicture(name, width, height, {std::begin(kFrameColours), std::end(kFrameColours)});
 }
 
-void WidgetTestBed::AddSound(std::string_view name) {
+void WidgetEngine::AddSound(std::string_view name) {
   const uint32_t ms = next_sound_ms_;
   next_sound_ms_ += 10;
   ToneSpec tone;
@@ -109,43 +108,39 @@ void WidgetTestBed::AddSound(std::string_view name) {
   sound_lengths_.emplace_back(ms, std::string(name));
 }
 
-ImageFrameRecord WidgetTestBed::Picture(const char* name, int32_t frame) {
+ImageFrameRecord WidgetEngine::Picture(const char* name, int32_t frame) {
   return root_->LoadResource(name, frame);
 }
 
-void WidgetTestBed::AfterInput() { Frames(2); }
+void WidgetEngine::AfterInput() { Frames(2); }
 
-void WidgetTestBed::MouseMove(int x, int y) {
-  input_->OnMouseMove(x, y, 0);
+void WidgetEngine::Inject(plat::MouseAction action, int x, int y) {
+  plat::inject_mouse(window(), action, plat::Point{x, y});
   AfterInput();
 }
 
-void WidgetTestBed::MouseDown(int x, int y) {
-  input_->OnLButtonDown(x, y, 1);
-  AfterInput();
-}
+void WidgetEngine::MouseMove(int x, int y) { Inject(plat::MouseAction::move, x, y); }
 
-void WidgetTestBed::MouseUp(int x, int y) {
-  input_->OnLButtonUp(x, y, 0);
-  AfterInput();
-}
+void WidgetEngine::MouseDown(int x, int y) { Inject(plat::MouseAction::press, x, y); }
 
-void WidgetTestBed::Click(int x, int y) {
+void WidgetEngine::MouseUp(int x, int y) { Inject(plat::MouseAction::release, x, y); }
+
+void WidgetEngine::Click(int x, int y) {
   MouseDown(x, y);
   MouseUp(x, y);
 }
 
-void WidgetTestBed::KeyDown(uint32_t vk) {
-  input_->OnKeyDown(vk, 1, 0);
+void WidgetEngine::KeyDown(uint16_t usage) {
+  plat::inject_key(window(), usage, true);
   AfterInput();
 }
 
-void WidgetTestBed::KeyUp(uint32_t vk) {
-  input_->OnKeyUp(vk, 1, 0xC0000000u);
+void WidgetEngine::KeyUp(uint16_t usage) {
+  plat::inject_key(window(), usage, false);
   AfterInput();
 }
 
-std::vector<std::string> WidgetTestBed::TakeSounds() {
+std::vector<std::string> WidgetEngine::TakeSounds() {
   std::vector<std::pair<int64_t, std::string>> streams;  // handle, name
   std::vector<std::string> played;
   for (const plat::JournalEntry& e : plat::Journal::entries(plat::JournalKind::sound)) {
@@ -165,7 +160,7 @@ std::vector<std::string> WidgetTestBed::TakeSounds() {
   return fresh;
 }
 
-std::vector<plat::Cursor> WidgetTestBed::TakeCursors() {
+std::vector<plat::Cursor> WidgetEngine::TakeCursors() {
   std::vector<plat::Cursor> set;
   for (const plat::JournalEntry& e : plat::Journal::entries(plat::JournalKind::cursor))
     if (e.text == "set" && !e.values.empty()) set.push_back(plat::Cursor(e.values[0]));
@@ -174,22 +169,22 @@ std::vector<plat::Cursor> WidgetTestBed::TakeCursors() {
   return fresh;
 }
 
-uint32_t WidgetTestBed::CanvasPixel(CCanvasObject* canvas, int x, int y) {
+uint32_t WidgetEngine::CanvasPixel(CCanvasObject* canvas, int x, int y) {
   return canvas ? canvas->GetPixelColour(x, y) : 0;
 }
 
-uint8_t WidgetTestBed::CanvasAlpha(CCanvasObject* canvas, int x, int y) {
+uint8_t WidgetEngine::CanvasAlpha(CCanvasObject* canvas, int x, int y) {
   return canvas ? canvas->GetPixelAlpha(x, y) : 0;
 }
 
-uint32_t WidgetTestBed::ScreenPixel(int x, int y) const {
+uint32_t WidgetEngine::ScreenPixel(int x, int y) const {
   const uint32_t* picture = paint_->PresentBuffer();
   if (!picture || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   const uint32_t p = picture[size_t(y) * width_ + x];  // B, G, R, A in memory
   return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
 }
 
-std::vector<uint32_t> WidgetTestBed::ScreenRgb() const {
+std::vector<uint32_t> WidgetEngine::ScreenRgb() const {
   std::vector<uint32_t> out;
   const uint32_t* picture = paint_->PresentBuffer();
   if (!picture) return out;

@@ -1,10 +1,12 @@
-// The bed on which widgets are tested: the headless platform, a game core
-// with its five modules (resources, objects, the real paint module, music on
-// the headless audio device, input) ticked 5 ms at a time on the manual
-// clock, a root view covering the whole view with the scene's origin at the
-// view's top-left corner, pictures and sounds written into resource packs,
-// mouse and keys given at view coordinates, and what was drawn, played and
-// shown as the cursor read back.  Box glyphs make text pixels exact.
+// The bed on which widgets are tested: the engine in its host window with
+// its five real modules (resources, objects, paint, music, input), ticked by
+// the host's 5 ms timer, a root view covering the whole view with the
+// scene's origin at the view's top-left corner, pictures and sounds written
+// into resource packs, mouse and keys injected into the window at view
+// coordinates, and what was drawn, played and shown as the cursor read back.
+// `WidgetTestBed` runs it on the headless platform and its manual clock, with
+// box glyphs for exact text pixels; `WidgetEngine` alone runs on whatever
+// backend the caller started (the display tests' X server).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "engine/core/game_core.h"
+#include "engine/core/orvalis_wnd.h"
 #include "engine/render/image_record.h"
 #include "engine/scene/view_object.h"
 #include "platform/cursor.h"
+#include "platform/input.h"
 #include "tests/support/headless_platform.h"
 
 class CCanvasObject;
@@ -31,15 +35,17 @@ namespace test {
 // Colours (COLORREF) of the four frames of the bed's button pictures.
 constexpr uint32_t kFrameColours[4] = {0x0000C0, 0x00C000, 0xC00000, 0x808080};
 
-class WidgetTestBed {
+class WidgetEngine {
  public:
-  explicit WidgetTestBed(int width = 320, int height = 240);
-  ~WidgetTestBed();
-  WidgetTestBed(const WidgetTestBed&) = delete;
-  WidgetTestBed& operator=(const WidgetTestBed&) = delete;
+  // A visible window of that client size at the screen's corner.
+  explicit WidgetEngine(int width = 320, int height = 240);
+  virtual ~WidgetEngine();
+  WidgetEngine(const WidgetEngine&) = delete;
+  WidgetEngine& operator=(const WidgetEngine&) = delete;
 
-  HeadlessPlatform& platform() { return platform_; }
-  GameCore& core() { return core_; }
+  COrvalisWnd& host() { return host_; }
+  plat::Hwnd window() const { return host_.GetSafeHwnd(); }
+  GameCore& core() { return *host_.GetCore(); }
   CResourceModule* resources() { return resources_; }
   CObjectModule* objects() { return objects_; }
   CGdiPaintModule* paint() { return paint_; }
@@ -57,7 +63,8 @@ class WidgetTestBed {
     return object;
   }
 
-  // Engine time: `count` ticks of 5 ms; the object module runs every third.
+  // Engine time: `count` ticks of 5 ms, each one pass of the message loop
+  // (input, paint, the engine timer); the object module runs every third.
   void Tick(int count = 1);
   // Ticks until the object module has run `count` more frames.
   void Frames(int count = 1);
@@ -80,9 +87,9 @@ class WidgetTestBed {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
   void Click(int x, int y);  // down and up
-  // A key by Windows virtual-key code.
-  void KeyDown(uint32_t vk);
-  void KeyUp(uint32_t vk);
+  // A physical key by HID usage (plat::usage), as the keyboard gives it.
+  void KeyDown(uint16_t usage);
+  void KeyUp(uint16_t usage);
 
   // Names of the sounds started since the last call, in order (read from
   // the platform's journal, which a test should then leave alone).
@@ -98,13 +105,17 @@ class WidgetTestBed {
   // The whole finished picture, 0xRRGGBB a pixel, rows top down.
   std::vector<uint32_t> ScreenRgb() const;
 
+ protected:
+  // Lets `ms` of time pass; on the headless platform the manual clock moves.
+  virtual void AdvanceTime(uint32_t ms);
+
  private:
   void LoadPack(std::vector<uint8_t> pack);
   void AfterInput();
+  void Inject(plat::MouseAction action, int x, int y);
 
-  HeadlessPlatform platform_;
   int width_, height_;
-  GameCore core_;
+  COrvalisWnd host_;
   CResourceModule* resources_ = nullptr;  // the modules are owned by the core
   CObjectModule* objects_ = nullptr;
   CGdiPaintModule* paint_ = nullptr;
@@ -116,6 +127,22 @@ class WidgetTestBed {
   uint32_t next_sound_ms_ = 100;
   size_t sounds_taken_ = 0;
   size_t cursors_taken_ = 0;
+};
+
+// Holds the headless platform so that it is up before the engine's window.
+class HeadlessPlatformHolder {
+ protected:
+  HeadlessPlatform platform_;
+};
+
+class WidgetTestBed : private HeadlessPlatformHolder, public WidgetEngine {
+ public:
+  explicit WidgetTestBed(int width = 320, int height = 240);
+
+  HeadlessPlatform& platform() { return platform_; }
+
+ protected:
+  void AdvanceTime(uint32_t ms) override { platform_.clock().advance(ms); }
 };
 
 }  // namespace test

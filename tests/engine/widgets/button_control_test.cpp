@@ -12,6 +12,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "platform/cursor.h"
+#include "platform/key_map.h"
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -123,8 +124,8 @@ TEST_F(ButtonTest, EventSequencesShowTheirFramesAndNotifyOncePerClick) {
           bed.root()->SetFocusObject(button->GetImageObject()->GetId());
           bed.Frames();
           break;
-        case Act::enter_key: bed.KeyDown(13); bed.KeyUp(13); break;
-        case Act::space_key: bed.KeyDown(32); bed.KeyUp(32); break;
+        case Act::enter_key: bed.KeyDown(plat::usage::enter); bed.KeyUp(plat::usage::enter); break;
+        case Act::space_key: bed.KeyDown(plat::usage::space); bed.KeyUp(plat::usage::space); break;
       }
       EXPECT_EQ(button->GetFrame(), step.frame) << "after step " << i;
       EXPECT_EQ(owner->Count(kClicked), step.notifications) << "after step " << i;
@@ -151,16 +152,17 @@ TEST_F(ButtonTest, SoundsAndCursorsFollowTheMouse) {
   button->SetSound(2, "SndHitButton");
   button->EnableHandCursor(true);
   bed.TakeSounds();
-  bed.TakeCursors();
+  const plat::Cursor hand = plat::system_cursor(plat::SystemCursor::hand);
+  const plat::Cursor arrow = plat::system_cursor(plat::SystemCursor::arrow);
   bed.MouseMove(kInX, kInY);
+  EXPECT_EQ(plat::current_cursor(), hand);
   bed.Click(kInX, kInY);
+  EXPECT_EQ(plat::current_cursor(), hand);
   bed.MouseMove(kOffX, kOffY);
+  EXPECT_EQ(plat::current_cursor(), arrow);
   // Index 0 (leave) has no name: silent.
   EXPECT_EQ(bed.TakeSounds(), (std::vector<std::string>{"SndTouchButton", "SndHitButton"}));
-  const std::vector<plat::Cursor> cursors = bed.TakeCursors();
-  ASSERT_FALSE(cursors.empty());
-  EXPECT_EQ(cursors.front(), plat::system_cursor(plat::SystemCursor::hand));
-  EXPECT_EQ(cursors.back(), plat::system_cursor(plat::SystemCursor::arrow));
+  bed.TakeCursors();
 
   // With a cursor object, it hears of the change instead.
   auto* cursor_object = bed.Add(new test::EventOwner);
@@ -169,7 +171,7 @@ TEST_F(ButtonTest, SoundsAndCursorsFollowTheMouse) {
   bed.MouseMove(kOffX, kOffY);
   EXPECT_EQ(cursor_object->Count(ORVALIS_EVENT_CURSOR_HAND), 1u);
   EXPECT_EQ(cursor_object->Count(ORVALIS_EVENT_CURSOR_RESTORE), 1u);
-  EXPECT_TRUE(bed.TakeCursors().empty());
+  for (plat::Cursor set : bed.TakeCursors()) EXPECT_NE(set, hand);
 }
 
 TEST_F(ButtonTest, BadInputIsSurvived) {

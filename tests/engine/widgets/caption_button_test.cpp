@@ -11,6 +11,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/text_list_item.h"
+#include "platform/cursor.h"
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -136,8 +137,10 @@ TEST_F(CaptionTest, AClickNotifiesOnceAtTheReleaseAndLeavesTheHoverLook) {
   for (bool row : {false, true}) {
     SCOPED_TRACE(row ? "list row" : "captioned button");
     CCaptionButton* button = row ? Make<CTextListItem>("A") : Make<CCaptionButton>("A");
+    button->EnableHandCursor(true);
     owner->received.clear();
     bed.MouseMove(kX, kY);
+    EXPECT_EQ(plat::current_cursor(), plat::system_cursor(plat::SystemCursor::hand));
     const uint32_t hover_corner = canvas->GetPixelColour(0, 0);
     const uint32_t hover_inside = canvas->GetPixelColour(1, 1);
     EXPECT_NE(hover_corner, kBackground);
@@ -153,6 +156,7 @@ TEST_F(CaptionTest, AClickNotifiesOnceAtTheReleaseAndLeavesTheHoverLook) {
     bed.MouseMove(kX + 100, kY);
     bed.MouseUp(kX + 100, kY);
     EXPECT_EQ(owner->Count(kClicked), 1u);
+    EXPECT_EQ(plat::current_cursor(), plat::system_cursor(plat::SystemCursor::arrow));
     bed.root()->DestroyObject(button, false);
   }
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/canvas_object.h"
-#include "engine/core/input_module.h"
 #include "engine/widgets/button_control.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -94,9 +93,8 @@ TEST_F(ToolTipTest, FullAlphaAfterFiveRunsOfTheFade) {
 
 TEST_F(ToolTipTest, AQuickEnterAndLeaveLeavesItHidden) {
   CToolTip* tip = Tip(Target(100, 100), "ab");
-  bed.input()->OnMouseMove(100, 100, 0);
-  bed.Frames();
-  bed.input()->OnMouseMove(200, 200, 0);
+  bed.MouseMove(100, 100);
+  bed.MouseMove(200, 200);
   bed.RunFor(300);
   EXPECT_FALSE(tip->IsVisible());
   EXPECT_LT(tip->GetAlpha(), 1.0);

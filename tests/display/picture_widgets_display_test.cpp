@@ -10,19 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/orvalis_wnd.h"
-#include "engine/scene/view_object.h"
 #include "engine/widgets/number_control.h"
 #include "engine/widgets/progress_bar.h"
 #include "engine/widgets/scroll_bar_control.h"
-#include "platform/clock.h"
-#include "platform/init.h"
-#include "platform/message_loop.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
 #include "tests/support/band_picture.h"
-#include "tests/support/pack_writer.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/widget_test_bed.h"
 
 namespace {
 
@@ -35,30 +30,23 @@ std::vector<uint32_t> DigitColours() {
   return colours;
 }
 
-class WidgetsRoot : public CViewObject {
+class PictureWidgetsScene {
  public:
-  void OnViewResized() override {
-    if (built_) return;
-    built_ = true;
+  plat::Hwnd Draw() {
+    plat::set_main_window(engine.window());
     using test::BandPicture;
-    test::PackWriter pack;
-    auto add = [&](const char* name, const BandPicture& p) {
-      pack.add(std::string(name) + ".imge", ".pps", test::EncodeBandPicture(p));
-    };
-    add("digits", BandPicture::Solid(10, 16, DigitColours()));
-    add("track", BandPicture::Rows(14, {0x303030, 0x606060, 0x505050, 0x505050, 0x606060,
-                                        0x303030}, -1));
-    add("thumb", BandPicture::Rows(14, {0x40A0E0, 0x80C0F0, 0x80C0F0, 0x40A0E0}, -1));
-    add("grip", BandPicture::Solid(8, 5, {0xF0F0F0}));
-    add("arrow", BandPicture::Solid(14, 14, {0x2040C0, 0x4060E0, 0x102080, 0x808080}));
-    add("back", BandPicture::Solid(120, 16, {0x202020}));
-    add("fill", BandPicture::Rows(110, {0x20A040, 0x40C060, 0x60E080, 0x40C060, 0x20A040,
-                                         0x108030}, 0));
-    pack_ = pack.build();
-    LoadPackMemory(pack_.data(), uint32_t(pack_.size()));
+    CViewObject* root = engine.root();
+    pictures.Add(root, "digits", BandPicture::Solid(10, 16, DigitColours()));
+    pictures.Add(root, "track", BandPicture::Rows(14, {0x303030, 0x606060, 0x505050, 0x505050,
+                                                       0x606060, 0x303030}, -1));
+    pictures.Add(root, "thumb", BandPicture::Rows(14, {0x40A0E0, 0x80C0F0, 0x80C0F0, 0x40A0E0}, -1));
+    pictures.Add(root, "grip", BandPicture::Solid(8, 5, {0xF0F0F0}));
+    pictures.Add(root, "arrow", BandPicture::Solid(14, 14, {0x2040C0, 0x4060E0, 0x102080, 0x808080}));
+    pictures.Add(root, "back", BandPicture::Solid(120, 16, {0x202020}));
+    pictures.Add(root, "fill", BandPicture::Rows(110, {0x20A040, 0x40C060, 0x60E080, 0x40C060,
+                                                       0x20A040, 0x108030}, 0));
 
-    auto* number = new CNumberControl;
-    AddObject(number);
+    number = engine.Add(new CNumberControl);
     number->LoadDigits("digits", GLYPH_FLAG_LEFT);
     number->SetSpacing(2);
     number->MoveTo(20, 30);
@@ -66,11 +54,10 @@ class WidgetsRoot : public CViewObject {
     number->SetValue(0);
     number->CountTo(kCountedTo, 97, 30, nullptr);
 
-    auto* bar = new CScrollBarControl;
-    AddObject(bar);
-    bar->Create(GetId(), 14, 100, 1, 0);
-    const ImageFrameRecord track = LoadResource("track", 0), thumb = LoadResource("thumb", 0),
-                           grip = LoadResource("grip", 0), arrow = LoadResource("arrow", 0);
+    auto* bar = engine.Add(new CScrollBarControl);
+    bar->Create(root->GetId(), 14, 100, 1, 0);
+    const ImageFrameRecord track = engine.Picture("track"), thumb = engine.Picture("thumb"),
+                           grip = engine.Picture("grip"), arrow = engine.Picture("arrow");
     bar->SetTrackPicture(&track);
     bar->SetThumbPicture(&thumb);
     bar->SetThumbGrip(&grip);
@@ -79,44 +66,24 @@ class WidgetsRoot : public CViewObject {
     bar->MoveTo(210, 80);
     bar->Resize(14, 140);
     bar->SetRange(300, 250, 1000, 10);
-    bar->Show();
-    bar->Invalidate();  // shown after it was placed: the store hears of it
 
-    auto* progress = new CProgressBar;
-    AddObject(progress);
-    const ImageFrameRecord back = LoadResource("back", 0), fill = LoadResource("fill", 0);
+    auto* progress = engine.Add(new CProgressBar);
+    const ImageFrameRecord back = engine.Picture("back"), fill = engine.Picture("fill");
     progress->Create(&back, &fill, 0.5);
     progress->MoveTo(90, 120);
-    progress->Show();
-    progress->Invalidate();
-    number_ = number;
+
+    // Shown after they were placed: the store hears of it.
+    for (CEngineObject* object : std::initializer_list<CEngineObject*>{bar, progress}) {
+      object->Show();
+      object->Invalidate();
+    }
+    engine.RunFor(1000);  // long enough for the count
+    return engine.window();
   }
 
-  CNumberControl* number_ = nullptr;
-
- private:
-  bool built_ = false;
-  std::vector<uint8_t> pack_;
-};
-
-class WidgetsScene {
- public:
-  plat::Hwnd Draw() {
-    host.Create("tavrel widgets test", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, kW, kH}, 0);
-    plat::set_main_window(host.GetSafeHwnd());
-    root = new WidgetsRoot;
-    host.StartEngine(root, nullptr);
-    // Headless, the clock moves only when asked: long enough for the count.
-    if (plat::is_headless())
-      for (int i = 0; i < 200; ++i) {
-        plat::Clock::sleep_ms(5);
-        plat::pump();
-      }
-    return host.GetSafeHwnd();
-  }
-
-  COrvalisWnd host;
-  WidgetsRoot* root = nullptr;  // the object module owns it
+  test::WidgetEngine engine{kW, kH};
+  test::BandPictures pictures;
+  CNumberControl* number = nullptr;  // owned by the object module
 };
 
 // Within a step of each channel (the blend onto the view may lose one), with
@@ -145,20 +112,19 @@ void ExpectLaidOut(const test::Rgb& rgb) {
   EXPECT_NE(at(210, 120), 0u);
 }
 
-TEST(WidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgressBar) {
+TEST(PictureWidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgressBar) {
   test::Rgb expected;
   {
     test::HeadlessPlatform platform;
-    WidgetsScene scene;
+    PictureWidgetsScene scene;
     expected = test::HeadlessScreenRgb(scene.Draw());
-    ASSERT_NE(scene.root->number_, nullptr);
-    EXPECT_EQ(scene.root->number_->GetValue(), kCountedTo);
+    EXPECT_EQ(scene.number->GetValue(), kCountedTo);
   }
   ASSERT_EQ(expected.size(), size_t(kW * kH));
   ExpectLaidOut(expected);
-  const test::Rgb shown = test::ShowOnXServer<WidgetsScene>(kW, kH, expected);
-  EXPECT_EQ(test::CountMismatches("widgets_display", shown, expected, kW, kH), 0)
-      << "see render-failures/widgets_display_{shown,expected}.png";
+  const test::Rgb shown = test::ShowOnXServer<PictureWidgetsScene>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("picture_widgets_display", shown, expected, kW, kH), 0)
+      << "see render-failures/picture_widgets_display_{shown,expected}.png";
 
   // Kept for a person to look at.
   std::error_code ec;
@@ -166,7 +132,7 @@ TEST(WidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgressBar) 
   std::filesystem::create_directories(kept, ec);
   std::vector<uint32_t> bgra;
   for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "widgets_display.png").string(),
+  EXPECT_TRUE(test::WritePng((kept / "picture_widgets_display.png").string(),
                              reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
 }
 
