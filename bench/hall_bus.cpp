@@ -1,7 +1,9 @@
 // Copy-data round trips of 544 bytes (the hall's text record) between two
 // processes over the hall bus, against a raw sequenced-packet ping-pong of
-// the same bytes measured in the same run (one after the other, and in
-// turns).  Target: at least half the raw rate.  The peers are this program started again with --bus-peer or
+// the same bytes measured in the same run.  Target: at least half the raw
+// rate.  A round trip over the bus wakes three threads (the peer's bus
+// thread, the window's owner, the sender) where the raw one wakes two, so
+// the figure depends much on how busy the machine is.  The peers are this program started again with --bus-peer or
 // --raw-peer; the bus runs in a temporary folder.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -17,7 +19,6 @@
 
 #include "bench/ratio_reporter.h"
 #include "platform/bus.h"
-#include "platform/clock.h"
 #include "platform/deadline.h"
 #include "platform/init.h"
 #include "platform/message_loop.h"
@@ -142,32 +143,9 @@ void BM_CopyDataRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-// Both in turns of 32 round trips, so that a machine busy with other work
-// weighs on both alike; reports the ratio of the rates.
-void BM_TurnsRatio(benchmark::State& state) {
-  constexpr int kTurn = 32;
-  std::vector<uint8_t> frame(32 + kRecordBytes, 0x5A), record(kRecordBytes, 0xA5);
-  uint8_t reply[64];
-  uint64_t raw_us = 0, bus_us = 0;
-  for (auto _ : state) {
-    uint64_t t0 = plat::Clock::counter();
-    for (int i = 0; i < kTurn; ++i) {
-      ::send(g_raw, frame.data(), frame.size(), MSG_NOSIGNAL);
-      ::recv(g_raw, reply, sizeof reply, 0);
-    }
-    uint64_t t1 = plat::Clock::counter();
-    for (int i = 0; i < kTurn; ++i) plat::send_copy_data(g_peer, g_self, 11, record, 5000);
-    uint64_t t2 = plat::Clock::counter();
-    raw_us += t1 - t0;
-    bus_us += t2 - t1;
-  }
-  if (bus_us > 0) state.counters["bus_rate_to_raw"] = double(raw_us) / double(bus_us);
-}
-
 // The baseline runs first so that the ratio uses this run's figure.
 BENCHMARK(BM_RawSeqpacketPingPong)->UseRealTime();
 BENCHMARK(BM_CopyDataRoundTrip)->UseRealTime();
-BENCHMARK(BM_TurnsRatio)->UseRealTime();
 
 }  // namespace
 

@@ -47,7 +47,7 @@ uint32_t bus_generation();
 
 // One frame in packets of at most kPacketSize bytes; false on a socket error
 // or when the deadline passes (the connection must then be dropped: the
-// peer holds part of a frame).
+// peer holds the start of a frame).
 bool send_frame_packets(int fd, std::span<const uint8_t> frame, const Deadline& deadline);
 // Answers a request on connection `fd` (small, one packet, never waits).
 void send_reply(int fd, uint32_t serial, uint32_t target, bool handled, intptr_t result);

@@ -171,7 +171,7 @@ uint32_t serve(int listen_fd, int wake_fd) {
     }
     if (fds[0].revents) return 0;
     // Connections first: the list grows below.
-    std::vector<std::shared_ptr<Connection>> kept;
+    size_t kept = 0;
     for (size_t i = 0; i < conns.size(); ++i) {
       const short ev = fds[i + 2].revents;
       bool keep = true;
@@ -179,9 +179,9 @@ uint32_t serve(int listen_fd, int wake_fd) {
         keep = read_packet(conns[i], buffer);  // a closing peer's last packets come first
       else if (ev & (POLLHUP | POLLERR | POLLNVAL))
         keep = false;
-      if (keep) kept.push_back(conns[i]);
+      if (keep) conns[kept++] = std::move(conns[i]);
     }
-    conns.swap(kept);
+    conns.resize(kept);
     if (fds[1].revents & POLLIN) accept_peers(listen_fd, conns);
   }
 }
@@ -191,10 +191,10 @@ uint32_t serve(int listen_fd, int wake_fd) {
 bool send_frame_packets(int fd, std::span<const uint8_t> frame, const Deadline& deadline) {
   size_t done = 0;
   while (done < frame.size()) {
-    const size_t part = std::min(bus::kPacketSize, frame.size() - done);
-    const ssize_t n = ::send(fd, frame.data() + done, part, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n == ssize_t(part)) {
-      done += part;
+    const size_t piece = std::min(bus::kPacketSize, frame.size() - done);
+    const ssize_t n = ::send(fd, frame.data() + done, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == ssize_t(piece)) {
+      done += piece;
       continue;
     }
     if (n >= 0) return false;  // a packet goes whole or not at all

@@ -136,7 +136,12 @@ int run_message_loop() {
     if (queued_message_count() > 0) continue;
     uint32_t wait = kLongestWaitMs;
     if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
-    if (wait > 0) detail::window_system().wait_events(wait);
+    if (wait == 0) continue;
+    // Only the UI thread may wait on the window system's events.
+    if (on_ui_thread())
+      detail::window_system().wait_events(wait);
+    else
+      wait_message(wait);
   }
   return last_quit_code().value_or(0);
 }

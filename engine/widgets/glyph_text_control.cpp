@@ -4,6 +4,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/canvas_sizing.h"
 
 namespace {
 
@@ -93,8 +94,7 @@ void CGlyphTextControl::SetText(const char* text) {
   if (!canvas_) return;
   if (!text) text = "";
   const int32_t width = MeasureText(text);
-  if (width > 0 && glyph_height_ > 0) canvas_->ScalePixels(width, glyph_height_);
-  canvas_->Resize(width, glyph_height_);
+  SizeCanvas(this, canvas_, width, glyph_height_);
   canvas_->Clear();
   DrawText(canvas_, 0, 0, text, GLYPH_ANCHOR_LEFT);
   Align();

@@ -7,6 +7,7 @@
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/canvas_sizing.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ const MouseState* MouseRecord(const EngineEvent* event) {
 int32_t Pixels(double length) {
   if (!(length >= 1)) return 0;
   return length > 0xFFFF ? 0xFFFF : int32_t(length);
-}
-
-// Sizes a canvas's buffer and object together.
-void SizeCanvas(CCanvasObject* canvas, int32_t width, int32_t height) {
-  if (width > 0 && height > 0) canvas->ScalePixels(width, height);
-  canvas->Resize(width, height);
 }
 
 }  // namespace
@@ -108,9 +103,9 @@ void CScrollBarControl::PlaceThumb() {
   if (!scrollable) length = std::max(track_length, 0.0);
   const int32_t pixels = Pixels(length);
   if (IsVertical())
-    SizeCanvas(thumb_, thumb_->GetPixelWidth(), pixels);
+    SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), pixels);
   else
-    SizeCanvas(thumb_, pixels, thumb_->GetPixelHeight());
+    SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
   Redraw();
 
   const double start = TrackStart(), end = start + track_length;
@@ -153,9 +148,9 @@ void CScrollBarControl::Resize(double width, double height) {
   const double length = (IsVertical() ? height : width) - arrows;
   if (!(length > 0)) return;
   if (IsVertical())
-    SizeCanvas(track_, Pixels(width), Pixels(length));
+    SizeCanvas(this, track_, Pixels(width), Pixels(length));
   else
-    SizeCanvas(track_, Pixels(length), Pixels(height));
+    SizeCanvas(this, track_, Pixels(length), Pixels(height));
   Redraw();
   SetRange(position_, page_, total_, -1);
   PlaceArrows();
@@ -205,9 +200,9 @@ void CScrollBarControl::SetThumbPicture(const ImageFrameRecord* picture) {
   if (!thumb_ || !picture || !picture->image) return;
   // The picture gives the thumb's breadth; its length stays the range's.
   if (IsVertical())
-    SizeCanvas(thumb_, Pixels(picture->width), thumb_->GetPixelHeight());
+    SizeCanvas(this, thumb_, Pixels(picture->width), thumb_->GetPixelHeight());
   else
-    SizeCanvas(thumb_, thumb_->GetPixelWidth(), Pixels(picture->height));
+    SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), Pixels(picture->height));
   thumb_->SetFillColour(ENGINE_EMPTY_COLOUR);
   const int32_t state = thumb_picture_.frame;
   thumb_picture_ = *picture;

@@ -24,6 +24,7 @@
 #include "platform/message_loop.h"
 #include "platform/midi_sink.h"
 #include "platform/synth_source.h"
+#include "platform/thread.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
@@ -98,6 +99,7 @@ class TableRoot : public CViewObject {
 // Notes at which tick a left press reached the window.
 class Host : public COrvalisWnd {
  public:
+  static constexpr uint32_t kStop = plat::msg::user + 5;
   void OnEngineTick() override {
     ++ticks;
     COrvalisWnd::OnEngineTick();
@@ -108,6 +110,7 @@ class Host : public COrvalisWnd {
  protected:
   intptr_t WindowProc(uint32_t message, uintptr_t w, uintptr_t l) override {
     if (message == plat::msg::lbutton_down) press_tick = ticks;
+    if (message == kStop) plat::post_quit_message(ticks);
     return COrvalisWnd::WindowProc(message, w, l);
   }
 };
@@ -225,6 +228,26 @@ TEST(HostDisplay, AClickedPictureHearsOfItAtAFollowingTick) {
   }
   // ... and the window's shut-down let it go with the audio device.
   EXPECT_EQ(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
+}
+
+TEST_F(HostOnXServer, TheProgramsLoopTicksTheEngineUntilAPostFromAnotherThreadEndsIt) {
+  HostScene<0> scene;
+  scene.Draw();
+  const plat::Hwnd w = scene.host.GetSafeHwnd();
+  auto stopper = plat::Thread::start("stopper", [w]() -> uint32_t {
+    SleepMs(300);
+    plat::post_message(w, Host::kStop, 0, 0);
+    return 0;
+  });
+  const uint32_t began = plat::Clock::tick_ms();
+  const int ticks = plat::run_message_loop();
+  const uint32_t took = plat::Clock::tick_ms() - began;
+  EXPECT_TRUE(stopper->join_for(5000));
+  // The loop's timer ticked the engine, never more often than every 5 ms
+  // (how often it managed depends on the machine's load), and the post from
+  // the other thread ended the loop.
+  EXPECT_GE(ticks, 1);
+  EXPECT_LE(ticks, int(took / 5) + 1);
 }
 
 TEST_F(HostOnXServer, AMessageBoxIsAnsweredByItsDefaultButtonFromTheKeyboard) {

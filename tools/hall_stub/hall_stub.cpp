@@ -15,7 +15,8 @@
 //   answer-sign <text>                answer the last web-sign request (0x910C)
 //                                     with copy-data 14 to the window in its
 //                                     wParam, echoing its token
-//   sleep <ms>                        stop answering for a while
+//   sleep <ms>                        stop answering for a while (prints
+//                                     "sleeping <ms>" first, "slept <ms>" after)
 //   die                               end at once by SIGKILL, leaving the bus
 //                                     files behind as a crash does
 //   wait-exit [within <ms>]           wait for the spawned client to end

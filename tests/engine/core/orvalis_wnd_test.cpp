@@ -289,22 +289,30 @@ TEST_F(HostWindow, PlacesTheRootInACentredViewAndFollowsResizes) {
 }
 
 TEST_F(HostWindow, WithoutAnObjectOrPaintModuleNoRootIsPlacedAndTheTickStillRuns) {
-  for (bool objects_missing : {false, true}) {
-    SCOPED_TRACE(objects_missing);
+  enum class Fault { no_object_module, no_paint_module, paint_fails_to_load };
+  for (Fault fault : {Fault::no_object_module, Fault::no_paint_module, Fault::paint_fails_to_load}) {
+    SCOPED_TRACE(int(fault));
     struct Partial : Factory {
-      bool objects_missing = false;
+      Fault fault{};
       CEngineModule* CreateObjectModule() override {
-        return objects_missing ? nullptr : Factory::CreateObjectModule();
+        return fault == Fault::no_object_module ? nullptr : Factory::CreateObjectModule();
+      }
+      CEngineModule* CreatePaintModule() override {
+        if (fault == Fault::no_paint_module) return nullptr;
+        if (fault == Fault::no_object_module) return Factory::CreatePaintModule();
+        auto* failing = new RecordingModule(ORVALIS_MODULE_PAINT, journal);
+        failing->init_result = 0;
+        return failing;
       }
     };
     auto f = std::make_unique<Partial>();
     f->real_objects = true;
-    f->objects_missing = objects_missing;
-    f->paint = objects_missing;
+    f->fault = fault;
     Host host;
     Make(host, std::move(f));
     auto* root = new Root;
     host.StartEngine(root, nullptr);
+    EXPECT_NE(host.GetCore()->GetModule(ORVALIS_MODULE_INPUT), nullptr);  // the rest loaded
     EXPECT_EQ(host.GetRootObject(), nullptr);
     EXPECT_EQ(root->resized, 0);
     platform.clock().advance(5);
@@ -312,6 +320,8 @@ TEST_F(HostWindow, WithoutAnObjectOrPaintModuleNoRootIsPlacedAndTheTickStillRuns
     EXPECT_EQ(host.ticks, 1);
     plat::set_window_rect(host.GetSafeHwnd(), plat::Rect{0, 0, 50, 60});
     EXPECT_EQ(root->resized, 0);
+    plat::invalidate(host.GetSafeHwnd(), nullptr);
+    Pump();  // a paint nobody answers
     delete root;  // never placed, so nobody else owns it
   }
 }
