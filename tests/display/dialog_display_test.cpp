@@ -1,11 +1,13 @@
 // A system dialog in a real SDL window on the X server: a framed panel cut
 // from a template picture in a pack, with its title and a content text, and
 // a confirm box with both buttons and its countdown over it.  The X server
-// shows what the headless backend draws; the picture is kept as
+// shows what the headless backend draws, and the window read back as a
+// screenshot is that frame; it is kept as
 // screenshots/dialog_display.png for a person to look at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,13 @@
 #include "platform/clock.h"
 #include "platform/init.h"
 #include "platform/message_loop.h"
+#include "platform/screen_capture.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/test_folders.h"
 
 namespace {
 
@@ -119,13 +123,36 @@ TEST(DialogDisplay, FramedDialogAndConfirmBoxShowAsTheEngineDrewThem) {
   EXPECT_EQ(At(expected, left + 60, top + 3), 0x3060A0u);
   EXPECT_EQ(At(expected, left + 200, top + 100), 0x404040u);
   EXPECT_EQ(At(expected, kW / 2, kH - 20), 0x2A4A6Bu);
-  const test::Rgb shown = test::ShowOnXServer<DialogScene>(kW, kH, expected);
-  EXPECT_EQ(test::CountMismatches("dialog_display", shown, expected, kW, kH), 0)
-      << "see render-failures/dialog_display_{shown,expected}.png";
 
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  std::optional<plat::WindowPicture> picture;
+  {
+    DialogScene scene;
+    const plat::Hwnd w = scene.Draw();
+    const test::Rgb shown = test::WaitForXScreen(kW, kH, expected);
+    EXPECT_EQ(test::CountMismatches("dialog_display", shown, expected, kW, kH), 0)
+        << "see render-failures/dialog_display_{shown,expected}.png";
+    picture = plat::capture_window(w);
+  }
+  plat::shutdown();
+
+  // The screenshot read back from the window is the engine's frame.
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, kW);
+  ASSERT_EQ(picture->height, kH);
   std::vector<uint8_t> bgra;
-  for (uint32_t rgb : shown.empty() ? expected : shown)
-    bgra.insert(bgra.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255});
+  int mismatches = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* p = &picture->rows[size_t(y) * picture->stride + size_t(x) * 4];
+      mismatches += (uint32_t(p[0]) | p[1] << 8 | p[2] << 16) != At(expected, x, y);
+      bgra.insert(bgra.end(), {p[0], p[1], p[2], 255});
+    }
+  EXPECT_EQ(mismatches, 0);
   std::error_code ec;
   const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
   std::filesystem::create_directories(kept, ec);

@@ -96,3 +96,34 @@ TEST(PanelHarness, TextEventsReachTheRecorderWithTheirText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelHarness, TheApplicationsRecordsAndTheTableSettingsAreTheTestsToFill) {
+  test::PanelHarness h;
+  h.app().GetRoomInfo().roomFlags = 4;
+  ASSERT_NE(h.SeatSelf(2, 1001, "我自己", 500), nullptr);
+  ASSERT_NE(h.SeatUser(3, 1002, "对手", 70), nullptr);
+  ASSERT_NE(h.SeatUser(3, 1003, "旁观者", 0, true), nullptr);
+  EXPECT_TRUE(h.app().IsSilverRoom());
+  EXPECT_EQ(h.app().GetMyChair(), 2u);
+  EXPECT_EQ(h.app().GetUserId(), 1001u);
+  EXPECT_EQ(h.app().GetChairUserName(3), "对手");
+  EXPECT_TRUE(h.app().IsPlayer(1002));
+  EXPECT_TRUE(h.app().IsLooker(1003));
+  ASSERT_NE(h.app().FindUser(1001), nullptr);
+  EXPECT_EQ(h.app().FindUser(1001)->silver, 500);
+  // A nickname is cut on a character boundary to fit its field.
+  EXPECT_EQ(std::string(h.SeatUser(4, 1004, std::string(20, 'x') + "一二三四五六七")->nickname),
+            std::string(20, 'x') + "一二三四五");
+
+  EXPECT_EQ(h.root()->GetIntSetting(50012), -1);
+  h.UseTableSettings();
+  EXPECT_EQ(h.root()->GetIntSetting(5), 14);
+  EXPECT_EQ(h.root()->GetIntSetting(50009), 26);
+  EXPECT_EQ(h.root()->GetIntSetting(50012), 1);
+  EXPECT_EQ(h.root()->GetIntSetting(50015), 4210752);
+  EXPECT_EQ(h.root()->GetIntSetting(50011), -1);
+}
+
+}  // namespace

@@ -6,15 +6,22 @@
 // whatever backend the caller started, so a display test draws it once
 // headless and once on the X server and compares the two pixel for pixel
 // (tests/display/panel_harness_display_test.cpp).  The engine's window is
-// the main window, as the game's frame is.
+// the main window, as the game's frame is.  The shell's application over
+// its records comes with it, for the test to fill (seats, onlookers, room
+// flags, the own user), and the engine core's shared values as the table
+// window sets them.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/game_core.h"
+#include "platform/gbk.h"
 #include "platform/window.h"
+#include "tests/support/records_app.h"
 #include "tests/support/recording_object.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -53,8 +60,60 @@ class PanelScene : public Bed {
   // Under the root view from the start; panels under test notify it.
   RecordingObject* recorder() { return recorder_; }
 
+  // The application's records, filled by the test.  (Panels reach the
+  // application through the program's start-up, which is still to come.)
+  RecordsApp& app() { return app_; }
+  // A player on `chair` of the own table (an onlooker when `looker`, in the
+  // next free onlooker record); the record, for the test to fill further.
+  UserRecord* SeatUser(int chair, int32_t user_id, std::string_view nickname,
+                       int32_t silver = 0, bool looker = false) {
+    UserRecord* u = nullptr;
+    for (int i = 0; looker && !u; ++i) {
+      UserRecord* slot = app_.GetLookerUser(i);
+      if (!slot) return nullptr;
+      if (slot->userId == 0) u = slot;
+    }
+    if (!looker) u = app_.GetSeatUser(chair);
+    if (!u) return nullptr;
+    std::memset(u, 0, sizeof *u);
+    u->userId = user_id;
+    std::memcpy(u->nickname, nickname.data(), plat::gbk::cut(nickname, sizeof u->nickname - 1));
+    u->silver = silver;
+    u->tableNo = app_.GetMyTableNo();
+    u->chair = chair;
+    u->looker = looker;
+    return u;
+  }
+  // The own user: seated on `chair` (or looking on at it).
+  UserRecord* SeatSelf(int chair, int32_t user_id, std::string_view nickname,
+                       int32_t silver = 0, bool looker = false) {
+    app_.SetOwnUser(user_id, chair);
+    app_.GetCommandLine().looker = looker;
+    return SeatUser(chair, user_id, nickname, silver, looker);
+  }
+
+  // The engine core's shared integer values as the table window sets them:
+  // the default font size 14, the tab row 28, list header 22, list row 26 and
+  // table column 70, the pop-up box count from 1, the chat colours of the own
+  // name, other names and other players' text; and the horizontal scroll
+  // bar's back image thickness when given.
+  void UseTableSettings(int32_t scroll_back_thickness = 0) {
+    GameCore& c = this->core();
+    c.SetIntSetting(5, 14);
+    c.SetIntSetting(50007, 28);
+    c.SetIntSetting(50008, 22);
+    c.SetIntSetting(50009, 26);
+    c.SetIntSetting(50010, 70);
+    if (scroll_back_thickness > 0) c.SetIntSetting(50011, scroll_back_thickness);
+    c.SetIntSetting(50012, 1);
+    c.SetIntSetting(50013, 4227072);
+    c.SetIntSetting(50014, 16150832);
+    c.SetIntSetting(50015, 4210752);
+  }
+
  private:
   RecordingObject* recorder_ = nullptr;  // owned by the object module
+  RecordsApp app_;
 };
 
 using PanelHarness = PanelScene<WidgetTestBed>;

@@ -177,6 +177,12 @@ TEST_F(ConfirmBoxTest, AfterCloseTheBoxIgnoresButtonsTicksAndDrags) {
   EXPECT_EQ(box->GetX(), x);
   bed.Frames();
   EXPECT_TRUE(owner->received.empty());
+  // The pending one-second wait went with the close: once the fade is over
+  // nothing of the box runs on.
+  const uint32_t id = box->GetId();
+  bed.RunFor(600);
+  EXPECT_TRUE(Gone(id));
+  EXPECT_EQ(bed.objects()->GetRunningActionCount(), 0u);
   bed.RunFor(7000);
   EXPECT_TRUE(owner->received.empty());
 }
