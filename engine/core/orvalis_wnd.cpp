@@ -192,7 +192,12 @@ intptr_t COrvalisWnd::WindowProc(uint32_t message, uintptr_t wparam, uintptr_t l
   }
 }
 
-intptr_t COrvalisWnd::DefWindowProc(uint32_t, uintptr_t, uintptr_t) { return 0; }
+intptr_t COrvalisWnd::DefWindowProc(uint32_t message, uintptr_t, uintptr_t) {
+  // Closing a window nobody stopped destroys it, as the system's default did;
+  // the frame handles close itself (the leave rules of a running game).
+  if (message == plat::msg::close && hwnd_) plat::destroy_window(hwnd_);
+  return 0;
+}
 
 void COrvalisWnd::OnPaint() {
   core_.SendModuleMessage(ORVALIS_MODULE_PAINT, ORVALIS_MSG_PAINT, 0, 0);

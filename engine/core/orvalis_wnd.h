@@ -79,7 +79,7 @@ class COrvalisWnd : public plat::WindowProc {
   // The message table.  A derived window handles its own messages and hands
   // the rest to this one.
   virtual intptr_t WindowProc(uint32_t message, uintptr_t wparam, uintptr_t lparam);
-  // What a message nobody handles gets.
+  // What a message nobody handles gets: close destroys the window.
   virtual intptr_t DefWindowProc(uint32_t message, uintptr_t wparam, uintptr_t lparam);
 
   virtual void OnPaint();

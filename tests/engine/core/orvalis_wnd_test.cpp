@@ -483,4 +483,14 @@ TEST_F(HostWindow, DestroyingUnloadsTheModulesAndStopsTheTick) {
   delete root;  // the recording object module never took it
 }
 
+TEST_F(HostWindow, ClosingAHostNobodyStoppedDestroysIt) {
+  Host host;
+  Make(host);
+  host.StartEngine(nullptr, nullptr);
+  plat::inject_close(host.GetSafeHwnd());
+  Pump();
+  EXPECT_FALSE(plat::is_window(host.GetSafeHwnd()));
+  EXPECT_EQ(host.GetCore()->GetModuleCount(), 0u);
+}
+
 }  // namespace
