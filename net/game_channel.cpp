@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/profile.h"
 
 namespace {
@@ -49,8 +50,25 @@ void CGameChannel::LoadProxySettings(const char* ini_path) {
   plat::profile_string("PROXY", "pwd", "", proxy_password_, sizeof proxy_password_, file);
 }
 
+namespace {
+
+// The system's wait cursor for the whole of a blocking call.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(plat::set_cursor(plat::system_cursor(plat::SystemCursor::wait))) {}
+  ~WaitCursor() { plat::set_cursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  plat::Cursor previous_;
+};
+
+}  // namespace
+
 int CGameChannel::Connect(const char* local_name, const char* host, uint16_t port,
                           int* proxy_failed) {
+  WaitCursor wait_cursor;
   CNetChannelBase::Close();
   const auto* hello = reinterpret_cast<const uint8_t*>(kHello);
   const uint32_t hello_length = sizeof kHello;  // with the NUL: 21 bytes
@@ -118,6 +136,7 @@ void CGameChannel::GetResultText(std::string& err_text, uint32_t code) {
 int CGameChannel::SendRequest(std::string& err_text, uint32_t request_id, uint32_t& length,
                               const void* data, uint32_t& result, uint8_t*& reply,
                               int want_reply) {
+  WaitCursor wait_cursor;
   if (!IsConnected()) {
     result = kResultNotConnected;
     err_text = "与服务器连接断开。";

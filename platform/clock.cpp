@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/serviced_wait.h"
+
 #include <atomic>
 #include <ctime>
 
@@ -100,9 +102,12 @@ void Clock::sleep_ms(uint32_t ms) {
     Journal::record(std::move(e));
     return;
   }
-  timespec req{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-  while (nanosleep(&req, &req) != 0) {
-  }
+  detail::serviced_wait(ms, [](uint32_t slice) {
+    timespec req{time_t(slice / 1000), long(slice % 1000) * 1000000L};
+    while (nanosleep(&req, &req) != 0) {
+    }
+    return false;
+  });
 }
 
 ManualClock::ManualClock(uint32_t start_tick, LocalTime start)

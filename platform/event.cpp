@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/serviced_wait.h"
+
 namespace plat {
 namespace {
 
@@ -53,7 +55,11 @@ bool Event::wait_for(uint32_t ms) {
   return wait_any(one, ms) == 0;
 }
 
-int wait_any(std::span<Event* const> events, uint32_t ms) {
+struct EventWaits {
+  static int wait_any_once(std::span<Event* const> events, uint32_t ms);
+};
+
+int EventWaits::wait_any_once(std::span<Event* const> events, uint32_t ms) {
   std::unique_lock<std::mutex> lock(events_mutex());
   auto take = [&]() -> int {
     for (size_t i = 0; i < events.size(); ++i) {
@@ -82,6 +88,16 @@ int wait_any(std::span<Event* const> events, uint32_t ms) {
     auto& ws = e->state_->waiters;
     ws.erase(std::find(ws.begin(), ws.end(), &waiter));
   }
+  return got;
+}
+
+// On the UI thread a serviced wait (serviced_wait.h).
+int wait_any(std::span<Event* const> events, uint32_t ms) {
+  int got = -1;
+  detail::serviced_wait(ms, [&](uint32_t slice) {
+    got = EventWaits::wait_any_once(events, slice);
+    return got >= 0;
+  });
   return got;
 }
 

@@ -25,14 +25,17 @@ class Event {
   bool wait_for(uint32_t ms);  // true when the event was set (and consumed if automatic)
   bool is_set() const;
 
+  struct State;  // opaque; the waits in event.cpp reach it
+
  private:
   friend int wait_any(std::span<Event* const> events, uint32_t ms);
-  struct State;
+  friend struct EventWaits;
   std::unique_ptr<State> state_;
 };
 
 // Index of the first set event among `events` (only that one is consumed), or
-// -1 when none was set within `ms`.
+// -1 when none was set within `ms`.  On the UI thread a serviced wait: the
+// window system is serviced every 16 ms, no program message runs.
 int wait_any(std::span<Event* const> events, uint32_t ms);
 
 }  // namespace plat

@@ -19,6 +19,8 @@ namespace plat {
 namespace {
 
 thread_local std::optional<int> t_quit_code;
+// The handler of thread messages of a thread in run_thread_loop.
+thread_local const std::function<void(const Msg&)>* t_thread_messages = nullptr;
 
 // Headless window-system events, delivered by the pass of the window's owner.
 struct Injected {
@@ -46,7 +48,10 @@ bool run_posted_messages() {
       t_quit_code = int(intptr_t(m.wparam));
       return false;
     }
-    dispatch_message(m);
+    if (m.hwnd == 0 && t_thread_messages)
+      (*t_thread_messages)(m);
+    else
+      dispatch_message(m);
   }
   return true;
 }
@@ -71,8 +76,11 @@ bool run_window_system_events() {
   }
   for (const Injected& e : mine) detail::send_to_proc(e.hwnd, e.id, e.wparam, e.lparam);
   detail::run_injected_input(current_thread_id());
-  detail::window_system().poll_events();
-  if (on_ui_thread()) detail::step_cursor_animation();
+  // The window system's events are the UI thread's alone.
+  if (on_ui_thread()) {
+    detail::window_system().poll_events();
+    detail::step_cursor_animation();
+  }
   return true;
 }
 
@@ -143,6 +151,19 @@ int run_message_loop() {
     else
       wait_message(wait);
   }
+  return last_quit_code().value_or(0);
+}
+
+int run_thread_loop(const std::function<void(const Msg&)>& on_thread_message) {
+  ensure_queue();
+  t_thread_messages = &on_thread_message;
+  while (pump()) {
+    if (queued_message_count() > 0) continue;
+    uint32_t wait = kLongestWaitMs;
+    if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
+    if (wait > 0) wait_message(wait);
+  }
+  t_thread_messages = nullptr;
   return last_quit_code().value_or(0);
 }
 

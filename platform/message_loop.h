@@ -24,6 +24,12 @@ bool pump();
 // them until the next timer is due or an event or message arrives.  Answers
 // the quit code.
 int run_message_loop();
+// The loop of a thread other than the UI thread whose windows and thread
+// messages it serves (the communication thread): passes until the quit
+// message, sleeping between them until its next timer is due or a message
+// arrives.  A thread message (no window) goes to `on_thread_message`;
+// answers the quit code.
+int run_thread_loop(const std::function<void(const Msg&)>& on_thread_message);
 // Pumps until `done` answers true (checked before each pass) or max_passes
 // passes ran or a quit came; answers `done`'s last answer.
 bool run_until(const std::function<bool()>& done, int max_passes);

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sent_call.h"
+#include "platform/serviced_wait.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
 
@@ -39,13 +40,19 @@ class LocalSentCall : public detail::SentCall {
   void abandon() override { finish(false, 0); }
 
   // The answer, or nullopt when none came within `ms` (real time).
+  // On the UI thread a serviced wait.
   std::optional<intptr_t> wait(uint32_t ms) {
-    std::unique_lock lock(mutex_);
     auto finished = [&] { return done_; };
-    if (ms == kInfinite)
-      cv_.wait(lock, finished);
-    else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), finished))
-      return std::nullopt;
+    detail::serviced_wait(ms, [&](uint32_t slice) {
+      std::unique_lock lock(mutex_);
+      if (slice == kInfinite) {
+        cv_.wait(lock, finished);
+        return true;
+      }
+      return cv_.wait_for(lock, std::chrono::milliseconds(slice), finished);
+    });
+    std::lock_guard lock(mutex_);
+    if (!done_) return std::nullopt;
     return answered_ ? std::optional<intptr_t>(result_) : std::nullopt;
   }
 

@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/deadline.h"
+#include "platform/serviced_wait.h"
 
 namespace plat {
 namespace {
@@ -42,16 +43,22 @@ sockaddr_in make_addr(Ipv4 a, uint16_t port) {
   return sa;
 }
 
-// poll() for one descriptor, retried on EINTR until the time-out is used up.
+// poll() for one descriptor, retried on EINTR until the time-out is used up;
+// on the UI thread a serviced wait.
 int poll_one(int fd, short events, uint32_t ms, short& revents) {
-  const Deadline deadline(ms);
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, int(deadline.remaining_ms()));
-    if (n < 0 && errno == EINTR) continue;
-    revents = p.revents;
-    return n;
-  }
+  int n = 0;
+  revents = 0;
+  detail::serviced_wait(ms, [&](uint32_t slice) {
+    const Deadline deadline(slice);
+    for (;;) {
+      pollfd p{fd, events, 0};
+      n = ::poll(&p, 1, int(deadline.remaining_ms()));
+      if (n < 0 && errno == EINTR) continue;
+      revents = p.revents;
+      return n != 0;
+    }
+  });
+  return n;
 }
 
 struct Lookup {
@@ -101,8 +108,12 @@ std::optional<Ipv4> resolve_ipv4(std::string_view host, uint32_t timeout_ms) {
     set_last_socket_error(EINVAL);
     return std::nullopt;
   }
-  std::unique_lock<std::mutex> lock(lookup->mutex);
-  lookup->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return lookup->done; });
+  detail::serviced_wait(timeout_ms, [&](uint32_t slice) {
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    return lookup->cv.wait_for(lock, std::chrono::milliseconds(slice),
+                               [&] { return lookup->done; });
+  });
+  std::lock_guard<std::mutex> lock(lookup->mutex);
   if (!lookup->result) set_last_socket_error(EINVAL);
   return lookup->result;
 }

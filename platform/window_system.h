@@ -43,6 +43,10 @@ class WindowSystem {
   // message for the calling thread arrives, or after `ms`.  By default only
   // messages wake it.
   virtual void wait_events(uint32_t ms) { wait_message(ms); }
+  // Between the slices of a serviced wait on the UI thread (serviced_wait.h):
+  // only exposure, mirrored windows and the window manager's requests; no
+  // program message.  Headless there is nothing to do.
+  virtual void service_wait() {}
   virtual int screen_depth() = 0;
   virtual Size screen_size() = 0;
   virtual Rect work_area() = 0;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/gbk.h"
@@ -36,6 +37,17 @@ void PushWake() {
   SDL_PushEvent(&e);
 }
 
+// A top-level window of another thread: its owner presents into `surface`
+// under the lock; the UI thread mirrors it into an SDL window of its own.
+struct MemoryWindow {
+  detail::WindowState state;
+  std::vector<uint8_t> surface;  // B, G, R, A, width x height
+  int width = 0, height = 0;
+  bool dirty = false;      // pixels to upload
+  bool changed = true;     // state to apply
+  bool destroyed = false;  // the mirror goes at the next step
+};
+
 class SdlWindowSystem;
 SdlWindowSystem* g_system = nullptr;  // the running one, for the boxes' owners
 
@@ -56,14 +68,22 @@ class SdlWindowSystem : public detail::WindowSystem {
     g_system = nullptr;
     set_queue_waker(nullptr);
     for (auto& [hwnd, w] : windows_) Release(w);
+    for (auto& [hwnd, w] : mirrors_) Release(w);
     windows_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void created(const detail::WindowState& s) override {
-    // Windows of other threads and child windows stay records here.
-    if ((s.kind != WindowKind::top_level && s.kind != WindowKind::popup_tool) || !on_ui_thread())
+    // Child windows stay records here; top-level windows of other threads
+    // are memory windows.
+    if (s.kind != WindowKind::top_level && s.kind != WindowKind::popup_tool) return;
+    if (!on_ui_thread()) {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      MemoryWindow& m = memory_[s.hwnd];
+      m.state = s;
+      ResizeSurface(m);
       return;
+    }
     SdlWindow w;
     const Uint32 flags = SDL_WINDOW_BORDERLESS | (s.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     w.window = SDL_CreateWindow(gbk::to_utf8(s.title).c_str(), s.rect.left, s.rect.top,
@@ -85,6 +105,14 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   void destroyed(Hwnd hwnd) override {
+    {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      if (auto m = memory_.find(hwnd); m != memory_.end()) {
+        m->second.destroyed = true;
+        return;
+      }
+    }
+    if (!on_ui_thread()) return;
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     by_id_.erase(SDL_GetWindowID(it->second.window));
@@ -93,6 +121,16 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   void changed(const detail::WindowState& s) override {
+    {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      if (auto m = memory_.find(s.hwnd); m != memory_.end()) {
+        m->second.state = s;
+        m->second.changed = true;
+        ResizeSurface(m->second);
+        return;
+      }
+    }
+    if (!on_ui_thread()) return;
     auto it = windows_.find(s.hwnd);
     if (it == windows_.end()) return;
     SdlWindow& w = it->second;
@@ -116,6 +154,14 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   void present(Hwnd hwnd, const std::vector<Rect>& region, const PixelView& frame) override {
+    {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      if (auto m = memory_.find(hwnd); m != memory_.end()) {
+        PresentToMemory(m->second, region, frame);
+        return;
+      }
+    }
+    if (!on_ui_thread()) return;
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || !it->second.texture) return;
     SdlWindow& w = it->second;
@@ -131,6 +177,15 @@ class SdlWindowSystem : public detail::WindowSystem {
   // The frame as presented: the texture is copied again and the renderer's
   // buffer read back (after a present that buffer is undefined).
   std::optional<WindowPicture> capture(Hwnd hwnd) override {
+    {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      if (auto m = memory_.find(hwnd); m != memory_.end()) {
+        if (m->second.width == 0 || m->second.height == 0) return std::nullopt;
+        return detail::make_window_picture(m->second.surface.data(), m->second.width,
+                                           m->second.height, 32, size_t(m->second.width) * 4);
+      }
+    }
+    if (!on_ui_thread()) return std::nullopt;
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || !it->second.texture) return std::nullopt;
     SdlWindow& w = it->second;
@@ -152,7 +207,25 @@ class SdlWindowSystem : public detail::WindowSystem {
     return p;
   }
 
+  // Between the slices of a serviced wait: SDL answers the window manager's
+  // ping and clipboard requests while it pumps; exposed windows are shown
+  // again and memory windows mirrored.  Every event stays queued for the
+  // program's next pass.
+  void service_wait() override {
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i) {
+      if (events[i].window.event != SDL_WINDOWEVENT_EXPOSED) continue;
+      auto id = by_id_.find(events[i].window.windowID);
+      if (id == by_id_.end()) continue;
+      if (auto it = windows_.find(id->second); it != windows_.end()) Show(it->second);
+    }
+    MirrorMemoryWindows();
+  }
+
   void poll_events() override {
+    MirrorMemoryWindows();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) {
@@ -164,6 +237,10 @@ class SdlWindowSystem : public detail::WindowSystem {
         auto id = by_id_.find(input_event_window_id(e));
         if (id != by_id_.end()) handle_input_event(e, id->second);
         continue;
+      }
+      if (auto m = mirror_ids_.find(e.window.windowID); m != mirror_ids_.end()) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ShowMirror(m->second);
+        continue;  // input to a memory window is discarded
       }
       auto id = by_id_.find(e.window.windowID);
       if (id == by_id_.end()) continue;
@@ -201,7 +278,10 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  // Memory windows animate while the UI thread sleeps: its sleep is cut
+  // into slices while one is shown.
   void wait_events(uint32_t ms) override {
+    if (mirrors_shown_) ms = std::min<uint32_t>(ms, 16);
     SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
   }
 
@@ -225,6 +305,110 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
  private:
+  static void ResizeSurface(MemoryWindow& m) {
+    const int w = std::max(0, m.state.rect.width()), h = std::max(0, m.state.rect.height());
+    if (w == m.width && h == m.height) return;
+    m.width = w;
+    m.height = h;
+    m.surface.assign(size_t(w) * size_t(h) * 4, 0);
+    m.dirty = true;
+  }
+
+  static void PresentToMemory(MemoryWindow& m, const std::vector<Rect>& region,
+                              const PixelView& frame) {
+    if (frame.depth != 32) return;  // the layer's own windows draw 32-bit
+    const Rect bounds = intersect(Rect{0, 0, m.width, m.height}, Rect{0, 0, frame.width, frame.height});
+    for (const Rect& r : region) {
+      const Rect c = intersect(r, bounds);
+      if (c.empty()) continue;
+      for (int y = c.top; y < c.bottom; ++y)
+        std::memcpy(&m.surface[(size_t(y) * m.width + c.left) * 4],
+                    frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4, size_t(c.width()) * 4);
+      m.dirty = true;
+    }
+  }
+
+  // [ui] Brings every memory window's mirror up to date: made, moved,
+  // shown or hidden, its pixels uploaded, or released once destroyed.
+  void MirrorMemoryWindows() {
+    std::lock_guard<std::mutex> lock(memory_mutex_);
+    bool shown = false;
+    for (auto it = memory_.begin(); it != memory_.end();) {
+      MemoryWindow& m = it->second;
+      const Hwnd hwnd = it->first;
+      if (m.destroyed) {
+        if (auto w = mirrors_.find(hwnd); w != mirrors_.end()) {
+          mirror_ids_.erase(SDL_GetWindowID(w->second.window));
+          Release(w->second);
+          mirrors_.erase(w);
+        }
+        it = memory_.erase(it);
+        continue;
+      }
+      ++it;
+      if (!m.state.visible && mirrors_.find(hwnd) == mirrors_.end()) continue;
+      SdlWindow& w = mirrors_[hwnd];
+      if (!w.window && !MakeMirror(hwnd, m, w)) {
+        mirrors_.erase(hwnd);
+        continue;
+      }
+      if (m.changed) {
+        m.changed = false;
+        SDL_SetWindowPosition(w.window, m.state.rect.left, m.state.rect.top);
+        if (m.width != w.width || m.height != w.height) {
+          SDL_SetWindowSize(w.window, std::max(1, m.width), std::max(1, m.height));
+          MakeTexture(w, m.width, m.height);
+          m.dirty = true;
+        }
+        const bool visible = SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN;
+        if (m.state.visible && !visible) {
+          // Shown without taking the focus from the frame.
+          SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+          SDL_ShowWindow(w.window);
+          SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+          m.dirty = true;
+        } else if (!m.state.visible && visible) {
+          SDL_HideWindow(w.window);
+        }
+      }
+      if (m.dirty && w.texture && m.width > 0 && m.height > 0) {
+        SDL_UpdateTexture(w.texture, nullptr, m.surface.data(), m.width * 4);
+        m.dirty = false;
+        if (m.state.visible) Show(w);
+      }
+      shown = shown || m.state.visible;
+    }
+    mirrors_shown_ = shown;
+  }
+
+  // A borderless, always-on-top tooltip window without a taskbar entry: it
+  // takes no focus and its input is discarded.
+  bool MakeMirror(Hwnd hwnd, const MemoryWindow& m, SdlWindow& w) {
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP |
+                         SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    w.window = SDL_CreateWindow(gbk::to_utf8(m.state.title).c_str(), m.state.rect.left,
+                                m.state.rect.top, std::max(1, m.width), std::max(1, m.height),
+                                flags);
+    if (!w.window) {
+      log_line("SDL_CreateWindow (memory window) failed: %s", SDL_GetError());
+      return false;
+    }
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer) {
+      log_line("SDL_CreateRenderer (memory window) failed: %s", SDL_GetError());
+      Release(w);
+      return false;
+    }
+    MakeTexture(w, m.width, m.height);
+    mirror_ids_[SDL_GetWindowID(w.window)] = hwnd;
+    return true;
+  }
+
+  void ShowMirror(Hwnd hwnd) {
+    if (auto w = mirrors_.find(hwnd); w != mirrors_.end()) Show(w->second);
+  }
+
   static void Release(SdlWindow& w) {
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
@@ -289,6 +473,11 @@ class SdlWindowSystem : public detail::WindowSystem {
     SDL_RenderPresent(w.renderer);
   }
 
+  std::mutex memory_mutex_;  // guards memory_; the mirrors are the UI thread's
+  std::map<Hwnd, MemoryWindow> memory_;
+  std::map<Hwnd, SdlWindow> mirrors_;
+  std::map<Uint32, Hwnd> mirror_ids_;
+  bool mirrors_shown_ = false;
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Uint32, Hwnd> by_id_;
   std::vector<uint32_t> row_;

@@ -1,0 +1,62 @@
+// The communication thread: a thread of its own, owning no socket, that
+// passes the channel's notifications on to the main window and shows the
+// wait dialog while the main thread is blocked in a request.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/comm_wait_dlg.h"
+#include "net/net_channel_base.h"
+#include "platform/message_queue.h"
+#include "platform/thread.h"
+
+// The thread messages.
+constexpr uint32_t kCommSetOwnerMessage = 0x8000 + 1357;  // 0x854D: w owner window
+constexpr uint32_t kCommQuitMessage = 0x8000 + 1358;      // 0x854E
+constexpr uint32_t kCommRelayMessage = kChannelNotifyMessage;  // 0x7E9: w RecvContext, l RequestRecord
+constexpr uint32_t kCommWaitTextMessage = 0x8000 + 1360;  // 0x8550: w heap text or 0, l seconds
+
+class CGameCommThread {
+ public:
+  // `owner` (the application) outlives the thread, also one left running.
+  explicit CGameCommThread(CCommWaitOwner* owner);
+  virtual ~CGameCommThread();
+  CGameCommThread(const CGameCommThread&) = delete;
+  CGameCommThread& operator=(const CGameCommThread&) = delete;
+
+  // Starts the thread; true once InitInstance ran and it takes messages.
+  bool Start();
+  // Posts the quit message and joins within `ms`; a thread still running
+  // then is left to finish on its own, never killed (false; the object
+  // waits for it when it goes).  True when joined.
+  bool Stop(uint32_t ms = 1000);
+
+  plat::ThreadId GetThreadId() const;
+
+  // The application's posts.  A text is copied to a new heap block whose
+  // ownership passes with the message; a null text hides the dialog.
+  bool PostSetOwner(plat::Hwnd owner);
+  bool PostWaitText(const char* text, uint32_t seconds);
+
+  // [this thread] The dialog, for the thread's own handlers and tests.
+  CCommWaitDlg* GetWaitDialog();
+  plat::Hwnd GetMainWnd() const;
+
+ protected:
+  virtual int InitInstance();
+  virtual int ExitInstance();
+  void OnSetOwner(uintptr_t owner);
+  void OnQuit();
+  void OnRelay(uintptr_t context, uintptr_t record);
+  void OnWaitText(uintptr_t text, uintptr_t seconds);
+
+ private:
+  struct State;
+  uint32_t Run();
+  void OnThreadMessage(const plat::Msg& m);
+
+  std::shared_ptr<State> state_;
+  std::unique_ptr<plat::Thread> thread_;
+};

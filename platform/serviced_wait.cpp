@@ -1,0 +1,28 @@
+#include "platform/serviced_wait.h"
+
+#include <algorithm>
+
+#include "platform/deadline.h"
+#include "platform/event.h"
+#include "platform/init.h"
+#include "platform/window_system.h"
+
+namespace plat::detail {
+
+void service_while_waiting() {
+  if (on_ui_thread()) window_system().service_wait();
+}
+
+bool serviced_wait(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice) {
+  if (!on_ui_thread()) return wait_slice(ms);
+  const bool forever = ms == kInfinite;
+  const Deadline deadline(forever ? 0 : ms);
+  for (;;) {
+    const uint32_t left = forever ? kServicedSliceMs : deadline.remaining_ms();
+    if (wait_slice(std::min(left, kServicedSliceMs))) return true;
+    if (!forever && deadline.passed()) return false;
+    service_while_waiting();
+  }
+}
+
+}  // namespace plat::detail

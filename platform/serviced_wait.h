@@ -1,0 +1,24 @@
+// Internal to the platform layer: every blocking call made on the UI thread
+// waits in slices of at most 16 ms and, between them, lets the window system
+// handle only what never reaches program code (exposure, the windows of
+// other threads it mirrors, the window manager's ping, other programs'
+// clipboard requests).  No message, timer or input reaches the program
+// meanwhile: they stay queued, in order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace plat::detail {
+
+constexpr uint32_t kServicedSliceMs = 16;
+
+// Calls `wait_slice(ms)` until it answers true (done) or `ms` passed (real
+// time; kInfinite waits on); answers the last answer.  On another thread
+// `wait_slice` gets the whole time at once.
+bool serviced_wait(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice);
+
+// One servicing step (the UI thread's window system); nothing elsewhere.
+void service_while_waiting();
+
+}  // namespace plat::detail
