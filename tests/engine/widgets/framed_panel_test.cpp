@@ -268,7 +268,8 @@ TEST_F(FramedPanelTest, CentreColourOrCentrePicture) {
   auto* pictured = bed.Add(new CFramedPanel);
   pictured->CreateEx(&small.frame, &green.frame, 6, 4);
   for (int y = 3; y < 7; ++y)
-    for (int x = 3; x < 9; ++x) EXPECT_EQ(pictured->GetFrameCanvas()->GetPixelColour(x, y), 0x00C000u);
+    for (int x = 3; x < 9; ++x)
+      EXPECT_EQ(pictured->GetFrameCanvas()->GetPixelColour(x, y), 0x00C000u);
   EXPECT_EQ(pictured->GetCentreColour(), ENGINE_EMPTY_COLOUR);
 }
 
@@ -434,7 +435,8 @@ TEST(TemplateSlices, FuzzSeedCorpus) {
       {"inner_rectangle", FuzzInput(inner, 0, 30, 9)},
   };
   if (const char* write_to = std::getenv("TAVREL_WRITE_CORPUS"))
-    for (const auto& [name, bytes] : seeds) test::write_text(std::string(write_to) + "/" + name, bytes);
+    for (const auto& [name, bytes] : seeds)
+      test::write_text(std::string(write_to) + "/" + name, bytes);
   const char* source = std::getenv("TAVREL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   for (const auto& [name, bytes] : seeds)
