@@ -1,0 +1,188 @@
+// The rich-text view's drawing: coalesced redraw requests, the walk over
+// the visible items with the pixel cache, and the background.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/canvas_object.h"
+#include "engine/widgets/rich_text_view.h"
+
+uint32_t CRichTextView::OnEvent(EngineEvent* event) {
+  if (!event) return 1;
+  switch (event->id) {
+    case RICHVIEW_EVENT_REDRAW:
+      DoRedraw(true);
+      return 1;
+    case RICHVIEW_EVENT_COMMAND:
+      OnViewCommand(event->p1, event->p2);
+      return 1;
+    case ORVALIS_EVENT_WHEEL_UP:
+      ScrollUp();
+      return 1;
+    case ORVALIS_EVENT_WHEEL_DOWN:
+      ScrollDown();
+      return 1;
+    default:
+      if (OnBarEvent(event)) return 1;
+      return CPanelObject::OnEvent(event);
+  }
+}
+
+void CRichTextView::RequestRedraw() {
+  if (redraw_pending_) return;
+  if (!(view_flags_ & RICHVIEW_REDRAW_AT_ONCE)) {
+    redraw_pending_ = true;
+    const EngineEvent event{GetId(), RICHVIEW_EVENT_REDRAW, 0, 0};
+    if (StartWaitFrames(RICHVIEW_REDRAW_DELAY_MS, &event)) return;
+    // No action record free: draw now rather than never.
+  }
+  DoRedraw(true);
+}
+
+void CRichTextView::LowerRedrawMarker(int32_t x, int32_t y) {
+  if (y < redraw_marker_.y || (y == redraw_marker_.y && x < redraw_marker_.x))
+    redraw_marker_ = {x, y};
+}
+
+void CRichTextView::ClearTextCanvas() {
+  if (text_canvas_) text_canvas_->Clear();
+  for (uint32_t id : attached_objects_) {
+    if (CEngineObject* object = FindObjectById(id)) object->Hide();
+    if (text_canvas_) text_canvas_->RemoveChild(id);
+  }
+  attached_objects_.clear();
+}
+
+void CRichTextView::DoRedraw(bool use_cache) {
+  redraw_pending_ = false;
+  if (!text_canvas_) return;
+  if (view_flags_ & RICHVIEW_CARET) use_cache = false;
+  last_draw_time_ = GetTime();
+  if (caret_canvas_ && caret_canvas_->IsVisible()) ShowCaretAt(caret_item_);
+  // The cache holds the last drawing; it serves when the view moved by less
+  // than its height, and only up or down: after a sideways scroll its
+  // columns would be the wrong ones.
+  const size_t pixels = size_t(text_width_) * size_t(text_height_);
+  use_cache = use_cache && scroll_x_ == cache_scroll_x_ &&
+              std::abs(int64_t(scroll_y_) - cache_origin_) < text_height_ &&
+              pixel_cache_.size() == pixels && text_canvas_->GetPixels() &&
+              size_t(text_canvas_->GetPixelWidth()) * text_canvas_->GetPixelHeight() == pixels;
+  if (use_cache) std::memcpy(pixel_cache_.data(), text_canvas_->GetPixels(), pixels * 4);
+  ClearTextCanvas();
+  RichPoint marker = redraw_marker_;
+  const int64_t bottom = int64_t(scroll_y_) + text_height_;
+  for (RichItem* item = first_; item && item->line_top < bottom; item = item->next) {
+    if (int64_t(item->x) + item->width > scroll_x_ &&
+        int64_t(item->x) < int64_t(scroll_x_) + text_width_)
+      DrawItem(item, use_cache);
+    marker = {item->x, item->y};
+  }
+  redraw_marker_ = marker;
+  text_canvas_->Invalidate();
+  Invalidate();
+  cache_origin_ = scroll_y_;
+  cache_scroll_x_ = scroll_x_;
+  UpdateScrollBars();
+}
+
+bool CRichTextView::CopyFromCache(const RichItem* item) {
+  if (item->x > redraw_marker_.x || item->y > redraw_marker_.y) return false;
+  const int64_t top = item->y, bottom = int64_t(item->y) + item->height;
+  if (top < cache_origin_ || bottom > int64_t(cache_origin_) + text_height_) return false;
+  if (top < scroll_y_ || bottom > int64_t(scroll_y_) + text_height_) return false;
+  const int32_t left = std::max(0, item->x - scroll_x_);
+  const int32_t right = std::min(text_width_, item->x + item->width - scroll_x_);
+  if (right <= left) return true;
+  auto* canvas = reinterpret_cast<uint32_t*>(text_canvas_->GetPixels());
+  for (int32_t row = 0; row < item->height; ++row) {
+    const size_t from = size_t(item->y - cache_origin_ + row) * text_width_;
+    const size_t to = size_t(item->y - scroll_y_ + row) * text_width_;
+    std::memcpy(canvas + to + left, pixel_cache_.data() + from + left,
+                size_t(right - left) * 4);
+  }
+  return true;
+}
+
+void CRichTextView::DrawObjectItem(RichItem* item) {
+  CEngineObject* object = FindObjectById(item->content.object_id);
+  if (!object) return;
+  object->SetClipRect(GetTextRect());
+  if (IsVisible()) object->Show();
+  object->SetZ(text_canvas_->GetZ() + 0.001);
+  object->MoveTo(text_canvas_->GetLeft() + item->x - scroll_x_ + (item->width + 1) / 2,
+                 text_canvas_->GetTop() + item->y - scroll_y_ + (item->height + 1) / 2);
+  text_canvas_->AddChild(object, RICHVIEW_TEXT_LINK);
+  attached_objects_.push_back(object->GetId());
+}
+
+void CRichTextView::DrawItem(RichItem* item, bool use_cache) {
+  if (!item || (item->flags & RICH_ITEM_HIDDEN)) return;
+  if (item->flags & RICH_ITEM_OBJECT) {
+    DrawObjectItem(item);
+    return;
+  }
+  if (use_cache && CopyFromCache(item)) return;
+  char text[3] = {item->content.bytes[0], item->content.bytes[1], 0};
+  const bool wide = item->flags & RICH_ITEM_DOUBLE_BYTE;
+  if (!wide) text[1] = 0;
+  // Control bytes (the line break, a carriage return) take room but draw nothing.
+  if (!wide && uint8_t(text[0]) < 0x20) return;
+  if (view_flags_ & RICHVIEW_PASSWORD) {
+    text[0] = '*';
+    text[1] = wide ? '*' : 0;
+  }
+  text_canvas_->SetItalic(item->flags & RICH_ITEM_ITALIC);
+  text_canvas_->SetFont(item->height, (item->flags & RICH_ITEM_BOLD) ? 700 : 400,
+                        item->face ? item->face : faces_.names[0]);
+  text_canvas_->SetUnderline(item->flags & RICH_ITEM_UNDERLINE);
+  text_canvas_->SetTextColour(item->colour, 1.0);
+  text_canvas_->DrawText(item->x - scroll_x_, item->y - scroll_y_, text);
+}
+
+int32_t CRichTextView::GetScrollStep() {
+  if (!text_canvas_) return 0;
+  TextStyle style;
+  text_canvas_->GetTextFormat(&style);
+  return style.size;
+}
+
+// ---- Background --------------------------------------------------------
+
+void CRichTextView::RefreshBackground() {
+  if (!background_) return;
+  background_->Clear();
+  if ((view_flags_ & RICHVIEW_BACKGROUND_IMAGE) && !background_image_.empty()) {
+    const ImageFrameRecord frame = LoadResource(background_image_.c_str(), 0);
+    background_->DrawImage(&frame, 0, 0, 0, 0, 0.0, 1.0);
+  }
+  background_->Invalidate();
+}
+
+void CRichTextView::SetBackgroundSize(int32_t width, int32_t height) {
+  if (!background_ || width <= 0 || height <= 0) return;
+  background_->ScalePixels(width, height);
+  background_->Resize(width, height);
+  RefreshBackground();
+}
+
+void CRichTextView::SetBackgroundColour(uint32_t colour) {
+  view_flags_ = (view_flags_ & ~RICHVIEW_BACKGROUND_IMAGE) | RICHVIEW_BACKGROUND_COLOUR;
+  if (background_) background_->SetFillColour(colour);
+  RefreshBackground();
+}
+
+void CRichTextView::SetBackgroundImage(const char* name) {
+  if (background_) {
+    background_->SetColourKey(RICHVIEW_COLOUR_KEY);
+    background_->SetFillColour(RICHVIEW_COLOUR_KEY);
+  }
+  view_flags_ = (view_flags_ & ~RICHVIEW_BACKGROUND_COLOUR) | RICHVIEW_BACKGROUND_IMAGE;
+  background_image_ = name ? name : "";
+  RefreshBackground();
+}
+
+void CRichTextView::DrawBackgroundPicture(const ImageFrameRecord* image, int32_t x, int32_t y,
+                                          int32_t width, int32_t height) {
+  if (!background_ || !image) return;
+  background_->DrawImage(image, x, y, width, height, 0.0, 1.0);
+  background_->Invalidate();
+}

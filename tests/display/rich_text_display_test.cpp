@@ -1,0 +1,78 @@
+// The rich-text view in a real SDL window on the X server: lines in several
+// sizes, colours and styles with the installed fonts, more of them than the
+// view holds, so that its vertical scroll bar shows.  The X server shows what
+// the engine drew, and the headless backend draws the same picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/widgets/rich_text_view.h"
+#include "platform/window.h"
+#include "tests/display/display_check.h"
+#include "tests/support/widget_test_bed.h"
+
+namespace {
+
+constexpr int kW = 240, kH = 160;
+constexpr int kViewW = 220, kViewH = 140;
+constexpr uint32_t kBackground = 0xF0F8FF;  // COLORREF
+
+struct Run {
+  const char* text;
+  int32_t size;
+  uint32_t colour;
+  uint32_t style;
+};
+
+class RichTextScene {
+ public:
+  plat::Hwnd Draw() {
+    plat::set_main_window(engine.window());
+    auto* view = engine.Add(new CRichTextView);
+    view->Create(kViewW, kViewH, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_REDRAW_AT_ONCE, 0);
+    view->MoveTo(kW / 2.0, kH / 2.0);
+    view->SetBackgroundColour(kBackground);
+    view->Show();
+    view->Invalidate();
+    const Run runs[] = {
+        {"系统通知: ", 12, 0x0000FF, RICH_ITEM_BOLD},
+        {"欢迎来到牌桌\n", 12, 0x000000, 0},
+        {"Large 大字 ", 20, 0x008000, 0},
+        {"small 小字\n", 10, 0x800080, 0},
+        {"italic 斜体 ", 14, 0x804000, RICH_ITEM_ITALIC},
+        {"underline 下划线\n", 14, 0xC00000, RICH_ITEM_UNDERLINE},
+    };
+    for (int round = 0; round < 3; ++round)
+      for (const Run& run : runs) {
+        FormatState& format = view->GetFormat();
+        format.size = run.size;
+        format.colour = run.colour;
+        format.style = run.style;
+        std::snprintf(format.face, sizeof format.face, "%s", round == 1 ? "黑体" : "宋体");
+        const std::string text = run.text;
+        for (size_t i = 0; i < text.size();) i += size_t(view->AppendTextRun(text.c_str() + i));
+        view->FinishLayout();
+      }
+    view->ScrollToTop();
+    view->DoRedraw(false);
+    engine.RunFor(100);
+    return engine.window();
+  }
+
+  test::WidgetEngine engine{kW, kH};
+};
+
+TEST(RichTextDisplay, XServerShowsTheFormattedTextAsTheEngineDrewIt) {
+  const test::Rgb expected = test::DrawHeadless<RichTextScene>();
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+  // Some text in each colour family was drawn on the background.
+  int coloured = 0;
+  for (uint32_t rgb : expected) coloured += rgb != 0xFFF8F0 && rgb != 0x000000;
+  EXPECT_GT(coloured, kViewW * kViewH / 20);
+
+  const test::Rgb shown = test::ShowOnXServer<RichTextScene>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("rich_text_display", shown, expected, kW, kH), 0)
+      << "see render-failures/rich_text_display_{shown,expected}.png";
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+// The rich-text view on the widget bed: items and their geometry, the
+// line limit, insertion and deletion, faces, clearing, scrolling and the
+// drawing with its pixel cache.  Fonts play no part in the geometry; the
+// bed's box glyphs make the drawn pixels exact.
+#include "engine/widgets/rich_text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/canvas_object.h"
+#include "tests/support/widget_test_bed.h"
+
+namespace {
+
+class RichTextViewTest : public ::testing::Test {
+ protected:
+  CRichTextView* View(int32_t width = 200, int32_t height = 100,
+                      uint32_t flags = RICHVIEW_DEFAULT_FLAGS) {
+    auto* view = bed.Add(new CRichTextView);
+    view->Create(width, height, flags, 0);
+    view->MoveTo(10 + width / 2.0, 10 + height / 2.0);
+    view->Show();
+    view->Invalidate();
+    return view;
+  }
+
+  // Characters through the view's own item operations, at a size.
+  static void Feed(CRichTextView* view, const std::string& text, int32_t size = 14) {
+    view->GetFormat().size = size;
+    for (size_t i = 0; i < text.size();) i += size_t(view->AppendTextRun(text.c_str() + i));
+    view->FinishLayout();
+  }
+
+  static std::vector<RichItem*> Items(CRichTextView* view) {
+    std::vector<RichItem*> items;
+    for (RichItem* item = view->GetFirstItem(); item; item = item->next) items.push_back(item);
+    return items;
+  }
+
+  static std::vector<uint32_t> Pixels(CRichTextView* view) {
+    CCanvasObject* canvas = view->GetTextCanvas();
+    const auto* p = reinterpret_cast<const uint32_t*>(canvas->GetPixels());
+    return {p, p + size_t(canvas->GetPixelWidth()) * canvas->GetPixelHeight()};
+  }
+
+  test::WidgetTestBed bed{320, 240};
+};
+
+// ---- Geometry ----------------------------------------------------------
+
+TEST_F(RichTextViewTest, TwoLettersAndALineBreakAreThreeItemsAndOneLine) {
+  CRichTextView* view = View();
+  Feed(view, "ab\n");
+  const auto items = Items(view);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(view->GetItemCount(), 3);
+  EXPECT_EQ(view->GetLineCount(), 1);
+  EXPECT_EQ(items[2]->flags, RICH_ITEM_SINGLE_BYTE | RICH_ITEM_LINE_BREAK);
+  EXPECT_EQ(items[1]->x, 7);
+  // The next character starts the second line, 14 × 1.2 lower, truncated.
+  Feed(view, "c");
+  EXPECT_EQ(Items(view)[3]->line_top, 16);
+  EXPECT_EQ(Items(view)[3]->x, 0);
+}
+
+TEST_F(RichTextViewTest, ADoubleByteCharacterIsAsWideAsTheSizeAByteHalf) {
+  CRichTextView* view = View();
+  Feed(view, "中a", 14);
+  const auto items = Items(view);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->flags & 3u, RICH_ITEM_DOUBLE_BYTE);
+  EXPECT_EQ(items[0]->width, 14);
+  EXPECT_EQ(items[0]->content.bytes[0], "中"[0]);
+  EXPECT_EQ(items[0]->content.bytes[1], "中"[1]);
+  EXPECT_EQ(items[1]->width, 7);
+  EXPECT_EQ(items[1]->x, 14);
+  // Letter spacing: once after a byte, twice after a double-byte character.
+  view->GetFormat().letter_spacing = 3;
+  Feed(view, "中a", 14);
+  EXPECT_EQ(Items(view)[2]->extra_advance, 6);
+  EXPECT_EQ(Items(view)[3]->extra_advance, 3);
+  EXPECT_EQ(Items(view)[3]->x, 21 + 14 + 6);
+  // A size below 1 is laid out as 1: no 16-bit width or height wraps.
+  Feed(view, "x", -5);
+  EXPECT_EQ(Items(view)[4]->height, 1);
+  EXPECT_EQ(Items(view)[4]->width, 0);
+}
+
+TEST_F(RichTextViewTest, LineGapFollowsTheSpacing) {
+  struct Case {
+    const char* name;
+    int32_t size;
+    bool absolute;
+    int32_t n;
+    int32_t second_top;
+  };
+  const Case cases[] = {
+      {"default factor 0.2", 14, false, 0, 16},
+      {"absolute 3 pixels", 14, true, 3, 17},
+      {"absolute, given negative", 14, true, -3, 17},
+      {"factor on 20 pixels", 20, false, 0, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichTextView* view = View();
+    if (c.absolute) view->SetLineSpacing(c.n);
+    Feed(view, "a\nb", c.size);
+    EXPECT_EQ(Items(view)[2]->line_top, c.second_top);
+    EXPECT_EQ(view->GetContentHeight(), c.second_top + c.size);
+  }
+}
+
+TEST_F(RichTextViewTest, ItemsOfALineShareTheirBottom) {
+  CRichTextView* view = View();
+  Feed(view, "a", 14);
+  Feed(view, "b", 20);
+  Feed(view, "c", 10);
+  auto items = Items(view);
+  // The taller item joined a line already placed: all of it placed again.
+  EXPECT_EQ(items[0]->y, 6);
+  EXPECT_EQ(items[1]->y, 0);
+  EXPECT_EQ(items[2]->y, 10);
+  for (RichItem* item : items) EXPECT_EQ(item->y + item->height, 20);
+  // The next line starts below the tallest item.
+  Feed(view, "\nd", 14);
+  EXPECT_EQ(Items(view)[4]->line_top, 24);
+}
+
+TEST_F(RichTextViewTest, WrappingClosesALineWhereTheNextItemDoesNotFit) {
+  CRichTextView* view = View(50, 100);
+  Feed(view, "abcdefgh", 14);  // seven 7-pixel letters fit in 50
+  auto items = Items(view);
+  EXPECT_EQ(items[6]->x, 42);
+  EXPECT_EQ(items[6]->line_top, 0);
+  EXPECT_EQ(items[7]->x, 0);
+  EXPECT_EQ(items[7]->line_top, 16);
+  EXPECT_EQ(view->GetLineCount(), 1);
+  // A line break ends its line though room is left.
+  Feed(view, "\nz", 14);
+  EXPECT_EQ(Items(view)[9]->line_top, 32);
+  EXPECT_EQ(view->GetLineCount(), 2);
+}
+
+TEST_F(RichTextViewTest, AnItemWiderThanTheAreaStandsAloneAtTheLeft) {
+  CRichTextView* view = View(20, 100);
+  Feed(view, "a", 14);
+  Feed(view, "中", 30);  // wider than the whole area
+  Feed(view, "b", 14);
+  auto items = Items(view);
+  EXPECT_EQ(items[1]->x, 0);
+  EXPECT_EQ(items[1]->line_top, 16);
+  EXPECT_EQ(items[2]->x, 0);
+  EXPECT_EQ(items[2]->line_top, 16 + 36);
+
+  // A text area one pixel wide still moves on: one item a line.
+  CRichTextView* thin = View(1, 100);
+  Feed(thin, "abc", 14);
+  items = Items(thin);
+  EXPECT_EQ(items[1]->line_top, 16);
+  EXPECT_EQ(items[2]->line_top, 32);
+}
+
+TEST_F(RichTextViewTest, SingleLineFollowKeepsTheEndTwoPixelsInside) {
+  CRichTextView* view = View(50, 20, RICHVIEW_SINGLE_LINE | RICHVIEW_FOLLOW);
+  Feed(view, "abcdefghij", 14);  // 70 pixels, no wrapping
+  view->AutoScroll();
+  auto items = Items(view);
+  EXPECT_EQ(items[9]->x, 63);
+  EXPECT_EQ(items[9]->line_top, 0);
+  EXPECT_EQ(items[9]->y, 20 - 14 - 1);
+  EXPECT_EQ(view->GetContentWidth(), 70);
+  EXPECT_EQ(view->GetScrollX(), 70 - 50 + 2);
+  EXPECT_EQ(view->GetLineCount(), 0);
+}
+
+TEST_F(RichTextViewTest, AutoHeightFitsTwoLinesWithTheirGap) {
+  CRichTextView* view = View(200, 100, RICHVIEW_AUTO_HEIGHT);
+  view->InsertMarkup("a\nb");
+  EXPECT_EQ(view->GetTextAreaHeight(), 16 + 14);
+  EXPECT_EQ(view->GetTextAreaWidth(), 200);
+}
+
+TEST_F(RichTextViewTest, ScrollingStopsAtBothEnds) {
+  CRichTextView* view = View(200, 50, RICHVIEW_FOLLOW);
+  for (int i = 0; i < 10; ++i) view->InsertMarkup("line\n");
+  // Ten lines of 16 and the last bottom: 9 × 16 + 14 = 158 high.
+  EXPECT_EQ(view->GetContentHeight(), 158);
+  EXPECT_EQ(view->GetScrollY(), 158 - 50);
+  view->ScrollDown();
+  EXPECT_EQ(view->GetScrollY(), 108);
+  view->ScrollUp();
+  EXPECT_EQ(view->GetScrollY(), 108 - 3 * 14);
+  view->ScrollToTop();
+  EXPECT_EQ(view->GetScrollY(), 0);
+  view->ScrollUp();
+  EXPECT_EQ(view->GetScrollY(), 0);
+  view->ScrollTo(1000);
+  EXPECT_EQ(view->GetScrollY(), 108);
+  view->ScrollTo(-5);
+  EXPECT_EQ(view->GetScrollY(), 0);
+  // A text lower than the area does not scroll.
+  CRichTextView* low = View(200, 50, RICHVIEW_FOLLOW);
+  low->InsertMarkup("one\n");
+  low->ScrollDown();
+  low->ScrollTo(30);
+  EXPECT_EQ(low->GetScrollY(), 0);
+}
+
+// ---- Model -------------------------------------------------------------
+
+TEST_F(RichTextViewTest, ALineLimitDropsTheFirstLinesAndKeepsCoordinates) {
+  CRichTextView* view = View(200, 100);
+  for (int i = 0; i < 1001; ++i) Feed(view, std::to_string(i % 10) + "\n");
+  EXPECT_EQ(view->GetLineCount(), 1000);
+  EXPECT_EQ(view->GetItemCount(), 2000);
+  RichItem* first = view->GetFirstItem();
+  EXPECT_EQ(first->content.bytes[0], '1');
+  EXPECT_EQ(first->line_top, 16);
+  EXPECT_EQ(view->GetFirstLineTop(), 14);  // the dropped line's bottom
+  EXPECT_EQ(view->GetLastItem()->line_top, 1000 * 16);
+  EXPECT_EQ(view->GetContentHeight(), 1000 * 16 + 14 - 14);
+
+  view->SetMaxLines(3);
+  EXPECT_EQ(view->GetLineCount(), 3);
+  EXPECT_EQ(view->GetItemCount(), 6);
+  EXPECT_EQ(view->GetFirstItem()->line_top, 998 * 16);
+}
+
+TEST_F(RichTextViewTest, AHiddenItemOnTheFirstLineIsTrimmedWithIt) {
+  CRichTextView* view = View(200, 100);
+  view->SetMaxLines(2);
+  Feed(view, "b", 14);
+  Feed(view, "a", 20);
+  Feed(view, "\n", 14);
+  view->HideItemAt(1);
+  view->ResizeTextArea(200, 100);  // relays out: the hidden item on b's place
+  RichItem* hidden = Items(view)[1];
+  EXPECT_EQ(hidden->y + hidden->height, 20);  // its own height: not b's bottom
+  EXPECT_EQ(Items(view)[0]->y + Items(view)[0]->height, 14);
+  Feed(view, "c\nd\n", 14);
+  // Three line ends: the first line goes whole, the hidden item with it.
+  EXPECT_EQ(view->GetLineCount(), 2);
+  EXPECT_EQ(view->GetFirstItem()->content.bytes[0], 'c');
+  EXPECT_EQ(view->GetItemCount(), 4);
+  EXPECT_EQ(view->GetFirstLineTop(), 14);
+}
+
+TEST_F(RichTextViewTest, InsertionGoesBeforeTheCaretOnlyInACaretView) {
+  // Without caret mode the text is appended even with a caret item set.
+  CRichTextView* plain = View();
+  plain->InsertMarkup("ac");
+  plain->SetCaretItem(Items(plain)[1]);
+  plain->InsertMarkup("b");
+  std::string text;
+  for (RichItem* item : Items(plain)) text += item->content.bytes[0];
+  EXPECT_EQ(text, "acb");
+
+  CRichTextView* edit = View(200, 100, RICHVIEW_CARET);
+  edit->InsertMarkup("ac");
+  edit->SetCaretItem(Items(edit)[1]);
+  edit->InsertMarkup("b");
+  text.clear();
+  for (RichItem* item : Items(edit)) text += item->content.bytes[0];
+  EXPECT_EQ(text, "abc");
+  const auto items = Items(edit);
+  EXPECT_EQ(items[1]->x, 7);
+  EXPECT_EQ(items[2]->x, 14);
+  EXPECT_EQ(edit->GetItemCount(), 3);
+  EXPECT_EQ(edit->GetLastItem(), items[2]);
+}
+
+TEST_F(RichTextViewTest, DeletionRelaysTheRest) {
+  struct Case {
+    const char* name;
+    int32_t index;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"start", 0, "bcd"},
+      {"middle", 2, "abd"},
+      {"end", 3, "abc"},
+      {"past the end", 4, "abcd"},
+      {"negative", -1, "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichTextView* view = View(21, 100);  // three letters a line
+    Feed(view, "abcd");
+    view->DeleteItemAt(c.index);
+    std::string text;
+    int32_t x = 0;
+    for (RichItem* item : Items(view)) {
+      text += item->content.bytes[0];
+      if (item->line_top == 0) {
+        EXPECT_EQ(item->x, x);
+        x += 7;
+      }
+    }
+    EXPECT_EQ(text, c.left);
+    EXPECT_EQ(view->GetItemCount(), int32_t(text.size()));
+    EXPECT_EQ(view->GetLastItem(), Items(view).back());
+    EXPECT_EQ(Items(view).back()->line_top, text.size() > 3 ? 16 : 0);
+    // The view keeps working after the deletion.
+    Feed(view, "e");
+    EXPECT_EQ(view->GetItemCount(), int32_t(text.size()) + 1);
+  }
+}
+
+TEST_F(RichTextViewTest, FacesAreAddedOnceAndAFullTableFallsBackToTheFirst) {
+  CRichTextView* view = View();
+  // "幼圆" was added by Create but dropped by its Clear.
+  EXPECT_EQ(view->GetFontFaces().count, 2);
+  const char* face = view->FindOrAddFontFace("楷体");
+  EXPECT_EQ(view->GetFontFaces().count, 3);
+  EXPECT_EQ(view->FindOrAddFontFace("楷体"), face);
+  EXPECT_EQ(view->FindOrAddFontFace("宋体"), view->GetFontFaces().names[0]);
+  for (int i = 3; i < 20; ++i) view->FindOrAddFontFace(("f" + std::to_string(i)).c_str());
+  EXPECT_EQ(view->GetFontFaces().count, 20);
+  EXPECT_EQ(view->FindOrAddFontFace("twenty-first"), view->GetFontFaces().names[0]);
+  EXPECT_EQ(view->AddFontFace("more"), 20);
+  // An item in the 21st face is drawn in the first.
+  std::snprintf(view->GetFormat().face, RICH_FACE_NAME_SIZE, "%s", "twenty-first");
+  Feed(view, "a");
+  EXPECT_STREQ(view->GetLastItem()->face, "宋体");
+}
+
+TEST_F(RichTextViewTest, ClearResetsEverything) {
+  CRichTextView* view = View(200, 30, RICHVIEW_FOLLOW);
+  CCanvasObject* picture = bed.root()->CreateCanvas(10, 10, 0x00FF00);
+  view->InsertObject(picture);
+  const uint32_t picture_id = picture->GetId();
+  for (int i = 0; i < 5; ++i) view->InsertMarkup("text\n");
+  view->FindOrAddFontFace("楷体");
+  EXPECT_GT(view->GetScrollY(), 0);
+  view->Clear();
+  EXPECT_EQ(view->GetItemCount(), 0);
+  EXPECT_EQ(view->GetLineCount(), 0);
+  EXPECT_EQ(view->GetFirstItem(), nullptr);
+  EXPECT_EQ(view->GetLastItem(), nullptr);
+  EXPECT_EQ(view->GetScrollY(), 0);
+  EXPECT_EQ(view->GetContentHeight(), 0);
+  EXPECT_EQ(view->GetContentWidth(), 0);
+  EXPECT_EQ(view->GetFontFaces().count, 2);
+  EXPECT_EQ(bed.root()->FindObjectById(picture_id), nullptr);  // destroyed
+  Feed(view, "a");
+  EXPECT_EQ(Items(view)[0]->x, 0);
+  EXPECT_EQ(Items(view)[0]->line_top, 0);
+}
+
+TEST_F(RichTextViewTest, ObjectsAreItemsAndRemoveObjectMayKeepThem) {
+  CRichTextView* view = View();
+  CCanvasObject* kept = bed.root()->CreateCanvas(30, 20, 0x00FF00);
+  CCanvasObject* gone = bed.root()->CreateCanvas(10, 10, 0x0000FF);
+  const uint32_t kept_id = kept->GetId(), gone_id = gone->GetId();
+  Feed(view, "a");
+  view->InsertObject(kept);
+  view->InsertObject(gone);
+  auto items = Items(view);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1]->flags, RICH_ITEM_OBJECT);
+  EXPECT_EQ(items[1]->width, 30);
+  EXPECT_EQ(items[1]->height, 20);
+  EXPECT_EQ(items[0]->y, 6);  // shares the object's bottom
+  EXPECT_DOUBLE_EQ(kept->GetZ(), view->GetObjectDepth());
+
+  view->RemoveObject(kept_id, false);
+  EXPECT_EQ(bed.root()->FindObjectById(kept_id), kept);
+  EXPECT_EQ(view->GetItemCount(), 2);
+  view->RemoveObject(12345678, true);  // no item holds it
+  EXPECT_EQ(view->GetItemCount(), 2);
+  view->RemoveObject(gone_id, true);
+  EXPECT_EQ(bed.root()->FindObjectById(gone_id), nullptr);
+  EXPECT_EQ(view->GetItemCount(), 1);
+}
+
+TEST_F(RichTextViewTest, BadSizesLeaveTheTextAreaAlone) {
+  CRichTextView* view = View(200, 100);
+  for (auto [w, h] : {std::pair{0, 50}, {50, 0}, {-1, 50}, {50, -7}}) {
+    view->ResizeTextArea(w, h);
+    EXPECT_EQ(view->GetTextAreaWidth(), 200);
+    EXPECT_EQ(view->GetTextAreaHeight(), 100);
+  }
+  Feed(view, "abc");
+  view->ResizeTextArea(14, 100);  // relays out: two letters a line
+  EXPECT_EQ(Items(view)[2]->line_top, 16);
+  EXPECT_EQ(view->GetTextCanvas()->GetPixelWidth(), 14);
+}
+
+// ---- Drawing -----------------------------------------------------------
+
+TEST_F(RichTextViewTest, ABurstOfInsertionsIsDrawnOnce) {
+  CRichTextView* view = View();
+  view->InsertMarkup("a");
+  EXPECT_TRUE(view->IsRedrawPending());
+  view->InsertMarkup("b");
+  bed.Frames(3);
+  EXPECT_FALSE(view->IsRedrawPending());
+  CCanvasObject* canvas = view->GetTextCanvas();
+  // Box glyphs in the format's colour, inside each item's box.
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(canvas, 3, 7), 0x010101u);
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(canvas, 10, 7), 0x010101u);
+  EXPECT_EQ(test::WidgetEngine::CanvasAlpha(canvas, 100, 50), 0);
+
+  CRichTextView* now = View(200, 100, RICHVIEW_REDRAW_AT_ONCE);
+  now->InsertMarkup("a");
+  EXPECT_FALSE(now->IsRedrawPending());
+}
+
+TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDraws) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int32_t scroll_to;
+  };
+  const Case cases[] = {
+      {"down by less than the area", RICHVIEW_DEFAULT_FLAGS, 40},
+      {"up by less than the area", RICHVIEW_DEFAULT_FLAGS, -40},
+      {"sideways in one line", RICHVIEW_SINGLE_LINE, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichTextView* view = View(100, 60, c.flags);
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "中a" + std::to_string(i) + "bc\n";
+    view->GetFormat().colour = 0x2040C0;
+    Feed(view, text);
+    view->ScrollTo(c.scroll_to < 0 ? 80 : 0);
+    view->DoRedraw(false);
+    view->ScrollTo(c.scroll_to < 0 ? 80 + c.scroll_to : c.scroll_to);
+    view->DoRedraw(true);
+    const auto cached = Pixels(view);
+    view->DoRedraw(false);
+    EXPECT_EQ(cached, Pixels(view));
+  }
+}
+
+TEST_F(RichTextViewTest, TheCacheIsUsedOnlyForUpAndDown) {
+  // A pixel marked inside a drawn glyph box travels with a vertical scroll
+  // (it was copied), but not with a sideways one nor in caret mode.
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int32_t dx, dy;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"down one line", RICHVIEW_DEFAULT_FLAGS, 0, 16, true},
+      {"sideways", RICHVIEW_SINGLE_LINE, 7, 0, false},
+      {"caret mode", RICHVIEW_CARET, 0, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRichTextView* view = View(70, 60, c.flags);
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "abcdefghijklmnop\n";
+    Feed(view, text);
+    view->ScrollTo(0);
+    view->DoRedraw(false);
+    CCanvasObject* canvas = view->GetTextCanvas();
+    // Inside the box of the item at (14, line 2 or 1), off its glyph.
+    const int32_t line = c.flags & RICHVIEW_SINGLE_LINE ? 0 : 16;
+    canvas->SetPixel(14 + 3, line + 3, 0x123456);
+    view->ScrollTo(c.flags & RICHVIEW_SINGLE_LINE ? c.dx : c.dy);
+    view->DoRedraw(true);
+    const uint32_t moved = test::WidgetEngine::CanvasPixel(canvas, 14 + 3 - c.dx, line + 3 - c.dy);
+    EXPECT_EQ(moved == 0x123456u, c.copied);
+  }
+}
+
+TEST_F(RichTextViewTest, ObjectsStandOverTheirBoxes) {
+  CRichTextView* view = View(200, 100);
+  CCanvasObject* picture = bed.root()->CreateCanvas(20, 11, 0x00FF00);
+  Feed(view, "ab");
+  view->InsertObject(picture);
+  view->DoRedraw(false);
+  RichItem* item = view->GetLastItem();
+  CCanvasObject* canvas = view->GetTextCanvas();
+  EXPECT_EQ(item->x, 14);
+  EXPECT_DOUBLE_EQ(picture->GetX(), canvas->GetLeft() + 14 + 10);
+  EXPECT_DOUBLE_EQ(picture->GetY(), canvas->GetTop() + item->y + 6);
+  EXPECT_DOUBLE_EQ(picture->GetZ(), canvas->GetZ() + 0.001);
+  EXPECT_TRUE(picture->IsVisible());
+  bed.Frames(2);
+  const uint32_t shown = bed.ScreenPixel(10 + 14 + 5, 10 + item->y + 5);
+  EXPECT_EQ(shown & 0xFF00FFu, 0u);
+  EXPECT_GE(shown >> 8, 0xF0u);
+}
+
+TEST_F(RichTextViewTest, PasswordModeDrawsStars) {
+  CRichTextView* stars = View(200, 40, RICHVIEW_PASSWORD);
+  CRichTextView* plain = View(200, 40);
+  CRichTextView* written = View(200, 40);
+  Feed(stars, "a中", 14);
+  Feed(plain, "*", 14);
+  Feed(plain, "**", 14);
+  Feed(written, "a中", 14);
+  for (CRichTextView* view : {stars, plain, written}) view->DoRedraw(false);
+  EXPECT_EQ(Pixels(stars), Pixels(plain));
+  EXPECT_NE(Pixels(stars), Pixels(written));
+}
+
+}  // namespace
