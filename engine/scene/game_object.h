@@ -160,6 +160,36 @@ class CGameObject : public CEngineObject {
   // Calls function(copy of the data) once; at most kCustomActionData bytes.
   virtual uint64_t StartCustomAction(void (*function)(void*), const void* data, uint32_t size);
 
+  // Overlays the engine draws without skin pictures.  They stand on the
+  // widgets' confirm box, so they are built with the widgets library, which
+  // a caller of them links.
+  //
+  // A confirm box with the text laid out line by line (cut at newlines), an
+  // optional OK and Cancel posting the caller's events, and an optional
+  // countdown in seconds; each call makes a new box, closed by the user.
+  void CreateTextLines(const char* text, const EngineEvent* ok, const EngineEvent* cancel,
+                       int32_t seconds);
+  // A box of the engine's counts, memory and frame rate, drawn once.
+  void ShowSystemDetails();
+  // The corner note of live counts, refreshed once a second while shown.
+  void ShowSystemNote(bool show);
+  // Step function of the note's refresh; never done.
+  static uint32_t FormatSystemStats(CEngineObject* target, void* params, GameCore* core,
+                                    uint32_t elapsed);
+  // The centred board of a short text (null: the last one again), hidden
+  // after `seconds` when that is 1 or more.  A hide still pending from an
+  // earlier call is kept and hides this text at its own time.
+  void ShowSystemBoard(const char* text, int32_t seconds);
+  // Sends {sink, event, p1, p2} to the text sink of integer settings 16 and
+  // 17; with no sink nothing is sent and the caller keeps p1.
+  void SetSystemBoardText(uintptr_t p1, uintptr_t p2);
+  // Cancels the board's fade and pending hide, and hides it.
+  void HideSystemBoard();
+  CEngineObject* FindSystemBoard();
+  // A soft black shadow of the object's picture, 2 pixels right of and below
+  // it and just behind it, following it; null for an object with no picture.
+  CCanvasObject* CreateGlow(CEngineObject* object);
+
  protected:
   ActionGroup* PostNewGroup(uint32_t message);
   // Fills a new action record and posts it; 0 when none is free.

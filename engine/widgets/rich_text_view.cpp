@@ -185,9 +185,6 @@ RichItem* CRichTextView::AppendObject(CEngineObject* object) {
 void CRichTextView::AppendRunItem(RichItem* item) {
   if (!item) return;
   item->next = nullptr;
-  if (!first_ && !run_first_ && !last_) {
-    // The first item of an empty view.
-  }
   if (run_last_)
     run_last_->next = item;
   else
@@ -356,7 +353,7 @@ void CRichTextView::DeleteRange(RichItem* from, RichItem* to) {
 }
 
 void CRichTextView::DeleteItem(RichItem* item) {
-  if (item) DeleteRange(item, item->next ? item->next : item);
+  if (item) DeleteRange(item, item->next);
 }
 
 void CRichTextView::DeleteItemAt(int32_t index) { DeleteItem(ItemAt(index)); }

@@ -1,6 +1,6 @@
 // The rich-text view on the widget bed: items and their geometry, the
 // line limit, insertion and deletion, faces, clearing, scrolling and the
-// drawing with its pixel cache.  Fonts play no part in the geometry; the
+// drawing with its pixel cache.  Fonts do not enter into the geometry; the
 // bed's box glyphs make the drawn pixels exact.
 #include "engine/widgets/rich_text_view.h"
 

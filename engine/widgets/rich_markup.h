@@ -1,0 +1,85 @@
+// The reader of the rich-text markup: GBK text with tags in angle brackets
+// and '#' codes that change the colour, size, face and style of the following
+// characters, make links and place pictures, animations and link buttons.
+// The reader owns no items: it drives a MarkupTarget (the rich-text view)
+// through the view's own operations, so that any view, or a test's recorder,
+// can take the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int32_t MARKUP_FACE_NAME_SIZE = 32;  // 31 bytes and a NUL
+
+// Style bits of the format state.
+constexpr uint32_t MARKUP_STYLE_ITALIC = 0x10;
+constexpr uint32_t MARKUP_STYLE_UNDERLINE = 0x20;
+constexpr uint32_t MARKUP_STYLE_BOLD = 0x80;
+constexpr uint32_t MARKUP_STYLE_LINK = 0x2000;
+
+// View flags the reader looks at.
+constexpr uint32_t MARKUP_VIEW_LINKS = 0x400;     // links and link buttons on
+constexpr uint32_t MARKUP_VIEW_URL_LOAD = 0x800;  // "url_load=" goes to OnUrlLoad
+
+constexpr uint32_t MARKUP_LINK_COLOUR = 0xFF0000;  // COLORREF blue
+
+struct MarkupFormat {
+  int32_t size = 12;
+  char face[MARKUP_FACE_NAME_SIZE] = {};
+  uint32_t colour = 0;  // COLORREF 0x00BBGGRR
+  uint32_t style = 0;
+};
+
+// One object tag, read but not yet placed.
+struct MarkupObjectTag {
+  enum Kind { kPicture, kAnimation, kButton } kind = kPicture;
+  std::string name;  // the picture or animation; the button's image
+  std::string url;   // the button's address
+  int32_t frame = 0;
+  int32_t width = 0;  // 0 and 0 unless exactly four fields were given
+  int32_t height = 0;
+};
+
+// What the reader needs of a view.
+class MarkupTarget {
+ public:
+  virtual ~MarkupTarget() = default;
+  // The scan position, pending run and last-item pointer start afresh.
+  virtual void BeginMarkup() = 0;
+  virtual MarkupFormat& Format() = 0;
+  virtual uint32_t ViewFlags() const = 0;
+  virtual int32_t MaxFontSize() const = 0;
+  // One character (one byte, or a lead byte and its trail byte) in the
+  // current format.
+  virtual void AppendTextRun(const char* bytes, int32_t length) = 0;
+  virtual void FinishLayout() = 0;
+  // A link object for the target and hover picture, owned by the view; its
+  // id, 0 when none could be made.
+  virtual uint32_t RegisterLink(std::string_view target, std::string_view hover) = 0;
+  // The last item appended is the link's first character: flag it and record
+  // the link's region from it.
+  virtual void MarkLinkFirst(uint32_t link_id) = 0;
+  // The last item appended is the link's last character.
+  virtual void MarkLinkLast() = 0;
+  virtual int32_t OnUrlLoad(std::string_view text, std::string_view target, int32_t flag,
+                            const std::string* extra) = 0;
+  // The object-tag handler; the base reading is ReadObjectTag.  Nonzero when
+  // the tag is taken.
+  virtual bool ApplyObjectTag(std::string_view tag) = 0;
+};
+
+// Reads a NUL-terminated text into the target.  Format changes never outlive
+// one call: the end of the text, and every "<>", restore the format the call
+// began with.
+void ParseMarkup(MarkupTarget& target, const char* text);
+// The format keys of one tag (the text between the brackets, or a '#' code).
+bool ApplyFormatTag(MarkupTarget& target, std::string_view tag);
+// Reads the object key of a tag: false when the tag is refused (no key, no
+// field, or a link button without MARKUP_VIEW_LINKS or with one field).
+bool ReadObjectTag(std::string_view tag, uint32_t view_flags, MarkupObjectTag& out);
+
+// The reader's number: leading blanks skipped, an optional sign, digits up to
+// the first other character; no digits read 0.  Saturates instead of
+// overflowing.
+int32_t ReadMarkupNumber(std::string_view text);
