@@ -160,6 +160,7 @@ WindowSystemFactory interactive_backend() { return g_interactive; }
 int screen_depth() { return detail::window_system().screen_depth(); }
 Size screen_size() { return detail::window_system().screen_size(); }
 Rect work_area() { return detail::window_system().work_area(); }
+int caption_height() { return 23; }
 
 bool set_screen_depth(int bits) {
   HeadlessWindowSystem* h = headless();

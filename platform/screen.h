@@ -13,6 +13,7 @@ namespace plat {
 int screen_depth();  // bits a pixel; the interactive backend reports 32
 Size screen_size();
 Rect work_area();    // the screen less the desktop's panels
+int caption_height();  // a window caption's height: 23 (the frames draw their own)
 
 // Headless: the depth presents arrive at (8, 16, 24 or 32; false otherwise),
 // and the screen's size.

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "platform/bus_internal.h"
+#include "platform/ico_reader.h"
+#include "platform/input.h"
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -240,6 +242,46 @@ void set_title(Hwnd w, std::string_view gbk_title) {
       }))
     return;
   detail::window_system().changed(s);
+}
+
+void raise(Hwnd w) {
+  detail::WindowState s;
+  if (!snapshot(w, s)) return;
+  journal(w, "raise", s.rect);
+  detail::window_system().raise(w);
+}
+
+void flash(Hwnd w) {
+  detail::WindowState s;
+  if (!snapshot(w, s)) return;
+  journal(w, "flash", s.rect);
+  detail::window_system().flash(w);
+}
+
+bool is_foreground(Hwnd w) {
+  if (!w) return false;
+  // The focus window or one of its parents.
+  for (Hwnd f = focus_window(); f; ) {
+    if (f == w) return true;
+    detail::WindowState s;
+    if (!snapshot(f, s)) return false;
+    f = s.parent;
+  }
+  return false;
+}
+
+bool set_icon(Hwnd w, std::span<const uint8_t> ico) {
+  detail::WindowState s;
+  if (!snapshot(w, s)) return false;
+  std::string error;
+  auto icon = read_icon(ico, &error);
+  if (!icon || icon->image.indexed || icon->image.frames.empty()) {
+    log_line("set_icon: the icon does not decode: %s", error.c_str());
+    return false;
+  }
+  journal(w, "icon", s.rect);
+  detail::window_system().set_icon(w, icon->image);
+  return true;
 }
 
 std::string window_title(Hwnd w) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ Rect client_rect(Hwnd w);  // (0, 0, width, height); the frame is borderless
 Point client_to_screen(Hwnd w, Point p);
 Point screen_to_client(Hwnd w, Point p);
 void set_title(Hwnd w, std::string_view gbk_title);
+// Brings a top-level window above the others (the frame's topmost-then-not).
+void raise(Hwnd w);
+// Draws the user's eye to the window once (the task bar's flash).
+void flash(Hwnd w);
+// True when the keyboard focus is in the window or one of its children.
+bool is_foreground(Hwnd w);
+// The window's icon from the bytes of an .ico file; false (and a log line)
+// when they do not decode.
+bool set_icon(Hwnd w, std::span<const uint8_t> ico);
 std::string window_title(Hwnd w);
 void set_main_window(Hwnd w);
 Hwnd main_window();

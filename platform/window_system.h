@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_decoder.h"
 #include "platform/presenter.h"
 #include "platform/screen_capture.h"
 #include "platform/thread.h"
@@ -43,6 +44,10 @@ class WindowSystem {
   // message for the calling thread arrives, or after `ms`.  By default only
   // messages wake it.
   virtual void wait_events(uint32_t ms) { wait_message(ms); }
+  // Raise, flash and icon of a top-level window; nothing by default.
+  virtual void raise(Hwnd) {}
+  virtual void flash(Hwnd) {}
+  virtual void set_icon(Hwnd, const DecodedImage&) {}
   // Between the slices of a serviced wait on the UI thread (serviced_wait.h):
   // only exposure, mirrored windows and the window manager's requests; no
   // program message.  Headless there is nothing to do.

@@ -33,16 +33,6 @@ std::string DisplayName(const UserRecord& user) {
 
 }  // namespace
 
-CGameAppBase::CGameAppBase(const char* module_name, int default_port, int version_major,
-                           int version_minor)
-    : module_name_(module_name ? module_name : ""),
-      default_port_(default_port),
-      version_major_(version_major),
-      version_minor_(version_minor) {
-  cmd_.tableNo = -1;
-  cmd_.chair = -1;
-}
-
 std::string CGameAppBase::GetMatchTitle() const { return TextField(match_.title); }
 std::string CGameAppBase::GetMatchText2() const { return TextField(match_.text2); }
 
@@ -287,7 +277,3 @@ void CGameAppBase::LoadReplayUserRecord(UserRecord& user, const ReplayPlayerReco
   user.onlineSeconds = r.onlineSeconds;
 }
 
-int CGameAppBase::ShowMsgBox(const char*, const EngineEvent*, const EngineEvent*, int, int,
-                             const char*) {
-  return 0;
-}

@@ -153,6 +153,32 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  void raise(Hwnd hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) SDL_RaiseWindow(it->second.window);
+  }
+
+  void flash(Hwnd hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) SDL_FlashWindow(it->second.window, SDL_FLASH_BRIEFLY);
+  }
+
+  void set_icon(Hwnd hwnd, const DecodedImage& image) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || image.frames.empty()) return;
+    // B, G, R, A bytes are ARGB8888 words on a little-endian machine.
+    auto& pixels = const_cast<std::vector<uint8_t>&>(image.frames[0].pixels);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), int(image.width), int(image.height), 32, int(image.width) * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+      log_line("SDL_CreateRGBSurfaceWithFormatFrom failed: %s", SDL_GetError());
+      return;
+    }
+    SDL_SetWindowIcon(it->second.window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+  }
+
   void present(Hwnd hwnd, const std::vector<Rect>& region, const PixelView& frame) override {
     {
       std::lock_guard<std::mutex> lock(memory_mutex_);

@@ -1,0 +1,61 @@
+// What the application object forwards to the table window: its three
+// message boxes and the screens of the enter and match replies, beside the
+// operations the notification handlers call.  The table window derives from
+// it; every operation does nothing here.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/engine_event.h"
+#include "engine/scene/view_object.h"
+#include "net/game_app_services.h"
+
+class CAppTableWindow : public CViewObject, public CTableWindowServices {
+ public:
+  // A box with OK and cancel events (either may be null), closing after
+  // `seconds`; `style` and `picture` choose its look.
+  virtual int ShowMsgBox1(const char* /*text*/, const EngineEvent* /*ok_event*/,
+                          const EngineEvent* /*cancel_event*/, int /*seconds*/, int /*style*/,
+                          const char* /*picture*/) {
+    return 0;
+  }
+  virtual int ShowQuitBox(const char* /*text*/, int /*seconds*/, int /*style*/,
+                          const char* /*picture*/) {
+    return 0;
+  }
+  virtual int ShowQuitBox2(const char* /*title*/, const char* /*text*/, int /*a*/,
+                           int /*seconds*/, int /*b*/, int /*c*/, const char* /*ok_text*/,
+                           const char* /*cancel_text*/) {
+    return 0;
+  }
+
+  // The game view ("MainGame"), the system bar host ("SubSystem") and a bar
+  // under the host by name; none when missing.
+  virtual CEngineObject* GetMainGameObject() { return FindObjectByName("MainGame"); }
+  virtual CEngineObject* GetSubSystemObject() { return FindObjectByName("SubSystem"); }
+  virtual CEngineObject* FindBar(const char* name) {
+    CGameObject* host = dynamic_cast<CGameObject*>(GetSubSystemObject());
+    return host ? host->FindObjectByName(name) : nullptr;
+  }
+
+  // The user details board.
+  virtual void ShowUserCardAtCursor() {}
+  virtual int32_t GetUserCardShownId() { return 0; }
+  virtual void OnSilverChanged(const uint8_t* /*data*/, uint32_t /*length*/) {}
+  virtual void OnEvent62(const uint8_t* /*names*/, uint32_t /*length*/) {}
+
+  // The enter replies; `reply` is lent for the call.
+  virtual void OnEnterReply210200(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void OnEnterReply210210(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void OnEnterReply210220(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  // The match screens of the enter-match replies.
+  virtual void UpdateMatchSignUp(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowNoSignUp(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowWashout(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowMatchEndPicture(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowMatchLate(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowMatchStarted(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowSelfCancel(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowWaitSignUpCheck(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+  virtual void ShowSystemRejected(const uint8_t* /*reply*/, uint32_t /*length*/) {}
+};

@@ -1,0 +1,361 @@
+// Start-up and shut-down of the application: the command line, the
+// communication thread, the connection and the enter requests, the main
+// window, the hall's records, relaunching and the replay file type.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/orvalis_wnd.h"
+#include "engine/scene/view_object.h"
+#include "net/game_channel.h"
+#include "net/game_comm_thread.h"
+#include "net/net_log.h"
+#include "platform/bus.h"
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/event.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/screen.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "shell/app_table_window.h"
+#include "shell/game_app_base.h"
+#include "shell/hall_cipher.h"
+#include "shell/hall_command_line.h"
+#include "shell/platform_helpers.h"
+#include "shell/program_resources.h"
+
+namespace {
+
+constexpr uint32_t kHallSendTimeoutMs = 5000;
+
+void PutWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------
+
+CGameAppBase::CGameAppBase(const char* module_name, int default_port, int version_major,
+                           int version_minor)
+    : module_name_(module_name ? module_name : ""),
+      default_port_(default_port),
+      version_major_(version_major),
+      version_minor_(version_minor) {
+  cmd_.tableNo = -1;
+  cmd_.chair = -1;
+  small_screen_ = plat::screen_size().width <= 800;
+  const std::string ini = GetIniPath();
+  match_mode_ = plat::profile_int("Test", "IsMatch", 0, ini) != 0;
+
+  char path[260] = {};
+  plat::profile_string("SKIN", "Path", "", path, sizeof path, ini);
+  if (path[0] && plat::fs::exists(path)) {
+    skin_ini_path_ = path;
+  } else {
+    const std::string fallback = ProgramFolder() + "skins\\skin.ini";
+    if (plat::fs::exists(fallback)) skin_ini_path_ = fallback;
+  }
+
+  struct ColourKey {
+    const char* key;
+    uint32_t fallback;
+  };
+  static constexpr ColourKey kColours[kSkinColourCount] = {
+      {"AdvHeader", 0x355808}, {"AdvText", 0},        {"AdvBk", 0xE5F1E1},
+      {"AdvGrid", 0xD9E6D8},   {"PlayerViewHeader", 0}, {"PlayerViewText", 0},
+      {"TitleText", 0}};
+  for (int i = 0; i < kSkinColourCount; ++i) {
+    char text[64] = {};
+    if (!skin_ini_path_.empty())
+      plat::profile_string("CommColors", kColours[i].key, "", text, sizeof text, skin_ini_path_);
+    colours_[i] = ParseRgbText(text, kColours[i].fallback);
+  }
+}
+
+CGameAppBase::~CGameAppBase() {
+  // The comm thread may still hold a posted text or answer a sign request:
+  // it is stopped before the requests go.
+  StopCommThread();
+  if (relaunch_on_exit_) RelaunchSelf();
+  if (main_frame_ && main_frame_->GetSafeHwnd()) plat::destroy_window(main_frame_->GetSafeHwnd());
+  main_frame_.reset();
+  table_wnd_ = nullptr;
+}
+
+// ---- start-up ---------------------------------------------------------------------
+
+bool CGameAppBase::InitInstance() {
+  LogInit("Game", 0);
+  if (!ParseCommandLine()) return false;
+  if (!StartCommThread()) {
+    plat::message_box(0, "通讯线程创建失败。", "", plat::Buttons::ok, plat::Icon::stop);
+    return false;
+  }
+  return ConnectServer();
+}
+
+bool CGameAppBase::ParseCommandLine() {
+  if (offline_) return true;
+  if (!ParseHallCommandLine(plat::command_tail(), default_port_, cmd_)) {
+    const int answer = plat::message_box(
+        0, "该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)", "",
+        plat::Buttons::yes_no, plat::Icon::question);
+    if (answer == plat::answer_yes) LaunchHall();
+    return false;
+  }
+  return true;
+}
+
+bool CGameAppBase::StartCommThread() {
+  if (comm_ || comm_thread_) return true;
+  std::function<uint32_t()> body = CommThreadBody();
+  if (!body) {
+    auto thread = std::make_unique<CGameCommThread>(this);
+    if (!thread->Start()) return false;
+    comm_thread_id_ = thread->GetThreadId();
+    // Made before Start returned; only its handle is read here.
+    wait_dialog_ = thread->GetWaitDialog() ? thread->GetWaitDialog()->GetHwnd() : 0;
+    comm_ = std::move(thread);
+    return true;
+  }
+  // A stand-in body: posts fail until the thread has its queue, so start-up
+  // waits for it.
+  auto ready = std::make_shared<plat::Event>(plat::Reset::manual, false);
+  comm_thread_ = plat::Thread::start("comm", [ready, body = std::move(body)]() -> uint32_t {
+    plat::ensure_queue();
+    ready->set();
+    return body();
+  });
+  if (!comm_thread_) return false;
+  comm_thread_id_ = comm_thread_->id();
+  ready->wait_for(plat::kInfinite);
+  return true;
+}
+
+void CGameAppBase::StopCommThread() {
+  if (comm_) {
+    if (!comm_->Stop(timings_.stop_comm_thread_ms)) {
+      // Still running: it is left to end with what it shares; its object is
+      // not waited for here.
+      LogPrintf("The communication thread did not end within %u ms; it is left to end",
+                timings_.stop_comm_thread_ms);
+      comm_.release();
+    }
+    comm_.reset();
+  }
+  if (comm_thread_) {
+    plat::post_thread_message(comm_thread_id_, kCommQuit, 0, 0);
+    if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
+      LogPrintf("The communication thread did not end within %u ms; it is left to end",
+                timings_.stop_comm_thread_ms);
+      comm_thread_->detach();
+    }
+    comm_thread_.reset();
+  }
+  comm_thread_id_ = 0;
+  wait_dialog_ = 0;
+}
+
+bool CGameAppBase::ConnectServer() {
+  if (offline_) return true;
+  CGameChannel* channel = GetGameChannel();
+  if (!channel) return false;
+  ShowWaitText("正在连接游戏服务器......", 1);
+  channel->LoadProxySettings(GetHallIniPath().c_str());
+  channel->EnableEncryption();
+  channel->SetNotifyThread(comm_thread_id_);
+  int proxy_failed = 0;
+  const std::string address = GetServerAddress();
+  if (channel->Connect("", address.c_str(), uint16_t(cmd_.port), &proxy_failed)) {
+    std::string err_text;
+    if (channel->CheckVersion(err_text, required_major_, required_minor_)) {
+      ShowWaitText(nullptr, 0);
+      return true;
+    }
+    ShowWaitText(err_text.c_str(), 1);
+    plat::Clock::sleep_ms(timings_.version_failed_ms);
+    SendStatusToHall(0);
+    return false;
+  }
+  char text[256];
+  if (proxy_failed)
+    std::snprintf(text, sizeof text, "无法连接代理服务器【%s】，请检查设置是否正确。",
+                  channel->GetProxyHost());
+  else
+    std::snprintf(text, sizeof text, "%s", "无法连接游戏服务器，请稍后再试。");
+  ShowWaitText(text, 1);
+  plat::Clock::sleep_ms(timings_.connect_failed_ms);
+  SendStatusToHall(0);
+  return false;
+}
+
+bool CGameAppBase::EnterGame() { return IsMatchMode() ? EnterMatch() : EnterTable(); }
+bool CGameAppBase::EnterTable() { return SendRequestOrClose(true); }
+bool CGameAppBase::EnterMatch() { return SendRequestOrClose(false); }
+
+bool CGameAppBase::SendRequestOrClose(bool enter_table) {
+  if (offline_) return true;
+  CGameChannel* channel = GetGameChannel();
+  std::string err_text = "no connection";
+  const int ok = channel ? (enter_table ? channel->EnterGame(err_text)
+                                        : channel->EnterGameEx(err_text))
+                         : 0;
+  if (ok) {
+    ShowWaitText(nullptr, 0);
+    if (enter_table) StartDefaultAppTimer();
+    return true;
+  }
+  ShowWaitText(err_text.c_str(), 1);
+  plat::Clock::sleep_ms(timings_.enter_failed_ms);
+  if (plat::Hwnd w = GetMainWnd()) plat::post_message(w, plat::msg::close, 0, 0);
+  return false;
+}
+
+std::unique_ptr<COrvalisWnd> CGameAppBase::NewMainFrame() {
+  return std::make_unique<COrvalisWnd>();
+}
+
+CViewObject* CGameAppBase::CreateTableWnd() { return nullptr; }
+
+void CGameAppBase::SetMainWindowIcon(plat::Hwnd window) {
+  plat::set_icon(window, FindProgramResource("icon", 128));
+}
+
+bool CGameAppBase::CreateMainFrame() {
+  const plat::Size screen = plat::screen_size();
+  const plat::Rect rect{0, 0, screen.width, screen.height - 2 * plat::caption_height()};
+  std::unique_ptr<COrvalisWnd> frame = NewMainFrame();
+  if (!frame) return false;
+  constexpr uint32_t kFrameStyle = 0x23080000;
+  if (!frame->Create(cmd_.title, kFrameStyle, 0, rect, 0)) return false;
+  main_frame_ = std::move(frame);
+  const plat::Hwnd w = main_frame_->GetSafeHwnd();
+  plat::set_main_window(w);
+  table_wnd_ = CreateTableWnd();
+  if (table_wnd_) main_frame_->StartEngine(table_wnd_, nullptr);
+  plat::show_window(w, plat::Show::show);
+  SetMainWindowIcon(w);
+  plat::raise(w);
+  NotifyMainWindow(w);
+  return true;
+}
+
+int CGameAppBase::Run() {
+  if (!InitInstance()) {
+    ExitInstance();
+    return 0;
+  }
+  if (!CreateMainFrame()) {
+    ExitInstance();
+    return 0;
+  }
+  plat::run_message_loop();
+  return ExitInstance();
+}
+
+int CGameAppBase::ExitInstance() {
+  LogTerm();
+  StopCommThread();
+  return 0;
+}
+
+// ---- relaunching and the hall ---------------------------------------------------------
+
+bool CGameAppBase::RelaunchSelf() {
+  cmd_.relaunched = 1;
+  cmd_.looker = 0;
+  return plat::relaunch_self(BuildRelaunchLine(cmd_));
+}
+
+bool CGameAppBase::RelaunchWithArgs(const char* text) {
+  cmd_.relaunched = 1;
+  cmd_.looker = 0;
+  return plat::relaunch_self(text ? text : "");
+}
+
+void CGameAppBase::LaunchHall() {
+  const std::string hall = GetHallExePath();
+  if (!HallExePathUsable()) {
+    LogPrintf("The hall's program path \"%s\" cannot be started", hall.c_str());
+    return;
+  }
+  plat::spawn(hall, {});
+}
+
+void CGameAppBase::QuitAndDisconnect() {
+  CGameChannel* channel = GetGameChannel();
+  if (!channel) return;
+  channel->Request201120(GetUserId(), GetMyChair());
+  channel->Disconnect();
+}
+
+bool CGameAppBase::RegisterFileType(const char* extension, const char* type,
+                                    const char* description, const char* icon_path) {
+  const std::string root = "HKEY_CLASSES_ROOT\\";
+  char command[600];
+  std::snprintf(command, sizeof command, "%s %%1", (ProgramFolder() + "Replayer.exe").c_str());
+  bool all = true;
+  all &= plat::registry_set(root + extension, "", type);
+  all &= plat::registry_set(root + type, "", description);
+  all &= plat::registry_set(root + type + "\\DefaultIcon", "", icon_path);
+  all &= plat::registry_set(root + type + "\\Shell\\Open\\Command", "", command);
+  return all;
+}
+
+bool CGameAppBase::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  const plat::Hwnd hall = GetHallWnd();
+  return hall && plat::is_window(hall) && plat::post_message(hall, message, wparam, lparam);
+}
+
+void CGameAppBase::NotifyMainWindow(plat::Hwnd window) {
+  if (comm_)
+    comm_->PostSetOwner(window);
+  else if (comm_thread_id_)
+    plat::post_thread_message(comm_thread_id_, kCommSetOwner, window, 0);
+  if (offline_) return;
+  if (IsMatchMode())
+    PostToHall(kHallMatchStarted, window, uint32_t(cmd_.userId));
+  else
+    PostToHall(kHallGameStarted, window, uint32_t(cmd_.tableNo));
+}
+
+bool CGameAppBase::SendStatusToHall(uint32_t code) {
+  const plat::Hwnd hall = GetHallWnd();
+  if (relaunch_on_exit_ || offline_ || !hall || !plat::is_window(hall)) return false;
+  uint8_t record[kHallStatusBytes] = {};
+  const uint32_t words[] = {code,
+                            uint32_t(cmd_.userId),
+                            uint32_t(cmd_.tableNo),
+                            uint32_t(cmd_.chair),
+                            required_major_,
+                            uint32_t(cmd_.looker),
+                            disconnected_ ? 1u : 0u,
+                            uint32_t(cmd_.gameKind),
+                            required_minor_};
+  for (size_t i = 0; i < std::size(words); ++i) PutWord(record + 4 * i, words[i]);
+  const uint32_t kind = disconnected_ ? kHallStatusKindDisconnected : kHallStatusKind;
+  return plat::send_copy_data(hall, code, kind, record, kHallSendTimeoutMs).has_value();
+}
+
+bool CGameAppBase::SendStringToHall(const char* text, uint32_t kind) {
+  const plat::Hwnd hall = GetHallWnd();
+  if (!hall || !plat::is_window(hall)) return false;
+  uint8_t record[kHallTextBytes] = {};
+  const plat::Hwnd window = GetMainWnd();
+  PutWord(record, window);
+  PutWord(record + 4, uint32_t(cmd_.userId));
+  PutWord(record + 8, uint32_t(cmd_.gameKind));
+  PutWord(record + 12, uint32_t(cmd_.hallSideId));
+  PutWord(record + 16, kind);
+  if (text) CopyTextField(reinterpret_cast<char*>(record + 20), 256, text, 256);
+  const std::vector<uint8_t> cipher = EncipherHallRecord(record);
+  plat::send_copy_data(hall, window, kHallTextKind, cipher, kHallSendTimeoutMs);
+  return true;
+}

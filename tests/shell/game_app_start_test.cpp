@@ -1,0 +1,330 @@
+// The application's start-up and shut-down: the command line and its prompt,
+// connecting with the version check, the enter requests, the communication
+// thread, relaunching, the replay argument and the replay file type.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/orvalis_wnd.h"
+#include "platform/command_line.h"
+#include "platform/event.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/message_loop.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/screen.h"
+#include "platform/socket.h"
+#include "shell/hall_command_line.h"
+#include "tests/net/game_server_peer.h"
+#include "tests/support/card_test_app.h"
+#include "tests/support/hall_stub.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using plat::JournalKind;
+
+std::string Words(std::initializer_list<uint32_t> values) {
+  std::string out;
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
+  return out;
+}
+
+std::vector<std::string> Entries(const std::vector<plat::JournalEntry>& journal,
+                                 JournalKind kind) {
+  std::vector<std::string> out;
+  for (const auto& e : journal)
+    if (e.kind == kind) {
+      std::string line = e.text;
+      if (!e.detail.empty()) line += " " + e.detail;
+      for (int64_t v : e.values) line += (line.empty() ? "" : " ") + std::to_string(v);
+      out.push_back(line);
+    }
+  return out;
+}
+
+std::string HallLine(uint32_t hall, uint16_t port) {
+  return "7|127.0.0.1|2|" + std::to_string(hall) + "|0|5000|12|3|0|0|Tavrel|" +
+         std::to_string(port);
+}
+
+class AppStartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    AppTimings t;
+    t.stop_comm_thread_ms = 5000;
+    t.web_sign_ms = 300;
+    app = std::make_unique<test::CardTestApp>();
+    app->SetTimings(t);
+    GameChannelTimings c;
+    c.connect_ms = 5000;
+    app->channel.SetTimings(c);
+  }
+  void TearDown() override { app.reset(); }
+
+  std::vector<std::string> Sleeps() {
+    return Entries(platform.journal(), JournalKind::sleep);
+  }
+
+  test::HeadlessPlatform platform;
+  std::unique_ptr<test::CardTestApp> app;
+};
+
+TEST_F(AppStartTest, TooFewFieldsOfferTheHall) {
+  ASSERT_TRUE(plat::write_profile_string("SYSTEM", "ExePath", "/opt/hall/bin/hall", "qmtr.ini"));
+  for (int answer : {plat::answer_yes, plat::answer_no}) {
+    SCOPED_TRACE(answer);
+    platform.take_journal();
+    plat::set_command_arguments({"7|127.0.0.1|2|0|0|5000|12|3"});
+    platform.answer_next_box(answer);
+    EXPECT_FALSE(app->ParseCommandLine());
+    const auto journal = platform.journal();
+    const auto boxes = Entries(journal, JournalKind::message_box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, boxes[0].find("\r\n")),
+              "该程序必须从游戏大厅中启动,是否启动游戏大厅？");
+    const auto spawns = Entries(journal, JournalKind::spawn);
+    EXPECT_EQ(spawns.size(), answer == plat::answer_yes ? 1u : 0u);
+    if (!spawns.empty()) {
+      EXPECT_EQ(spawns[0], "/opt/hall/bin/hall");
+    }
+  }
+  // Nine fields start.
+  plat::set_command_arguments({"7|127.0.0.1|2|0|0|5000|12|3|1"});
+  EXPECT_TRUE(app->ParseCommandLine());
+  EXPECT_TRUE(app->IsSelfLooker());
+  EXPECT_EQ(app->GetServerPort(), 21478);
+}
+
+TEST_F(AppStartTest, ConnectsAndPassesTheVersionCheck) {
+  test::GameServer server;
+  ASSERT_NE(server.port(), 0);
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  plat::set_command_arguments({HallLine(0, server.port())});
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_NE(app->channel.GetConnectionId(), 0u);
+  app->StopCommThread();
+  EXPECT_EQ(app->WaitTexts(),
+            (std::vector<std::string>{"show 正在连接游戏服务器......|0", "hide"}));
+  EXPECT_TRUE(Sleeps().empty());
+}
+
+// A refused connection or version gives its text, a sleep and a status
+// record with code 0 to the hall.
+TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
+  test::HallStub hall(platform.folders().bus());
+  ASSERT_NE(hall.handle(), 0u);
+  struct Case {
+    const char* name;
+    uint32_t server_major;  // 0: nothing listens
+    const char* text;
+    const char* sleep;
+    uint32_t required_major;
+  } cases[] = {
+      {"version", 5, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", "3000", 5},
+      {"connect", 0, "无法连接游戏服务器，请稍后再试。", "2000", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = std::make_unique<test::CardTestApp>();
+    platform.take_journal();
+    std::unique_ptr<test::GameServer> server;
+    uint16_t port;
+    if (c.server_major) {
+      server = std::make_unique<test::GameServer>();
+      ASSERT_TRUE(server->command("reply 201001 10 " + test::hex(Words({c.server_major, 0}))));
+      port = server->port();
+    } else {
+      // A port that was free a moment ago: nothing answers there.
+      auto listener = plat::LoopbackListener::open();
+      ASSERT_TRUE(listener);
+      port = listener->port();
+    }
+    plat::set_command_arguments({HallLine(hall.handle(), port)});
+    EXPECT_FALSE(app->InitInstance());
+    const std::string record = hall.wait_for("copydata 2 ");
+    ASSERT_FALSE(record.empty());
+    // "copydata 2 <from> 188 <hex>": words 0 (code), 1 (user), 4 (required).
+    const std::string hex = record.substr(record.rfind(' ') + 1);
+    EXPECT_EQ(record.substr(0, 13), "copydata 2 0 ");
+    EXPECT_EQ(hex.substr(0, 16), test::hex(Words({0, 5000})));
+    EXPECT_EQ(hex.substr(32, 8), test::hex(Words({c.required_major})));
+    app->StopCommThread();
+    EXPECT_EQ(app->WaitTexts(), (std::vector<std::string>{"show 正在连接游戏服务器......|0",
+                                                          std::string("show ") + c.text + "|0"}));
+    EXPECT_EQ(Sleeps(), std::vector<std::string>{c.sleep});
+  }
+}
+
+TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
+  test::GameServer server;
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  plat::set_command_arguments({HallLine(0, server.port())});
+  app->SeatOwnUser(5000, 3);
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(app->CreateMainFrame());
+  const plat::Hwnd main = app->GetMainWnd();
+  ASSERT_NE(main, 0u);
+
+  ASSERT_TRUE(server.command("reply 200110 210200 -"));
+  EXPECT_TRUE(app->EnterGame());
+  EXPECT_NE(std::find(app->log.begin(), app->log.end(), "StartDefaultAppTimer"), app->log.end());
+
+  ASSERT_TRUE(server.command("reply 200110 10100 -"));
+  app->log.clear();
+  EXPECT_FALSE(app->EnterTable());
+  EXPECT_TRUE(app->log.empty());
+  EXPECT_EQ(Sleeps(), std::vector<std::string>{"2000"});
+  bool closed = false;
+  plat::Msg m;
+  while (plat::peek_message(m))
+    if (m.hwnd == main && m.id == plat::msg::close) closed = true;
+  EXPECT_TRUE(closed);
+  app->StopCommThread();
+  const auto texts = app->WaitTexts();
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(texts[2], "owner " + std::to_string(main));
+  EXPECT_EQ(texts[3], "hide");
+}
+
+TEST_F(AppStartTest, StopCommThreadWithoutAndWithAStuckThread) {
+  app->StopCommThread();  // none: nothing happens
+  struct StuckApp : test::CardTestApp {
+    std::shared_ptr<plat::Event> release = std::make_shared<plat::Event>(plat::Reset::manual, false);
+    std::function<uint32_t()> CommThreadBody() override {
+      return [release = release]() -> uint32_t {
+        release->wait_for(plat::kInfinite);
+        return 0;
+      };
+    }
+  };
+  auto stuck = std::make_unique<StuckApp>();
+  AppTimings t;
+  t.stop_comm_thread_ms = 50;
+  stuck->SetTimings(t);
+  ASSERT_TRUE(stuck->StartCommThread());
+  EXPECT_NE(stuck->GetCommThreadId(), 0u);
+  stuck->StopCommThread();
+  EXPECT_EQ(stuck->GetCommThreadId(), 0u);
+  // The thread was left running; it ends when let go, touching only what it
+  // shares.
+  auto release = stuck->release;
+  stuck.reset();
+  release->set();
+}
+
+TEST_F(AppStartTest, RelaunchLineParsesBackWithFields8And9Changed) {
+  const std::string line = "7|10.0.0.9|2|4097|0|5000|12|3|1|0|Tavrel 一桌|8000|4|72|131072";
+  plat::set_command_arguments({line});
+  ASSERT_TRUE(app->ParseCommandLine());
+  HallCommandLine before = app->GetCommandLine();
+  app->SetRelaunch(true);
+  platform.take_journal();
+  app.reset();
+  const auto spawns = Entries(platform.journal(), JournalKind::spawn);
+  ASSERT_EQ(spawns.size(), 1u);
+  const std::string own = plat::folders().program + plat::folders().program_file;
+  ASSERT_EQ(spawns[0].substr(0, own.size() + 1), own + " ");
+  HallCommandLine after{};
+  ASSERT_TRUE(ParseHallCommandLine(spawns[0].substr(own.size() + 1), 21478, after));
+  before.looker = 0;
+  before.relaunched = 1;
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof after), 0);
+}
+
+TEST_F(AppStartTest, ReplayArguments) {
+  test::TempFolder files;
+  const std::string lower = files / "a game.tvrep";
+  const std::string upper = files / "B.TVREP";
+  test::write_text(lower, "x");
+  test::write_text(upper, "x");
+  struct Case {
+    std::string argument;
+    bool replay;
+    std::string kept;
+  } cases[] = {
+      {lower, true, lower},
+      {upper, false, upper},
+      {files / "missing.tvrep", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    test::CardTestApp a;
+    plat::set_command_arguments({c.argument});
+    a.ParseReplayCommandLine();
+    EXPECT_EQ(a.IsReplayMode(), c.replay);
+    EXPECT_EQ(a.IsOffline(), c.replay);
+    EXPECT_EQ(a.GetReplayArgument(), c.kept);
+  }
+}
+
+TEST_F(AppStartTest, RegistersTheReplayFileType) {
+  ASSERT_TRUE(plat::write_profile_string("SYSTEM", "ExePath", "/opt/hall/bin/hall", "qmtr.ini"));
+  app->RegisterReplayFileType();
+  const std::string root = "HKEY_CLASSES_ROOT\\";
+  EXPECT_EQ(plat::registry_get(root + ".tvrep", ""), "TvReplay");
+  EXPECT_EQ(plat::registry_get(root + "TvReplay", ""), "Korvane存盘文件");
+  EXPECT_EQ(plat::registry_get(root + "TvReplay\\DefaultIcon", ""),
+            "/opt/hall/bin/share\\Image\\common\\replayico.ico");
+  EXPECT_EQ(plat::registry_get(root + "TvReplay\\Shell\\Open\\Command", ""),
+            plat::folders().program + "Replayer.exe %1");
+}
+
+TEST_F(AppStartTest, NetworkFailureRelaunchesAndTellsThePlayer) {
+  app->AttachTableWnd(&app->table);
+  app->OnNetworkFailure();
+  EXPECT_EQ(app->log, (test::AppLog{"OnNetworkFailureView1", "OnNetworkFailureView2",
+                                    "ShowQuitBox 您的网络出现了异常，请重新登录大厅。|10|0|-"}));
+  EXPECT_TRUE(app->GetRelaunch());
+  app->SetRelaunch(false);
+  app->log.clear();
+  app->SetOffline(true);
+  app->OnNetworkFailure();
+  EXPECT_TRUE(app->log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
+  test::HallStub hall(platform.folders().bus());
+  ASSERT_NE(hall.handle(), 0u);
+  plat::set_screen_size({1024, 768});
+  plat::set_command_arguments({HallLine(hall.handle(), 1) + "|0|0|0"});
+  ASSERT_TRUE(app->ParseCommandLine());
+  ASSERT_TRUE(app->StartCommThread());
+  ASSERT_TRUE(app->CreateMainFrame());
+  const plat::Hwnd main = app->GetMainWnd();
+  ASSERT_NE(main, 0u);
+  EXPECT_EQ(plat::main_window(), main);
+  EXPECT_EQ(plat::window_title(main), "Tavrel");
+  EXPECT_EQ(plat::window_rect(main), (plat::Rect{0, 0, 1024, 768 - 46}));
+  std::vector<std::string> window_steps;
+  for (const auto& e : platform.journal())
+    if (e.kind == JournalKind::window && e.owner == main) window_steps.push_back(e.text);
+  EXPECT_NE(std::find(window_steps.begin(), window_steps.end(), "icon"), window_steps.end());
+  EXPECT_NE(std::find(window_steps.begin(), window_steps.end(), "raise"), window_steps.end());
+  EXPECT_EQ(hall.wait_for("post 0x9105"),
+            "post 0x9105 " + std::to_string(main) + " 12");
+  app->StopCommThread();
+  EXPECT_EQ(app->WaitTexts(), std::vector<std::string>{"owner " + std::to_string(main)});
+
+  // The text record goes enciphered with the window, user, kind and text.
+  EXPECT_TRUE(app->SendStringToHall("http://shop/", 1));
+  const std::string record = hall.wait_for("copydata 11 ");
+  const std::string head = "copydata 11 " + std::to_string(main) + " 544 ";
+  EXPECT_EQ(record.substr(0, head.size()), head);
+  EXPECT_NE(record.find(test::hex(Words({main, 5000, 7, 2, 1}) + "http://shop/")),
+            std::string::npos);
+}
+
+}  // namespace
