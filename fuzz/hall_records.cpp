@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_game_app.h"
+#include "shell/hall_messages.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 enum Kind : uint8_t {
   kGameEnter, kMatchEnter, kSeatsByUserId, kOtherSeats, kSeatsFromTable, kSnapshot,
   kGameResult, kMatchResult, kSingleResult, kSilver, kNames, kState, kFlag, kCompact,
-  kRanking, kKinds
+  kRanking, kDeciphered, kKinds
 };
 
 void Check(FuzzGameApp& app) {
@@ -75,6 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  kUserRecordBytes),
             std::span<const uint8_t, kCompactUserRecordBytes>(bytes, kCompactUserRecordBytes));
       break;
+    case kDeciphered: {
+      // A copy-data record as the hall sends it: its kind, then the
+      // enciphered bytes, deciphered and handed to the loader of its kind.
+      if (n < 1) break;
+      const plat::CopyData d{bytes[0], uint32_t(n - 1), bytes + 1};
+      const std::optional<std::vector<uint8_t>> plain = DecipherCopyData(d);
+      if (!plain) break;
+      if (plain->size() != n - 1) std::abort();
+      if (d.kind == 1) {
+        app.LoadGameEnterData(plain->data(), uint32_t(plain->size()));
+      } else if (d.kind == 4 || d.kind == 7) {
+        UserRecord* slot = app.GetLookerUser(1);
+        std::memcpy(slot, plain->data(), sizeof *slot);
+        EndUserTexts(*slot);
+      }
+      break;
+    }
     case kRanking: {
       MatchRankingBlock& block = app.GetMatchRankingBlock();
       std::memcpy(&block, bytes, std::min(n, sizeof block));

@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
+#include "platform/transfer.h"
 #include "platform/window_system.h"
 
 namespace plat {
@@ -52,6 +53,7 @@ bool init(const InitOptions& options) {
     system = detail::make_headless_window_system();
   }
   gbk::load_tables();
+  detail::init_transfers();
   reload_folders();
   if (options.seed)
     seed_random(*options.seed);

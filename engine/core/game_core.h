@@ -60,6 +60,7 @@ class GameCore {
   plat::Hwnd GetWindowHandle() const { return window_; }
   void Lock() { lock_.Lock(); }
   void Unlock() { lock_.Unlock(); }
+  bool IsLocked() const { return lock_.IsHeld(); }
   CEngineClock* GetClock() { return clock_.get(); }
 
  private:

@@ -48,6 +48,15 @@ COrvalisWnd::~COrvalisWnd() {
 
 bool COrvalisWnd::Create(const char* window_name, uint32_t style, uint32_t ex_style,
                          const plat::Rect& rect, plat::Hwnd parent) {
+  // The engine sets the cursor itself; a click is a click (its input module
+  // makes double clicks).
+  return CreateWithClass(plat::WindowClass{"OrvalisWnd", false, 0}, window_name, style, ex_style,
+                         rect, parent);
+}
+
+bool COrvalisWnd::CreateWithClass(const plat::WindowClass& cls, const char* window_name,
+                                  uint32_t style, uint32_t ex_style, const plat::Rect& rect,
+                                  plat::Hwnd parent) {
   if (hwnd_) return false;
   ex_style_ = ex_style;
   plat::WindowParams p;
@@ -56,9 +65,6 @@ bool COrvalisWnd::Create(const char* window_name, uint32_t style, uint32_t ex_st
   p.rect = rect;
   p.title = window_name ? window_name : "";
   p.visible = (style & ORVALIS_WS_VISIBLE) != 0;
-  // The engine sets the cursor itself; a click is a click (its input module
-  // makes double clicks).
-  const plat::WindowClass cls{"OrvalisWnd", false, 0};
   const plat::Hwnd hwnd = plat::create_window(cls, p, this);
   if (!hwnd) return false;
   hwnd_ = hwnd;

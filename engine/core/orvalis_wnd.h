@@ -91,6 +91,10 @@ class COrvalisWnd : public plat::WindowProc {
   // The mouse, wheel, button, key and character rows.
   virtual intptr_t OnInput(uint32_t message, uintptr_t wparam, uintptr_t lparam);
 
+  // Create with a window class of the derived window's own.
+  bool CreateWithClass(const plat::WindowClass& cls, const char* window_name, uint32_t style,
+                       uint32_t ex_style, const plat::Rect& rect, plat::Hwnd parent);
+
   uint32_t ex_style_ = 0;
 
  private:

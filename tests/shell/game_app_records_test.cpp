@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "net/net_log.h"
+#include "shell/hall_cipher.h"
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
@@ -410,6 +411,13 @@ struct Seed {
   Bytes record;
 };
 
+// A copy-data record of the hall: its kind, then the enciphered bytes.
+Bytes Deciphered(uint8_t kind, const Bytes& plain) {
+  Bytes out = EncipherHallRecord(plain);
+  out.insert(out.begin(), kind);
+  return out;
+}
+
 std::vector<Seed> HallSeeds() {
   test::GameEntry e;
   e.seated = {MakeUser(kOwn, 1, "own"), MakeUser(502, 0, "left", "second")};
@@ -447,6 +455,9 @@ std::vector<Seed> HallSeeds() {
       {"flag", 12, test::Words({kOwn, 1, 1})},
       {"compact", 13, test::BytesOf(test::MakeCompact(kOwn, 1, "own"))},
       {"ranking", 14, test::BytesOf(ranking)},
+      {"deciphered_entry", 15, Deciphered(1, test::WriteGameEnterData(e))},
+      {"deciphered_looker", 15, Deciphered(4, test::BytesOf(test::MakeUser(kOwn, -1, "w")))},
+      {"deciphered_left", 15, Deciphered(6, test::WriteUserLeft(7, kOwn, 4, 1))},
   };
 }
 

@@ -1,0 +1,63 @@
+#include "shell/frame_app_services.h"
+
+#include <cstring>
+#include <span>
+
+#include "net/game_comm_thread.h"
+#include "platform/bus.h"
+#include "platform/window.h"
+#include "shell/game_app_base.h"
+#include "shell/hall_messages.h"
+
+plat::Hwnd CFrameAppServices::GetHallWnd() {
+  return plat::Hwnd(uint32_t(GetAppBase().GetCommandLine().hallWnd));
+}
+
+std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
+  const plat::Hwnd hall = GetHallWnd();
+  if (IsRelaunchOnExit() || IsOffline() || !hall || !plat::is_window(hall)) return std::nullopt;
+  const HallCommandLine& cmd = GetAppBase().GetCommandLine();
+  HallStatusMessage m{};
+  m.code = code;
+  m.userId = cmd.userId;
+  m.tableNo = cmd.tableNo;
+  m.chair = cmd.chair;
+  m.versionMajor = GetRequiredVersionMajor();
+  m.looker = cmd.looker;
+  m.disconnected = IsDisconnected() ? 1 : 0;
+  m.gameKind = cmd.gameKind;
+  m.versionMinor = GetRequiredVersionMinor();
+  const uint32_t kind = m.disconnected ? kCopyStatusDisconnected : kCopyStatus;
+  return plat::send_copy_data(
+      hall, GetMainWnd(), kind,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&m), sizeof m),
+      kHallSendTimeoutMs);
+}
+
+bool CFrameAppServices::SendStringToHall(const char* text, int32_t kind) {
+  const plat::Hwnd hall = GetHallWnd();
+  if (!hall || !plat::is_window(hall)) return false;
+  const HallCommandLine& cmd = GetAppBase().GetCommandLine();
+  const plat::Hwnd main = GetMainWnd();
+  const std::vector<uint8_t> cipher =
+      BuildHallTextMessage(int32_t(main), cmd.userId, cmd.gameKind, cmd.hallSideId, kind, text);
+  plat::send_copy_data(hall, main, kCopyText, cipher, kHallSendTimeoutMs);
+  return true;
+}
+
+void CFrameAppServices::NotifyMainWindow(plat::Hwnd window) {
+  if (const plat::ThreadId comm = GetCommThreadId())
+    plat::post_thread_message(comm, kCommSetOwnerMessage, window, 0);
+  const plat::Hwnd hall = GetHallWnd();
+  if (IsOffline() || !hall || !plat::is_window(hall)) return;
+  const HallCommandLine& cmd = GetAppBase().GetCommandLine();
+  if (GetAppBase().IsMatchMode())
+    plat::post_message(hall, kHallMatchStarted, window, uint32_t(cmd.userId));
+  else
+    plat::post_message(hall, kHallGameStarted, window, uint32_t(cmd.tableNo));
+}
+
+bool CFrameAppServices::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
+  const plat::Hwnd hall = plat::find_window(kHallFrameClass);
+  return hall && plat::post_message(hall, message, wparam, lparam);
+}

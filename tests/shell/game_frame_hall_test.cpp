@@ -1,0 +1,177 @@
+// The frame with real peers: the hall stand-in on the bus (start-up posts,
+// entry data, the status and text records, the hall's death) and a loopback
+// HTTP server for the match notices.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "platform/deadline.h"
+#include "platform/message_loop.h"
+#include "shell/hall_cipher.h"
+#include "tests/shell/frame_fixture.h"
+#include "tests/support/hall_record_writer.h"
+#include "tests/support/hall_stub.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test::Bytes;
+
+Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+int32_t Word(const Bytes& b, size_t index) {
+  int32_t v;
+  std::memcpy(&v, b.data() + index * 4, 4);
+  return v;
+}
+
+// "copydata <kind> <from> <size> <hex>" split.
+struct CopyLine {
+  uint32_t kind = 0, from = 0, size = 0;
+  Bytes bytes;
+};
+CopyLine ParseCopy(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb, hex;
+  CopyLine c;
+  in >> verb >> c.kind >> c.from >> c.size >> hex;
+  c.bytes = FromHex(hex);
+  return c;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  plat::Deadline until(ms);
+  while (!done() && !until.passed()) {
+    plat::wait_message(10);
+    plat::pump();
+  }
+  return done();
+}
+
+class FrameHallTest : public ::testing::Test {
+ protected:
+  FrameHallTest() : hall(platform.folders().bus()), frame(&app) {
+    app.records.GetCommandLine().hallWnd = int32_t(hall.handle());
+    EXPECT_TRUE(frame.CreateFrame("frame"));
+    app.main = frame.GetSafeHwnd();
+  }
+
+  test::HeadlessPlatform platform;
+  test::TempFolder files;
+  test::HallStub hall;
+  test::FrameApp app;
+  CGameFrameWnd frame;
+};
+
+TEST_F(FrameHallTest, EntryDataFromTheHallStartsTheGame) {
+  ASSERT_NE(hall.handle(), 0u);
+  app.NotifyMainWindow(frame.GetSafeHwnd());
+  EXPECT_EQ(hall.wait_for("post"),
+            "post 0x9105 " + std::to_string(frame.GetSafeHwnd()) + " 3");
+  test::GameEntry e;
+  e.table.tableNo = 3;
+  e.seated = {test::MakeUser(5000, 2, "own")};
+  const std::string file = files / "entry.bin";
+  const Bytes entry = test::WriteGameEnterData(e);
+  test::write_text(file, std::string(entry.begin(), entry.end()));
+  hall.run("copydata 1 @" + file);
+  EXPECT_TRUE(PumpUntil([&] { return !app.calls.empty(); }));
+  EXPECT_EQ(app.calls, (test::Calls{"OnInitDone"}));
+}
+
+TEST_F(FrameHallTest, MatchModeNamesTheUserToTheHall) {
+  app.records.SetMatchMode(true);
+  app.NotifyMainWindow(frame.GetSafeHwnd());
+  EXPECT_EQ(hall.wait_for("post"),
+            "post 0x9118 " + std::to_string(frame.GetSafeHwnd()) + " 5000");
+  EXPECT_TRUE(CFrameAppServices::PostToHall(0x9108, 1, 2));
+  EXPECT_EQ(hall.wait_for("post"), "post 0x9108 1 2");
+}
+
+TEST_F(FrameHallTest, TheStatusRecordGoesPlainWithItsFields) {
+  ASSERT_TRUE(app.SendStatusToHall(int32_t(frame.GetSafeHwnd())).has_value());
+  CopyLine c = ParseCopy(hall.wait_for("copydata"));
+  EXPECT_EQ(c.kind, 2u);
+  EXPECT_EQ(c.from, frame.GetSafeHwnd());
+  ASSERT_EQ(c.size, 188u);
+  ASSERT_EQ(c.bytes.size(), 188u);
+  const std::vector<int32_t> head = {int32_t(frame.GetSafeHwnd()), 5000, 3, 2, 4, 0, 0, 1001, 2};
+  for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(Word(c.bytes, i), head[i]) << i;
+  for (size_t i = 9; i < 47; ++i) EXPECT_EQ(Word(c.bytes, i), 0) << i;
+
+  // Disconnected while playing: kind 5.
+  app.disconnected = true;
+  ASSERT_TRUE(app.SendStatusToHall(0).has_value());
+  c = ParseCopy(hall.wait_for("copydata"));
+  EXPECT_EQ(c.kind, 5u);
+  EXPECT_EQ(Word(c.bytes, 6), 1);
+
+  // Not sent when the program starts again or runs offline.
+  app.relaunch = true;
+  EXPECT_FALSE(app.SendStatusToHall(0).has_value());
+  app.relaunch = false;
+  app.offline = true;
+  EXPECT_FALSE(app.SendStatusToHall(0).has_value());
+}
+
+TEST_F(FrameHallTest, TheTextRecordDeciphersTo532Bytes) {
+  ASSERT_TRUE(app.SendStringToHall("http://shop.example/?clothesid=5", kHallTextOpenUrl));
+  const CopyLine c = ParseCopy(hall.wait_for("copydata"));
+  EXPECT_EQ(c.kind, 11u);
+  EXPECT_EQ(c.size, 544u);
+  ASSERT_EQ(c.bytes.size(), 544u);
+  EXPECT_EQ(Word(c.bytes, 0), int32_t(frame.GetSafeHwnd()));
+  EXPECT_EQ(Word(c.bytes, 3), 7);
+  EXPECT_EQ(Word(c.bytes, 4), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(c.bytes.data() + 20),
+               "http://shop.example/?clothesid=5");
+}
+
+TEST_F(FrameHallTest, TheHallsDeathQuitsAtTheNextWatch) {
+  platform.clock().advance(1000);
+  EXPECT_TRUE(plat::pump());
+  hall.run("die");
+  hall.stop();
+  EXPECT_FALSE(app.SendStringToHall("x", 1));
+  platform.clock().advance(1000);
+  plat::pump();  // the watch posts the quit, which the next pass takes
+  EXPECT_FALSE(plat::pump());
+  EXPECT_EQ(plat::last_quit_code(), 0);
+}
+
+TEST_F(FrameHallTest, MatchNoticesAreShownOnceAndTheirFileDeleted) {
+  test::HttpServer server(files.path());
+  ASSERT_NE(server.port(), 0);
+  app.temp_dir = files / "temp/";
+  test::write_text(app.temp_dir + "keep", "");
+  test::SetField(app.records.GetRoomInfo().noticeHost, server.host());
+  app.records.GetRoomInfo().roomNumber = 12;
+  struct Case {
+    std::string body;
+    bool shown;
+  };
+  for (const Case& c : {Case{"<NOTIFY>系统公告", true}, Case{"hello", false}, Case{"", false}}) {
+    test::write_text(files / "notify/game/1001.txt", c.body);
+    app.calls.clear();
+    const size_t before = frame.NotifyDownloadCount();
+    frame.StartNotifyDownload();
+    EXPECT_EQ(frame.NotifyDownloadCount(), before + 1);
+    // The worker always tells the frame; only an accepted notice is shown.
+    PumpUntil([&] { return !app.calls.empty(); }, c.shown ? 10000 : 1500);
+    if (c.shown) {
+      EXPECT_EQ(app.calls, (test::Calls{"Host 80000071 " + c.body}));
+    } else {
+      EXPECT_TRUE(app.calls.empty()) << c.body;
+    }
+    EXPECT_FALSE(test::file_exists(app.temp_dir + "12_1001.txt")) << c.body;
+  }
+}
+
+}  // namespace
