@@ -6,8 +6,8 @@
 // whatever backend the caller started, so a display test draws it once
 // headless and once on the X server and compares the two pixel for pixel
 // (tests/display/panel_harness_display_test.cpp).  The engine's window is
-// the main window, as the game's frame is.  The shell's application over
-// its records comes with it, for the test to fill (seats, onlookers, room
+// the main window, as the game's frame is.  The card game's test application
+// comes with it, for the test to fill (seats, onlookers, room
 // flags, the own user), and the engine core's shared values as the table
 // window sets them.
 #pragma once
@@ -21,7 +21,7 @@
 #include "engine/core/game_core.h"
 #include "platform/gbk.h"
 #include "platform/window.h"
-#include "tests/support/records_app.h"
+#include "tests/support/card_test_app.h"
 #include "tests/support/recording_object.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -60,9 +60,9 @@ class PanelScene : public Bed {
   // Under the root view from the start; panels under test notify it.
   RecordingObject* recorder() { return recorder_; }
 
-  // The application's records, filled by the test.  (Panels reach the
-  // application through the program's start-up, which is still to come.)
-  RecordsApp& app() { return app_; }
+  // The card game's test application (six chairs, a recording table window
+  // and notification handler), its records filled by the test.
+  CardTestApp& app() { return app_; }
   // A player on `chair` of the own table (an onlooker when `looker`, in the
   // next free onlooker record); the record, for the test to fill further.
   UserRecord* SeatUser(int chair, int32_t user_id, std::string_view nickname,
@@ -113,7 +113,7 @@ class PanelScene : public Bed {
 
  private:
   RecordingObject* recorder_ = nullptr;  // owned by the object module
-  RecordsApp app_;
+  CardTestApp app_;
 };
 
 using PanelHarness = PanelScene<WidgetTestBed>;
