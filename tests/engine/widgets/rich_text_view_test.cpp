@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "engine/widgets/scroll_bar_control.h"
 #include "tests/support/widget_test_bed.h"
 
 namespace {
@@ -502,3 +503,81 @@ TEST_F(RichTextViewTest, PasswordModeDrawsStars) {
 }
 
 }  // namespace
+
+// ---- Scroll bars -------------------------------------------------------
+
+class RichTextBarTest : public RichTextViewTest {
+ protected:
+  void SetUp() override {
+    // Track, thumb, grip, first and second arrow, from the core's settings.
+    const char* const names[] = {"vb_track", "vb_thumb", "vb_grip", "vb_up", "vb_down"};
+    for (int i = 0; i < 5; ++i) {
+      bed.AddPicture(names[i], 12, i < 2 ? 40 : 12, {0x808080, 0x909090, 0xA0A0A0, 0xB0B0B0});
+      bed.core().SetStringSetting(RICHVIEW_VBAR_PICTURES + i, names[i]);
+    }
+  }
+};
+
+TEST_F(RichTextBarTest, TheVerticalBarShowsOnlyWhileTheContentOutgrowsTheArea) {
+  CRichTextView* view = View(200, 50, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_SCROLL_BARS);
+  CScrollBarControl* bar = view->GetVerticalBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(view->GetHorizontalBar(), nullptr);
+  EXPECT_FALSE(view->IsVerticalBarShown());
+  EXPECT_FALSE(bar->IsVisible());
+  view->InsertMarkup("a\nb\n");
+  bed.Frames(2);
+  EXPECT_FALSE(view->IsVerticalBarShown());
+  EXPECT_EQ(view->GetTextAreaWidth(), 200);
+
+  view->InsertMarkup("c\nd\n");  // 3 × 16 + 14 = 62 pixels in 50
+  bed.Frames(2);
+  EXPECT_TRUE(view->IsVerticalBarShown());
+  EXPECT_TRUE(bar->IsVisible());
+  EXPECT_EQ(view->GetTextAreaWidth(), 188);
+  EXPECT_EQ(bar->GetTotal(), 62);
+  EXPECT_EQ(bar->GetPage(), 50);
+  EXPECT_EQ(bar->GetPosition(), 12);  // following the end
+  // The bar stands against the text's right edge, over the view's height:
+  // its track and the two 12-pixel arrows.
+  EXPECT_DOUBLE_EQ(bar->GetRight(), view->GetRight());
+  EXPECT_DOUBLE_EQ(bar->GetHeight() + 2 * 12, 50);
+
+  // The bar's notifications come back as scrolling.
+  ScrollPositionRecord record{3.7, 50, 62};
+  EngineEvent moved{view->GetId(), ORVALIS_EVENT_SCROLL_POSITION, uintptr_t(&record), 0};
+  view->SendEvent(&moved);
+  EXPECT_EQ(view->GetScrollY(), 3);
+  EngineEvent forward{view->GetId(), ORVALIS_EVENT_SCROLL_LINE_FORWARD, 0, 0};
+  view->SendEvent(&forward);
+  EXPECT_EQ(view->GetScrollY(), 12);
+
+  view->Clear();
+  bed.Frames(2);
+  view->DoRedraw(false);
+  EXPECT_FALSE(view->IsVerticalBarShown());
+  EXPECT_FALSE(bar->IsVisible());
+  EXPECT_EQ(view->GetTextAreaWidth(), 200);
+
+  view->SetViewFlags(RICHVIEW_DEFAULT_FLAGS);
+  EXPECT_EQ(view->GetVerticalBar(), nullptr);
+}
+
+TEST_F(RichTextBarTest, TheBarFollowsTheFirstLineTopAfterDroppedLines) {
+  CRichTextView* view = View(200, 50, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_SCROLL_BARS);
+  view->SetMaxLines(5);
+  for (int i = 0; i < 20; ++i) view->InsertMarkup("line\n");
+  view->DoRedraw(false);
+  CScrollBarControl* bar = view->GetVerticalBar();
+  const int32_t top = view->GetFirstLineTop();
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(bar->GetPosition(), view->GetScrollY() - top);
+  // Dragging the thumb to the start shows the first line kept.
+  ScrollPositionRecord record{0, 50, bar->GetTotal()};
+  EngineEvent moved{view->GetId(), ORVALIS_EVENT_SCROLL_POSITION, uintptr_t(&record), 0};
+  view->SendEvent(&moved);
+  EXPECT_EQ(view->GetScrollY(), top);
+  record.position = 10;
+  view->SendEvent(&moved);
+  EXPECT_EQ(view->GetScrollY(), top + 10);
+}
