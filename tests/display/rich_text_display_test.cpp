@@ -16,6 +16,8 @@ namespace {
 constexpr int kW = 240, kH = 160;
 constexpr int kViewW = 220, kViewH = 140;
 constexpr uint32_t kBackground = 0xF0F8FF;  // COLORREF
+constexpr int kBarW = 12;
+constexpr uint32_t kBarGreys[5] = {0x606060, 0x909090, 0xA0A0A0, 0x303030, 0x404040};
 
 struct Run {
   const char* text;
@@ -28,8 +30,16 @@ class RichTextScene {
  public:
   plat::Hwnd Draw() {
     plat::set_main_window(engine.window());
+    // The bar's track, thumb, grip and arrows, in greys of their own.
+    const char* const bar[] = {"vb_track", "vb_thumb", "vb_grip", "vb_up", "vb_down"};
+    for (int i = 0; i < 5; ++i) {
+      const uint32_t grey = kBarGreys[i];
+      engine.AddPicture(bar[i], kBarW, i < 2 ? 40 : kBarW, {grey, grey, grey, grey});
+      engine.core().SetStringSetting(RICHVIEW_VBAR_PICTURES + i, bar[i]);
+    }
     auto* view = engine.Add(new CRichTextView);
-    view->Create(kViewW, kViewH, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_REDRAW_AT_ONCE, 0);
+    view->Create(kViewW, kViewH,
+                 RICHVIEW_DEFAULT_FLAGS | RICHVIEW_REDRAW_AT_ONCE | RICHVIEW_SCROLL_BARS, 0);
     view->MoveTo(kW / 2.0, kH / 2.0);
     view->SetBackgroundColour(kBackground);
     view->Show();
@@ -53,6 +63,9 @@ class RichTextScene {
         for (size_t i = 0; i < text.size();) i += size_t(view->AppendTextRun(text.c_str() + i));
         view->FinishLayout();
       }
+    // The first drawing shows the bar, whose narrowing lays the text out
+    // again (following its end); then back to the top.
+    view->DoRedraw(false);
     view->ScrollToTop();
     view->DoRedraw(false);
     engine.RunFor(100);
@@ -69,6 +82,10 @@ TEST(RichTextDisplay, XServerShowsTheFormattedTextAsTheEngineDrewIt) {
   int coloured = 0;
   for (uint32_t rgb : expected) coloured += rgb != 0xFFF8F0 && rgb != 0x000000;
   EXPECT_GT(coloured, kViewW * kViewH / 20);
+  // The content outgrows the view: the bar's up arrow stands in its top
+  // right corner, and the text no longer reaches under it.
+  const int left = (kW - kViewW) / 2, top = (kH - kViewH) / 2;
+  EXPECT_EQ(expected[size_t((top + 2) * kW + left + kViewW - kBarW / 2)], 0x303030u);
 
   const test::Rgb shown = test::ShowOnXServer<RichTextScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("rich_text_display", shown, expected, kW, kH), 0)
