@@ -7,6 +7,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/input_module.h"
+#include "engine/core/object_module.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/canvas_sizing.h"
 #include "platform/screen.h"
@@ -197,8 +198,13 @@ void CGameTableWnd::CreateTableBackground() {
     }
   }
 
-  // The background changed under every object.
-  InvalidateAll();
+  // The background changed under every object: the whole view is painted
+  // at the next frame (not now; the caller may move more before it).
+  if (CObjectModule* objects = GetObjectModule()) {
+    RECT view{};
+    objects->GetViewRect(&view);
+    objects->AddDirtyRect(view);
+  }
 
   CreateFrame();
   LayoutFrameLeft();

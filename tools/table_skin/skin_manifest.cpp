@@ -24,7 +24,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 // Names and captions are GBK (the build's narrow literals).
 constexpr SkinRow kPictures[] = {
     // ---- the window's frame -------------------------------------------------
-    {"Frame_Top", K::bar, 16, 25, 1, kWood, kWoodDark, "", F},
+    {"Frame_Top", K::bar, 128, 25, 1, kWood, kWoodDark, "", F},
     {"Frame_Left", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Right", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Bottom", K::border, 32, 4, 1, kWood, kGold, "", F},
@@ -40,7 +40,7 @@ constexpr SkinRow kPictures[] = {
     {"btnHelp2", K::button, 40, 20, 0, kBlue, kWhite, "帮助", F},
     {"btnShop2", K::button, 40, 20, 0, kBlue, kWhite, "商城", F},
     // ---- the table ------------------------------------------------------------
-    {"TablePatten", K::tile, 64, 64, 1, kFelt, kFeltLight, "", F},
+    {"TablePatten", K::tile, 128, 128, 1, kFelt, kFeltLight, "", F},
     {"TableHalo", K::halo, 256, 256, 1, 0x70C8A0, 0, "", F},
     {"TableCornerLT", K::corner, 48, 48, 1, kGold, 0, "LT", F},
     {"TableCornerRT", K::corner, 48, 48, 1, kGold, 0, "RT", F},

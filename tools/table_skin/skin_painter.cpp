@@ -136,7 +136,7 @@ void PaintTile(Frame& f, const SkinRow& r) {
   for (int y = 0; y < f.height(); ++y) {
     for (int x = 0; x < f.width(); ++x) {
       const int weave = ((x + y) % 8 == 0) + ((x - y + 64) % 8 == 0);
-      const double grain = ((x * 7 + y * 13) % 5) / 40.0;
+      const double grain = ((x * 7 + y * 13) & 3) / 30.0;  // a period that tiles
       f.Set(x, y, Mix(r.colour, r.accent, weave * 0.25 + grain));
     }
   }
