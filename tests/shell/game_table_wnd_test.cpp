@@ -11,6 +11,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/core/input_module.h"
 #include "engine/widgets/button_control.h"
 #include "platform/cursor.h"
 #include "platform/glyph_source.h"
@@ -551,9 +552,27 @@ TEST(TableWindowControl, TheTopBarStartsAndEndsADrag) {
   EXPECT_EQ(w.dragX, -1);
 }
 
-TEST(TableWindowControl, MinimiseShowsTheWindowMinimised) {
+TEST(TableWindowControl, TheWindowsEventsReachTheirOperations) {
   TableScene scene;
-  scene.wnd->MinimizeWindow();
+  SkinnedTableWnd& w = *scene.wnd;
+  EngineEvent fit{w.GetId(), kTableEventFit, 0, 0};
+  EXPECT_EQ(w.OnEvent(&fit), 1u);
+  EXPECT_EQ(scene.Window(), (plat::Rect{0, 0, 1920, 1040}));
+  MouseState press;
+  press.x = 30;
+  press.y = 8;
+  EngineEvent begin{w.GetId(), kTableEventDragBegin, 0, reinterpret_cast<uintptr_t>(&press)};
+  EXPECT_EQ(w.OnEvent(&begin), 1u);
+  EXPECT_EQ(w.dragX, 30);
+  EngineEvent drag{w.GetId(), kTableEventDrag, 0, 0};
+  plat::set_cursor_pos({0, 0});
+  EXPECT_EQ(w.OnEvent(&drag), 1u);  // a fitted window restores
+  EXPECT_EQ(w.fitted, 0);
+  EngineEvent end{w.GetId(), kTableEventDragEnd, 0, 0};
+  EXPECT_EQ(w.OnEvent(&end), 1u);
+  EXPECT_EQ(w.dragX, -1);
+  EngineEvent minimise{w.GetId(), kTableEventMinimise, 0, 0};
+  EXPECT_EQ(w.OnEvent(&minimise), 1u);
   EXPECT_TRUE(plat::is_iconic(scene.engine.window()));
 }
 
