@@ -23,11 +23,8 @@ constexpr int kW = 1280, kH = 1024;
 class DefaultSkinTableWnd : public CGameTableWnd {
  public:
   void LoadSkins() override {
-    SkinPainter painter;
-    for (SkinPack pack : {SkinPack::frame, SkinPack::common}) {
-      packs_.push_back(BuildSkinPack(painter, pack));
-      LoadPackMemory(packs_.back().data(), uint32_t(packs_.back().size()));
-    }
+    for (const std::vector<uint8_t>& pack : Packs())
+      LoadPackMemory(pack.data(), uint32_t(pack.size()));
   }
   void CreateChildren() override {
     SetSubSystem(new CViewObject);
@@ -35,7 +32,16 @@ class DefaultSkinTableWnd : public CGameTableWnd {
   }
 
  private:
-  std::vector<std::vector<uint8_t>> packs_;  // the resource module reads them in place
+  // Drawn once; the resource module reads them in place for as long as the
+  // engine lives, which may be after this window has gone.
+  static const std::vector<std::vector<uint8_t>>& Packs() {
+    static const std::vector<std::vector<uint8_t>> packs = [] {
+      SkinPainter painter;
+      return std::vector<std::vector<uint8_t>>{BuildSkinPack(painter, SkinPack::frame),
+                                               BuildSkinPack(painter, SkinPack::common)};
+    }();
+    return packs;
+  }
 };
 
 class TableScene {

@@ -20,10 +20,11 @@
 namespace {
 
 TEST(DefaultSkin, EveryPictureAndSoundLoadsThroughTheEngine) {
+  std::vector<std::vector<uint8_t>> packs;  // read in place until the engine goes
   test::WidgetTestBed bed;
   SkinPainter painter;
-  std::vector<uint8_t> packs[] = {BuildSkinPack(painter, SkinPack::frame),
-                                  BuildSkinPack(painter, SkinPack::common)};
+  packs.push_back(BuildSkinPack(painter, SkinPack::frame));
+  packs.push_back(BuildSkinPack(painter, SkinPack::common));
   for (auto& pack : packs) bed.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
   for (const SkinRow& row : SkinPictures()) {
     SCOPED_TRACE(row.name);

@@ -24,7 +24,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 // Names and captions are GBK (the build's narrow literals).
 constexpr SkinRow kPictures[] = {
     // ---- the window's frame -------------------------------------------------
-    {"Frame_Top", K::bar, 128, 25, 1, kWood, kWoodDark, "", F},
+    {"Frame_Top", K::bar, 256, 25, 1, kWood, kWoodDark, "", F},
     {"Frame_Left", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Right", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Bottom", K::border, 32, 4, 1, kWood, kGold, "", F},

@@ -45,7 +45,11 @@ std::vector<uint8_t> EncodeSkinPicture(const SkinBitmap& bitmap) {
   record.width = uint16_t(bitmap.width);
   record.height = uint16_t(bitmap.height);
   record.frames = uint16_t(bitmap.frames);
-  record.flags = IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT;
+  // Only a picture with see-through pixels carries its alpha: an opaque one
+  // (the felt, the bars) is copied, not blended, wherever it is drawn.
+  bool opaque = true;
+  for (uint32_t p : bitmap.pixels) opaque = opaque && (p >> 24) == 0xFF;
+  record.flags = opaque ? 0 : IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT;
   record.size = uint32_t(bitmap.pixels.size() * 4);
   std::vector<uint8_t> pixels(record.size);
   std::memcpy(pixels.data(), bitmap.pixels.data(), record.size);
