@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "shell/advert_html_ctrl.h"
 #include "shell/url_scheme_handler.h"
+#include "tests/shell/frame_fixture.h"
 #include "tests/support/card_test_app.h"
 #include "tests/support/headless_platform.h"
 
@@ -110,6 +111,23 @@ TEST_F(AdvertHtmlCtrlTest, ANavigationErrorOrTheCancelledPageSetsTheErrorFlag) {
   other.Navigate2("http://ads.example/");
   plat::pump();
   EXPECT_FALSE(other.IsLoaded());  // the error stays
+}
+
+// The frame, as the control's parent, takes the close command's handler
+// and frees it (the leak checker watches).
+TEST(AdvertHtmlCtrlFrameTest, TheFrameTakesAHandlerPassedUp) {
+  test::HeadlessPlatform platform;
+  test::FrameApp app;
+  app.offline = true;
+  CGameFrameWnd frame(&app);
+  ASSERT_TRUE(frame.CreateFrame("frame"));
+  CAdvertHtmlCtrl ctrl(&app.records);
+  ASSERT_TRUE(ctrl.Create(frame.GetSafeHwnd(), plat::Rect{0, 0, 10, 10}, "AdvertBar"));
+  ctrl.SetForwardClose(true);
+  ctrl.Navigate2("tvyapp://memberclose/");
+  plat::pump();
+  EXPECT_EQ(ctrl.GetParentHwnd(), frame.GetSafeHwnd());
+  EXPECT_TRUE(plat::is_window(frame.GetSafeHwnd()));
 }
 
 }  // namespace

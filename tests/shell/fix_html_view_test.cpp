@@ -79,6 +79,9 @@ TEST_F(FixHtmlViewTest, TheToolWritesAListTheFilterReads) {
       {"\xB2\xE2.top.org", true},             // GBK bytes are kept as they are
   };
   for (const auto& c : cases) EXPECT_EQ(view.IsUrlAllowed(c.url), c.allowed) << c.url;
+  const std::string long_host(5000, 'a');
+  EXPECT_TRUE(view.IsUrlAllowed(("http://" + long_host + ".top.org/x").c_str()));
+  EXPECT_FALSE(view.IsUrlAllowed(("http://" + long_host).c_str()));
 
   // A host of four labels against lists of one host each.
   const struct {
