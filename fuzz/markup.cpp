@@ -116,6 +116,8 @@ void CheckView(const std::string& text, uint32_t flags) {
   check(open == 0 && count == view->GetItemCount());
   check(view->GetFormat().colour == start.colour && view->GetFormat().style == start.style &&
         view->GetFormat().size == start.size);
+  // Clearing takes the link items and inline objects with the items.
+  view->Clear();
   engine.root->DestroyObject(view, false);
 }
 
