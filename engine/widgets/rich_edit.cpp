@@ -130,6 +130,13 @@ void CRichEdit::OnMouseDown(int32_t x, int32_t y) {
   ClearHint();
 }
 
+bool CRichEdit::ApplyObjectTag(std::string_view tag) {
+  if (tag.empty() || tag[0] == '#') return false;
+  for (std::string_view key : {"z=", "m=", "url_btn="})
+    if (tag.find(key) != std::string_view::npos) return true;
+  return false;
+}
+
 // ---- Length-limited insertion --------------------------------------------
 
 int32_t CRichEdit::GetTextLength() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/widgets/rich_text_view.h"
@@ -24,6 +25,9 @@ class CRichEdit : public CRichTextView {
   // the excess is cut from the end of the whole text.
   void InsertMarkup(const char* text) override;
   void OnMouseDown(int32_t x, int32_t y) override;
+  // An edit box holds no pictures or buttons: a tag with an object key is
+  // taken and inserts nothing; '#' codes and other tags stay text.
+  bool ApplyObjectTag(std::string_view tag) override;
 
   // 1. With RICHVIEW_SINGLE_LINE the box scrolls sideways and Enter sends.
   virtual void CreateEdit(int32_t width, int32_t height, uint32_t flags);

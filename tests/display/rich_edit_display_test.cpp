@@ -76,7 +76,7 @@ bool PumpUntil(Done done, int limit_ms = 10000) {
   return false;
 }
 
-void Run(const std::vector<std::string>& argv) {
+void RunTool(const std::vector<std::string>& argv) {
   test::ChildProcess p(argv, 30);
   EXPECT_EQ(p.stop(20000), 0) << argv[0] << " " << argv[1];
 }
@@ -98,7 +98,7 @@ class RichEditOnXServer : public ::testing::Test {
     scene->Draw();
     scene->edit->Clear();
     PumpUntil([] { return false; }, 200);
-    Run({"xdotool", "search", "--sync", "--name", "widgets", "windowfocus", "--sync"});
+    RunTool({"xdotool", "search", "--sync", "--name", "widgets", "windowfocus", "--sync"});
     PumpUntil([] { return false; }, 200);
   }
   void TearDown() override {
@@ -112,7 +112,7 @@ class RichEditOnXServer : public ::testing::Test {
 };
 
 TEST_F(RichEditOnXServer, TextTypedOnTheKeyboardEntersTheBox) {
-  Run({"xdotool", "type", "--delay", "30", "Hello tavrel"});
+  RunTool({"xdotool", "type", "--delay", "30", "Hello tavrel"});
   EXPECT_TRUE(PumpUntil([&] { return Plain(scene->edit) == "Hello tavrel"; }))
       << Plain(scene->edit);
 }
@@ -124,11 +124,11 @@ TEST_F(RichEditOnXServer, ChineseTextPastedFromAndCopiedToTheXClipboard) {
     test::ChildProcess owner(
         {"sh", "-c", "printf '%s' '" + utf8 + "' | xclip -quiet -selection clipboard -i"}, 30);
     SleepMs(300);
-    Run({"xdotool", "keydown", "ctrl", "key", "v", "keyup", "ctrl"});
+    RunTool({"xdotool", "keydown", "ctrl", "key", "v", "keyup", "ctrl"});
     EXPECT_TRUE(PumpUntil([&] { return Plain(scene->edit) == "中文abc"; }))
         << Plain(scene->edit);
     scene->edit->SelectAll();
-    Run({"xdotool", "keydown", "ctrl", "key", "c", "keyup", "ctrl"});
+    RunTool({"xdotool", "keydown", "ctrl", "key", "c", "keyup", "ctrl"});
     PumpUntil([] { return false; }, 300);
   }
   // Our window serves the clipboard while it pumps.

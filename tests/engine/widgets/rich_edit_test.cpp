@@ -183,9 +183,7 @@ TEST_F(RichEditTest, EnterInAMultiLineBoxBreaksTheLine) {
   Press(plat::usage::enter);
   Type("c");
   EXPECT_TRUE(receiver->texts.empty());
-  const std::string plain = Plain(edit);
-  EXPECT_EQ(plain.substr(0, 2), "ab");
-  EXPECT_EQ(plain.substr(plain.size() - 2), "\nc");
+  EXPECT_EQ(Plain(edit), "ab\nc");
   EXPECT_GT(edit->GetLastItem()->line_top, edit->GetFirstItem()->line_top);
 }
 

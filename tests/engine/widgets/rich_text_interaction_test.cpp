@@ -322,7 +322,7 @@ TEST_F(RichTextInteractionTest, PasteTakesTheClipboardsTextWhateverItHolds) {
   } cases[] = {
       {"no GBK form", "a\xF0\x9F\x98\x80" "b", "a?b"},
       {"a NUL inside ends it", std::string("ab\0cd", 5), "ab"},
-      {"a lone LF reads as CRLF", "a\nb", "a\r\nb"},
+      {"a lone LF reads as CRLF, whose CR the reader skips", "a\nb", "a\nb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
