@@ -10,7 +10,8 @@ class CTinyGlobal {
 
   // Force-exit requests sent in the current game.
   int32_t exitRequestsSent = 0;
-  // Non-zero while an exit request of ours waits for the others' answers.
+  // The tick count (ms) at which our last exit request of this game was
+  // sent; 0 when none waits for the others' answers.
   int32_t exitRequestPending = 0;
 
   // A new game: no request sent, none waiting.
