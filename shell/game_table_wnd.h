@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/rect.h"
 #include "engine/render/image_record.h"
@@ -214,6 +215,26 @@ class CGameTableWnd : public CAppTableWindow, public CFrameTableWindow {
   void OnEnterReply210210(const uint8_t* reply, uint32_t length) override;
   void OnEnterReply210220(const uint8_t* reply, uint32_t length) override;
   virtual void OnReplayEvent3() {}
+
+  // ---- pop-up boxes -------------------------------------------------------
+  // A message box over the table: the pop-up count (integer setting 50012)
+  // goes up by one and the box takes depth 90000 + 2 x count; 1 when shown.
+  int ShowMsgBox1(const char* text, const EngineEvent* ok_event, const EngineEvent* cancel_event,
+                  int seconds, int style, const char* picture) override;
+  // The same, answering "quit" on OK and "close" on Cancel.
+  int ShowQuitBox(const char* text, int seconds, int style, const char* picture) override;
+  // Another player's request to leave (user id at 0, the text from 20,
+  // bounded by the length): a box with his name, text and face whose answers
+  // come back as 80000010, slid into the corner.  Unknown users: nothing.
+  void ShowExitRequestBox(const uint8_t* body, uint32_t length) override;
+  // Slides the board up into the view's bottom-right corner at depth
+  // 90000 + 10 x the new pop-up count, and flashes the main window.
+  virtual void PopupBoard(CEngineObject* board);
+  // The engine's key of the character's picture of size kind 1 (32 x 32),
+  // 2 (48 x 48) or else 135 x 270, registered from the hall's character
+  // folder on first use; character 0's when the character has none; "" when
+  // neither has.
+  std::string GetPictureFile(int32_t character, int32_t kind);
 
   // ---- what the main frame asks ------------------------------------------
   bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }

@@ -14,9 +14,11 @@
 #include "net/game_channel.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "panels/request_boxes.h"
 #include "shell/game_table_wnd.h"
 #include "tests/support/card_test_app.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/panel_harness.h"
 
 namespace {
 
@@ -354,6 +356,73 @@ TEST_F(TableEventsTest, UserEventsReachTheViewThenTheHostThenTheRefresh) {
   wnd.gameView = nullptr;
   wnd.subSystem = nullptr;
   app.AttachTableWnd(nullptr);
+}
+
+// ---- pop-up boxes over a running engine ----
+
+// The window as it is, but keeping the boards it slides in.
+class PopupTableWnd : public CGameTableWnd {
+ public:
+  using CGameTableWnd::CGameTableWnd;
+  std::vector<CEngineObject*> boards;
+  void PopupBoard(CEngineObject* board) override {
+    boards.push_back(board);
+    CGameTableWnd::PopupBoard(board);
+  }
+};
+
+std::vector<uint8_t> ExitRequest(int32_t user_id, const std::string& text, bool nul = true) {
+  std::vector<uint8_t> record(20 + text.size() + (nul ? 1 : 0), 0);
+  std::memcpy(record.data(), &user_id, 4);
+  if (!text.empty()) std::memcpy(record.data() + 20, text.data(), text.size());
+  return record;
+}
+
+TEST(TablePopups, ExitRequestsSlideInAboveTheMessageBoxesAndTheirAnswersGoOut) {
+  test::HeadlessPlatform platform;
+  LeaveApp app;
+  auto* wnd = new PopupTableWnd(&app);
+  test::PanelEngine engine(640, 480, wnd);
+  wnd->SetIntSetting(kLayoutPopupCount, 0);
+  UserRecord* bob = app.GetSeatUser(1);
+  bob->userId = 555;
+  std::strcpy(bob->nickname, "Bob");
+
+  // Unknown users and records without their text open nothing.
+  const std::vector<uint8_t> stranger = ExitRequest(556, "x");
+  wnd->ShowExitRequestBox(stranger.data(), uint32_t(stranger.size()));
+  const std::vector<uint8_t> bare = ExitRequest(555, "", false);
+  wnd->ShowExitRequestBox(bare.data(), uint32_t(bare.size()));
+  wnd->ShowExitRequestBox(nullptr, 0);
+  EXPECT_TRUE(wnd->boards.empty());
+  EXPECT_EQ(wnd->GetIntSetting(kLayoutPopupCount), 0);
+
+  // A text without its NUL ends with the record.
+  const std::vector<uint8_t> first = ExitRequest(555, "家里有事", false);
+  wnd->ShowExitRequestBox(first.data(), uint32_t(first.size()));
+  EXPECT_EQ(wnd->ShowMsgBox1("hi", nullptr, nullptr, 0, 0, nullptr), 1);
+  const std::vector<uint8_t> second = ExitRequest(555, "再见");
+  wnd->ShowExitRequestBox(second.data(), uint32_t(second.size()));
+  ASSERT_EQ(wnd->boards.size(), 2u);
+  EXPECT_EQ(wnd->boards[0]->GetZ(), 90010.0);
+  EXPECT_EQ(wnd->boards[1]->GetZ(), 90030.0);  // the box between took count 2
+  EXPECT_EQ(wnd->GetIntSetting(kLayoutPopupCount), 3);
+  auto* box = dynamic_cast<CExitRequestBox*>(wnd->boards[0]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetReason(), "家里有事");
+
+  // It starts just under the bottom edge and slides up into the corner.
+  const double w = box->GetWidth(), h = box->GetHeight();
+  EXPECT_EQ(box->GetX(), double(int32_t(640 - int32_t(w) / 2 - 4)));
+  EXPECT_GE(box->GetY(), 480.0);
+  engine.Frames(200);
+  EXPECT_EQ(box->GetY(), double(480 - int32_t(h) / 2 - 4));
+
+  // Agree and refuse come back as the answer request.
+  app.log.clear();
+  box->OnOk();
+  dynamic_cast<CExitRequestBox*>(wnd->boards[1])->OnCancel();
+  EXPECT_EQ(app.log, (AppLog{"201213 555 1", "201213 555 0"}));
 }
 
 }  // namespace
