@@ -24,6 +24,7 @@
 #include "net/game_app_services.h"
 #include "net/web_sign_request.h"
 #include "platform/event.h"
+#include "shell/frame_app_services.h"
 #include "shell/hall_records.h"
 #include "shell/level_name_map.h"
 #include "shell/replay_records.h"
@@ -96,7 +97,7 @@ enum SkinColour {
 
 class CGameCommThread;
 
-class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
+class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFrameAppServices {
  public:
   CGameAppBase(const char* module_name, int default_port, int version_major, int version_minor);
   ~CGameAppBase() override;
@@ -233,7 +234,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The table record of the table state; none here.
   virtual const TableRecord* GetTableRecord() { return nullptr; }
   // The notification handler, the table state, other game data; none here.
-  virtual CTableNotifyHandler* GetNotifyHandler() { return nullptr; }
+  CTableNotifyHandler* GetNotifyHandler() override { return nullptr; }
   virtual CTinyGlobal* GetTableState() { return nullptr; }
   virtual void* GetAuxObject() { return nullptr; }
   virtual void* GetGameData() { return nullptr; }
@@ -251,7 +252,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // must-start-from-the-hall prompt (the hall started on Yes).
   virtual bool ParseCommandLine();
   virtual bool StartCommThread();
-  virtual void StopCommThread();
+  void StopCommThread() override;
   virtual bool ConnectServer();
   virtual bool EnterGame();
   virtual bool EnterMatch();
@@ -273,13 +274,16 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The program's own message loop between InitInstance and ExitInstance.
   virtual int Run();
 
-  // ---- the hall ----------------------------------------------------------------
-  // The status record (nothing while relaunching, offline or without a hall).
-  virtual bool SendStatusToHall(uint32_t code);
-  // The text record; kind 1 asks the hall to open the address in the text.
-  virtual bool SendStringToHall(const char* text, uint32_t kind);
-  virtual void NotifyMainWindow(plat::Hwnd window);
-  virtual bool PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam);
+  // ---- what the frame window asks (the hall operations are the frame
+  // services' own: SendStatusToHall, SendStringToHall, NotifyMainWindow,
+  // PostToHall) ------------------------------------------------------------
+  CGameAppBase& GetAppBase() override { return *this; }
+  bool IsRelaunchOnExit() override { return relaunch_on_exit_; }
+  // The table state's tick of the last force-exit request, 0 for none.
+  uint32_t GetForceExitRequestTick() override;
+  CFrameTableWindow* GetTableWindow() override;
+  // None here; the game's application has one.
+  CGameChannel* GetGameChannel() override { return nullptr; }
 
   // ---- values --------------------------------------------------------------------
   std::string GetServerAddress() const { return TextField(cmd_.serverAddress); }
@@ -295,13 +299,13 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   uint32_t GetRoomWord76() override { return uint32_t(room_.word76); }
   uint32_t GetExtraFlags() const { return uint32_t(room_.extraFlags); }
   std::string GetExeDir() const;
-  uint32_t GetRequiredVersionMajor() const { return required_major_; }
-  uint32_t GetRequiredVersionMinor() const { return required_minor_; }
+  int32_t GetRequiredVersionMajor() override { return int32_t(required_major_); }
+  int32_t GetRequiredVersionMinor() override { return int32_t(required_minor_); }
   bool IsSmallScreen() const { return small_screen_; }
-  bool IsOffline() const { return offline_; }
+  bool IsOffline() override { return offline_; }
   bool IsReplayMode() override { return replay_; }
   bool IsGamePlaying() override { return game_playing_; }
-  bool IsDisconnected() const { return disconnected_; }
+  bool IsDisconnected() override { return disconnected_; }
   uint32_t GetSkinColour(SkinColour which) const { return colours_[which]; }
   uint32_t GetAdvHeaderColor() const { return colours_[kAdvHeader]; }
   uint32_t GetAdvTextColor() const { return colours_[kAdvText]; }
@@ -318,7 +322,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   virtual void SetReplayMode(bool flag);
   void SetGamePlaying() override { game_playing_ = true; }
   virtual void ClearGamePlaying() { game_playing_ = false; }
-  void SetDisconnected(bool flag) { disconnected_ = flag; }
+  void SetDisconnected(bool flag) override { disconnected_ = flag; }
   void SetEnterReplyValue(uint32_t value) override { enter_reply_value_ = value; }
   void SetRoomFlags(uint32_t flags) override { room_.roomFlags = int32_t(flags); }
   void SetSeatedCount(uint32_t count) override { table_.seatedCount = int32_t(count); }
@@ -332,7 +336,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   bool IsRecorderOn() override { return (GetExtraFlags() & 0x20000) != 0; }
   virtual bool HasExtraFlag40000() { return (GetExtraFlags() & 0x40000) != 0; }
   // Room option 2 clear and fewer than 2 force-exit requests this game.
-  virtual bool CanOfferForceExit();
+  bool CanOfferForceExit() override;
   bool CanForceExit() { return CanOfferForceExit(); }
   bool CanRequestForceExit() { return CanOfferForceExit(); }
   // A player (not watching) in a silver room whose options allow transfers.
@@ -360,9 +364,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   void ShowWaitText(const char* text, int show) override;
   void ShowWaitTextTimed(const char* text, int seconds);
   // The table window's message box; nothing without a table window.
-  virtual int ShowMsgBox(const char* text, const EngineEvent* ok_event,
-                         const EngineEvent* cancel_event, int seconds, int style,
-                         const char* picture);
+  int ShowMsgBox(const char* text, const EngineEvent* ok_event,
+                 const EngineEvent* cancel_event, int seconds, int style,
+                 const char* picture) override;
   int ShowMsgBox2(const char* text, int seconds, uint32_t style, const char* picture) override;
   int ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b, int c,
                   const char* ok_text, const char* cancel_text) override;
@@ -402,7 +406,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   std::string GetIniPath() const;
   const std::string& GetSkinIniPath() const { return skin_ini_path_; }
   // Made when missing.
-  std::string GetTempDir() const;
+  std::string GetTempDir() override;
   std::string GetHallIniPath() const;
   virtual std::string GetPortraitDir();
   virtual std::string GetCharacterDir(int n);
@@ -457,7 +461,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
 
   void SetTimings(const AppTimings& t) { timings_ = t; }
   const AppTimings& Timings() const { return timings_; }
-  plat::ThreadId GetCommThreadId() const { return comm_thread_id_; }
+  plat::ThreadId GetCommThreadId() override { return comm_thread_id_; }
 
  protected:
   // Calls into the main window, the table window, the game view and the
@@ -471,8 +475,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // Engine event `id` to the system bar host, then to the game view.
   virtual void SendBarsAndViewEvent(uint32_t id);
 
-  // The frame window object CreateMainFrame creates (the engine's host
-  // window here; the frame of the hall messages and the game's own later).
+  // The frame window object CreateMainFrame creates: the shell's frame
+  // here, the game's own frame class in the game's application.
   virtual std::unique_ptr<COrvalisWnd> NewMainFrame();
   // A body that stands in for the communication thread (tests); empty, the
   // default, runs the communication thread with its wait dialog.
@@ -480,8 +484,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The wait dialog's window, where the hall answers a web-sign request; 0
   // while the communication thread has none.
   virtual plat::Hwnd GetWaitDialogWnd() { return wait_dialog_; }
-  // The frame's keep-alive timer (the frame sets it; nothing here).
-  virtual void StartDefaultAppTimer() {}
+  // The frame's keep-alive timer, after a successful enter-table request.
+  virtual void StartDefaultAppTimer();
   // The window icon resource 128 on the main window.
   virtual void SetMainWindowIcon(plat::Hwnd window);
   // The program ini's path, the log's name, the replay-file opener.

@@ -72,6 +72,8 @@ CAppTableWindow* CGameAppBase::GetAppTableWnd() {
 
 CTableWindowServices* CGameAppBase::GetTableWnd() { return GetAppTableWnd(); }
 
+CFrameTableWindow* CGameAppBase::GetTableWindow() { return GetAppTableWnd(); }
+
 CEngineObject* CGameAppBase::GetMainGame() {
   CAppTableWindow* wnd = GetAppTableWnd();
   return wnd ? wnd->GetMainGameObject() : nullptr;
@@ -215,6 +217,11 @@ bool CGameAppBase::CanOfferForceExit() {
   return !state || state->exitRequestsSent < 2;
 }
 
+uint32_t CGameAppBase::GetForceExitRequestTick() {
+  CTinyGlobal* state = GetTableState();
+  return state ? state->lastExitRequestTick : 0;
+}
+
 bool CGameAppBase::CanOfferSafeBoxTransfer() {
   return !IsSelfLooker() && IsSilverRoom() && (uint32_t(room_.roomOptions) & 0x1000000) != 0;
 }
@@ -354,7 +361,7 @@ std::string CGameAppBase::GetIniPath() const {
   return Format("%s%s.ini", ProgramFolder().c_str(), module_name_.c_str());
 }
 
-std::string CGameAppBase::GetTempDir() const {
+std::string CGameAppBase::GetTempDir() {
   const std::string dir = Format("%stemp\\", ProgramFolder().c_str());
   if (!plat::fs::is_directory(dir)) plat::fs::create_directories(dir);
   return dir;

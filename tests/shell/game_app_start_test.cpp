@@ -166,22 +166,34 @@ TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
 
 TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   test::GameServer server;
+  test::HallStub hall(platform.folders().bus());  // the frame quits without it
   ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
-  plat::set_command_arguments({HallLine(0, server.port())});
+  plat::set_command_arguments({HallLine(hall.handle(), server.port())});
   app->SeatOwnUser(5000, 3);
   ASSERT_TRUE(app->InitInstance());
   ASSERT_TRUE(app->CreateMainFrame());
   const plat::Hwnd main = app->GetMainWnd();
   ASSERT_NE(main, 0u);
 
+  // Success: the frame's keep-alive timer sends the pulse a minute later.
   ASSERT_TRUE(server.command("reply 200110 210200 -"));
   EXPECT_TRUE(app->EnterGame());
-  EXPECT_NE(std::find(app->log.begin(), app->log.end(), "StartDefaultAppTimer"), app->log.end());
+  auto next_request_id = [&server] {
+    const std::string e = server.wait_event("request ", 3000);
+    size_t at = 0;
+    for (int blank = 0; blank < 3 && at != std::string::npos; ++blank) at = e.find(' ', at + 1);
+    return at == std::string::npos ? std::string() : e.substr(at + 1, e.find(' ', at + 1) - at - 1);
+  };
+  EXPECT_EQ(next_request_id(), "201001");
+  EXPECT_EQ(next_request_id(), "200110");
+  platform.clock().advance(59999);
+  plat::pump();
+  platform.clock().advance(1);
+  plat::pump();
+  EXPECT_EQ(next_request_id(), "201020");
 
   ASSERT_TRUE(server.command("reply 200110 10100 -"));
-  app->log.clear();
   EXPECT_FALSE(app->EnterTable());
-  EXPECT_TRUE(app->log.empty());
   EXPECT_EQ(Sleeps(), std::vector<std::string>{"2000"});
   bool closed = false;
   plat::Msg m;
@@ -307,7 +319,8 @@ TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
   ASSERT_NE(main, 0u);
   EXPECT_EQ(plat::main_window(), main);
   EXPECT_EQ(plat::window_title(main), "Tavrel");
-  EXPECT_EQ(plat::window_rect(main), (plat::Rect{0, 0, 1024, 768 - 46}));
+  // The shell's frame places itself on the work area.
+  EXPECT_EQ(plat::window_rect(main), plat::work_area());
   std::vector<std::string> window_steps;
   for (const auto& e : platform.journal())
     if (e.kind == JournalKind::window && e.owner == main) window_steps.push_back(e.text);

@@ -169,7 +169,6 @@ class CardTestApp : public CCardGameApp {
   CTinyGlobal* GetTableState() override { return &table_state; }
 
  protected:
-  void StartDefaultAppTimer() override { log.push_back("StartDefaultAppTimer"); }
   void OnNetworkFailureView1() override { log.push_back("OnNetworkFailureView1"); }
   void OnNetworkFailureView2() override { log.push_back("OnNetworkFailureView2"); }
   std::function<uint32_t()> CommThreadBody() override {
