@@ -132,6 +132,29 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   bool IsState500() const { return match_record_.stateCode >= 500; }
   bool IsState600() const { return match_record_.stateCode >= 600; }
 
+  // ---- the match values: words of the match record block ---------------
+  int32_t GetMatchStateCode() const { return match_record_.stateCode; }
+  // The sign-up countdown, which the match screen counts down.
+  int32_t GetSignUpSecondsLeft() const { return match_record_.secondsLeft; }
+  void SetSignUpSecondsLeft(int32_t seconds) { match_record_.secondsLeft = seconds; }
+  // kMatchFeeSilver or kMatchFeeCoin, and how much.
+  int32_t GetMatchFeeKind() const { return match_record_.feeKind; }
+  int32_t GetMatchFeeAmount() const { return match_record_.feeAmount; }
+  // The elimination round, 0 before the first.
+  int32_t GetMatchRound() const { return match_record_.round; }
+  void SetMatchRound(int32_t round) { match_record_.round = round; }
+  // The value the match screens pass with event 80000028.
+  int32_t GetMatchValue() const { return match_record_.matchValue; }
+  // The grade points of the next grade: the own chair record's word 66.
+  int32_t GetNextGradePoints();
+  // What the match result dialog last showed: the rank and the result value.
+  int32_t GetLastMatchRank() const { return last_match_rank_; }
+  int32_t GetLastMatchResultValue() const { return last_match_result_; }
+  void SetLastMatchResult(int32_t rank, int32_t value) {
+    last_match_rank_ = rank;
+    last_match_result_ = value;
+  }
+
   void SetOwnUser(int32_t user_id, int32_t chair) {
     cmd_.userId = user_id;
     cmd_.chair = chair;
@@ -453,7 +476,6 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   virtual int GetMainRank() { return 0; }
   virtual int GetTurnSeconds() { return 20; }
   virtual int FilterChatText(char* /*text*/) { return 0; }
-  int32_t matchRound = 0;
   char systemName[16] = {};
   std::string systemDescription;
   std::string rankingText;
@@ -553,6 +575,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   SnapshotHead snapshot_{};
   ChairRecord chairs_[kSeatCount]{};
   MatchRecordBlock match_record_{};
+  int32_t last_match_rank_ = 0;
+  int32_t last_match_result_ = 0;
   MatchRankingBlock ranking_{};
   CLevelNameMap level_names_;
   ScoreHistory history_{};

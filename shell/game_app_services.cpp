@@ -321,12 +321,12 @@ void CGameAppBase::OnEnterReply210220(const uint8_t* reply, uint32_t length) {
 
 void CGameAppBase::OnMatchEntered(const uint8_t* reply, uint32_t length) {
   if (cmd_.chair == -1) cmd_.chair = 0;
-  constexpr uint32_t kChairWords = 65, kBlockWords = 17;
-  if (reply && length >= (kChairWords + kBlockWords) * 4) {
+  constexpr uint32_t kChairWords = 65;
+  if (reply && length >= (kChairWords + kMatchRecordWords) * 4) {
     ChairRecord& own = chairs_[0];
     std::memcpy(&own, reply, kChairWords * 4);
     std::memcpy(&match_record_, reply + kChairWords * 4, sizeof match_record_);
-    own.word66 = ReplyWord(reply, length, 74);
+    own.word66 = match_record_.nextGradePoints;
     ConvertChairRecord(seats_[0], own, 0, cmd_.tableNo);
   } else {
     LogPrintf("OnMatchEntered: a reply of %u bytes is too short", length);

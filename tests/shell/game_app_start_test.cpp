@@ -207,6 +207,30 @@ TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   EXPECT_EQ(texts[3], "hide");
 }
 
+// The test server builds the enter-match reply by the names of the match
+// record block's words; the application reads them by the same names.
+TEST_F(AppStartTest, EnterMatchReadsTheMatchValuesTheServerNamed) {
+  test::GameServer server;
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  ASSERT_TRUE(server.command(
+      "match_reply 201220 210500 5000 state=420 seconds_left=3725 fee_kind=2 fee_amount=5 "
+      "round=3 value=77 next_grade_points=88"));
+  plat::set_command_arguments({HallLine(0, server.port())});
+  app->SeatOwnUser(5000, 3);
+  ASSERT_TRUE(app->InitInstance());
+  app->AttachTableWnd(&app->table);
+  ASSERT_TRUE(app->EnterMatch());
+  EXPECT_EQ(app->GetMatchStateCode(), 420);
+  EXPECT_TRUE(app->IsStateBelow500());
+  EXPECT_EQ(app->GetSignUpSecondsLeft(), 3725);
+  EXPECT_EQ(app->GetMatchFeeKind(), kMatchFeeCoin);
+  EXPECT_EQ(app->GetMatchFeeAmount(), 5);
+  EXPECT_EQ(app->GetMatchRound(), 3);
+  EXPECT_EQ(app->GetMatchValue(), 77);
+  EXPECT_EQ(app->GetNextGradePoints(), 88);
+  EXPECT_EQ(app->log, test::AppLog{"UpdateMatchSignUp 328"});
+}
+
 TEST_F(AppStartTest, StopCommThreadWithoutAndWithAStuckThread) {
   app->StopCommThread();  // none: nothing happens
   struct StuckApp : test::CardTestApp {
