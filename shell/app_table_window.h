@@ -40,9 +40,11 @@ class CAppTableWindow : public CViewObject,
                           const char* /*picture*/) {
     return 0;
   }
-  virtual int ShowQuitBox2(const char* /*title*/, const char* /*text*/, int /*a*/,
-                           int /*seconds*/, int /*b*/, int /*c*/, const char* /*ok_text*/,
-                           const char* /*cancel_text*/) {
+  // The quit box with a link: the box opens what MakeSignedUrl(link,
+  // link_flag) makes; `face` is its picture, the last two its buttons'.
+  virtual int ShowQuitBox2(const char* /*text*/, const char* /*link*/, int /*link_flag*/,
+                           int /*seconds*/, int /*style*/, const char* /*face*/,
+                           const char* /*ok_image*/, const char* /*cancel_image*/) {
     return 0;
   }
 

@@ -391,8 +391,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
                  const EngineEvent* cancel_event, int seconds, int style,
                  const char* picture) override;
   int ShowMsgBox2(const char* text, int seconds, uint32_t style, const char* picture) override;
-  int ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b, int c,
-                  const char* ok_text, const char* cancel_text) override;
+  int ShowMsgBox3(const char* text, const char* link, int link_flag, int seconds, int style,
+                  const char* face, const char* ok_image, const char* cancel_image) override;
   // Shows the text, waits, hides it and closes the main window.
   virtual void CloseAfterText(const char* text);
   void CloseAfterText(const uint8_t* reply, uint32_t length) override;
@@ -405,8 +405,14 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // Record word 2 the silver carried, word 3 the room's limit.
   void PromptTooLittleSilver(const uint8_t* record, uint32_t length) override;
   void PromptTooMuchSilver(const uint8_t* record, uint32_t length) override;
-  virtual void ShowReliefConfigResult(bool ok, const char* text);
-  virtual void ShowReliefGrantResult(bool ok, const char* text, int32_t amount);
+  // The outcomes of the card table's relief requests (its request sender
+  // calls them with what it sent and got: the configuration request's
+  // argument and 124-byte reply record; the grant request's two arguments
+  // and the amount granted).
+  virtual void ShowReliefConfigResult(bool ok, const char* text, int32_t arg,
+                                      const uint8_t* record);
+  virtual void ShowReliefGrantResult(bool ok, const char* text, int32_t a, int32_t b,
+                                     int32_t amount);
 
   // ---- enter and match replies -------------------------------------------------
   void OnEnterReply210200(const uint8_t* reply, uint32_t length) override;

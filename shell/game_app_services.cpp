@@ -164,10 +164,13 @@ int CGameAppBase::ShowMsgBox2(const char* text, int seconds, uint32_t style,
   return wnd ? wnd->ShowQuitBox(text, seconds, int(style), picture) : 0;
 }
 
-int CGameAppBase::ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b,
-                              int c, const char* ok_text, const char* cancel_text) {
+int CGameAppBase::ShowMsgBox3(const char* text, const char* link, int link_flag, int seconds,
+                              int style, const char* face, const char* ok_image,
+                              const char* cancel_image) {
   CAppTableWindow* wnd = GetAppTableWnd();
-  return wnd ? wnd->ShowQuitBox2(title, text, a, seconds, b, c, ok_text, cancel_text) : 0;
+  return wnd ? wnd->ShowQuitBox2(text, link, link_flag, seconds, style, face, ok_image,
+                                 cancel_image)
+             : 0;
 }
 
 void CGameAppBase::CloseAfterText(const char* text) {
@@ -286,12 +289,14 @@ std::string SystemLine(const char* text, const char* fallback) {
 
 }  // namespace
 
-void CGameAppBase::ShowReliefConfigResult(bool ok, const char* text) {
+void CGameAppBase::ShowReliefConfigResult(bool ok, const char* text, int32_t /*arg*/,
+                                          const uint8_t* /*record*/) {
   if (ok) return;
   ShowSystemText(SystemLine(text, "获取低保活动配置失败!").c_str());
 }
 
-void CGameAppBase::ShowReliefGrantResult(bool ok, const char* text, int32_t amount) {
+void CGameAppBase::ShowReliefGrantResult(bool ok, const char* text, int32_t /*a*/,
+                                         int32_t /*b*/, int32_t amount) {
   if (ok) {
     const std::string box = Format("已赠送银子%d两到%s中!", amount, "游戏");
     ShowMsgBox(box.c_str(), nullptr, nullptr, 10, 52, kCaiShen);

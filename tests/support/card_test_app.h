@@ -85,7 +85,7 @@ class RecordingTableWindow : public CAppTableWindow {
                     std::to_string(style) + "|" + (picture ? picture : "-"));
     return box_answer;
   }
-  int ShowQuitBox2(const char* title, const char* text, int, int seconds, int, int,
+  int ShowQuitBox2(const char* title, const char* text, int, int seconds, int, const char*,
                    const char*, const char*) override {
     log_->push_back("ShowQuitBox2 " + std::string(title) + "|" + text + "|" +
                     std::to_string(seconds));
