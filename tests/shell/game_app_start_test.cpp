@@ -229,6 +229,8 @@ TEST_F(AppStartTest, EnterMatchReadsTheMatchValuesTheServerNamed) {
   EXPECT_EQ(app->GetMatchValue(), 77);
   EXPECT_EQ(app->GetNextGradePoints(), 88);
   EXPECT_EQ(app->log, test::AppLog{"UpdateMatchSignUp 328"});
+  // Before the server goes: its closing notice then finds no thread to leak in.
+  app->StopCommThread();
 }
 
 TEST_F(AppStartTest, StopCommThreadWithoutAndWithAStuckThread) {
