@@ -28,6 +28,7 @@
 #include "shell/app_table_window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_frame_wnd.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_cipher.h"
 #include "shell/hall_command_line.h"
 #include "shell/hall_messages.h"
@@ -220,7 +221,8 @@ void CGameAppBase::StartDefaultAppTimer() {
   if (auto* frame = dynamic_cast<CGameFrameWnd*>(main_frame_.get())) frame->StartDefaultAppTimer();
 }
 
-CViewObject* CGameAppBase::CreateTableWnd() { return nullptr; }
+// The object module takes the window over once the engine starts with it.
+CViewObject* CGameAppBase::CreateTableWnd() { return new CGameTableWnd(this); }
 
 void CGameAppBase::SetMainWindowIcon(plat::Hwnd window) {
   plat::set_icon(window, FindProgramResource("icon", 128));

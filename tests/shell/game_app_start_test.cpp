@@ -20,6 +20,8 @@
 #include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/socket.h"
+#include "shell/game_frame_wnd.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_command_line.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/card_test_app.h"
@@ -347,6 +349,10 @@ TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
   EXPECT_EQ(plat::window_title(main), "Tavrel");
   // The shell's frame places itself on the work area.
   EXPECT_EQ(plat::window_rect(main), plat::work_area());
+  // The shell's frame and table window, the table window the engine's root.
+  EXPECT_NE(dynamic_cast<CGameFrameWnd*>(app->GetMainFrame()), nullptr);
+  EXPECT_NE(dynamic_cast<CGameTableWnd*>(app->GetAppTableWnd()), nullptr);
+  EXPECT_EQ(app->GetTableWindow(), app->GetAppTableWnd());
   std::vector<std::string> window_steps;
   for (const auto& e : platform.journal())
     if (e.kind == JournalKind::window && e.owner == main) window_steps.push_back(e.text);
