@@ -1,7 +1,8 @@
-// The system message boxes in a real SDL window on the X server, over a table
-// background: a box with a face, two buttons and the number 5, and a look-on
-// request box, drawn once headless and once on the interactive backend with
-// the pinned fonts; the two pictures must match pixel for pixel.
+// The system message boxes in the default skin, in a real SDL window on the X
+// server over the table's felt: a box with a face, two buttons and the number
+// 5, and a look-on request box, drawn once headless and once on the
+// interactive backend with the pinned fonts; the two pictures must match
+// pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -12,8 +13,8 @@
 #include "panels/request_boxes.h"
 #include "panels/system_msg_box.h"
 #include "tests/display/display_check.h"
-#include "tests/panels/msg_box_skin.h"
 #include "tests/support/panel_harness.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -23,11 +24,15 @@ class MsgBoxScene {
  public:
   plat::Hwnd Draw() {
     engine.UseTableSettings();
-    test::AddMsgBoxSkin(engine, packs);
-    engine.AddSkin({{"bit_table", kW, kH}});
-    const ImageFrameRecord table = engine.Picture("bit_table");
+    SkinPainter painter;
+    packs.push_back(BuildSkinPack(painter, SkinPack::common));
+    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
+    for (const std::vector<uint8_t>& pack : packs)
+      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+    const ImageFrameRecord table = engine.Picture("TablePatten");
     CImageObject* back = engine.root()->CreateImage(&table);
     back->MoveTo(kW / 2, kH / 2);
+    back->Resize(kW, kH);
     back->Show();
     back->Invalidate();
 

@@ -20,6 +20,7 @@
 #include "platform/journal.h"
 #include "tests/panels/msg_box_skin.h"
 #include "tests/support/panel_harness.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -386,6 +387,33 @@ TEST_F(MsgBoxTest, TheExitRequestShowsTheCutReasonAndRefusesWhenItsTimeRunsOut) 
   Second();
   ASSERT_EQ(Answers(), std::vector<uint32_t>{kCancel});
   EXPECT_EQ(h.recorder()->events[0].p1, 21u);
+}
+
+// ---- the default skin --------------------------------------------------------------------
+
+TEST(MsgBoxDefaultSkin, TheBoxesFindTheirFramesButtonsAndFacesInTheProjectsSkin) {
+  std::vector<uint8_t> pack;  // read in place until the engine goes
+  test::PanelHarness h(kViewW, kViewH);
+  h.UseTableSettings();
+  SkinPainter painter;
+  pack = BuildSkinPack(painter, SkinPack::common);
+  h.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+
+  CSystemMsgBox* box =
+      ShowSystemMsgBox(h.root(), &h.app(), "默认皮肤", nullptr, nullptr, 5, 0x11, "wzf疑问");
+  auto* look_on = h.Add(new CLookOnRequestBox);
+  look_on->SetText("小明", "wzf疑问", nullptr, nullptr);
+  for (CSystemMsgBox* b : {box, static_cast<CSystemMsgBox*>(look_on)}) {
+    // A title band over thin borders, round the content.
+    EXPECT_EQ(Height(b->GetSourceRect(FRAME_TOP)), 24);
+    EXPECT_EQ(Width(b->GetSourceRect(FRAME_LEFT)), 4);
+    EXPECT_EQ(Height(b->GetSourceRect(FRAME_BOTTOM)), 4);
+    EXPECT_NE(b->GetOkButton(), nullptr);
+    EXPECT_NE(b->GetCancelButton(), nullptr);
+    EXPECT_NE(b->GetFace(), nullptr);
+  }
+  EXPECT_NE(box->GetCloseButton(), nullptr);
+  EXPECT_NE(box->GetCountdownCanvas(), nullptr);
 }
 
 }  // namespace
