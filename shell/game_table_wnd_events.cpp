@@ -129,7 +129,8 @@ void CGameTableWnd::SendForceExitRequest(const char* reason) {
   if (CTinyGlobal* state = app_->GetTableState()) {
     ++state->exitRequestsSent;
     // 0 means none sent; a request at tick 0 counts from tick 1.
-    state->exitRequestPending = int32_t(std::max<uint32_t>(plat::Clock::tick_ms(), 1));
+    state->lastExitRequestTick = std::max<uint32_t>(plat::Clock::tick_ms(), 1);
+    state->exitRequestPending = 1;
   }
 }
 
@@ -155,7 +156,7 @@ void CGameTableWnd::OnExitRequest() {
   }
   // Leaving costs the player.
   const CTinyGlobal* state = app_->GetTableState();
-  const uint32_t asked = state ? uint32_t(state->exitRequestPending) : 0;
+  const uint32_t asked = state ? state->lastExitRequestTick : 0;
   const uint32_t since = plat::ticks_since(asked, plat::Clock::tick_ms());
   if (app_->IsGamePlaying() && asked != 0 && since < kForceExitWaitMs) {
     char text[256];
