@@ -318,6 +318,8 @@ class CGameTableWnd : public CAppTableWindow {
   // A new splitter bar added as a child object, or none (this window has
   // none; the game's window, which links the side panels, makes one).
   virtual CTableSplitter* NewSplitterBar() { return nullptr; }
+  // Hands a web address to the hall, which opens it.
+  virtual void OpenThroughHall(const char* address);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
   int32_t SplitterWidth();
   // On a work area at most `limit` pixels wide an expanded splitter

@@ -196,7 +196,7 @@ void CGameTableWnd::QuitGame() {
       return;
     }
   }
-  app_->SendStatusToHall(uint32_t(app_->GetMainWnd()));
+  app_->SendStatusToHall(int32_t(app_->GetMainWnd()));
   app_->StopCommThread();
   CloseMainWindow();
 }

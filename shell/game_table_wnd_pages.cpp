@@ -24,13 +24,13 @@ void CGameTableWnd::OpenCharacterShop(int32_t character) {
   if (app_->IsOffline())
     app_->OpenUrl(url, false);
   else
-    app_->SendStringToHall(url, 1);
+    OpenThroughHall(url);
 }
 
 void CGameTableWnd::OnShopButton() {
   if (!app_) return;
   const std::string host = app_->GetShopHost();
-  if (!host.empty()) app_->SendStringToHall(host.c_str(), 1);
+  if (!host.empty()) OpenThroughHall(host.c_str());
 }
 
 void CGameTableWnd::OpenAwardPage() {
@@ -39,14 +39,18 @@ void CGameTableWnd::OpenAwardPage() {
   if (page.empty()) return;
   char url[1024];
   std::snprintf(url, sizeof url, "%s&act=lj&awardid=%d", page.c_str(), int(awardId));
-  app_->SendStringToHall(url, 1);
+  OpenThroughHall(url);
 }
 
 void CGameTableWnd::OpenExchangePage() {
   if (!app_) return;
   const std::string page = app_->GetMatchPageUrl();
   if (page.empty()) return;
-  app_->SendStringToHall((page + "&act=dj").c_str(), 1);
+  OpenThroughHall((page + "&act=dj").c_str());
+}
+
+void CGameTableWnd::OpenThroughHall(const char* address) {
+  if (app_) app_->SendStringToHall(address, 1);
 }
 
 void CGameTableWnd::OnSettingsButton() {

@@ -66,15 +66,7 @@ class LeaveApp : public test::CardTestApp {
   RecordingChannel requests;
   CGameChannel* GetGameChannel() override { return &requests; }
   void ShowSystemText(const char* text) override { log.push_back(std::string("text") + text); }
-  bool SendStatusToHall(uint32_t) override {
-    log.push_back("status");
-    return true;
-  }
   void StopCommThread() override { log.push_back("stop comm"); }
-  bool SendStringToHall(const char* text, uint32_t kind) override {
-    log.push_back("hall " + std::to_string(kind) + " " + text);
-    return true;
-  }
 };
 
 class CountingSequencer : public CEventSequencer {
@@ -162,12 +154,12 @@ const char* const kKeepPlayingBox =
 TEST_F(TableEventsTest, OnlookersAndPlayersWhomLeavingCostsNothingQuitAtOnce) {
   app.GetCommandLine().looker = 1;
   wnd.OnExitRequest();
-  EXPECT_EQ(Take(), (AppLog{"201125 1234 2", "status", "stop comm"}));
+  EXPECT_EQ(Take(), (AppLog{"201125 1234 2", "stop comm"}));
 
   app.GetCommandLine().looker = 0;
   app.requests.leave_costs = 0;
   wnd.OnExitRequest();
-  EXPECT_EQ(Take(), (AppLog{"201130", "201125 1234 2", "status", "stop comm"}));
+  EXPECT_EQ(Take(), (AppLog{"201130", "201125 1234 2", "stop comm"}));
 }
 
 TEST_F(TableEventsTest, ARefusedLeaveShowsTheServersTextAndStays) {
@@ -263,8 +255,22 @@ TEST_F(TableEventsTest, ButtonsReachTheirOperations) {
   EXPECT_EQ(Take(), (AppLog{"settings", "shop", "sign up", "give up", "character 17"}));
 }
 
+// The window as it is, but recording the addresses it hands to the hall.
+class PagesTableWnd : public CGameTableWnd {
+ public:
+  PagesTableWnd(CGameAppBase* app, AppLog* log) : CGameTableWnd(app), log_(log) {}
+
+ protected:
+  void OpenThroughHall(const char* address) override {
+    log_->push_back(std::string("hall 1 ") + address);
+  }
+
+ private:
+  AppLog* log_;
+};
+
 TEST_F(TableEventsTest, PagesGoToTheHallWithTheConfiguredAddresses) {
-  CGameTableWnd plain(&app);
+  PagesTableWnd plain(&app, &app.log);
   plain.characterId1 = 12;
   plain.awardId = 77;
   const auto all = [&] {
