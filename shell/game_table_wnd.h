@@ -239,7 +239,9 @@ class CGameTableWnd : public CAppTableWindow {
   // ---- what the main frame asks ------------------------------------------
   bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }
   void ShowQuitConfirmBoard() override {}
-  void ShowForceExitDialog() override {}
+  // The box in which the player asks the others for a forced exit with a
+  // reason (OK: 80000008, Cancel: 80000009); nothing while one shows.
+  void ShowForceExitDialog() override;
   bool IsFitted() override { return fitted != 0; }
 
   // ---- non-virtual -------------------------------------------------------

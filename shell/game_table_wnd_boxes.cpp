@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/engine_object.h"
+#include "panels/exit_reason_box.h"
 #include "panels/request_boxes.h"
 #include "panels/system_msg_box.h"
 #include "platform/file_system.h"
@@ -18,6 +19,8 @@ namespace {
 // The exit-request record: the user id at 0, the request's text from 20.
 constexpr uint32_t kExitRequestTextOffset = 20;
 constexpr int32_t kExitRequestSeconds = 30;
+// The longest reason of a force-exit request, in bytes.
+constexpr int32_t kForceExitReasonBytes = 60;
 // The sliding boards' margin from the view's bottom-right corner, and the
 // speed of their slide.
 constexpr int32_t kPopupMargin = 4;
@@ -104,4 +107,38 @@ void CGameTableWnd::PopupBoard(CEngineObject* board) {
   board->Invalidate();
   StartMove(board, x, H - h / 2 - kPopupMargin, kPopupSpeed, 0.0, kPopupSpeed, nullptr);
   if (app_) app_->FlashMainWindow();
+}
+
+void CGameTableWnd::ShowForceExitDialog() {
+  if (forceExitBox && forceExitBox->IsVisible()) return;
+  std::string penalty = "积分";
+  if (app_ && app_->IsSilverRoom()) penalty += "银两";
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
+                penalty.c_str());
+  auto* box = new CExitReasonBox;
+  AddObject(box);
+  if (!box->IsAttached()) {
+    delete box;
+    return;
+  }
+  const EngineEvent ok{GetId(), kTableEventForceExitOk, 0, 0};
+  const EngineEvent cancel{GetId(), kTableEventForceExitCancel, 0, 0};
+  box->SetApp(app_);
+  box->SetText(text, &ok, &cancel, 3);
+  box->SetDraggable(true);
+  box->SetZ(MSGBOX_BASE_DEPTH);
+  box->SetMaxLength(kForceExitReasonBytes);
+  box->SetTitle("请求强退");
+  CViewObject::PlaySound("SndHi", 1, nullptr);
+  RECT view{};
+  if (gameView)
+    gameView->GetViewRect(&view);
+  else
+    GetViewRect(&view);
+  box->MoveTo((view.left + view.right) / 2, (view.top + view.bottom) / 2);
+  box->Show();
+  box->Invalidate();
+  forceExitBox = box;
 }

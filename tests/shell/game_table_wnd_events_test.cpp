@@ -14,6 +14,7 @@
 #include "net/game_channel.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "panels/exit_reason_box.h"
 #include "panels/request_boxes.h"
 #include "shell/game_table_wnd.h"
 #include "tests/support/card_test_app.h"
@@ -429,6 +430,25 @@ TEST(TablePopups, ExitRequestsSlideInAboveTheMessageBoxesAndTheirAnswersGoOut) {
   box->OnOk();
   dynamic_cast<CExitRequestBox*>(wnd->boards[1])->OnCancel();
   EXPECT_EQ(app.log, (AppLog{"201213 555 1", "201213 555 0"}));
+}
+
+TEST(TablePopups, TheForceExitBoxOpensOnceAndItsReasonGoesOut) {
+  test::HeadlessPlatform platform;
+  LeaveApp app;
+  auto* wnd = new PopupTableWnd(&app);
+  test::PanelEngine engine(640, 480, wnd);
+  wnd->ShowForceExitDialog();
+  auto* box = dynamic_cast<CExitReasonBox*>(wnd->forceExitBox);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetZ(), 90000.0);
+  wnd->ShowForceExitDialog();  // while it shows: nothing
+  EXPECT_EQ(wnd->forceExitBox, box);
+
+  app.log.clear();
+  box->OnOk();
+  EXPECT_EQ(wnd->forceExitBox, nullptr);
+  EXPECT_EQ(app.log, (AppLog{"201212 "}));
+  EXPECT_EQ(app.table_state.exitRequestsSent, 1);
 }
 
 }  // namespace
