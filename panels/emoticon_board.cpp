@@ -224,6 +224,7 @@ void CEmoticonBoard::MakePreview(const FaceRecord& face) {
   if (!preview_) return;
   preview_->SetZ(grid_->GetZ() + 0.3);
   preview_->MoveTo(preview_box_->GetX(), preview_box_->GetY());
+  preview_->Show();  // the box's link hides it with the box but shows it not
   preview_box_->AddChild(preview_, EMOTICON_PREVIEW_LINK);
 }
 

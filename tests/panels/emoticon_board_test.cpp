@@ -143,6 +143,7 @@ TEST(EmoticonBoard, HoverHighlightsAndPreviewsAwayFromThePointer) {
   EXPECT_EQ(box->GetY(), kPitch);
   EXPECT_EQ(s.board->GetPreviewAnimation()->GetWidth(), EMOTICON_PREVIEW_FACE_SIZE);
   EXPECT_EQ(s.board->GetPreviewAnimation()->GetX(), box->GetX());
+  EXPECT_TRUE(s.board->GetPreviewAnimation()->IsVisible());
   EXPECT_EQ(test::WidgetEngine::CanvasPixel(box, 0, 30), 0u);  // its black frame
 
   s.h.MouseMove(200, 40);  // cell (5, 1)
