@@ -28,14 +28,14 @@ void ApplyBoldStep(MarkupTarget& target) {
 
 // "e=l" and "url=l": the text after the tag up to the next "<>" becomes a
 // link to itself, and the scan moves past it and its "<>" (which then resets
-// nothing).  Nothing happens unless the first '<' after the tag is the start
-// of that "<>".
+// nothing).  Nothing happens unless the first '<' after the tag stands right
+// before the first '>'.
 void LinkFollowingText(MarkupTarget& target, std::string_view tag, ChatScan& scan) {
   // Only a bracketed tag has text after it: its view ends at the '>'.
   if (tag.data()[tag.size()] != '>') return;
   const char* rest = scan.resume ? scan.resume : tag.data() + tag.size() + 1;
   const char* open = std::strchr(rest, '<');
-  if (!open || open[1] != '>') return;
+  if (!open || std::strchr(rest, '>') != open + 1) return;
   const std::string_view text(rest, static_cast<size_t>(open - rest));
   AppendMarkupLink(target, text, text, {});
   scan.resume = open + 2;

@@ -88,6 +88,7 @@ const std::vector<ChatCase>& Cases() {
        "/:ff0000:2020:12:M400|tmp/:ff0000:2020:12|a:ff0000:2020:12:M800|b:ff:0:12", "/tmp/a"},
       {"e=l without a following <> changes nothing", "<e=l>/tmp/a", kLinks, "/tmp/a:111111:0:12"},
       {"e=l with a '<' before the <>", "<e=l>a<b<>c", kLinks, "a<bc:111111:0:12"},
+      {"e=l with a '>' before the <>", "<e=l>a#>b<>c", kLinks, "a>bc:111111:0:12"},
       {"e=l without links: taken, the <> resets as usual", "<c=255><e=l>p<>q", 0,
        "p:ff:0:12|q:111111:0:12"},
       {"url=l links the following text and shows l as a link", "<url=l>ab<>c", kLinks,
