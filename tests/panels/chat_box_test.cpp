@@ -18,8 +18,12 @@
 
 namespace {
 
+// The chat bar's flags: scroll bars, follow, selectable, the extra object
+// and links.
+constexpr uint32_t kChatFlags = 0x40F;
+
 struct ChatScene {
-  explicit ChatScene(uint32_t flags = RICHVIEW_DEFAULT_FLAGS | RICHVIEW_FLAG_400) : h(320, 240) {
+  explicit ChatScene(uint32_t flags = kChatFlags & ~RICHVIEW_SCROLL_BARS) : h(320, 240) {
     h.AddSkin({{"wzf嗯哈", 20, 20, 3}});
     box = h.Add(new CChatBox);
     box->Create(200, 150, flags, 0);
@@ -89,7 +93,13 @@ TEST(ChatBox, AFolderLinkOpensTheFolderAndAnythingElseGoesToTheUrlOpener) {
   ASSERT_TRUE(app.StartCommThread());
   s.box->SetApp(&app);
   s.h.platform().take_journal();
-  s.box->OpenUrl(link->GetAddress().c_str());
+  // A click on the link's text.
+  s.box->DoRedraw(false);
+  const int x = int(s.box->GetTextCanvas()->GetLeft()) + items[2]->x + 2;
+  const int y = int(s.box->GetTextCanvas()->GetTop()) + items[2]->y + 4;
+  s.h.MouseMove(x, y);
+  s.h.Click(x, y);
+  s.h.Frames(3);
   std::vector<std::string> opened;
   for (const plat::JournalEntry& e : s.h.platform().take_journal())
     if (e.kind == plat::JournalKind::open_url) opened.push_back(e.text);
@@ -124,7 +134,7 @@ TEST(ChatBox, ResetFormatIsBlackSongTwelvePlain) {
 }
 
 TEST(ChatBox, TheScrollBarStandsFivePixelsFurtherRight) {
-  ChatScene s(RICHVIEW_DEFAULT_FLAGS | RICHVIEW_FLAG_400 | RICHVIEW_SCROLL_BARS);
+  ChatScene s(kChatFlags);
   for (int i = 0; i < 30; ++i) s.box->InsertMarkup("一行字\n");
   s.box->DoRedraw(false);
   ASSERT_TRUE(s.box->IsVerticalBarShown());
