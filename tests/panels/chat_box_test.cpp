@@ -12,6 +12,8 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
+#include "platform/deadline.h"
+#include "platform/event.h"
 #include "platform/file_system.h"
 #include "tests/support/band_picture.h"
 #include "tests/support/panel_harness.h"
@@ -115,8 +117,12 @@ TEST(ChatBox, AFolderLinkOpensTheFolderAndAnythingElseGoesToTheUrlOpener) {
   ASSERT_TRUE(plat::fs::write_file_atomic(folder + "a.exe", std::vector<uint8_t>{1}));
   for (const std::string& target : {folder + "a.exe", folder + "missing/", std::string("http://x.example/")})
     s.box->OpenUrl(target.c_str());
-  app.StopCommThread();
+  // The communication thread takes the texts in its own time.
+  plat::Deadline until(10000);
+  plat::Event idle(plat::Reset::manual, false);
+  while (opener_calls() < 3 && !until.passed()) idle.wait_for(5);
   EXPECT_EQ(opener_calls(), 3) << "and none for the folder";
+  app.StopCommThread();
 }
 
 TEST(ChatBox, ResetFormatIsBlackSongTwelvePlain) {
