@@ -67,6 +67,14 @@ std::unique_ptr<WebView> create_link_panel(Hwnd parent, Rect r, WebView::Events 
 struct Surface;
 void draw_link_panel(Surface& s, std::string_view host);
 
+// Headless, the journal (JournalKind::web_view, owner the view's window)
+// holds one entry a call or event, its text one of: "create", "navigate"
+// (detail the URL; values flags and post-data size), "navigate extras"
+// (detail the frame; values the headers' size), "cancel" (the hook said so),
+// "error" (values the status), "complete", "refresh" (values the level),
+// "command" and "click" (detail the text; values 1 when a page took it),
+// "move" (values the rectangle), "show" (values 1 or 0).
+//
 // Headless: every navigation to exactly `url` fails with `status` (an HTTP
 // or network code): navigate_error, then document_complete of the error
 // page, at the next pass.  Cleared by shutdown.

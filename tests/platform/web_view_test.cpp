@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
@@ -192,6 +193,36 @@ TEST_F(WebViewTest, TheLinkPanelWithoutAWebPageOpensNothing) {
   plat::inject_mouse(panel->window(), plat::MouseAction::release, {5, 5});
   plat::pump();
   EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::open_url).empty());
+}
+
+// The panel's picture: a grey frame around white, the host in dark ink
+// above the centre and the link in blue below it; no page, no text.
+TEST(LinkPanelPictureTest, HostAboveTheBlueLinkInsideAFrame) {
+  test::HeadlessPlatform platform;
+  const auto pixel = [](const plat::Surface& s, int x, int y) {
+    const uint8_t* p = &s.bits[(size_t(y) * s.width + x) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];  // COLORREF
+  };
+  const auto count = [&](const plat::Surface& s, int top, int bottom, auto pred) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 1; x + 1 < s.width; ++x) n += pred(pixel(s, x, y));  // inside the frame
+    return n;
+  };
+  plat::Surface page(200, 100), blank(200, 100);
+  plat::draw_link_panel(page, "ads.example.com");
+  plat::draw_link_panel(blank, "");
+  for (const plat::Surface* s : {&page, &blank}) {
+    EXPECT_EQ(pixel(*s, 0, 0), 0xC8C8C8u);
+    EXPECT_EQ(pixel(*s, 199, 99), 0xC8C8C8u);
+    EXPECT_EQ(pixel(*s, 1, 1), 0xFFFFFFu);
+  }
+  const auto dark = [](uint32_t c) { return (c & 0xFF) < 0x80 && (c >> 8 & 0xFF) < 0x80; };
+  const auto blue = [](uint32_t c) { return (c >> 16 & 0xFF) > 0x80 && (c & 0xFF) < 0x40; };
+  EXPECT_GT(count(page, 35, 47, dark), 20);   // the host's row
+  EXPECT_EQ(count(page, 35, 47, blue), 0);
+  EXPECT_GT(count(page, 53, 66, blue), 20);   // the link's row, underlined
+  EXPECT_EQ(count(blank, 1, 99, [](uint32_t c) { return c != 0xFFFFFF; }), 0);
 }
 
 }  // namespace
