@@ -60,10 +60,6 @@ std::string TextField(const char (&field)[N]) {
   return TextField(field, N);
 }
 
-// Messages to the communication thread: its owner window, quit, a wait text.
-inline constexpr uint32_t kCommSetOwner = 0x854D;  // = kCommSetOwnerMessage
-inline constexpr uint32_t kCommQuit = 0x854E;
-inline constexpr uint32_t kCommWaitText = 0x8550;
 // Hall messages: a game or match client's window, the web-sign request.
 inline constexpr uint32_t kHallGameStarted = 0x9105;
 inline constexpr uint32_t kHallMatchStarted = 0x9118;

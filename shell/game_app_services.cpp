@@ -130,11 +130,11 @@ void CGameAppBase::ShowWaitText(const char* text, int show) {
   }
   if (!comm_thread_id_) return;
   if (!show || !text) {
-    plat::post_thread_message(comm_thread_id_, kCommWaitText, 0, 0);
+    plat::post_thread_message(comm_thread_id_, kCommWaitTextMessage, 0, 0);
     return;
   }
   char* copy = HeapText(text);
-  if (!plat::post_thread_message(comm_thread_id_, kCommWaitText,
+  if (!plat::post_thread_message(comm_thread_id_, kCommWaitTextMessage,
                                  reinterpret_cast<uintptr_t>(copy), 0, FreeHeapText))
     delete[] copy;
 }
@@ -146,7 +146,7 @@ void CGameAppBase::ShowWaitTextTimed(const char* text, int seconds) {
   }
   if (!comm_thread_id_ || !text) return;
   char* copy = HeapText(text);
-  if (!plat::post_thread_message(comm_thread_id_, kCommWaitText,
+  if (!plat::post_thread_message(comm_thread_id_, kCommWaitTextMessage,
                                  reinterpret_cast<uintptr_t>(copy), uintptr_t(seconds),
                                  FreeHeapText))
     delete[] copy;

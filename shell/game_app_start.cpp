@@ -146,7 +146,7 @@ void CGameAppBase::StopCommThread() {
     comm_.reset();
   }
   if (comm_thread_) {
-    plat::post_thread_message(comm_thread_id_, kCommQuit, 0, 0);
+    plat::post_thread_message(comm_thread_id_, kCommQuitMessage, 0, 0);
     if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
       LogPrintf("The communication thread did not end within %u ms; it is left to end",
                 timings_.stop_comm_thread_ms);

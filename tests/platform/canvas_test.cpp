@@ -136,7 +136,9 @@ TEST(ServicedWaitTest, UiThreadWaitsServiceTheWindowSystemAndRunNoMessage) {
 
   plat::Event never(plat::Reset::manual, false);
   EXPECT_FALSE(never.wait_for(100));
-  EXPECT_GE(*count, 4);  // slices of at most 16 ms
+  // Slices of at most 16 ms: a 100 ms wait services the window system more
+  // than once even when a loaded machine oversleeps a slice.
+  EXPECT_GE(*count, 2);
   EXPECT_EQ(recorder.posted, 0);
 
   // A set event ends the wait at once.

@@ -14,6 +14,7 @@
 
 #include "engine/core/engine_object.h"
 #include "net/game_channel.h"
+#include "net/game_comm_thread.h"
 #include "net/table_notify_handler.h"
 #include "platform/message_queue.h"
 #include "shell/app_table_window.h"
@@ -176,12 +177,12 @@ class CardTestApp : public CCardGameApp {
       plat::Msg m;
       while (plat::get_message(m)) {
         std::string line;
-        if (m.id == kCommQuit) break;
-        if (m.id == kCommWaitText) {
+        if (m.id == kCommQuitMessage) break;
+        if (m.id == kCommWaitTextMessage) {
           char* text = reinterpret_cast<char*>(m.wparam);
           line = text ? "show " + std::string(text) + "|" + std::to_string(m.lparam) : "hide";
           delete[] text;
-        } else if (m.id == kCommSetOwner) {
+        } else if (m.id == kCommSetOwnerMessage) {
           line = "owner " + std::to_string(m.wparam);
         } else {
           continue;
