@@ -87,6 +87,7 @@ struct Engine {
 
 void CheckView(const std::string& text, uint32_t flags) {
   static Engine engine;
+  const uint32_t objects_before = engine.objects->GetObjectCount();
   auto* view = new CRichTextView;
   engine.root->AddObject(view);
   view->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (flags & MARKUP_VIEW_URL_LOAD), 0);
@@ -116,9 +117,9 @@ void CheckView(const std::string& text, uint32_t flags) {
   check(open == 0 && count == view->GetItemCount());
   check(view->GetFormat().colour == start.colour && view->GetFormat().style == start.style &&
         view->GetFormat().size == start.size);
-  // Clearing takes the link items and inline objects with the items.
-  view->Clear();
+  // The view takes its link items and inline objects with it.
   engine.root->DestroyObject(view, false);
+  check(engine.objects->GetObjectCount() == objects_before);
 }
 
 }  // namespace
