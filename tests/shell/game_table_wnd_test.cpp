@@ -432,6 +432,23 @@ TEST(TableWindowLayout, ANarrowWorkAreaStartsWithTheSideBarCollapsed) {
   EXPECT_EQ(TableScene::RectOf(w.view), (RECT{4, 25, 628, 476}));
 }
 
+TEST(TableWindowLayout, RestoringToAMinimumOf800CollapsesTheSideBar) {
+  // A work area of 1024: fitting keeps the side bar, restoring to the
+  // minimum track width of 800 collapses it.
+  TableScene scene(FullSkin(), 640, 480, {1024, 768}, {.splitter = true});
+  SkinnedTableWnd& w = *scene.wnd;
+  ASSERT_EQ(w.fake_splitter->collapsed, 0);
+  w.ToggleFitWindow();
+  EXPECT_EQ(w.fake_splitter->collapsed, 0);
+  EXPECT_EQ(w.shownSideBarWidth, 250);
+  w.ToggleFitWindow();
+  EXPECT_EQ(scene.Window(), (plat::Rect{100, 100, 900, 700}));
+  EXPECT_EQ(w.fake_splitter->collapsed, 1);
+  EXPECT_EQ(w.shownSideBarWidth, 0);
+  EXPECT_EQ(w.sideBarWidth, 250);
+  EXPECT_EQ(TableScene::RectOf(w.view), (RECT{4, 25, 800 - 4 - 8, 596}));
+}
+
 TEST(TableWindowLayout, MatchObjectsAreRecentredOnTheGameView) {
   TableScene scene(FullSkin(), 1000, 700);
   SkinnedTableWnd& w = *scene.wnd;

@@ -61,6 +61,10 @@ constexpr SkinRow kPictures[] = {
     {"wzf大哭", K::icon, 48, 48, 1, 0xE0A040, kWhite, "哭", C},
     {"wzf没钱", K::icon, 48, 48, 1, 0x808080, kWhite, "空", C},
     {"wzf财神", K::icon, 48, 48, 1, kRed, kGold, "财", C},
+    // ---- pictures inside chat and system lines ----------------------------------
+    {"tv系统通知", K::badge, 40, 16, 1, kRed, kWhite, "系统", C},
+    {"wzf加油", K::icon, 24, 24, 1, 0x30A0F0, kWhite, "加", C},
+    {"tv星钻", K::icon, 16, 16, 1, 0xE0A040, kWhite, "钻", C},
     // ---- the match screens ------------------------------------------------------
     {"btn_signup", K::button, 120, 40, 0, kGreen, kWhite, "我要报名", C},
     {"btn_giveup", K::button, 96, 32, 0, kRed, kWhite, "退出比赛", C},

@@ -19,6 +19,7 @@ enum class SkinKind {
   corner,     // a quarter ring; the caption "LT", "RT", "LB" or "RB" turns it
   icon,       // a disc with the caption
   button,     // four frames: normal, hover, pressed, disabled
+  badge,      // one rounded plate with the caption (a picture inside a text line)
   board,      // a framed panel with its caption as a title
   text,       // the caption on transparency, as a board's picture of words
   glyphs,     // one frame per character of the caption, each cell the size given

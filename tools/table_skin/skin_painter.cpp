@@ -278,6 +278,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::corner: PaintCorner(f, row); break;
       case SkinKind::icon: PaintIcon(text_, f, row); break;
       case SkinKind::button: PaintButton(text_, f, row, i); break;
+      case SkinKind::badge: PaintButton(text_, f, row, 0); break;
       case SkinKind::board: PaintBoard(text_, f, row); break;
       case SkinKind::text:
         Caption(text_, f, row.caption, out.width / 2.0, out.height / 2.0, 18, row.colour, true);
