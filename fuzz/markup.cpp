@@ -94,6 +94,7 @@ Engine& TheEngine() {
 
 void CheckView(const std::string& text, uint32_t flags) {
   Engine& engine = TheEngine();
+  const uint32_t objects_before = engine.objects->GetObjectCount();
   auto* view = new CRichTextView;
   engine.root->AddObject(view);
   view->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (flags & MARKUP_VIEW_URL_LOAD), 0);
@@ -123,9 +124,9 @@ void CheckView(const std::string& text, uint32_t flags) {
   check(open == 0 && count == view->GetItemCount());
   check(view->GetFormat().colour == start.colour && view->GetFormat().style == start.style &&
         view->GetFormat().size == start.size);
-  // Clearing takes the link items and inline objects with the items.
-  view->Clear();
+  // The view takes its link items and inline objects with it.
   engine.root->DestroyObject(view, false);
+  check(engine.objects->GetObjectCount() == objects_before);
 }
 
 // The same text pasted into an edit box limited to 60 bytes, at its end and

@@ -6,11 +6,20 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/object_module.h"
 
-int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t) {
+int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   switch (message) {
-    case ORVALIS_MSG_ADD_ACTION:
-      actions_.AddAction(reinterpret_cast<ActionRecord*>(wparam));
+    case ORVALIS_MSG_ADD_ACTION: {
+      // An action whose target was removed while the action was on its way
+      // is added as cancelled: it is dropped without touching the target.
+      auto* action = reinterpret_cast<ActionRecord*>(wparam);
+      const auto target_id = static_cast<uint32_t>(lparam);
+      if (action && action->target && target_id != 0) {
+        const auto it = objects_.find(target_id);
+        if (it == objects_.end() || it->second->object != action->target) action->finished = 1;
+      }
+      actions_.AddAction(action);
       break;
+    }
     case ORVALIS_MSG_BEGIN_GROUP:
       actions_.BeginGroup(reinterpret_cast<ActionGroup*>(wparam));
       break;

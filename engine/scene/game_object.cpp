@@ -322,7 +322,10 @@ uint64_t CGameObject::PostAction(CEngineObject* target, uint32_t interval, Actio
   action->interval = interval;
   if (size) std::memcpy(action->params, params, size);
   const uint64_t serial = action->serial;
-  PostToObjectModule(ORVALIS_MSG_ADD_ACTION, reinterpret_cast<uintptr_t>(action), 0);
+  // The target's id goes along: the target may be removed before the
+  // object module takes the action.
+  PostToObjectModule(ORVALIS_MSG_ADD_ACTION, reinterpret_cast<uintptr_t>(action),
+                     target ? target->GetId() : 0);
   return serial;
 }
 

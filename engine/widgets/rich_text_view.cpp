@@ -22,7 +22,17 @@ CRichTextView::CRichTextView() {
 }
 
 CRichTextView::~CRichTextView() {
-  // Items go with the pool; their objects belong to the object module.
+  // Items go with the pool.  Their inline objects and the regions' link items
+  // belong to the object module and go with the view, drawn or not.
+  if (!IsAttached()) return;
+  std::vector<uint32_t> ids;
+  for (RichItem* chain : {first_, run_first_})
+    for (RichItem* item = chain; item; item = item->next)
+      if ((item->flags & RICH_ITEM_OBJECT) && item->content.object_id)
+        ids.push_back(item->content.object_id);
+  for (const auto& [item, link] : link_regions_) ids.push_back(link);
+  for (uint32_t id : ids)
+    if (CEngineObject* object = FindObjectById(id)) DestroyObject(object, false);
 }
 
 void CRichTextView::Create(int32_t width, int32_t height, uint32_t flags, uintptr_t) {

@@ -163,6 +163,16 @@ TEST_F(TimedActions, EndlessActionsRunUntilCancelled) {
   EXPECT_EQ(objects->GetRunningActionCount(), 0u);
 }
 
+TEST_F(TimedActions, AnActionWhoseTargetGoesBeforeItArrivesIsDropped) {
+  auto* gone = new Probe;
+  objects->AddObject(gone, nullptr);
+  ASSERT_NE(probe->StartFade(gone, 0.1, -1, 10, 1.0, 0.0, &done), 0u);
+  objects->RemoveObject(gone->GetId());
+  Frames(5);  // would step the freed target
+  EXPECT_EQ(objects->GetRunningActionCount(), 0u);
+  EXPECT_EQ(DoneCount(), 0u);
+}
+
 TEST_F(TimedActions, RotateSnapsToTheTargetBelowOneStep) {
   ASSERT_NE(probe->StartRotate(probe, 30.0, 100.0, 10, &done), 0u);
   RunOut();

@@ -192,6 +192,32 @@ TEST_F(RichTextMarkupTest, LinkItemsAndObjectsGoWithTheirItems) {
   for (uint32_t id : objects) EXPECT_EQ(view->FindObjectById(id), nullptr);
 }
 
+TEST_F(RichTextMarkupTest, ADestroyedViewTakesItsLinkItemsAndObjects) {
+  CRichTextView* view = MakeView();
+  view->SetFlag400(true);
+  view->InsertMarkup("<url=http://a><z=pic><url_btn=http://b,btn>");
+  std::vector<uint32_t> ids{view->GetLinkRegion(view->GetFirstItem())};
+  for (RichItem* item = view->GetFirstItem(); item; item = item->next)
+    if (item->flags & RICH_ITEM_OBJECT) ids.push_back(item->content.object_id);
+  ASSERT_EQ(ids.size(), 3u);
+  bed.root()->DestroyObject(view, false);
+  for (uint32_t id : ids) EXPECT_EQ(bed.root()->FindObjectById(id), nullptr) << id;
+
+  // Drawn, the objects hang below the text canvas.  The animation's action,
+  // still on its way to the object module, is dropped with its picture.
+  view = MakeView();
+  view->SetFlag400(true);
+  view->InsertMarkup("<z=pic><m=anim>");
+  view->DoRedraw(false);
+  const uint32_t drawn = view->GetFirstItem()->content.object_id;
+  ASSERT_EQ(bed.root()->FindObjectById(drawn)->GetParent(), view->GetTextCanvas());
+  const uint32_t anim = view->GetFirstItem()->next->content.object_id;
+  bed.root()->DestroyObject(view, false);
+  EXPECT_EQ(bed.root()->FindObjectById(drawn), nullptr);
+  EXPECT_EQ(bed.root()->FindObjectById(anim), nullptr);
+  bed.Frames(3);
+}
+
 // A derived view's tag handlers are the reader's: one that refuses object
 // tags shows them as text, one that adds a key sees every tag first.
 class PlainObjectsView : public CRichTextView {
