@@ -1,12 +1,17 @@
 // A 4 KiB notice with 100 tags (colours, sizes, faces, styles, links,
-// resets, '#' codes) through the markup reader, target under 1 ms for the
-// notice into a view.  Measured here: the reader alone, into a target that
-// keeps only counts, so the view's own share can be told apart.
+// pictures, resets, '#' codes) into a rich-text view with links on: target
+// under 1 ms.  Also measured: the reader alone, into a target that keeps only
+// counts, so the view's own share can be told apart.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "engine/widgets/rich_markup.h"
+#include "engine/widgets/rich_text_view.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/widget_test_bed.h"
 
 namespace {
 
@@ -25,7 +30,7 @@ class CountingTarget : public MarkupTarget {
   uint32_t RegisterLink(std::string_view, std::string_view) override { return ++links; }
   void MarkLinkFirst(uint32_t) override {}
   void MarkLinkLast() override {}
-  int32_t OnUrlLoad(std::string_view, std::string_view, int32_t, const std::string*) override {
+  int32_t OnUrlLoad(const char*, const char*, int32_t, const char*) override {
     return 0;
   }
   bool ApplyObjectTag(std::string_view tag) override {
@@ -37,7 +42,7 @@ class CountingTarget : public MarkupTarget {
 std::string Notice() {
   const char* tags[] = {"<c=255>", "<e=b>", "<size=14,face=宋体;>", "<>", "#g",
                         "<url_text=http://example/a,查看详情>", "<color=00ff00>", "<e=u,e=i>",
-                        "<url=http://example/b>", "#r"};
+                        "<url=http://example/b>", "#r<z=pic>"};
   std::string text;
   int n = 0;
   while (n < 100) {
@@ -60,6 +65,35 @@ void BM_MarkupNotice4KiB100Tags(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupNotice4KiB100Tags)->Unit(benchmark::kMicrosecond);
 
+void BM_MarkupNoticeIntoView(benchmark::State& state) {
+  test::HeadlessPlatform platform;
+  test::WidgetEngine engine{480, 360};
+  engine.AddPicture("pic", 16, 16, {0x0000FF});
+  auto* view = engine.Add(new CRichTextView);
+  view->Create(400, 300, RICHVIEW_DEFAULT_FLAGS, 0);
+  view->MoveTo(240, 180);
+  view->Show();
+  view->SetFlag400(true);
+  const std::string text = Notice();
+  for (auto _ : state) {
+    view->InsertMarkup(text.c_str());
+    state.PauseTiming();
+    view->Clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_MarkupNoticeIntoView)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double t = reporter.time("BM_MarkupNoticeIntoView");
+  if (t > 0)
+    std::printf("%-28s %9.3f us (target under 1000 us)%s\n", "BM_MarkupNoticeIntoView", t,
+                t > 1000 ? "  ABOVE TARGET" : "");
+  return 0;
+}

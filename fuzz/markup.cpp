@@ -1,14 +1,24 @@
 // Any bytes through the markup reader, with links and url_load on and off:
-// every character is one or one GBK pair, every size within 1..maximum, no
-// link without links on, the format back as it was; and the escaped form of
-// the same bytes reads back as exactly its characters, with no tag, object or
-// link.
+// every character is one or one GBK pair, every size at most the maximum, no
+// link without links on, the format back as it was; the escaped form of the
+// same bytes reads back as exactly its characters, with no tag, object or
+// link.  Then the same bytes into a real rich-text view (pictures "pic",
+// "anim" and "btn" exist): every item's size within 1..maximum, link flags,
+// regions and link buttons only with links on, link marks in pairs, and the
+// view's format as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/core/object_module.h"
+#include "engine/core/orvalis_wnd.h"
+#include "engine/core/resource_module.h"
+#include "engine/scene/view_object.h"
 #include "engine/widgets/rich_markup.h"
+#include "engine/widgets/rich_text_view.h"
 #include "net/markup_escape.h"
 #include "tests/support/markup_recorder.h"
 
@@ -33,9 +43,82 @@ void CheckChars(const test::MarkupRecorder& r) {
     check(c.bytes.size() == 1 || c.bytes.size() == 2);
     check((c.bytes.size() == 2) == (static_cast<unsigned char>(c.bytes[0]) >= 0x81));
     check(c.bytes[0] != '\0' && c.bytes.back() != '\0');
-    check(c.size >= 1 && c.size <= r.max_size);
+    check(c.size <= r.max_size);
     check(c.face.size() < MARKUP_FACE_NAME_SIZE);
   }
+}
+
+// A 2 x 2 BMP of 24-bit pixels, written here.
+std::vector<uint8_t> TinyBmp() {
+  std::vector<uint8_t> b(54 + 16, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, 16);
+  for (size_t i = 54; i < b.size(); ++i) b[i] = 0x80;
+  return b;
+}
+
+// The engine in its host window, made once.
+struct Engine {
+  COrvalisWnd host;
+  CViewObject* root = new CViewObject;
+  CObjectModule* objects = nullptr;
+  std::vector<uint8_t> bmp = TinyBmp();
+
+  Engine() {
+    host.Create("markup", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 320, 240}, 0);
+    auto* resources = new CResourceModule;
+    host.StartEngine(root, resources);
+    objects = dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
+    for (const char* name : {"pic.bmp", "anim.bmp", "btn.bmp"})
+      resources->AddEntry(nullptr, name, bmp.data(), uint32_t(bmp.size()));
+    const RECT view{0, 0, 320, 240};
+    root->SetViewRect(&view);
+  }
+};
+
+void CheckView(const std::string& text, uint32_t flags) {
+  static Engine engine;
+  auto* view = new CRichTextView;
+  engine.root->AddObject(view);
+  view->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (flags & MARKUP_VIEW_URL_LOAD), 0);
+  view->MoveTo(100, 60);
+  view->Show();
+  view->SetFlag400(flags & MARKUP_VIEW_LINKS);
+  const FormatState start = view->GetFormat();
+  view->InsertMarkup(text.c_str());
+  const bool links = flags & MARKUP_VIEW_LINKS;
+  int open = 0;
+  int32_t count = 0;
+  for (RichItem* item = view->GetFirstItem(); item; item = item->next, ++count) {
+    if (item->flags & RICH_ITEM_OBJECT) {
+      check(view->FindObjectById(item->content.object_id) != nullptr);
+      if (item->flags & 0x200) check(links);
+    } else {
+      check(item->height >= 1 && item->height <= RICHVIEW_MAX_FONT_SIZE);
+      check(item->content.bytes[0] != '\0');
+      check(((item->flags & RICH_ITEM_DOUBLE_BYTE) != 0) ==
+            (static_cast<unsigned char>(item->content.bytes[0]) >= 0x81));
+    }
+    if (!links) check((item->flags & (RICH_ITEM_LINK | RICH_ITEM_LINK_FIRST |
+                                      RICH_ITEM_LINK_LAST)) == 0);
+    if (item->flags & RICH_ITEM_LINK_FIRST) check(open++ == 0 && view->GetLinkRegion(item) != 0);
+    if (item->flags & RICH_ITEM_LINK_LAST) check(--open == 0);
+  }
+  check(open == 0 && count == view->GetItemCount());
+  check(view->GetFormat().colour == start.colour && view->GetFormat().style == start.style &&
+        view->GetFormat().size == start.size);
+  // Clearing takes the link items and inline objects with the items.
+  view->Clear();
+  engine.root->DestroyObject(view, false);
 }
 
 }  // namespace
@@ -90,5 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(e.Text() == expected);
   for (const test::RecordedChar& c : e.chars) check(c.colour == 0x123456 && c.style == 0 && c.size == 12);
+
+  CheckView(text, flags);
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "engine/widgets/rich_inline_object.h"
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/control_notify_record.h"
+#include "engine/widgets/rich_text_view.h"
 
 namespace {
 
@@ -134,7 +136,11 @@ void CLinkItem::OnEnter(int32_t, int32_t) {
   if (CEngineObject* owner = FindObjectById(owner_view_)) {
     hover_->SetZ(GetZAbove() + 1.0);
     hover_->SetAlpha(0);
-    hover_->MoveTo(owner->GetX(), owner->GetY());
+    // Over the middle of the owner's text; a plain owner's own middle.
+    CEngineObject* canvas = owner;
+    if (auto* view = dynamic_cast<CRichTextView*>(owner); view && view->GetTextCanvas())
+      canvas = view->GetTextCanvas();
+    hover_->MoveTo(canvas->GetX(), canvas->GetY());
   }
   hover_->Show();
   hover_->Invalidate();

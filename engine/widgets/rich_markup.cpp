@@ -63,7 +63,10 @@ void AppendLink(MarkupTarget& target, std::string_view address, std::string_view
   const uint32_t saved_style = format.style;
   // An empty shown text makes no link: a link with no character would mark
   // an older, unrelated item as its end.
-  if ((target.ViewFlags() & MARKUP_VIEW_LINKS) != 0 && !shown.empty()) {
+  // So does a shown text without one whole character (a lone lead byte).
+  const bool whole = !shown.empty() && (!IsLead(static_cast<unsigned char>(shown[0])) ||
+                                        shown.size() >= 2);
+  if ((target.ViewFlags() & MARKUP_VIEW_LINKS) != 0 && whole) {
     format.colour = MARKUP_LINK_COLOUR;
     format.style |= MARKUP_STYLE_LINK | MARKUP_STYLE_UNDERLINE;
     const uint32_t link_id = target.RegisterLink(address, hover);
@@ -88,6 +91,8 @@ void SetFace(MarkupFormat& format, std::string_view name) {
 }
 
 }  // namespace
+
+bool MarkupTarget::ApplyFormatTag(std::string_view tag) { return ::ApplyFormatTag(*this, tag); }
 
 int32_t ReadMarkupNumber(std::string_view text) {
   size_t i = 0;
@@ -137,8 +142,8 @@ bool ApplyFormatTag(MarkupTarget& target, std::string_view tag) {
   if (size_t at = tag.find("size="); at != std::string_view::npos) {
     int32_t size = ReadMarkupNumber(tag.substr(at + 5));
     if (size > target.MaxFontSize()) size = target.MaxFontSize();
-    // A size of 0 or below cannot be laid out; the smallest drawable one.
-    if (size < 1) size = 1;
+    // 0 or below is stored as it is; the view gives such characters its
+    // smallest size when it makes their items.
     format.size = size;
     taken = true;
   }
@@ -166,8 +171,8 @@ bool ApplyFormatTag(MarkupTarget& target, std::string_view tag) {
     SplitByComma(ValueOf(tag, at, 9), fields);
     if (fields.size() >= 2) {
       const int32_t flag = fields.size() > 2 ? TagValueToBool(fields[2]) : 0;
-      const std::string* extra = fields.size() > 3 ? &fields[3].text : nullptr;
-      taken = target.OnUrlLoad(fields[1].text, fields[0].text, flag, extra) != 0;
+      const char* extra = fields.size() > 3 ? fields[3].text.c_str() : nullptr;
+      taken = target.OnUrlLoad(fields[1].text.c_str(), fields[0].text.c_str(), flag, extra) != 0;
     }
   }
   return taken;
@@ -246,7 +251,7 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
         continue;
       }
       if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
-        if (ApplyFormatTag(target, std::string_view(p, 2))) {
+        if (target.ApplyFormatTag(std::string_view(p, 2))) {
           p += 2;
         } else {
           p += append_one(p);
@@ -273,7 +278,7 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
         continue;
       }
       const std::string_view tag(p + 1, static_cast<size_t>(close - p - 1));
-      if (ApplyFormatTag(target, tag) || target.ApplyObjectTag(tag)) {
+      if (target.ApplyFormatTag(tag) || target.ApplyObjectTag(tag)) {
         p = close + 1;
       } else {
         p += append_one(p);

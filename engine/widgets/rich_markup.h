@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-constexpr int32_t MARKUP_FACE_NAME_SIZE = 32;  // 31 bytes and a NUL
+#include "engine/widgets/rich_item.h"
+
+constexpr int32_t MARKUP_FACE_NAME_SIZE = RICH_FACE_NAME_SIZE;  // 31 bytes and a NUL
 
 // Style bits of the format state.
 constexpr uint32_t MARKUP_STYLE_ITALIC = 0x10;
@@ -24,12 +26,8 @@ constexpr uint32_t MARKUP_VIEW_URL_LOAD = 0x800;  // "url_load=" goes to OnUrlLo
 
 constexpr uint32_t MARKUP_LINK_COLOUR = 0xFF0000;  // COLORREF blue
 
-struct MarkupFormat {
-  int32_t size = 12;
-  char face[MARKUP_FACE_NAME_SIZE] = {};
-  uint32_t colour = 0;  // COLORREF 0x00BBGGRR
-  uint32_t style = 0;
-};
+// The format the next character takes: the view's own format state.
+using MarkupFormat = FormatState;
 
 // One object tag, read but not yet placed.
 struct MarkupObjectTag {
@@ -62,14 +60,20 @@ class MarkupTarget {
   virtual void MarkLinkFirst(uint32_t link_id) = 0;
   // The last item appended is the link's last character.
   virtual void MarkLinkLast() = 0;
-  virtual int32_t OnUrlLoad(std::string_view text, std::string_view target, int32_t flag,
-                            const std::string* extra) = 0;
-  // The object-tag handler; the base reading is ReadObjectTag.  Nonzero when
+  // "url_load=": the shown text, the target, the flag field (0 when absent)
+  // and the fourth field (null when absent).  Its result is the tag's.
+  virtual int32_t OnUrlLoad(const char* text, const char* target, int32_t flag,
+                            const char* extra) = 0;
+  // The format-tag handler; the base reading is the free ApplyFormatTag.
+  // True when the tag is taken.
+  virtual bool ApplyFormatTag(std::string_view tag);
+  // The object-tag handler; the base reading is ReadObjectTag.  True when
   // the tag is taken.
   virtual bool ApplyObjectTag(std::string_view tag) = 0;
 };
 
-// Reads a NUL-terminated text into the target.  Format changes never outlive
+// Reads a NUL-terminated text into the target, offering every tag to the
+// target's ApplyFormatTag and then its ApplyObjectTag.  Format changes never outlive
 // one call: the end of the text, and every "<>", restore the format the call
 // began with.
 void ParseMarkup(MarkupTarget& target, const char* text);

@@ -252,14 +252,6 @@ void CRichTextView::InsertMarkupAndFree(char* text) {
   FreeEventText(uintptr_t(text));
 }
 
-void CRichTextView::ParseMarkup(const char* text) {
-  run_first_ = run_last_ = nullptr;
-  run_count_ = 0;
-  if (text)
-    for (const char* p = text; *p;) p += AppendTextRun(p);
-  FinishLayout();
-}
-
 void CRichTextView::InsertObject(CEngineObject* object) {
   if (!object) return;
   if (object->GetWidth() > text_width_ || object->GetHeight() > text_height_) {

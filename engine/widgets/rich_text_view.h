@@ -18,6 +18,7 @@
 #include "engine/core/mem_pool.h"
 #include "engine/scene/panel_object.h"
 #include "engine/widgets/rich_item.h"
+#include "engine/widgets/rich_markup.h"
 
 class CCanvasObject;
 class CScrollBarControl;
@@ -76,7 +77,9 @@ struct RichPoint {
   int32_t y = 0;
 };
 
-class CRichTextView : public CPanelObject {
+// The view is the markup reader's target: the reader stamps the view's format
+// state on each character and hands it characters, links and objects.
+class CRichTextView : public CPanelObject, public MarkupTarget {
  public:
   CRichTextView();
   ~CRichTextView() override;
@@ -102,9 +105,11 @@ class CRichTextView : public CPanelObject {
   virtual void SetBackgroundImage(const char* name);
   virtual void DrawBackgroundPicture(const ImageFrameRecord* image, int32_t x, int32_t y,
                                      int32_t width, int32_t height);
-  // The markup reader's tag handlers: nothing here.
-  virtual void ApplyFormatTag(const char*) {}
-  virtual void ApplyObjectTag(const char*) {}
+  // The markup reader's tag handlers (the text between the brackets, or a
+  // '#' code): the base language's format keys, and its pictures,
+  // animations and link buttons.  True when the tag is taken.
+  bool ApplyFormatTag(std::string_view tag) override;
+  bool ApplyObjectTag(std::string_view tag) override;
   // The new count of faces; a full table takes nothing.
   virtual int32_t AddFontFace(const char* name);
   // 15
@@ -117,8 +122,7 @@ class CRichTextView : public CPanelObject {
   // 20
   virtual void InsertMarkup(const char* text);
   virtual void InsertObject(CEngineObject* object);
-  // Reads the text into items: here every byte or GBK pair is one
-  // character, without tags.
+  // Reads the markup into items through the tag handlers.
   virtual void ParseMarkup(const char* text);
   virtual void AutoScroll();
   virtual void RequestRedraw();
@@ -143,7 +147,8 @@ class CRichTextView : public CPanelObject {
   virtual void ScrollUp();
   // 40
   virtual void ScrollDown();
-  virtual int32_t OnUrlLoad(const char*, const char*, int32_t, int32_t) { return 0; }
+  // "url_load=" with flag 0x800: nothing here, so the tag shows as text.
+  int32_t OnUrlLoad(const char*, const char*, int32_t, const char*) override { return 0; }
   virtual void OnViewCommand(uintptr_t, uintptr_t) {}
   virtual void OnMouseMove(int32_t, int32_t) {}
   virtual void OnMouseDrag(int32_t, int32_t) {}
@@ -184,7 +189,7 @@ class CRichTextView : public CPanelObject {
   // Readies an inline object and answers its new item, not yet appended.
   RichItem* AppendObject(CEngineObject* object);
   void AppendRunItem(RichItem* item);
-  void FinishLayout();
+  void FinishLayout() override;
   void AddLinkRegion(RichItem* first, uint32_t link_object_id);
   void RefitObjects();
   RichItem* GetLastItem() { return last_; }
@@ -222,8 +227,22 @@ class CRichTextView : public CPanelObject {
   bool IsVerticalBarShown() const { return vbar_shown_; }
   bool IsHorizontalBarShown() const { return hbar_shown_; }
   size_t GetPoolBytes() const { return pool_.GetTotalBytes(); }
+  // The link object of the region that starts at `first`, 0 for none.
+  uint32_t GetLinkRegion(RichItem* first) const;
+
+  // What the markup reader needs of the view.
+  void BeginMarkup() override;
+  MarkupFormat& Format() override { return format_; }
+  uint32_t ViewFlags() const override { return view_flags_; }
+  int32_t MaxFontSize() const override { return max_font_size_; }
+  void AppendTextRun(const char* bytes, int32_t length) override;
+  uint32_t RegisterLink(std::string_view target, std::string_view hover) override;
+  void MarkLinkFirst(uint32_t link_id) override;
+  void MarkLinkLast() override;
 
  protected:
+  // Places a new inline object for an object tag in the pending run.
+  void PlaceTagObject(const MarkupObjectTag& tag);
   // The gap below a line of height `h`, added to `top`, truncated together.
   int32_t NextLineTop(int32_t top, int32_t h) const;
   int32_t Advance(const RichItem* item) const { return item->width + item->extra_advance; }

@@ -92,4 +92,67 @@ TEST(RichTextDisplay, XServerShowsTheFormattedTextAsTheEngineDrewIt) {
       << "see render-failures/rich_text_display_{shown,expected}.png";
 }
 
+// A notice read from markup: a picture, an animation, colours, bold text and
+// a blue underlined link.  The animation's frames are alike, so that the X
+// server and the headless drawing agree whatever frame each reached.
+constexpr int kNoticeW = 240, kNoticeH = 100;
+
+class MarkupNoticeScene {
+ public:
+  plat::Hwnd Draw() {
+    plat::set_main_window(engine.window());
+    engine.AddPicture("notice", 24, 16, {0x2040C0});
+    engine.AddPicture("star", 14, 14, {0x00C0E0, 0x00C0E0, 0x00C0E0});
+    view = engine.Add(new CRichTextView);
+    view->Create(220, 80, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_REDRAW_AT_ONCE, 0);
+    view->MoveTo(kNoticeW / 2.0, kNoticeH / 2.0);
+    view->SetBackgroundColour(kBackground);
+    view->SetFlag400(true);
+    view->Show();
+    view->Invalidate();
+    view->GetFormat().size = 14;
+    view->InsertMarkup(
+        " <z=notice> <c=255,e=b>系统通知<>: 欢迎 <m=star> #g高手<> 进入!\r\n"
+        "<size=16,color=804000>查看 <url_text=http://tavrel/help,规则说明>, 祝您愉快");
+    view->DoRedraw(false);
+    engine.RunFor(100);
+    return engine.window();
+  }
+
+  test::WidgetEngine engine{kNoticeW, kNoticeH};
+  CRichTextView* view = nullptr;
+};
+
+TEST(RichTextDisplay, XServerShowsAMarkupNoticeAsTheEngineDrewIt) {
+  const test::Rgb expected = test::DrawHeadless<MarkupNoticeScene>();
+  ASSERT_EQ(expected.size(), size_t(kNoticeW * kNoticeH));
+  // The picture and the animation in their own sizes; red, green and the
+  // link's blue.
+  auto count = [&](uint32_t rgb) {
+    int n = 0;
+    for (uint32_t p : expected) n += p == rgb;
+    return n;
+  };
+  EXPECT_EQ(count(0xC04020), 24 * 16);
+  EXPECT_EQ(count(0xE0C000), 14 * 14);
+  // Text is smoothed: count the pixels where one channel stands out.
+  auto strong = [&](int shift) {
+    int n = 0;
+    for (uint32_t p : expected) {
+      const uint32_t c = p >> shift & 0xFF, others = (p & ~(0xFFu << shift)) & 0xFFFFFF;
+      n += c > 0xC0 && (others & 0xFF) < 0x60 && (others >> 8 & 0xFF) < 0x60 &&
+           (others >> 16 & 0xFF) < 0x60;
+    }
+    return n;
+  };
+  EXPECT_GT(strong(16), 20);  // red
+  EXPECT_GT(strong(8), 20);   // green
+  EXPECT_GT(strong(0), 40);   // the link's blue
+
+  const test::Rgb shown = test::ShowOnXServer<MarkupNoticeScene>(kNoticeW, kNoticeH, expected);
+  EXPECT_EQ(test::CountMismatches("rich_text_markup_display", shown, expected, kNoticeW, kNoticeH),
+            0)
+      << "see render-failures/rich_text_markup_display_{shown,expected}.png";
+}
+
 }  // namespace

@@ -73,9 +73,9 @@ class MarkupRecorder : public MarkupTarget {
     chars.back().link = link_id;
   }
   void MarkLinkLast() override { chars.back().marks |= 0x800; }
-  int32_t OnUrlLoad(std::string_view text, std::string_view target, int32_t flag,
-                    const std::string* extra) override {
-    loads.push_back({std::string(text), std::string(target), flag, extra ? *extra : "", extra != nullptr});
+  int32_t OnUrlLoad(const char* text, const char* target, int32_t flag,
+                    const char* extra) override {
+    loads.push_back({text, target, flag, extra ? extra : "", extra != nullptr});
     return url_load_result;
   }
   bool ApplyObjectTag(std::string_view tag) override {

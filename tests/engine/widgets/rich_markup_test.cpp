@@ -84,7 +84,7 @@ const std::vector<MarkupCase>& Cases() {
       {"italic", "<e=i>a", 0, "a:111111:10:12"},
       {"several keys in one tag", "<c=255,e=b,size=20>x", 0, "x:ff:80:20"},
       {"size capped at the view's maximum", "<c=255,e=b,size=20>x", 0, "x:ff:80:16", "", "", 16},
-      {"size below 1 is the smallest", "<size=-5>x<size=abc>y", 0, "xy:111111:0:1"},
+      {"size below 1 is stored as it is", "<size=-5>x<size=abc>y", 0, "x:111111:0:-5|y:111111:0:0"},
       {"huge size", "<size=99999>x<size=99999999999999>y", 0, "xy:111111:0:1000"},
       {"hex colour", "<color=00ff00>x", 0, "x:ff00:0:12"},
       {"bad hex digits are 0", "<color=zz0000>x", 0, "x:0:0:12"},
