@@ -11,6 +11,7 @@
 #include "platform/journal.h"
 #include "platform/input_events.h"
 #include "platform/layer_reset.h"
+#include "platform/web_view_window.h"
 #include "platform/log.h"
 #include "platform/midi_sink.h"
 #include "platform/random.h"
@@ -85,6 +86,7 @@ void shutdown() {
   detail::reset_system_info();
   detail::reset_processes();
   detail::reset_command_arguments();
+  detail::reset_web_views();
   Journal::clear();
   g_backend = Backend::automatic;
   g_ui_thread = 0;

@@ -38,7 +38,12 @@ class HeadlessWindowSystem : public detail::WindowSystem {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = buffers_.find(w);
-      if (it == buffers_.end()) return;
+      if (it == buffers_.end()) {
+        // A child's picture (the link panel's): journalled, shown nowhere.
+        for (const Rect& r : region) e.values.insert(e.values.end(), {r.left, r.top, r.right, r.bottom});
+        Journal::record(std::move(e));
+        return;
+      }
       ScreenBuffer& b = it->second;
       if (b.depth != frame.depth) resize(b, b.width, b.height, frame.depth);
       const int bpp = std::max(1, frame.depth / 8);

@@ -52,6 +52,10 @@ class WindowSystem {
   // only exposure, mirrored windows and the window manager's requests; no
   // program message.  Headless there is nothing to do.
   virtual void service_wait() {}
+  // Child windows that present pixels are drawn above their top-level
+  // window's picture and take the mouse over their rectangle (the
+  // interactive backend); headless they stay records.
+  virtual bool draws_child_windows() { return false; }
   virtual int screen_depth() = 0;
   virtual Size screen_size() = 0;
   virtual Rect work_area() = 0;

@@ -26,6 +26,7 @@
 #include "shell/hall_cipher.h"
 #include "shell/platform_helpers.h"
 #include "shell/tiny_global.h"
+#include "shell/url_scheme_handler.h"
 
 namespace {
 
@@ -444,11 +445,9 @@ std::string CGameAppBase::MakeSignedUrl(const char* url, bool sign) {
 
 std::string CGameAppBase::MakeSignedUrlWith(const char* url, bool sign,
                                             const std::string& sign_text) {
-  std::string out = url ? url : "";
+  const std::string out = url ? url : "";
   if (!sign) return out;
-  out += out.find('?') == std::string::npos ? '?' : '&';
-  out += Format("uid=%d&sign=%s", cmd_.userId, sign_text.c_str());
-  return out;
+  return AppendUrlQuery(out, Format("uid=%d&sign=%s", cmd_.userId, sign_text.c_str()));
 }
 
 void CGameAppBase::OpenUrl(const char* url, bool sign) {

@@ -22,6 +22,7 @@
 #include "platform/transfer.h"
 #include "platform/window.h"
 #include "shell/game_app_base.h"
+#include "shell/url_scheme_handler.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ intptr_t CGameFrameWnd::WindowProc(uint32_t message, uintptr_t wparam, uintptr_t
       return 0;
     case kMsgSystemText:
       OnSystemTextMessage(reinterpret_cast<const char*>(wparam));
+      return 0;
+    case kUrlSchemeMessage:  // a web control's page passed on to its parent
+      RunUrlSchemeMessage(wparam);
       return 0;
     default:
       return COrvalisWnd::WindowProc(message, wparam, lparam);

@@ -11,6 +11,7 @@
 
 #include "platform/gbk.h"
 #include "platform/init.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
@@ -65,6 +66,9 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   ~SdlWindowSystem() override {
     remove_dialogs();
+    for (auto& [hwnd, c] : children_)
+      if (c.texture) SDL_DestroyTexture(c.texture);
+    children_.clear();
     g_system = nullptr;
     set_queue_waker(nullptr);
     for (auto& [hwnd, w] : windows_) Release(w);
@@ -105,6 +109,13 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   void destroyed(Hwnd hwnd) override {
+    if (auto c = children_.find(hwnd); c != children_.end()) {
+      const Hwnd top = c->second.top;
+      if (c->second.texture) SDL_DestroyTexture(c->second.texture);
+      children_.erase(c);
+      ShowTop(top);
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(memory_mutex_);
       if (auto m = memory_.find(hwnd); m != memory_.end()) {
@@ -131,6 +142,10 @@ class SdlWindowSystem : public detail::WindowSystem {
       }
     }
     if (!on_ui_thread()) return;
+    if (s.kind == WindowKind::child) {
+      ChildChanged(s);
+      return;
+    }
     auto it = windows_.find(s.hwnd);
     if (it == windows_.end()) return;
     SdlWindow& w = it->second;
@@ -189,7 +204,11 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
     if (!on_ui_thread()) return;
     auto it = windows_.find(hwnd);
-    if (it == windows_.end() || !it->second.texture) return;
+    if (it == windows_.end()) {
+      PresentChild(hwnd, region, frame);
+      return;
+    }
+    if (!it->second.texture) return;
     SdlWindow& w = it->second;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
     for (const Rect& r : region) {
@@ -197,7 +216,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       if (c.empty()) continue;
       Upload(w, c, frame);
     }
-    Show(w);
+    ShowTop(hwnd);
   }
 
   // The frame as presented: the texture is copied again and the renderer's
@@ -224,7 +243,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     p.depth = 32;
     p.stride = width * 4;
     p.rows.resize(size_t(p.stride) * size_t(height));
-    if (SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr) != 0 ||
+    if (SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr) != 0 || !DrawChildren(hwnd, w) ||
         SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, p.rows.data(),
                              p.stride) != 0) {
       log_line("SDL_RenderReadPixels failed: %s", SDL_GetError());
@@ -244,8 +263,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     for (int i = 0; i < n; ++i) {
       if (events[i].window.event != SDL_WINDOWEVENT_EXPOSED) continue;
       auto id = by_id_.find(events[i].window.windowID);
-      if (id == by_id_.end()) continue;
-      if (auto it = windows_.find(id->second); it != windows_.end()) Show(it->second);
+      if (id != by_id_.end()) ShowTop(id->second);
     }
     MirrorMemoryWindows();
   }
@@ -261,7 +279,9 @@ class SdlWindowSystem : public detail::WindowSystem {
       if (e.type == g_wake_event) continue;
       if (e.type != SDL_WINDOWEVENT) {
         auto id = by_id_.find(input_event_window_id(e));
-        if (id != by_id_.end()) handle_input_event(e, id->second);
+        if (id == by_id_.end()) continue;
+        SDL_Event routed = e;
+        handle_input_event(routed, RouteToChild(routed, id->second));
         continue;
       }
       if (auto m = mirror_ids_.find(e.window.windowID); m != mirror_ids_.end()) {
@@ -273,7 +293,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       const Hwnd hwnd = id->second;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-          if (auto it = windows_.find(hwnd); it != windows_.end()) Show(it->second);
+          ShowTop(hwnd);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           window_focus(hwnd, true);
@@ -312,6 +332,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
+  bool draws_child_windows() override { return true; }
 
   SDL_Window* WindowOf(Hwnd hwnd) const {
     auto it = windows_.find(hwnd);
@@ -491,6 +512,121 @@ class SdlWindowSystem : public detail::WindowSystem {
     SDL_UpdateTexture(w.texture, &dst, row_.data(), c.width() * 4);
   }
 
+  // ---- child windows with pixels (the web view's link panel) ----------------
+  // A child that presents keeps its picture in a texture of its top-level
+  // window's renderer, drawn above that window's picture wherever the child
+  // and all its parents are shown; the mouse over it goes to it.
+
+  struct ChildPixels {
+    Hwnd top = 0;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+
+  // The top-level window under `w` (one of ours) and w's client origin in
+  // that window's client; 0 when there is none.  `shown`: w and every parent
+  // visible.
+  Hwnd TopOf(Hwnd w, Point& origin, bool& shown) const {
+    origin = Point{};
+    shown = true;
+    detail::WindowState s;
+    while (detail::window_state(w, s)) {
+      shown = shown && s.visible;
+      if (s.kind != WindowKind::child) return windows_.count(w) ? w : 0;
+      origin.x += s.rect.left;
+      origin.y += s.rect.top;
+      w = s.parent;
+    }
+    return 0;
+  }
+
+  void PresentChild(Hwnd hwnd, const std::vector<Rect>& region, const PixelView& frame) {
+    Point origin;
+    bool shown;
+    const Hwnd top = TopOf(hwnd, origin, shown);
+    if (!top || frame.depth != 32) return;  // only the layer's own 32-bit pictures
+    SdlWindow& tw = windows_[top];
+    ChildPixels& c = children_[hwnd];
+    c.top = top;
+    const Rect client = client_rect(hwnd);
+    if (!c.texture || c.width != client.width() || c.height != client.height()) {
+      if (c.texture) SDL_DestroyTexture(c.texture);
+      c.width = client.width();
+      c.height = client.height();
+      c.texture = c.width > 0 && c.height > 0
+                      ? SDL_CreateTexture(tw.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, c.width, c.height)
+                      : nullptr;
+      if (!c.texture) return;
+      SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    }
+    const Rect bounds = intersect(client, Rect{0, 0, frame.width, frame.height});
+    for (const Rect& r : region) {
+      const Rect x = intersect(r, bounds);
+      if (x.empty()) continue;
+      const SDL_Rect dst{x.left, x.top, x.width(), x.height()};
+      SDL_UpdateTexture(c.texture, &dst, frame.bits + size_t(x.top) * frame.stride + size_t(x.left) * 4,
+                        frame.stride);
+    }
+    ShowTop(top);
+  }
+
+  // A child moved, resized, shown or hidden: its top-level window is shown
+  // again (its children with pixels may have moved with it).
+  void ChildChanged(const detail::WindowState& s) {
+    Point origin;
+    bool shown;
+    if (const Hwnd top = TopOf(s.hwnd, origin, shown)) ShowTop(top);
+  }
+
+  bool DrawChildren(Hwnd top, SdlWindow& w) {
+    for (auto& [hwnd, c] : children_) {
+      Point origin;
+      bool shown;
+      if (c.top != top || !c.texture || TopOf(hwnd, origin, shown) != top || !shown) continue;
+      const SDL_Rect dst{origin.x, origin.y, c.width, c.height};
+      if (SDL_RenderCopy(w.renderer, c.texture, nullptr, &dst) != 0) return false;
+    }
+    return true;
+  }
+
+  // The child with pixels under a mouse event of `top`, the event's point
+  // made its client's; `top` itself when there is none or the mouse is
+  // captured (the capture decides then).
+  Hwnd RouteToChild(SDL_Event& e, Hwnd top) {
+    int* x = nullptr;
+    int* y = nullptr;
+    if (e.type == SDL_MOUSEMOTION) {
+      x = &e.motion.x;
+      y = &e.motion.y;
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      x = &e.button.x;
+      y = &e.button.y;
+    }
+    if (!x || capture_window()) return top;
+    for (auto& [hwnd, c] : children_) {
+      Point origin;
+      bool shown;
+      if (c.top != top || TopOf(hwnd, origin, shown) != top || !shown) continue;
+      if (*x < origin.x || *y < origin.y || *x >= origin.x + c.width || *y >= origin.y + c.height)
+        continue;
+      *x -= origin.x;
+      *y -= origin.y;
+      return hwnd;
+    }
+    return top;
+  }
+
+  // A top-level window's picture with its children's above it.
+  void ShowTop(Hwnd hwnd) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.renderer) return;
+    SdlWindow& w = it->second;
+    if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    DrawChildren(hwnd, w);
+    SDL_RenderPresent(w.renderer);
+  }
+
   // The renderer's buffer is undefined after a present: the whole texture
   // is copied every time.
   static void Show(SdlWindow& w) {
@@ -505,6 +641,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Uint32, Hwnd> mirror_ids_;
   bool mirrors_shown_ = false;
   std::map<Hwnd, SdlWindow> windows_;
+  std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
   std::vector<uint32_t> row_;
 };

@@ -1,0 +1,45 @@
+// Internal to the platform layer: what both web-view backends share, their
+// child window and the completion that comes at the owner's next pass.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/web_view.h"
+#include "platform/window.h"
+
+namespace plat::detail {
+
+class WebViewWindow : public WebView, public WindowProc {
+ public:
+  explicit WebViewWindow(WebView::Events events);
+  ~WebViewWindow() override;
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
+
+  Hwnd window() const override { return hwnd_; }
+  intptr_t on_message(Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) final;
+
+ protected:
+  bool CreateWindow(Hwnd parent, Rect r, const char* class_name, bool visible);
+  void MoveWindow(Rect r);
+  void ShowWindow(bool visible);
+  // True when the hook cancels the navigation.
+  bool AskBeforeNavigate(const std::string& url);
+  // OnCompletion runs at the owner's next pass, once a post.
+  void PostCompletion();
+  virtual void OnCompletion() = 0;
+  // navigate_error when `status` is not 0, then document_complete; the
+  // view may be gone when it returns, so it is the caller's last act.
+  void Report(const std::string& url, int status);
+  virtual intptr_t OnWindowMessage(Hwnd, uint32_t, uintptr_t, uintptr_t) { return 0; }
+
+ private:
+  WebView::Events events_;
+  Hwnd hwnd_ = 0;
+  std::shared_ptr<bool> alive_;
+};
+
+void reset_web_views();  // scripted errors forgotten
+
+}  // namespace plat::detail

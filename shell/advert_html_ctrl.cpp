@@ -1,0 +1,48 @@
+#include "shell/advert_html_ctrl.h"
+
+#include <memory>
+#include <string>
+
+#include "shell/url_list_file.h"
+#include "shell/url_scheme_handler.h"
+
+void CAdvertHtmlCtrl::OnBeforeNavigate2(const char* url, uint32_t flags, const char* target_frame,
+                                        const std::vector<uint8_t>& post_data,
+                                        const char* headers, bool* cancel) {
+  auto handler = std::make_unique<CUrlSchemeHandler>(url ? url : "", this, app_);
+  if (handler->Dispatch()) {
+    if (handler->IsPosted()) {
+      handler.release();  // the open message owns it now
+    } else if (forward_close_ && handler->IsCommand("memberclose") &&
+               PostUrlSchemeHandler(GetParentHwnd(), handler.get())) {
+      handler.release();
+    }
+    *cancel = true;
+    return;
+  }
+  // The browser's own page for a cancelled navigation is an error too.
+  if (LowerHost(url ? url : "").find("navcancl.") != std::string::npos) error_ = true;
+  handler.reset();
+  CHtmlCtrl::OnBeforeNavigate2(url, flags, target_frame, post_data, headers, cancel);
+}
+
+void CAdvertHtmlCtrl::OnDocumentComplete(const char* url) {
+  const std::string u = url ? url : "";
+  if (!u.empty() && LowerHost(u).find("about:blank") == std::string::npos && !error_)
+    loaded_ = true;
+}
+
+bool CAdvertHtmlCtrl::ClickElementByText(const char* text) {
+  plat::WebView* view = GetWebView();
+  return view && text && view->click_element_by_text(text);
+}
+
+void CAdvertHtmlCtrl::OnNavigateErrorEvent(const char* url, const char* frame, int status,
+                                           bool* cancel) {
+  OnNavigateError(url, frame, status, cancel);
+}
+
+void CAdvertHtmlCtrl::OnNavigateError(const char*, const char*, int, bool* cancel) {
+  error_ = true;
+  if (cancel) *cancel = false;
+}

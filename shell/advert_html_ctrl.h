@@ -1,0 +1,42 @@
+// The advert bar's web control: the filtered child view with the client's
+// URL scheme.  Navigations to the scheme are handled (and cancelled) here;
+// the control notes a failed navigation, a completed page, and may pass the
+// close command on to its parent window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shell/fix_html_view.h"
+
+class CGameAppBase;
+
+class CAdvertHtmlCtrl : public CHtmlCtrl {
+ public:
+  // The application signs and opens pages and posts to the hall; null
+  // leaves the scheme's URLs handled but without effect.
+  explicit CAdvertHtmlCtrl(CGameAppBase* app = nullptr) : app_(app) {}
+  void SetApp(CGameAppBase* app) { app_ = app; }
+
+  void OnBeforeNavigate2(const char* url, uint32_t flags, const char* target_frame,
+                         const std::vector<uint8_t>& post_data, const char* headers,
+                         bool* cancel) override;
+  void OnDocumentComplete(const char* url) override;
+  // Clicks every element of the page whose text is `text`, byte for byte.
+  virtual bool ClickElementByText(const char* text);
+  void OnNavigateErrorEvent(const char* url, const char* frame, int status,
+                            bool* cancel) override;
+  // Notes the error and lets the browser go on.
+  virtual void OnNavigateError(const char* url, const char* frame, int status, bool* cancel);
+
+  bool HasError() const { return error_; }
+  bool IsLoaded() const { return loaded_; }
+  bool GetForwardClose() const { return forward_close_; }
+  void SetForwardClose(bool on) { forward_close_ = on; }
+
+ private:
+  CGameAppBase* app_;
+  bool error_ = false;
+  bool loaded_ = false;
+  bool forward_close_ = false;
+};
