@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/resources/tone_wave.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -22,30 +24,7 @@ void put32(Bytes& b, uint32_t v) {
   put16(b, v >> 16);
 }
 
-Bytes tone(double freq, double seconds) {
-  const uint32_t rate = 22050;
-  const auto n = uint32_t(rate * seconds);
-  Bytes b;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  put32(b, 36 + n * 2);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(b, 16);
-  put16(b, 1);  // PCM
-  put16(b, 1);  // mono
-  put32(b, rate);
-  put32(b, rate * 2);
-  put16(b, 2);
-  put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  put32(b, n * 2);
-  for (uint32_t i = 0; i < n; ++i) {
-    double t = double(i) / rate;
-    double envelope = std::min(1.0, double(n - i) / (rate * 0.03)) * std::min(1.0, t / 0.005);
-    auto s = int16_t(std::lround(9000.0 * envelope * std::sin(2 * 3.14159265358979 * freq * t)));
-    put16(b, uint16_t(s));
-  }
-  return b;
-}
+Bytes tone(double freq, double seconds) { return ToneWave(freq, seconds); }
 
 Bytes icon() {
   const int size = 32;

@@ -24,9 +24,9 @@ inline std::string Decimal(uint64_t v) { return std::to_string(v); }
 // An engine object that records the events it is given: "Name event p1 p2",
 // with p1 written as "body" when it is the body being dispatched.  A text
 // that it takes over (80000060) is recorded and freed.
-class RecordingObject : public CEngineObject {
+class NotifyRecordingObject : public CEngineObject {
  public:
-  RecordingObject(const char* name, CallLog* log, const uint8_t** body)
+  NotifyRecordingObject(const char* name, CallLog* log, const uint8_t** body)
       : name_(name), log_(log), body_(body) {}
   uint32_t OnEvent(EngineEvent* e) override {
     std::string p1;
@@ -227,8 +227,8 @@ class FakeGameApp : public CGameAppServices {
   const uint8_t* dispatched_body = nullptr;  // written "body" in event lines
   FakeTableWindow table_wnd{&log};
   FakeGameView game_view{&log};
-  RecordingObject main_game{"view", &log, &dispatched_body};
-  RecordingObject sub_system{"host", &log, &dispatched_body};
+  NotifyRecordingObject main_game{"view", &log, &dispatched_body};
+  NotifyRecordingObject sub_system{"host", &log, &dispatched_body};
   bool has_table_wnd = true, has_view = true, has_host = true, has_main_window = true;
   CGameChannel* game_channel = nullptr;
   plat::Hwnd main_wnd = 0x1001, hall_wnd = 0;

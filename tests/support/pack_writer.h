@@ -1,33 +1,15 @@
-// Builds resource packs for tests: the header, a directory of 32-byte records
-// and the entries' data, with both counts set to the number of entries.
+// Builds resource packs for tests (the engine's own pack writer), and patches
+// built packs for malformed ones.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "engine/core/name_key.h"
+#include "engine/core/resource_pack_writer.h"
 
 namespace test {
 
-class PackWriter {
- public:
-  // `name` is the resource name (back.imge); `extension` the file's lower-case
-  // extension (".png"), whose hash goes into the record.
-  PackWriter& add(std::string_view name, std::string_view extension, std::string_view data);
-  std::vector<uint8_t> build() const;
-  // Writes the built pack to an OS path.
-  void write(const std::string& os_path) const;
-
- private:
-  struct Item {
-    NameKey key;
-    uint32_t extension_hash;
-    std::string data;
-  };
-  std::vector<Item> items_;
-};
+using PackWriter = CResourcePackWriter;
 
 // Little-endian patching of built packs, for malformed ones.
 void put_u32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);

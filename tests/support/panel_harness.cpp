@@ -1,5 +1,7 @@
 #include "tests/support/panel_harness.h"
 
+#include "tests/support/pack_writer.h"
+
 namespace test {
 
 uint32_t SkinColour(std::string_view name, int frame) {
@@ -9,6 +11,16 @@ uint32_t SkinColour(std::string_view name, int frame) {
   h = (h ^ uint32_t(frame)) * 16777619u;
   const uint32_t colour = (h ^ h >> 24) & 0xFFFFFF;
   return colour == 0xFF00FF ? 0xFE00FF : colour;  // never the transparent key
+}
+
+std::vector<uint8_t> SkinPack(const std::vector<SkinPicture>& pictures) {
+  PackWriter pack;
+  for (const SkinPicture& p : pictures) {
+    std::vector<uint32_t> colours;
+    for (int f = 0; f < p.frames; ++f) colours.push_back(SkinColour(p.name, f));
+    pack.add(p.name + ".imge", ".gif", SolidGif(p.width, p.height, colours));
+  }
+  return pack.build();
 }
 
 }  // namespace test

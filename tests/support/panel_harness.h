@@ -38,10 +38,15 @@ struct SkinPicture {
 // from the name, so a test can tell pictures and frames apart on screen.
 uint32_t SkinColour(std::string_view name, int frame = 0);
 
+// One resource pack of the pictures, frame f of each filled with
+// SkinColour(name, f): a skin a table window loads itself.
+std::vector<uint8_t> SkinPack(const std::vector<SkinPicture>& pictures);
+
 template <class Bed>
 class PanelScene : public Bed {
  public:
-  explicit PanelScene(int width = 320, int height = 240) : Bed(width, height) {
+  explicit PanelScene(int width = 320, int height = 240, CViewObject* root = nullptr)
+      : Bed(width, height, root) {
     plat::set_main_window(this->window());
     recorder_ = this->Add(new RecordingObject);
   }

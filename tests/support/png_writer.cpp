@@ -1,21 +1,15 @@
 #include "tests/support/png_writer.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "platform/png_writer.h"
+
 namespace test {
 
 bool WritePng(const std::string& os_path, const uint8_t* bgra, int32_t width, int32_t height) {
-  if (!bgra || width <= 0 || height <= 0) return false;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = uint32_t(width);
-  image.height = uint32_t(height);
-  image.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&image, os_path.c_str(), 0, bgra, width * 4, nullptr) != 0;
+  return plat::write_png(os_path, bgra, width, height);
 }
 
 std::string WriteFailurePng(const std::string& name, const uint8_t* bgra, int32_t width,

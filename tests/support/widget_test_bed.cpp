@@ -27,10 +27,11 @@ plat::Rgb RgbOf(uint32_t colour) {
 
 }  // namespace
 
-WidgetEngine::WidgetEngine(int width, int height) : width_(width), height_(height) {
+WidgetEngine::WidgetEngine(int width, int height, CViewObject* root)
+    : width_(width), height_(height) {
   host_.Create("widgets", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, width, height}, 0);
   resources_ = new CResourceModule;
-  root_ = new CViewObject;
+  root_ = root ? root : new CViewObject;
   host_.StartEngine(root_, resources_);
   GameCore& core = *host_.GetCore();
   objects_ = dynamic_cast<CObjectModule*>(core.GetModule(ORVALIS_MODULE_OBJECT));
@@ -45,7 +46,8 @@ WidgetEngine::WidgetEngine(int width, int height) : width_(width), height_(heigh
 
 WidgetEngine::~WidgetEngine() = default;
 
-WidgetTestBed::WidgetTestBed(int width, int height) : WidgetEngine(width, height) {
+WidgetTestBed::WidgetTestBed(int width, int height, CViewObject* root)
+    : WidgetEngine(width, height, root) {
   plat::use_box_glyphs_for_test();
   plat::Journal::clear();
 }
@@ -68,8 +70,7 @@ void WidgetEngine::LoadPack(std::vector<uint8_t> pack) {
   root_->LoadPackMemory(packs_.back().data(), uint32_t(packs_.back().size()));
 }
 
-void WidgetEngine::AddPicture(std::string_view name, int width, int height,
-                               const std::vector<uint32_t>& colours) {
+std::string SolidGif(int width, int height, const std::vector<uint32_t>& colours) {
   // GIF colour maps hold a power of two of entries.
   std::vector<plat::Rgb> palette;
   for (uint32_t c : colours) palette.push_back(RgbOf(c));
@@ -86,8 +87,12 @@ void WidgetEngine::AddPicture(std::string_view name, int width, int height,
     frames.push_back(std::move(frame));
   }
   const Bytes gif = write_gif(uint32_t(width), uint32_t(height), palette, frames);
-  LoadPack(PackWriter()
-               .add(std::string(name) + ".imge", ".gif", std::string(gif.begin(), gif.end()))
+  return std::string(gif.begin(), gif.end());
+}
+
+void WidgetEngine::AddPicture(std::string_view name, int width, int height,
+                               const std::vector<uint32_t>& colours) {
+  LoadPack(PackWriter().add(std::string(name) + ".imge", ".gif", SolidGif(width, height, colours))
                .build());
 }
 

@@ -32,13 +32,19 @@ class CResourceModule;
 
 namespace test {
 
+// A GIF of `width` x `height` whose frame i is filled with colours[i]
+// (COLORREF).
+std::string SolidGif(int width, int height, const std::vector<uint32_t>& colours);
+
 // Colours (COLORREF) of the four frames of the bed's button pictures.
 constexpr uint32_t kFrameColours[4] = {0x0000C0, 0x00C000, 0xC00000, 0x808080};
 
 class WidgetEngine {
  public:
-  // A visible window of that client size at the screen's corner.
-  explicit WidgetEngine(int width = 320, int height = 240);
+  // A visible window of that client size at the screen's corner.  `root`,
+  // when given, is the engine's root view in place of a plain one (a table
+  // window); the engine owns it.
+  explicit WidgetEngine(int width = 320, int height = 240, CViewObject* root = nullptr);
   virtual ~WidgetEngine();
   WidgetEngine(const WidgetEngine&) = delete;
   WidgetEngine& operator=(const WidgetEngine&) = delete;
@@ -137,7 +143,7 @@ class HeadlessPlatformHolder {
 
 class WidgetTestBed : private HeadlessPlatformHolder, public WidgetEngine {
  public:
-  explicit WidgetTestBed(int width = 320, int height = 240);
+  explicit WidgetTestBed(int width = 320, int height = 240, CViewObject* root = nullptr);
 
   HeadlessPlatform& platform() { return platform_; }
 

@@ -1,0 +1,259 @@
+// The main window's root engine object: it draws the borderless window's own
+// frame (top bar with icon, title and window buttons, left, right and bottom
+// borders), tiles the table under the game view with its halo and corners,
+// lays out the game view ("MainGame") and the side bar ("SubSystem") for any
+// work area, and lets the player fit, restore, minimise and drag the window
+// through the top bar.  This game's table window derives from it and loads
+// the skin, makes the children and replaces the top bar.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rect.h"
+#include "engine/render/image_record.h"
+#include "shell/app_table_window.h"
+#include "shell/frame_app_services.h"
+
+class CButtonControl;
+class CCanvasObject;
+class CEventSequencer;
+class CGameAppBase;
+class CGlyphTextControl;
+class CImageObject;
+
+// The events of the window buttons and the top bar.
+constexpr uint32_t kTableEventSettings = 80000085;
+constexpr uint32_t kTableEventHelp = 80000086;
+constexpr uint32_t kTableEventShop = 80000087;
+constexpr uint32_t kTableEventClose = 80000088;
+constexpr uint32_t kTableEventFit = 80000093;
+constexpr uint32_t kTableEventMinimise = 80000094;
+constexpr uint32_t kTableEventDrag = 80000095;
+constexpr uint32_t kTableEventDragBegin = 80000096;
+constexpr uint32_t kTableEventDragEnd = 80000097;
+
+// The layout values the side-bar panels read from the engine core.
+constexpr int32_t kLayoutTabRow = 50007;
+constexpr int32_t kLayoutListHeader = 50008;
+constexpr int32_t kLayoutListRow = 50009;
+constexpr int32_t kLayoutTableColumn = 50010;
+constexpr int32_t kLayoutScrollThickness = 50011;
+constexpr int32_t kLayoutPopupCount = 50012;
+// The core's string setting naming the horizontal scroll bar's back picture.
+constexpr int32_t kScrollBackSetting = 27;
+
+// The frame's depths.
+constexpr double kFrameSideDepth = 100000.0;
+constexpr double kFrameBottomDepth = 100001.0;
+constexpr double kFrameTopDepth = 100100.0;
+// A frame canvas whose picture is missing, and the colour key of one with it.
+constexpr uint32_t kFrameFallbackColour = 0x4CB122;
+constexpr uint32_t kFrameKeyColour = 0xFF00FF;
+// The title canvas follows the top bar in place, depth and visibility.
+constexpr uint32_t kTitleLink = 0x1980A3;
+
+// The margins of the game view and the side bar inside the window.
+constexpr int32_t kTableMarginLeft = 4;
+constexpr int32_t kTableMarginTop = 25;
+constexpr int32_t kTableMarginBottom = 4;
+constexpr int32_t kTableMarginRight = 4;
+
+// What the table window asks of the splitter bar between the game view and
+// the side bar.  The side panels' bar implements it: their library stands
+// above the shell's, so the window knows the bar only through this and
+// makes it through CGameTableWnd::NewSplitterBar.
+class CTableSplitter {
+ public:
+  virtual ~CTableSplitter() = default;
+  // The bar's engine object, which the window sizes, places and shows.
+  virtual CEngineObject* GetSplitterObject() = 0;
+  // Lays out the bar's own parts after the window sized and moved it.
+  virtual void Arrange() = 0;
+  virtual int32_t SetCollapsed(int32_t flag) = 0;
+  virtual bool IsCollapsed() = 0;
+  virtual bool IsExpanded() = 0;
+};
+
+class CGameTableWnd : public CAppTableWindow, public CFrameTableWindow {
+ public:
+  // `app` gives the title, its colour, the main game's entry and the match
+  // mode; a window without one (a test's) skips those.
+  explicit CGameTableWnd(CGameAppBase* app = nullptr);
+  ~CGameTableWnd() override;
+
+  // ---- the view's replaced operations ----------------------------------
+  // The engine's creation hook runs the creation.
+  void OnCreate() override { CreateMatchWaitUI(); }
+  void OnViewResized() override { LayoutChildren(); }
+  void OnInitDone() override;
+  uint32_t OnEvent(EngineEvent* event) override;
+  uint32_t GetObjectId() override { return GetId(); }
+
+  // Names the object "GameFrame" and builds the skin, the table and the
+  // children, in that order (and, in match mode, the match wait objects).
+  virtual void CreateMatchWaitUI();
+  // Lays out the side bar, the game view, the table and the match objects.
+  virtual void LayoutChildren();
+
+  // ---- slots 1 to 13 ---------------------------------------------------
+  virtual void InitLayoutValues();
+  virtual void LoadSkins() {}
+  virtual void CreateTableBackground();
+  virtual void CreateFrame();
+  virtual void LayoutFrameLeft();
+  virtual void LayoutFrameRight();
+  virtual void LayoutFrameBottom();
+  // Sizes and places the splitter between the game view and the side bar.
+  virtual void LayoutSplitterBackground();
+  virtual void CreateFrameSkin();
+  virtual void CreateChildren() {}
+  // Keep the object, name it and add it as a child object.
+  virtual void SetGameView(CViewObject* view);
+  virtual void SetSubSystem(CViewObject* host);
+  virtual int32_t GetSideBarWidth();
+
+  // ---- slots 14 to 28: match state and sign-up results -----------------
+  // The enter replies and most screens are declared by CAppTableWindow and
+  // CTableWindowServices (slots 14 to 26, 27 and 28).
+
+  // ---- slots 29 to 36 ----------------------------------------------------
+  virtual void OnExitRequest() {}
+  virtual void QuitGame() {}
+  virtual void OpenCharacterShop(int32_t /*character*/) {}
+  virtual void OnCharacterOperation() {}  // nothing, here and in the game's window
+  virtual void OnSignUpButton() {}
+  virtual void OnGiveUpButton() {}
+  virtual void OnPlayerBoardClicked(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void StartDelayedEvent(int32_t /*user_id*/) {}
+
+  // ---- slots 37 to 46: window control and the top bar's buttons --------
+  virtual void ToggleFitWindow();
+  virtual void MinimizeWindow();
+  virtual void DragWindow();
+  // (x, y): the press in the window's client coordinates.
+  virtual void BeginDrag(int32_t x, int32_t y);
+  virtual void EndDrag();
+  virtual void OnSettingsButton() {}
+  virtual void OnHelpButton() {}
+  virtual void OnShopButton() {}
+  int32_t GetMinTrackWidth() override;
+  int32_t GetMinTrackHeight() override;
+
+  // ---- slots 47 to 77: boards, match screens and user events -----------
+  // Declared here where no base declares them; filled by the derived
+  // windows of the events, the match screens and the player details.
+  void ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) override {}
+  virtual void LayoutUserListBar(int32_t /*user_id*/, int32_t /*hold*/) {}
+  virtual void ShowAutoPlaying(int32_t /*on*/) {}
+  virtual void ShowMatchResult(const uint8_t* /*record*/, uint32_t /*length*/) {}
+  virtual void OnMatchEnd(const uint8_t* /*payload*/, uint32_t /*length*/) {}
+  virtual void HideMatchBoards() {}
+  virtual void RequestMatchInfo() {}
+  virtual void ShowMatchPlayerDetail(const uint8_t* /*record*/, uint32_t /*length*/) {}
+  void ShowPlayerDetail(const uint8_t* /*user*/) override {}
+  virtual void ShowMatchWelcome() {}
+  void OnLookerEnter(uint8_t* /*user*/) override {}
+  virtual void OnReplayEvent3() {}
+
+  // ---- what the main frame asks ------------------------------------------
+  bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }
+  void ShowQuitConfirmBoard() override {}
+  void ShowForceExitDialog() override {}
+  bool IsFitted() override { return fitted != 0; }
+
+  // ---- non-virtual -------------------------------------------------------
+  // Whether the main window's size equals the work area's (positions are
+  // not compared); stores the answer in fillsWorkArea.
+  int32_t IsFullWorkArea();
+  void SetSideBarWidth(int32_t width) { sideBarWidth = width; }
+  void SetShownSideBarWidth(int32_t width) { shownSideBarWidth = width; }
+  CViewObject* GetGameView() { return gameView; }
+  CViewObject* GetSubSystem() { return subSystem; }
+  CTableSplitter* GetSplitter() { return splitter; }
+
+  // The rectangles the layout gives the side bar and the game view for a
+  // view of W x H (the splitter's state and width as they are now).
+  RECT SideBarRect(int32_t W, int32_t H);
+  RECT GameViewRect(int32_t W, int32_t H);
+
+  // ---- members, in the system's order -------------------------------------
+  // 1. The match events delivered one at a time.
+  CEventSequencer* eventSequencer = nullptr;
+  // 2.-4. Window placement and dragging.
+  int32_t fitted = 1;
+  int32_t restoreX = 100;
+  int32_t restoreY = 100;
+  int32_t dragX = -1;
+  int32_t dragY = -1;
+  // 5. The side bar's full and shown widths.
+  int32_t sideBarWidth = 0;
+  int32_t shownSideBarWidth = 0;
+  // 6. The two children.
+  CViewObject* gameView = nullptr;
+  CViewObject* subSystem = nullptr;
+  // 7. The frame.
+  CCanvasObject* frameTop = nullptr;
+  CCanvasObject* frameLeft = nullptr;
+  CCanvasObject* frameRight = nullptr;
+  CCanvasObject* frameBottom = nullptr;
+  CCanvasObject* titleCanvas = nullptr;
+  // 8. Frame sizes where a picture is missing.
+  int32_t defaultTopHeight = 25;
+  int32_t defaultSideWidth = 3;
+  int32_t defaultBottomHeight = 3;
+  // 9. Window buttons and the splitter (made by the splitter's own code).
+  CButtonControl* btnClose = nullptr;
+  CButtonControl* btnFit = nullptr;
+  CButtonControl* btnMin = nullptr;
+  CButtonControl* btnSettings = nullptr;
+  CButtonControl* btnHelp = nullptr;
+  CButtonControl* btnShop = nullptr;
+  CTableSplitter* splitter = nullptr;
+  // 10. The match wait and board objects.
+  CEngineObject* matchResultDlg = nullptr;
+  CImageObject* placedBoard = nullptr;
+  CImageObject* waitAnimation = nullptr;
+  CImageObject* autoPlaying = nullptr;
+  CCanvasObject* quitBoard = nullptr;
+  CButtonControl* btnSignUp = nullptr;
+  CButtonControl* btnGiveUp = nullptr;
+  CGlyphTextControl* feeText = nullptr;
+  CGlyphTextControl* countdownText = nullptr;
+  CGlyphTextControl* roundText = nullptr;
+  CGlyphTextControl* tablesLeftText = nullptr;
+  // 11. The match data block.
+  int32_t awardId = 0;
+  int32_t matchValue15 = 15;
+  int32_t characterId1 = -1;
+  int32_t characterId2 = -1;
+  int32_t detailBoardHold = 0;
+  // 12. The open force-exit box.
+  CEngineObject* forceExitBox = nullptr;
+  // 13. The main window's size equals the work area's.
+  int32_t fillsWorkArea = 1;
+
+ protected:
+  CGameAppBase* app() { return app_; }
+  // A new splitter bar added as a child object, or none (this window has
+  // none; the game's window, which links the side panels, makes one).
+  virtual CTableSplitter* NewSplitterBar() { return nullptr; }
+  bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
+  int32_t SplitterWidth();
+  // On a work area at most `limit` pixels wide an expanded splitter
+  // collapses and the shown side-bar width becomes 0.
+  void CollapseOnNarrowArea(int32_t limit);
+
+ private:
+  CButtonControl* MakeWindowButton(const char* picture, uint32_t event_id);
+  void PlaceWindowButtons(int32_t W, int32_t yc);
+  void DrawTitle(int32_t T, int32_t yc);
+  void LayoutSide(CCanvasObject* canvas, const char* picture, bool left);
+  void RecentreMatchObjects();
+
+  CGameAppBase* app_;
+};
+
+// The game view's (or the side bar's) view rectangle, else the table
+// window's, of the main window's engine; an empty rectangle without one.
+RECT* GetGameViewRect(RECT* out);
+RECT* GetSubSystemRect(RECT* out);

@@ -1,0 +1,108 @@
+// The default skin the build draws: every picture of its table loads and
+// decodes through the engine with its size and frame count, every sound is
+// there, the ini and the character pictures read back, and two runs write
+// the same bytes.
+#include "tools/table_skin/table_skin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/resource_module.h"
+#include "engine/scene/view_object.h"
+#include "platform/file_system.h"
+#include "platform/image_decoder.h"
+#include "platform/profile.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/widget_test_bed.h"
+#include "tools/table_skin/skin_text.h"
+
+namespace {
+
+TEST(DefaultSkin, EveryPictureAndSoundLoadsThroughTheEngine) {
+  std::vector<std::vector<uint8_t>> packs;  // read in place until the engine goes
+  test::WidgetTestBed bed;
+  SkinPainter painter;
+  packs.push_back(BuildSkinPack(painter, SkinPack::frame));
+  packs.push_back(BuildSkinPack(painter, SkinPack::common));
+  for (auto& pack : packs) bed.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+  for (const SkinRow& row : SkinPictures()) {
+    SCOPED_TRACE(row.name);
+    const ImageFrameRecord frame = bed.Picture(row.name);
+    ASSERT_NE(frame.image, nullptr);
+    EXPECT_EQ(frame.image->width, row.width);
+    EXPECT_EQ(frame.image->height, row.height);
+    EXPECT_EQ(frame.image->frames, SkinFrameCount(row));
+    // Drawn, not left empty: some pixel of the first frame shows.
+    bool shows = false;
+    for (uint32_t i = 0; i < uint32_t(row.width) * row.height && !shows; ++i)
+      shows = frame.image->pixels[i * 4 + 3] != 0;
+    EXPECT_TRUE(shows);
+  }
+  for (const SkinSound& sound : SkinSounds()) {
+    SCOPED_TRACE(sound.name);
+    EXPECT_NE(bed.resources()->GetDataPointer(MakeNameKey(std::string(sound.name) + ".sound")),
+              nullptr);
+  }
+}
+
+TEST(DefaultSkin, GlyphStripsHoldOneCellPerCharacter) {
+  for (const SkinRow& row : SkinPictures()) {
+    if (row.kind != SkinKind::glyphs) continue;
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SkinFrameCount(row), int(SplitGbk(row.caption).size()));
+  }
+  const SkinRow* words = nullptr;
+  for (const SkinRow& row : SkinPictures())
+    if (std::string(row.name) == "word_waitmatchstart") words = &row;
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(words->width, 40);
+  EXPECT_EQ(words->height, 42);
+  EXPECT_EQ(SkinFrameCount(*words), 18);  // 17 characters and the colon
+}
+
+TEST(DefaultSkin, TwoRunsWriteTheSameFiles) {
+  test::HeadlessPlatform platform;
+  const std::string root = platform.folders().data();
+  const std::string a = root + "a/", b = root + "b/";
+  ASSERT_TRUE(WriteDefaultSkin(a));
+  ASSERT_TRUE(WriteDefaultSkin(b));
+  ASSERT_TRUE(WriteCharacterPictures(a + "hall/"));
+  ASSERT_TRUE(WriteCharacterPictures(b + "hall/"));
+  for (const char* file : {"skins/frame.wzr", "skins/common.wzr", "skins/skin.ini",
+                           "skins/commdlg.bmp", "hall/Share/Image/Character/0/32x32.png",
+                           "hall/Share/Image/Character/0/48x48.png",
+                           "hall/Share/Image/Character/0/135x270.png"}) {
+    SCOPED_TRACE(file);
+    const auto first = plat::fs::read_file(a + file);
+    const auto second = plat::fs::read_file(b + file);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->empty());
+    EXPECT_EQ(*first, *second);
+  }
+}
+
+TEST(DefaultSkin, TheIniAndTheCharacterPicturesReadBack) {
+  test::HeadlessPlatform platform;
+  const std::string folder = platform.folders().data() + std::string("p/");
+  ASSERT_TRUE(WriteDefaultSkin(folder));
+  const std::string ini = folder + "skins/skin.ini";
+  EXPECT_EQ(plat::profile_value("CommColors", "WaitBarfg", ini), "46 70 26");
+  EXPECT_EQ(plat::profile_value("CommColors", "WaitBarbg", ini), "115 148 66");
+  const auto bitmap_name = plat::profile_value("BitmapResource", "CommDlgBK", ini);
+  ASSERT_TRUE(bitmap_name);
+  const auto bitmap = plat::fs::read_file(folder + "skins/" + *bitmap_name);
+  ASSERT_TRUE(bitmap);
+  EXPECT_TRUE(plat::decode_image(*bitmap, plat::ImageFormat::bmp));
+
+  const std::pair<int, plat::Size> sizes[] = {{1, {32, 32}}, {2, {48, 48}}, {3, {135, 270}}};
+  for (auto [kind, size] : sizes) {
+    const std::vector<uint8_t> png = CharacterPicture(kind);
+    const auto image = plat::decode_image(png, plat::ImageFormat::png);
+    ASSERT_TRUE(image) << kind;
+    EXPECT_EQ(int(image->width), size.width);
+    EXPECT_EQ(int(image->height), size.height);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "tools/table_skin/skin_manifest.h"
+
+#include "tools/table_skin/skin_text.h"
+
+namespace {
+
+using K = SkinKind;
+constexpr SkinPack F = SkinPack::frame;
+constexpr SkinPack C = SkinPack::common;
+
+// The table's colours: green felt, dark wood for the frame, gold trim.
+constexpr uint32_t kWood = 0x1E3C5A;     // a dark brown
+constexpr uint32_t kWoodDark = 0x10202E;
+constexpr uint32_t kGold = 0x40B8E8;
+constexpr uint32_t kFelt = 0x2E6A1E;     // a deep green
+constexpr uint32_t kFeltLight = 0x3C8428;
+constexpr uint32_t kBlue = 0xA05A28;     // a button blue
+constexpr uint32_t kRed = 0x2828B4;
+constexpr uint32_t kGreen = 0x3C9A3C;
+constexpr uint32_t kPaper = 0xE8F4F6;
+constexpr uint32_t kInk = 0x202020;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Names and captions are GBK (the build's narrow literals).
+constexpr SkinRow kPictures[] = {
+    // ---- the window's frame -------------------------------------------------
+    {"Frame_Top", K::bar, 256, 25, 1, kWood, kWoodDark, "", F},
+    {"Frame_Left", K::border, 4, 32, 1, kWood, kGold, "", F},
+    {"Frame_Right", K::border, 4, 32, 1, kWood, kGold, "", F},
+    {"Frame_Bottom", K::border, 32, 4, 1, kWood, kGold, "", F},
+    {"FramePatternLeft", K::ornament, 96, 25, 1, kWoodDark, kGold, "", F},
+    {"FramePatternMiddle", K::ornament, 180, 25, 1, kWoodDark, kGold, "Tavrel", F},
+    {"FramePatternRight", K::ornament, 240, 25, 1, kWoodDark, kGold, "", F},
+    {"GameIcon", K::icon, 18, 18, 1, kGold, kWoodDark, "T", F},
+    {"btnFrameClose", K::button, 24, 20, 0, kRed, kWhite, "×", F},
+    {"btnFrameFit", K::button, 24, 20, 0, kBlue, kWhite, "回", F},
+    {"btnFrameMax", K::button, 24, 20, 0, kBlue, kWhite, "口", F},
+    {"btnFrameMin", K::button, 24, 20, 0, kBlue, kWhite, "－", F},
+    {"btnSet2", K::button, 40, 20, 0, kBlue, kWhite, "设置", F},
+    {"btnHelp2", K::button, 40, 20, 0, kBlue, kWhite, "帮助", F},
+    {"btnShop2", K::button, 40, 20, 0, kBlue, kWhite, "商城", F},
+    // ---- the table ------------------------------------------------------------
+    {"TablePatten", K::tile, 128, 128, 1, kFelt, kFeltLight, "", F},
+    {"TableHalo", K::halo, 256, 256, 1, 0x70C8A0, 0, "", F},
+    {"TableCornerLT", K::corner, 48, 48, 1, kGold, 0, "LT", F},
+    {"TableCornerRT", K::corner, 48, 48, 1, kGold, 0, "RT", F},
+    {"TableCornerLB", K::corner, 48, 48, 1, kGold, 0, "LB", F},
+    {"TableCornerRB", K::corner, 48, 48, 1, kGold, 0, "RB", F},
+    {"左右分隔条_bg", K::border, 8, 64, 1, kWood, kGold, "", F},
+    // ---- boxes and boards -------------------------------------------------------
+    {"bit_systemboard", K::board, 300, 200, 1, kPaper, kWood, "系统提示", C},
+    {"bit_SureQuit", K::text, 254, 60, 1, kInk, 0, "确定要离开游戏吗？", C},
+    {"btn_gameset_ok", K::button, 72, 28, 0, kGreen, kWhite, "确定", C},
+    {"btn_gameset_cancel", K::button, 72, 28, 0, kBlue, kWhite, "取消", C},
+    {"btn_redcrossEx", K::button, 20, 20, 0, kRed, kWhite, "×", C},
+    {"bit_playerdetail", K::board, 320, 340, 1, kPaper, kWood, "玩家信息", C},
+    {"btn_buycharacter", K::button, 96, 28, 0, kGreen, kWhite, "购买形象", C},
+    {"PlayerBoardSmall", K::board, 200, 120, 1, kPaper, kWood, "", C},
+    {"wzf疑问", K::icon, 48, 48, 1, 0x40A0F0, kInk, "？", C},
+    {"wzf打牌", K::icon, 48, 48, 1, kGreen, kWhite, "牌", C},
+    {"wzf大哭", K::icon, 48, 48, 1, 0xE0A040, kWhite, "哭", C},
+    {"wzf没钱", K::icon, 48, 48, 1, 0x808080, kWhite, "空", C},
+    {"wzf财神", K::icon, 48, 48, 1, kRed, kGold, "财", C},
+    // ---- pictures inside chat and system lines ----------------------------------
+    {"tv系统通知", K::badge, 40, 16, 1, kRed, kWhite, "系统", C},
+    {"wzf加油", K::icon, 24, 24, 1, 0x30A0F0, kWhite, "加", C},
+    {"tv星钻", K::icon, 16, 16, 1, 0xE0A040, kWhite, "钻", C},
+    // ---- the match screens ------------------------------------------------------
+    {"btn_signup", K::button, 120, 40, 0, kGreen, kWhite, "我要报名", C},
+    {"btn_giveup", K::button, 96, 32, 0, kRed, kWhite, "退出比赛", C},
+    {"btn_ExChange", K::button, 90, 30, 0, kBlue, kWhite, "兑换", C},
+    {"btn_Award", K::button, 90, 30, 0, kGreen, kWhite, "领奖", C},
+    {"MatchResultDlg", K::board, 360, 300, 1, kPaper, kWood, "比赛结果", C},
+    {"bit_Washout", K::board, 320, 100, 1, kPaper, kWood, "很遗憾，您已被淘汰", C},
+    {"bit_MatchLate", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始，下次早点来", C},
+    {"bit_MatchStarted", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始", C},
+    {"bit_SystemCancel", K::board, 320, 100, 1, kPaper, kWood, "人数不足，比赛取消", C},
+    {"bit_SelfCancel", K::board, 320, 100, 1, kPaper, kWood, "您已退出本场比赛", C},
+    {"bit_WaitSignUpCheck", K::board, 320, 100, 1, kPaper, kWood, "报名审核中，请稍候", C},
+    {"bit_SystemRejected", K::board, 320, 100, 1, kPaper, kWood, "报名未通过审核", C},
+    {"bit_MatchEnd", K::board, 320, 100, 1, kPaper, kWood, "本场比赛已经结束", C},
+    {"animation_WaitArrangeTable", K::animation, 220, 60, 8, kWhite, kGold, "正在配桌", C},
+    {"animation_WaitCaclRank", K::animation, 220, 60, 8, kWhite, kGold, "正在计算排名", C},
+    {"animation_WaitFinal", K::animation, 220, 60, 8, kWhite, kGold, "等待决赛", C},
+    {"animation_autoplaying", K::animation, 160, 48, 6, kWhite, kGold, "托管中", C},
+    {"animation_NoSignUp", K::animation, 220, 60, 4, kWhite, kRed, "未报名", C},
+    {"animation_MatchBegin", K::animation, 240, 80, 6, kGold, kWhite, "比赛开始", C},
+    {"animation_MatchEnd", K::animation, 240, 80, 6, kGold, kWhite, "比赛结束", C},
+    {"word_waitmatchstart", K::glyphs, 40, 42, 0, kGold, 0, "比赛倒计时:天时分秒小报名费银两通宝", C},
+    {"word_washturn", K::glyphs, 40, 42, 0, kGold, 0, "定局淘汰第轮", C},
+    {"word_resttable", K::glyphs, 40, 42, 0, kGold, 0, "还有桌游戏中前名晋级，", C},
+    {"digit_waitmatchstart", K::glyphs, 20, 42, 0, kWhite, 0, "0123456789", C},
+    {"digit_MatchRank", K::glyphs, 28, 40, 0, kRed, 0, "0123456789", C},
+    {"char_第", K::glyphs, 40, 40, 0, kRed, 0, "第", C},
+    {"char_名", K::glyphs, 40, 40, 0, kRed, 0, "名", C},
+    {"bit_Duan", K::grades, 40, 40, 12, kGold, kWoodDark, "", C},
+    // ---- the replay player ------------------------------------------------------
+    {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
+    {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
+    {"Rep_btnPlay", K::button, 56, 28, 0, kGreen, kWhite, "播放", C},
+    {"Rep_btnStop", K::button, 56, 28, 0, kRed, kWhite, "停止", C},
+    {"Rep_btnReset", K::button, 56, 28, 0, kBlue, kWhite, "重播", C},
+    {"Rep_btnPreStep", K::button, 64, 28, 0, kBlue, kWhite, "上一步", C},
+    {"Rep_btnNextStep", K::button, 64, 28, 0, kBlue, kWhite, "下一步", C},
+    {"Rep_Rrogressbar", K::progress, 140, 10, 2, 0x404040, kGold, "", C},
+};
+
+constexpr SkinSound kSounds[] = {
+    {"SndTouchButton", 1760, 0.04, C}, {"SndHitButton", 880, 0.07, C},
+    {"SndHi", 660, 0.25, C},           {"snd_dang", 1320, 0.3, C},
+    {"Snd_msg", 988, 0.2, C},          {"Snd_GameStart", 784, 0.4, C},
+    {"Snd_GameWin", 1046, 0.6, C},
+};
+
+}  // namespace
+
+std::span<const SkinRow> SkinPictures() { return kPictures; }
+
+std::span<const SkinSound> SkinSounds() { return kSounds; }
+
+int SkinFrameCount(const SkinRow& row) {
+  if (row.frames > 0) return row.frames;
+  if (row.kind == SkinKind::button) return 4;
+  if (row.kind == SkinKind::glyphs) return int(SplitGbk(row.caption).size());
+  return 1;
+}

@@ -1,0 +1,52 @@
+// The default skin's table: every picture and sound the table window and the
+// shell load by name, each row saying how the skin tool draws it.  Later
+// panels add their rows here; there is one table and one tool.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Which pack of the skin folder an entry goes into.
+enum class SkinPack { frame, common };
+
+// How a picture is drawn (skin_painter.cpp draws each kind).
+enum class SkinKind {
+  bar,        // a vertical gradient with a dark bottom line (tiled along the top bar)
+  border,     // solid with an inner light line (stretched over a border)
+  ornament,   // a rounded plate with the caption, on transparency
+  tile,       // a felt pattern (tiled over the table)
+  halo,       // a soft light ellipse fading into transparency
+  corner,     // a quarter ring; the caption "LT", "RT", "LB" or "RB" turns it
+  icon,       // a disc with the caption
+  button,     // four frames: normal, hover, pressed, disabled
+  badge,      // one rounded plate with the caption (a picture inside a text line)
+  board,      // a framed panel with its caption as a title
+  text,       // the caption on transparency, as a board's picture of words
+  glyphs,     // one frame per character of the caption, each cell the size given
+  grades,     // frame i is a badge with the number i
+  animation,  // frames of a turning ring of dots with the caption beside it
+  progress,   // frame 0 the track, frame 1 its fill
+};
+
+struct SkinRow {
+  const char* name;  // the resource name without ".imge" (GBK)
+  SkinKind kind;
+  int width, height;  // of one frame
+  int frames;  // 0: as the kind has them (button 4, glyphs one a character)
+  uint32_t colour, accent;  // COLORREF (0x00BBGGRR)
+  const char* caption;  // GBK; may be empty
+  SkinPack pack;
+};
+
+// A named sound: a short tone played by the engine's sound module.
+struct SkinSound {
+  const char* name;  // the resource name without ".sound"
+  double frequency;
+  double seconds;
+  SkinPack pack;
+};
+
+std::span<const SkinRow> SkinPictures();
+std::span<const SkinSound> SkinSounds();
+// The frames a row has once drawn.
+int SkinFrameCount(const SkinRow& row);

@@ -1,0 +1,295 @@
+#include "tools/table_skin/skin_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/render/text_renderer.h"
+#include "tools/table_skin/skin_text.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kFace = "宋体";
+constexpr const char* kBoldFace = "黑体";
+
+// COLORREF (0x00BBGGRR) with alpha as a pixel word.
+uint32_t Pixel(uint32_t colour, uint32_t alpha = 255) {
+  return (colour >> 16 & 0xFF) | (colour & 0xFF00) | (colour & 0xFF) << 16 | alpha << 24;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const double ca = a >> shift & 0xFF, cb = b >> shift & 0xFF;
+    out |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+  }
+  return out;
+}
+
+uint32_t Lighter(uint32_t c, double t) { return Mix(c, 0xFFFFFF, t); }
+uint32_t Darker(uint32_t c, double t) { return Mix(c, 0x000000, t); }
+
+// One frame of a bitmap.
+class Frame {
+ public:
+  Frame(uint32_t* pixels, int width, int height) : p_(pixels), w_(width), h_(height) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(p_); }
+
+  void Set(int x, int y, uint32_t colour, uint32_t alpha = 255) {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) p_[size_t(y) * w_ + x] = Pixel(colour, alpha);
+  }
+  void Fill(int x0, int y0, int x1, int y1, uint32_t colour) {
+    for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w_, x1); ++x) Set(x, y, colour);
+  }
+  // Inside a rectangle with rounded corners of radius r (pixel centres).
+  static bool InRounded(int x, int y, int x0, int y0, int x1, int y1, int r) {
+    if (x < x0 || y < y0 || x >= x1 || y >= y1) return false;
+    const double cx = std::clamp(x + 0.5, double(x0 + r), double(x1 - r));
+    const double cy = std::clamp(y + 0.5, double(y0 + r), double(y1 - r));
+    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+    return dx * dx + dy * dy <= double(r) * r;
+  }
+  // A rounded plate: a vertical gradient from `top` to `bottom` inside a
+  // one-pixel `edge`; transparent outside.
+  void Plate(int x0, int y0, int x1, int y1, int r, uint32_t top, uint32_t bottom,
+             uint32_t edge) {
+    for (int y = y0; y < y1; ++y) {
+      const double t = y1 - y0 > 1 ? double(y - y0) / (y1 - y0 - 1) : 0;
+      for (int x = x0; x < x1; ++x) {
+        if (!InRounded(x, y, x0, y0, x1, y1, r)) continue;
+        const bool inner = InRounded(x, y, x0 + 1, y0 + 1, x1 - 1, y1 - 1, std::max(0, r - 1));
+        Set(x, y, inner ? Mix(top, bottom, t) : edge);
+      }
+    }
+  }
+
+ private:
+  uint32_t* p_;
+  int w_, h_;
+};
+
+}  // namespace
+
+SkinPainter::SkinPainter() : text_(new CTextRenderer) { text_->CreateGlyphBitmap(); }
+
+SkinPainter::~SkinPainter() { delete text_; }
+
+namespace {
+
+// Draws `text` centred on (cx, cy) in the face, size and colour.
+void Caption(CTextRenderer* renderer, Frame& f, const std::string& text, double cx, double cy,
+             int size, uint32_t colour, bool bold = false) {
+  if (text.empty()) return;
+  TextStyle style{};
+  std::snprintf(style.face, sizeof style.face, "%s", bold ? kBoldFace : kFace);
+  style.colour = colour & 0xFFFFFF;
+  style.size = size;
+  style.full_advance = size;
+  style.weight = bold ? 700 : 400;
+  style.wrap = 0;
+  style.alpha = 255;
+  renderer->RecreateFont(&style);
+  int32_t w = 0, h = 0;
+  renderer->MeasureTextSize(0, 0, text.c_str(), &w, &h);
+  renderer->DrawText(f.bytes(), f.width(), f.height(), int32_t(std::lround(cx - w / 2.0)),
+                     int32_t(std::lround(cy - h / 2.0)), text.c_str());
+}
+
+void PaintBar(Frame& f, const SkinRow& r) {
+  for (int y = 0; y < f.height(); ++y) {
+    const uint32_t c = y == f.height() - 1 ? r.accent
+                                           : Mix(Lighter(r.colour, 0.25), r.colour,
+                                                 double(y) / std::max(1, f.height() - 2));
+    f.Fill(0, y, f.width(), y + 1, c);
+  }
+}
+
+void PaintBorder(Frame& f, const SkinRow& r) {
+  f.Fill(0, 0, f.width(), f.height(), r.colour);
+  // A light line along the long side, one pixel in.
+  if (f.height() >= f.width())
+    f.Fill(f.width() / 2, 0, f.width() / 2 + 1, f.height(), Mix(r.colour, r.accent, 0.6));
+  else
+    f.Fill(0, f.height() / 2, f.width(), f.height() / 2 + 1, Mix(r.colour, r.accent, 0.6));
+}
+
+void PaintOrnament(CTextRenderer* t, Frame& f, const SkinRow& r) {
+  const int h = f.height();
+  f.Plate(2, 3, f.width() - 2, h - 3, (h - 6) / 2, Lighter(r.colour, 0.15), r.colour, r.accent);
+  // Small diamonds at both ends.
+  for (int cx : {h / 2 + 2, f.width() - h / 2 - 3}) {
+    for (int y = 0; y < h; ++y)
+      for (int x = cx - 4; x <= cx + 4; ++x)
+        if (std::abs(x - cx) + std::abs(y - h / 2) <= 4) f.Set(x, y, r.accent);
+  }
+  Caption(t, f, r.caption, f.width() / 2.0, h / 2.0, 14, r.accent, true);
+}
+
+void PaintTile(Frame& f, const SkinRow& r) {
+  // Felt: the base colour with a fine woven grain that repeats across tiles.
+  for (int y = 0; y < f.height(); ++y) {
+    for (int x = 0; x < f.width(); ++x) {
+      const int weave = ((x + y) % 8 == 0) + ((x - y + 64) % 8 == 0);
+      const double grain = ((x * 7 + y * 13) & 3) / 30.0;  // a period that tiles
+      f.Set(x, y, Mix(r.colour, r.accent, weave * 0.25 + grain));
+    }
+  }
+}
+
+void PaintHalo(Frame& f, const SkinRow& r) {
+  const double cx = f.width() / 2.0, cy = f.height() / 2.0;
+  for (int y = 0; y < f.height(); ++y) {
+    for (int x = 0; x < f.width(); ++x) {
+      const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d >= 1.0) continue;
+      const double a = 0.35 * (1.0 - d) * (1.0 - d);
+      f.Set(x, y, r.colour, uint32_t(std::lround(255 * a)));
+    }
+  }
+}
+
+void PaintCorner(Frame& f, const SkinRow& r) {
+  // A quarter ring around the corner named by the caption, and a dot.
+  const std::string at = r.caption;
+  const bool right = at.size() == 2 && at[0] == 'R';
+  const bool bottom = at.size() == 2 && at[1] == 'B';
+  const double ox = right ? f.width() : 0, oy = bottom ? f.height() : 0;
+  for (int y = 0; y < f.height(); ++y) {
+    for (int x = 0; x < f.width(); ++x) {
+      const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+      if ((d >= 30 && d < 34) || (d >= 38 && d < 40)) f.Set(x, y, r.colour);
+      if (d < 10) f.Set(x, y, r.colour, 200);
+    }
+  }
+}
+
+void PaintIcon(CTextRenderer* t, Frame& f, const SkinRow& r) {
+  f.Plate(0, 0, f.width(), f.height(), f.width() / 2, Lighter(r.colour, 0.3), r.colour,
+          Darker(r.colour, 0.4));
+  Caption(t, f, r.caption, f.width() / 2.0, f.height() / 2.0 + 0.5,
+          std::max(9, f.height() * 2 / 3), r.accent, true);
+}
+
+void PaintButton(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
+  // Normal, hover (lighter), pressed (darker, the caption one pixel down),
+  // disabled (grey).
+  uint32_t base = r.colour;
+  if (state == 1) base = Lighter(base, 0.3);
+  if (state == 2) base = Darker(base, 0.25);
+  if (state == 3) base = Mix(0x909090, base, 0.15);
+  const int radius = std::min(6, f.height() / 3);
+  f.Plate(0, 0, f.width(), f.height(), radius, Lighter(base, 0.25), base, Darker(base, 0.45));
+  const uint32_t ink = state == 3 ? 0xD0D0D0 : r.accent;
+  const int size = std::clamp(f.height() - 8, 9, 16);
+  Caption(t, f, r.caption, f.width() / 2.0, f.height() / 2.0 + (state == 2 ? 1 : 0), size, ink,
+          true);
+}
+
+void PaintBoard(CTextRenderer* t, Frame& f, const SkinRow& r) {
+  f.Plate(0, 0, f.width(), f.height(), 8, Lighter(r.colour, 0.3), r.colour, r.accent);
+  // An inner line and, with a caption, a title band.
+  for (int x = 4; x < f.width() - 4; ++x) {
+    f.Set(x, 3, Mix(r.colour, r.accent, 0.4));
+    f.Set(x, f.height() - 4, Mix(r.colour, r.accent, 0.4));
+  }
+  if (std::string(r.caption).empty()) return;
+  if (f.height() > 120) {
+    f.Fill(6, 8, f.width() - 6, 34, Mix(r.colour, r.accent, 0.15));
+    Caption(t, f, r.caption, f.width() / 2.0, 21, 16, r.accent, true);
+  } else {
+    Caption(t, f, r.caption, f.width() / 2.0, f.height() / 2.0, 18, r.accent, true);
+  }
+}
+
+void PaintGlyph(CTextRenderer* t, Frame& f, const SkinRow& r, const std::string& character) {
+  const int size = std::min(f.height() - 6, character.size() == 1 ? f.width() * 3 / 2 : f.width());
+  // A dark rim under the character keeps it readable on any table.
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (dx || dy)
+        Caption(t, f, character, f.width() / 2.0 + dx, f.height() / 2.0 + dy, size, 0x202020,
+                true);
+  Caption(t, f, character, f.width() / 2.0, f.height() / 2.0, size, r.colour, true);
+}
+
+void PaintGrade(CTextRenderer* t, Frame& f, const SkinRow& r, int grade) {
+  // A shield whose colour warms with the grade, the number on it.
+  const uint32_t c = Mix(0xA0A0A0, r.colour, grade / 11.0);
+  const int w = f.width(), h = f.height();
+  for (int y = 2; y < h - 2; ++y) {
+    const int inset = y < h / 2 ? 3 : 3 + (y - h / 2) * (w / 2 - 3) / (h / 2 - 2);
+    for (int x = inset; x < w - inset; ++x) f.Set(x, y, x == inset || x == w - inset - 1 ? r.accent : c);
+  }
+  Caption(t, f, std::to_string(grade), w / 2.0, h / 2.5, 16, r.accent, true);
+}
+
+void PaintAnimation(CTextRenderer* t, Frame& f, const SkinRow& r, int frame, int frames) {
+  // A ring of eight dots, the lit one turning with the frame, and the caption.
+  const double cx = f.height() / 2.0, cy = f.height() / 2.0, ring = f.height() / 2.0 - 6;
+  for (int i = 0; i < 8; ++i) {
+    const double a = 2 * kPi * i / 8;
+    const double x = cx + ring * std::cos(a), y = cy + ring * std::sin(a);
+    const bool lit = i == frame * 8 / std::max(1, frames);
+    for (int py = int(y) - 4; py <= int(y) + 4; ++py)
+      for (int px = int(x) - 4; px <= int(x) + 4; ++px)
+        if (std::hypot(px + 0.5 - x, py + 0.5 - y) <= (lit ? 4.0 : 3.0))
+          f.Set(px, py, lit ? r.accent : r.colour, lit ? 255 : 160);
+  }
+  const double text_x = f.height() + (f.width() - f.height()) / 2.0;
+  const int characters = std::max<int>(1, int(SplitGbk(r.caption).size()));
+  const int size = std::min(f.height() / 2, (f.width() - f.height() - 4) / characters);
+  for (int d : {-1, 1}) {
+    Caption(t, f, r.caption, text_x + d, f.height() / 2.0, size, 0x202020, true);
+    Caption(t, f, r.caption, text_x, f.height() / 2.0 + d, size, 0x202020, true);
+  }
+  Caption(t, f, r.caption, text_x, f.height() / 2.0, size, r.colour, true);
+}
+
+void PaintProgress(Frame& f, const SkinRow& r, int frame) {
+  const uint32_t top = frame == 0 ? r.colour : Lighter(r.accent, 0.3);
+  const uint32_t bottom = frame == 0 ? Darker(r.colour, 0.3) : r.accent;
+  f.Plate(0, 0, f.width(), f.height(), f.height() / 2, top, bottom, Darker(bottom, 0.4));
+}
+
+}  // namespace
+
+SkinBitmap SkinPainter::Paint(const SkinRow& row) {
+  SkinBitmap out;
+  out.width = row.width;
+  out.height = row.height;
+  out.frames = SkinFrameCount(row);
+  out.pixels.assign(size_t(out.width) * out.height * out.frames, 0);
+  const std::vector<std::string> characters = SplitGbk(row.caption);
+  for (int i = 0; i < out.frames; ++i) {
+    Frame f(out.pixels.data() + size_t(i) * out.width * out.height, out.width, out.height);
+    switch (row.kind) {
+      case SkinKind::bar: PaintBar(f, row); break;
+      case SkinKind::border: PaintBorder(f, row); break;
+      case SkinKind::ornament: PaintOrnament(text_, f, row); break;
+      case SkinKind::tile: PaintTile(f, row); break;
+      case SkinKind::halo: PaintHalo(f, row); break;
+      case SkinKind::corner: PaintCorner(f, row); break;
+      case SkinKind::icon: PaintIcon(text_, f, row); break;
+      case SkinKind::button: PaintButton(text_, f, row, i); break;
+      case SkinKind::badge: PaintButton(text_, f, row, 0); break;
+      case SkinKind::board: PaintBoard(text_, f, row); break;
+      case SkinKind::text:
+        Caption(text_, f, row.caption, out.width / 2.0, out.height / 2.0, 18, row.colour, true);
+        break;
+      case SkinKind::glyphs:
+        if (size_t(i) < characters.size()) PaintGlyph(text_, f, row, characters[size_t(i)]);
+        break;
+      case SkinKind::grades: PaintGrade(text_, f, row, i); break;
+      case SkinKind::animation: PaintAnimation(text_, f, row, i, out.frames); break;
+      case SkinKind::progress: PaintProgress(f, row, i); break;
+    }
+  }
+  return out;
+}
