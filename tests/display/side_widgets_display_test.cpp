@@ -1,7 +1,8 @@
 // The side panels' small widgets in a real SDL window on the X server: a
 // popup menu with an icon row, bold rows, separators and one row under the
-// mouse, and a vertical and a horizontal skinned scroll bar.  The X server
-// shows what the headless backend draws; the picture is kept under
+// mouse, a vertical and a horizontal skinned scroll bar, and the splitter
+// bar of a table window on a screen narrow enough to collapse it.  The X
+// server shows what the headless backend draws; the pictures are kept under
 // screenshots/ for a person to look at.
 #include <gtest/gtest.h>
 
@@ -13,10 +14,13 @@
 #include "panels/popup_menu.h"
 #include "panels/popup_menu_item.h"
 #include "panels/skin_scroll_bar.h"
+#include "panels/splitter_bar.h"
+#include "platform/screen.h"
 #include "tests/display/display_check.h"
 #include "tests/support/band_picture.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -104,6 +108,17 @@ bool Near(uint32_t rgb, uint32_t colour) {
   return true;
 }
 
+// Kept for a person to look at.
+void KeepPicture(const char* name, const test::Rgb& rgb, int width, int height) {
+  std::error_code ec;
+  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
+  std::filesystem::create_directories(kept, ec);
+  std::vector<uint32_t> bgra;
+  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
+  EXPECT_TRUE(test::WritePng((kept / name).string(),
+                             reinterpret_cast<const uint8_t*>(bgra.data()), width, height));
+}
+
 TEST(SideWidgetsDisplay, XServerShowsTheMenuAndBothSkinScrollBarsAsDrawnHeadless) {
   test::Rgb expected;
   {
@@ -133,14 +148,83 @@ TEST(SideWidgetsDisplay, XServerShowsTheMenuAndBothSkinScrollBarsAsDrawnHeadless
   EXPECT_EQ(test::CountMismatches("side_widgets_display", shown, expected, kW, kH), 0)
       << "see render-failures/side_widgets_display_{shown,expected}.png";
 
-  // Kept for a person to look at.
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "side_widgets_display.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  KeepPicture("side_widgets_display.png", shown.empty() ? expected : shown, kW, kH);
+}
+
+// ---- the splitter bar ----
+
+constexpr int kTableW = 480, kTableH = 320;
+
+// A table window in the project's default skin with its two children and
+// the splitter bar.
+class SplitTableWnd : public CGameTableWnd {
+ public:
+  CSplitterBar* bar = nullptr;
+  void LoadSkins() override {
+    for (const std::vector<uint8_t>& pack : Packs())
+      LoadPackMemory(pack.data(), uint32_t(pack.size()));
+  }
+  void CreateChildren() override {
+    SetSubSystem(new CViewObject);
+    SetGameView(new CViewObject);
+  }
+
+ protected:
+  CTableSplitter* NewSplitterBar() override {
+    bar = new CSplitterBar;
+    AddObject(bar);
+    return bar;
+  }
+
+ private:
+  // Drawn once; the resource module reads them in place for as long as the
+  // engine lives.
+  static const std::vector<std::vector<uint8_t>>& Packs() {
+    static const std::vector<std::vector<uint8_t>> packs = [] {
+      SkinPainter painter;
+      return std::vector<std::vector<uint8_t>>{BuildSkinPack(painter, SkinPack::frame),
+                                               BuildSkinPack(painter, SkinPack::common)};
+    }();
+    return packs;
+  }
+};
+
+class SplitterScene {
+ public:
+  plat::Hwnd Draw() {
+    // The engine's start clears the background: the table goes back.
+    wnd->LayoutChildren();
+    engine.Frames(3);
+    return engine.window();
+  }
+
+  SplitTableWnd* wnd = new SplitTableWnd;  // owned by the engine
+  test::PanelEngine engine{kTableW, kTableH, wnd};
+};
+
+TEST(SideWidgetsDisplay, XServerShowsTheCollapsedSplitterAsDrawnHeadless) {
+  test::Rgb expected;
+  {
+    // The X server's screen, 640 wide: at most 800, so the side bar starts
+    // collapsed.
+    test::HeadlessPlatform platform;
+    plat::set_screen_size({640, 480});
+    SplitterScene scene;
+    ASSERT_NE(scene.wnd->bar, nullptr);
+    EXPECT_TRUE(scene.wnd->bar->IsCollapsed());
+    expected = test::HeadlessScreenRgb(scene.Draw());
+    ASSERT_EQ(expected.size(), size_t(kTableW * kTableH));
+    // The bar stands at the right edge, its arrow (pointing left) at the
+    // middle of its height.
+    CCanvasObject* arrow = scene.wnd->bar->GetArrow();
+    EXPECT_GT(arrow->GetX(), kTableW - 20);
+    EXPECT_NE(expected[size_t(arrow->GetY()) * kTableW + size_t(arrow->GetX())],
+              expected[size_t(arrow->GetY() - 50) * kTableW + size_t(arrow->GetX())]);
+  }
+  const test::Rgb shown = test::ShowOnXServer<SplitterScene>(kTableW, kTableH, expected);
+  EXPECT_EQ(test::CountMismatches("splitter_display", shown, expected, kTableW, kTableH), 0)
+      << "see render-failures/splitter_display_{shown,expected}.png";
+  KeepPicture("splitter_display.png", shown.empty() ? expected : shown, kTableW, kTableH);
 }
 
 }  // namespace
