@@ -114,6 +114,9 @@ class CGameAppServices {
   virtual int32_t GetOwnSeatSilver() = 0;
   virtual const char* GetOwnUserName() = 0;
   virtual const char* GetWindowTitle() = 0;
+  // The address a link opens: `url`, signed for the own user when `sign`
+  // asks for it (the application adds the hall's sign).
+  virtual std::string MakeSignedUrl(const char* url, bool /*sign*/) { return url ? url : ""; }
   // The chair of a user at the table, -1 when unknown.
   virtual int32_t FindUserChair(uint32_t user_id) = 0;
   // The four words the notification handler keeps about the last message it

@@ -419,7 +419,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   bool DecipherCopyData(const uint8_t* in, uint32_t length, uint8_t* out, uint32_t capacity,
                         uint32_t* out_length) override;
   WebSignRequest* FindWaitingSignRequest(uint32_t token) override;
-  virtual std::string MakeSignedUrl(const char* url, bool sign);
+  std::string MakeSignedUrl(const char* url, bool sign) override;
   // Opens the page outside the program, on a worker thread.
   void OpenUrl(const char* url, bool sign);
 
