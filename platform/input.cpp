@@ -176,7 +176,15 @@ Hwnd capture_window() {
 }
 
 void set_ime_spot(Hwnd w, Point client) {
-  if (input().hooks.ime_spot) input().hooks.ime_spot(w, client);
+  if (input().hooks.ime_spot) {
+    input().hooks.ime_spot(w, client);
+    return;
+  }
+  JournalEntry entry;
+  entry.kind = JournalKind::ime_spot;
+  entry.owner = w;
+  entry.values = {client.x, client.y};
+  Journal::record(std::move(entry));
 }
 
 bool clip_cursor(const Rect* screen_rect) {

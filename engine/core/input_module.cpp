@@ -3,6 +3,8 @@
 #include "engine/core/engine_object.h"
 #include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
+#include "platform/input.h"
+#include "platform/key_map.h"
 #include "platform/window.h"
 
 namespace {
@@ -327,6 +329,10 @@ void CInputModule::OnMButtonUp(int32_t x, int32_t y, uint32_t) {
 void CInputModule::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
   if (!input_on_) return;
   state_.flags |= MOUSE_FLAG_KEY_HELD;
+  if (plat::key_down(plat::vk::control))
+    state_.flags |= MOUSE_FLAG_CONTROL;
+  else
+    state_.flags &= ~MOUSE_FLAG_CONTROL;
   state_.key_data = flags;
   state_.last_key_down = key;
   if (state_.last_key_up == key) state_.last_key_up = 0;

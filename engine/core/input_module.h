@@ -29,6 +29,9 @@ constexpr uint32_t MOUSE_FLAG_RBUTTON = 0x20;
 constexpr uint32_t MOUSE_FLAG_HOVER = 0x10000;  // hover raised and not yet ended
 constexpr uint32_t MOUSE_FLAG_MBUTTON = 0x80000;
 constexpr uint32_t MOUSE_FLAG_KEY_HELD = 0x100000;
+// Ctrl was down when the last key went down: events are delivered later,
+// when the key state may have moved on.
+constexpr uint32_t MOUSE_FLAG_CONTROL = 0x200000;
 
 // The mouse-and-keyboard state; every input event raised through a listener
 // carries a copy of it in p2.  The first twelve words stay 32-bit (handlers

@@ -51,7 +51,9 @@ void CRichTextView::SetViewFlags(uint32_t flags) {
                            ORVALIS_EVENT_WHEEL_UP, ORVALIS_EVENT_WHEEL_DOWN}) {
     RemoveListener(trigger);
     AddListener(trigger, GetId(), trigger, 0, 0);
+    ListenOnBody(trigger, true);
   }
+  if (flags & RICHVIEW_SELECTABLE) EnableSelection(true);
   if ((flags & RICHVIEW_SELECTABLE) && !selection_canvas_ && text_canvas_) {
     selection_canvas_ = CreateCanvas(10, 10, RICHVIEW_COLOUR_KEY);
     if (selection_canvas_) {
@@ -62,8 +64,8 @@ void CRichTextView::SetViewFlags(uint32_t flags) {
       selection_canvas_->AddFlags(0x800);
       text_canvas_->AddChild(selection_canvas_, RICHVIEW_SELECTION_LINK);
     }
-    if (flags & RICHVIEW_CARET) CreateCaret();
   }
+  if ((flags & RICHVIEW_SELECTABLE) && (flags & RICHVIEW_CARET)) CreateCaret();
   if (flags & RICHVIEW_SCROLL_BARS) {
     CreateScrollBar();
     UpdateScrollBars();
@@ -93,7 +95,14 @@ void CRichTextView::SetTextOffset(int32_t x, int32_t y) {
 
 void CRichTextView::SetDefaultFontSize(int32_t size) { format_.size = size; }
 
-void CRichTextView::SetTextColour(uint32_t colour) { format_.colour = colour; }
+void CRichTextView::SetTextColour(uint32_t colour) {
+  format_.colour = colour;
+  if (caret_canvas_) {
+    caret_canvas_->SetFillColour(colour);
+    caret_canvas_->Clear();
+    caret_canvas_->Invalidate();
+  }
+}
 
 double CRichTextView::GetObjectDepth() {
   return (text_canvas_ ? text_canvas_->GetZ() : GetZ()) + 0.01;
@@ -184,6 +193,10 @@ RichItem* CRichTextView::AppendObject(CEngineObject* object) {
 
 void CRichTextView::AppendRunItem(RichItem* item) {
   if (!item) return;
+  if (!TakesRunItem(item)) {
+    FreeItem(item);
+    return;
+  }
   item->next = nullptr;
   if (run_last_)
     run_last_->next = item;
@@ -480,4 +493,5 @@ void CRichTextView::Clear() {
   pool_.Reset();
   faces_.count = std::min(faces_.count, 2);
   UpdateScrollBars();
+  if (IsCaretShown()) ShowCaretAt(nullptr);
 }

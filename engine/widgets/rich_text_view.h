@@ -55,7 +55,12 @@ constexpr uint32_t RICHVIEW_REDRAW_DELAY_MS = 5;
 
 // Events the view answers.
 constexpr uint32_t RICHVIEW_EVENT_REDRAW = 80000002;
+constexpr uint32_t RICHVIEW_EVENT_COPY = 80000003;
 constexpr uint32_t RICHVIEW_EVENT_COMMAND = 80000004;
+constexpr uint32_t RICHVIEW_EVENT_CLEAR = 80000005;
+constexpr uint32_t RICHVIEW_EVENT_IGNORED = 80000006;
+// p1: a text made by NewEventText, inserted as markup and freed by the view.
+constexpr uint32_t RICHVIEW_EVENT_INSERT_TEXT = 80000008;
 // Sent to an inline object with the text area's width and height in p1 and
 // p2: the object fits itself into them.
 constexpr uint32_t RICHVIEW_EVENT_FIT_OBJECT = 1050;
@@ -127,8 +132,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   virtual void AutoScroll();
   virtual void RequestRedraw();
   // 25
-  virtual void DeleteBackward() {}
-  virtual void DeleteForward() {}
+  virtual void DeleteBackward();
+  virtual void DeleteForward();
   virtual void DeleteItemAt(int32_t index);
   // `to` is kept; from == to deletes the one item.
   virtual void DeleteRange(RichItem* from, RichItem* to);
@@ -143,30 +148,34 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   virtual void Reserved35() {}
   virtual void Clear();
   virtual void UpdateScrollBars();
-  virtual void OpenUrl(const char*) {}
+  // Hands a web address or a folder to the desktop's default handler;
+  // anything else is refused.
+  virtual void OpenUrl(const char* url);
   virtual void ScrollUp();
   // 40
   virtual void ScrollDown();
   // "url_load=" with flag 0x800: nothing here, so the tag shows as text.
   int32_t OnUrlLoad(const char*, const char*, int32_t, const char*) override { return 0; }
   virtual void OnViewCommand(uintptr_t, uintptr_t) {}
-  virtual void OnMouseMove(int32_t, int32_t) {}
-  virtual void OnMouseDrag(int32_t, int32_t) {}
+  // The mouse operations take view coordinates.
+  virtual void OnMouseMove(int32_t x, int32_t y);
+  virtual void OnMouseDrag(int32_t x, int32_t y);
   // 45
-  virtual void OnMouseDown(int32_t, int32_t) {}
-  virtual void OnMouseUp(int32_t, int32_t) {}
-  virtual void OnViewKeyDown(uint32_t) {}
-  virtual void OnDoubleClick(int32_t, int32_t) {}
-  virtual void OnFocusLost() {}
+  virtual void OnMouseDown(int32_t x, int32_t y);
+  virtual void OnMouseUp(int32_t x, int32_t y);
+  virtual void OnViewKeyDown(uint32_t key);
+  virtual void OnDoubleClick(int32_t x, int32_t y);
+  virtual void OnFocusLost();
   // 50
-  virtual void CreateCaret() {}
-  virtual void ShowCaretAt(RichItem*) {}
-  virtual void HideCaret() {}
-  virtual void SetHandCursor() {}
-  virtual void SetArrowCursor() {}
+  virtual void CreateCaret();
+  // Null stands for the end of the text.
+  virtual void ShowCaretAt(RichItem* item);
+  virtual void HideCaret();
+  virtual void SetHandCursor();
+  virtual void SetArrowCursor();
   // 55
   virtual void DoRedraw(bool use_cache);
-  virtual RichItem* ViewToText(RichPoint) { return nullptr; }
+  virtual RichPoint ViewToText(int32_t x, int32_t y);
   virtual void TrimToMaxLines();
   // Lays `count` items from `first` out from (x, y); answers where the next
   // item goes.
@@ -194,7 +203,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void RefitObjects();
   RichItem* GetLastItem() { return last_; }
   RichItem* GetFirstItem() { return first_; }
-  void ClearSelection() { selection_start_ = selection_end_ = nullptr; }
+  // Hides the highlight and forgets the selection and the selecting state.
+  void ClearSelection();
   void ScrollTo(int32_t position);
   void ScrollToTop();
   void ScrollToEnd();
@@ -204,6 +214,36 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   // table answers its first entry so that the item stays drawable.
   const char* FindOrAddFontFace(const char* name);
   int32_t GetScrollStep();
+
+
+  // Hit testing, in text coordinates (rich_text_view_input.cpp).
+  RichItem* ItemAt(int32_t x, int32_t y);
+  RichItem* CaretItemAt(int32_t x, int32_t y);
+  RichItem* SelectionEndAt(int32_t x, int32_t y);
+  RichItem* LastItemOfLine(RichItem* item);
+  // Selection: the highlight from `from` up to, not including, `to` (null:
+  // the end of the text).
+  void UpdateSelection();
+  void HighlightRange(RichItem* from, RichItem* to);
+  void SelectWord(RichItem* item);
+  void SelectAll() { HighlightRange(first_, nullptr); }
+  bool HasSelection() const { return selection_start_ && selection_start_ != selection_end_; }
+  bool IsSelecting() const { return selecting_; }
+  RichItem* GetSelectionStart() { return selection_start_; }
+  RichItem* GetSelectionEnd() { return selection_end_; }
+  // The selected text with inline objects as their text forms.
+  std::string GetSelectedText();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void EnableSelection(bool on);
+  // Caret movement (rich_text_view_caret.cpp).
+  void MoveCaretLeft();
+  void MoveCaretRight();
+  void MoveCaretUp();
+  void MoveCaretDown();
+  bool IsCaretShown();
+  CCanvasObject* GetCaretCanvas() { return caret_canvas_; }
+  uint32_t GetHoveredLink() const { return hovered_link_; }
 
   // State for tests and the derived panels.
   FormatState& GetFormat() { return format_; }
@@ -241,6 +281,26 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void MarkLinkLast() override;
 
  protected:
+  // An item's box reaches down to the next line's top.
+  int32_t BoxBottom(const RichItem* item) const;
+  bool InBox(const RichItem* item, int32_t x, int32_t y) const;
+  // The item before `item` in the chain (the last one for null).
+  RichItem* ItemBefore(const RichItem* item);
+  // Whether `a` stands before `b` in the chain; null is the end.
+  bool Precedes(const RichItem* a, const RichItem* b) const;
+  // The link object of the region holding `item`, or 0.
+  uint32_t LinkRegionOf(const RichItem* item);
+  void DrawSelection();
+  // Input reaches a panel through its body: the body raises the trigger as
+  // an event of the same id on the view.
+  void ListenOnBody(uint32_t trigger, bool on);
+  // Whether Ctrl was down with the key being handled.
+  bool ControlHeld() const;
+  // The object the engine's keyboard focus names for this view.
+  uint32_t FocusId() { return GetBody()->GetId(); }
+  // Insertion may be cut short: a derived view answers false for a run
+  // item it refuses, which is then freed.
+  virtual bool TakesRunItem(const RichItem*) { return true; }
   // Places a new inline object for an object tag in the pending run.
   void PlaceTagObject(const MarkupObjectTag& tag);
   // The gap below a line of height `h`, added to `top`, truncated together.
@@ -313,6 +373,10 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   RichPoint anchor_point_;
   RichPoint drag_point_;
   bool selecting_ = false;
+  // The key event being handled had Ctrl down; cleared after it.
+  bool key_control_ = false;
+  // A double click's own press follows it: it keeps the word selected.
+  bool press_of_double_click_ = false;
   std::map<RichItem*, uint32_t> link_regions_;
   std::vector<uint32_t> attached_objects_;
   uint32_t hovered_link_ = 0;

@@ -4,25 +4,77 @@
 #include <cstring>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/input_module.h"
+#include "engine/widgets/rich_inline_object.h"
+#include "engine/widgets/scroll_bar_control.h"
 #include "engine/widgets/rich_text_view.h"
 
 uint32_t CRichTextView::OnEvent(EngineEvent* event) {
   if (!event) return 1;
+  const auto* mouse = reinterpret_cast<const MouseState*>(event->p2);
   switch (event->id) {
+    case ORVALIS_EVENT_MOUSE_MOVE:
+      if (mouse) OnMouseMove(mouse->x, mouse->y);
+      return 1;
+    case ORVALIS_EVENT_LBUTTON_DOWN:
+      if (mouse) OnMouseDown(mouse->x, mouse->y);
+      return 1;
+    case ORVALIS_EVENT_LBUTTON_UP:
+      if (mouse) OnMouseUp(mouse->x, mouse->y);
+      return 1;
+    case ORVALIS_EVENT_LDRAG_MOVE:
+      if (mouse && (view_flags_ & RICHVIEW_SELECTABLE)) OnMouseDrag(mouse->x, mouse->y);
+      return 1;
+    case ORVALIS_EVENT_LBUTTON_DBLCLK:
+      if (mouse) OnDoubleClick(mouse->x, mouse->y);
+      return 1;
+    case ORVALIS_EVENT_WHEEL_UP:
+    case ORVALIS_EVENT_SCROLL_LINE_BACK:
+      ScrollUp();
+      return 1;
+    case ORVALIS_EVENT_WHEEL_DOWN:
+    case ORVALIS_EVENT_SCROLL_LINE_FORWARD:
+      ScrollDown();
+      return 1;
+    case ORVALIS_EVENT_KEY_DOWN:
+      if (mouse) {
+        key_control_ = mouse->flags & MOUSE_FLAG_CONTROL;
+        OnViewKeyDown(mouse->last_key_down);
+        key_control_ = false;
+      }
+      return 1;
+    case ORVALIS_EVENT_FOCUS_LOST:
+      OnFocusLost();
+      return 1;
+    case ORVALIS_EVENT_SCROLL_POSITION:
+      OnBarEvent(event);
+      return 0;
+    case ORVALIS_EVENT_TEXT:
+    case RICHVIEW_EVENT_INSERT_TEXT:
+      InsertMarkupAndFree(reinterpret_cast<char*>(event->p1));
+      return 1;
     case RICHVIEW_EVENT_REDRAW:
       DoRedraw(true);
+      return 1;
+    case RICHVIEW_EVENT_COPY:
+      CopyToClipboard();
       return 1;
     case RICHVIEW_EVENT_COMMAND:
       OnViewCommand(event->p1, event->p2);
       return 1;
-    case ORVALIS_EVENT_WHEEL_UP:
-      ScrollUp();
+    case RICHVIEW_EVENT_CLEAR:
+      Clear();
       return 1;
-    case ORVALIS_EVENT_WHEEL_DOWN:
-      ScrollDown();
-      return 1;
+    case RICHVIEW_EVENT_IGNORED:
+      return 0;
+    case RICHVIEW_EVENT_OPEN_URL: {
+      // The address is a copy made for this event; it is ours to free.
+      char* url = reinterpret_cast<char*>(event->p1);
+      OpenUrl(url);
+      FreeEventText(uintptr_t(url));
+      return 0;
+    }
     default:
-      if (OnBarEvent(event)) return 1;
       return CPanelObject::OnEvent(event);
   }
 }
@@ -77,6 +129,7 @@ void CRichTextView::DoRedraw(bool use_cache) {
     marker = {item->x, item->y};
   }
   redraw_marker_ = marker;
+  DrawSelection();
   text_canvas_->Invalidate();
   Invalidate();
   cache_origin_ = scroll_y_;
