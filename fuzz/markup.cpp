@@ -5,7 +5,8 @@
 // link.  Then the same bytes into a real rich-text view (pictures "pic",
 // "anim" and "btn" exist): every item's size within 1..maximum, link flags,
 // regions and link buttons only with links on, link marks in pairs, and the
-// view's format as it was.
+// view's format as it was.  Last, the bytes pasted into an edit box limited to
+// 60 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
 #include "engine/scene/view_object.h"
+#include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_markup.h"
 #include "engine/widgets/rich_text_view.h"
 #include "net/markup_escape.h"
@@ -85,8 +87,13 @@ struct Engine {
   }
 };
 
-void CheckView(const std::string& text, uint32_t flags) {
+Engine& TheEngine() {
   static Engine engine;
+  return engine;
+}
+
+void CheckView(const std::string& text, uint32_t flags) {
+  Engine& engine = TheEngine();
   auto* view = new CRichTextView;
   engine.root->AddObject(view);
   view->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (flags & MARKUP_VIEW_URL_LOAD), 0);
@@ -119,6 +126,31 @@ void CheckView(const std::string& text, uint32_t flags) {
   // Clearing takes the link items and inline objects with the items.
   view->Clear();
   engine.root->DestroyObject(view, false);
+}
+
+// The same text pasted into an edit box limited to 60 bytes, at its end and
+// again before its first character: the box never holds more than fits,
+// never an object, and its plain text is as long as its counted length.
+void CheckEdit(const std::string& text) {
+  Engine& engine = TheEngine();
+  auto* edit = new CRichEdit;
+  engine.root->AddObject(edit);
+  edit->CreateEdit(160, 20, 0);
+  edit->MoveTo(100, 60);
+  edit->Show();
+  edit->SetMaxLength(60);
+  for (int round = 0; round < 2; ++round) {
+    edit->InsertMarkup(text.c_str());
+    check(edit->GetTextLength() <= 60);
+    for (RichItem* item = edit->GetFirstItem(); item; item = item->next)
+      check(!(item->flags & RICH_ITEM_OBJECT));
+    char* plain = edit->GetPlainText();
+    check(std::strlen(plain) == size_t(edit->GetTextLength()));
+    FreeEventText(uintptr_t(plain));
+    edit->ShowCaretAt(edit->GetFirstItem());
+  }
+  edit->Clear();
+  engine.root->DestroyObject(edit, false);
 }
 
 }  // namespace
@@ -175,5 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const test::RecordedChar& c : e.chars) check(c.colour == 0x123456 && c.style == 0 && c.size == 12);
 
   CheckView(text, flags);
+  CheckEdit(text);
   return 0;
 }

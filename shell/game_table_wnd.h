@@ -113,8 +113,8 @@ class CGameTableWnd : public CAppTableWindow, public CFrameTableWindow {
   virtual int32_t GetSideBarWidth();
 
   // ---- slots 14 to 28: match state and sign-up results -----------------
-  // The enter replies and most screens are declared by CAppTableWindow and
-  // CTableWindowServices (slots 14 to 26, 27 and 28).
+  // All declared by CAppTableWindow (the enter replies and the screens) and
+  // CTableWindowServices (ShowSystemCancel, OnSignUpOk, OnWithdrawn).
 
   // ---- slots 29 to 36 ----------------------------------------------------
   virtual void OnExitRequest() {}
@@ -140,8 +140,9 @@ class CGameTableWnd : public CAppTableWindow, public CFrameTableWindow {
   int32_t GetMinTrackHeight() override;
 
   // ---- slots 47 to 77: boards, match screens and user events -----------
-  // Declared here where no base declares them; filled by the derived
-  // windows of the events, the match screens and the player details.
+  // Declared here where no base (CAppTableWindow, CTableWindowServices,
+  // CFrameTableWindow) declares them already; filled by the window's events,
+  // match screens and player details.
   void ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) override {}
   virtual void LayoutUserListBar(int32_t /*user_id*/, int32_t /*hold*/) {}
   virtual void ShowAutoPlaying(int32_t /*on*/) {}

@@ -256,6 +256,17 @@ TEST_F(RichEditTest, CtrlVPastesAndAPlainVIsTyped) {
   EXPECT_EQ(Plain(edit), "vxy");
 }
 
+TEST_F(RichEditTest, ObjectTagsInPastedOrTypedTextInsertNothing) {
+  bed.AddPicture("pic", 8, 8, {0x00FF00});
+  CountingEdit* edit = Edit();
+  edit->SetFlag400(true);  // even with links on, no button
+  plat::inject_clipboard_utf8("a<z=pic>b<m=pic>c<url_btn=http://x,pic>d#12x<zz>e");
+  edit->Paste();
+  EXPECT_EQ(Plain(edit), "abcd#12x<zz>e");
+  edit->InsertMarkup("<z=pic,0,8,8>");
+  EXPECT_EQ(Plain(edit), "abcd#12x<zz>e");
+}
+
 TEST_F(RichEditTest, KeysWithoutAnActionAreNotTaken) {
   CountingEdit* edit = Edit();
   EXPECT_EQ(edit->OnKeyDown(0x70, 0), 0u);  // F1

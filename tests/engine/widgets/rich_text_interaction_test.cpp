@@ -331,6 +331,14 @@ TEST_F(RichTextInteractionTest, PasteTakesTheClipboardsTextWhateverItHolds) {
     view->PasteFromClipboard();
     EXPECT_EQ(Text(view), c.inserted);
   }
+  // Format tags take effect: the pasted text is markup.
+  CRichTextView* bold = View();
+  plat::inject_clipboard_utf8("x<e=b>yz");
+  bold->PasteFromClipboard();
+  ASSERT_EQ(Text(bold), "xyz");
+  EXPECT_FALSE(Items(bold)[0]->flags & RICH_ITEM_BOLD);
+  EXPECT_TRUE(Items(bold)[1]->flags & RICH_ITEM_BOLD);
+  EXPECT_TRUE(Items(bold)[2]->flags & RICH_ITEM_BOLD);
   // Nothing on the clipboard inserts nothing.
   CRichTextView* view = View();
   plat::detail::reset_clipboard();
