@@ -1,7 +1,8 @@
-// The system message boxes in a real SDL window on the X server, over a table
-// background: a box with a face, two buttons and the number 5, and a look-on
-// request box, drawn once headless and once on the interactive backend with
-// the pinned fonts; the two pictures must match pixel for pixel.
+// The system message boxes in the default skin, in a real SDL window on the X
+// server over the table's felt: a box with a face, two buttons and the number
+// 5, and a look-on request box, drawn once headless and once on the
+// interactive backend with the pinned fonts; the two pictures must match
+// pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -9,11 +10,13 @@
 
 #include "engine/core/image_object.h"
 #include "engine/scene/view_object.h"
+#include "engine/widgets/rich_edit.h"
+#include "panels/exit_reason_box.h"
 #include "panels/request_boxes.h"
 #include "panels/system_msg_box.h"
 #include "tests/display/display_check.h"
-#include "tests/panels/msg_box_skin.h"
 #include "tests/support/panel_harness.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -22,15 +25,7 @@ constexpr int kW = 600, kH = 420;
 class MsgBoxScene {
  public:
   plat::Hwnd Draw() {
-    engine.UseTableSettings();
-    test::AddMsgBoxSkin(engine, packs);
-    engine.AddSkin({{"bit_table", kW, kH}});
-    const ImageFrameRecord table = engine.Picture("bit_table");
-    CImageObject* back = engine.root()->CreateImage(&table);
-    back->MoveTo(kW / 2, kH / 2);
-    back->Show();
-    back->Invalidate();
-
+    DrawTable();
     const EngineEvent ok{engine.recorder()->GetId(), 1, 0, 0};
     const EngineEvent cancel{engine.recorder()->GetId(), 2, 0, 0};
     CSystemMsgBox* box = ShowSystemMsgBox(engine.root(), nullptr,
@@ -41,17 +36,67 @@ class MsgBoxScene {
 
     auto* look_on = engine.Add(new CLookOnRequestBox);
     look_on->SetText("旁观的小明", "wzf疑问", &ok, &cancel);
-    look_on->Show();
-    look_on->MoveTo(kW / 2, 320);
-    look_on->SetZ(MSGBOX_BASE_DEPTH);
-    look_on->Invalidate();
+    Open(look_on, 320);
     engine.Frames(2);
     return engine.window();
+  }
+
+ protected:
+  // The default skin and the table's felt over the whole view.
+  void DrawTable() {
+    engine.UseTableSettings();
+    SkinPainter painter;
+    packs.push_back(BuildSkinPack(painter, SkinPack::common));
+    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
+    for (const std::vector<uint8_t>& pack : packs)
+      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+    const ImageFrameRecord table = engine.Picture("TablePatten");
+    CImageObject* back = engine.root()->CreateImage(&table);
+    back->MoveTo(kW / 2, kH / 2);
+    back->Resize(kW, kH);
+    back->Show();
+    back->Invalidate();
+  }
+  // Shown centred across the view at height y.
+  void Open(CSystemMsgBox* box, int y) {
+    box->Show();
+    box->MoveTo(kW / 2, y);
+    box->SetZ(MSGBOX_BASE_DEPTH);
+    box->Invalidate();
   }
 
   std::list<std::vector<uint8_t>> packs;  // outlive the engine
   test::PanelEngine engine{kW, kH};
 };
+
+// The boxes about leaving: the exit reason with a typed reason, and another
+// player's exit request.
+class LeaveBoxScene : public MsgBoxScene {
+ public:
+  plat::Hwnd Draw() {
+    DrawTable();
+    auto* reason = engine.Add(new CExitReasonBox);
+    reason->SetText("游戏还没结束，强退操作将扣除大量银两。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
+                    nullptr, nullptr, 3);
+    reason->SetMaxLength(60);
+    reason->SetTitle("请求强退");
+    reason->GetReasonInput()->InsertMarkup("家里有事，先走一步");
+    Open(reason, 130);
+    auto* request = engine.Add(new CExitRequestBox);
+    request->SetText("小红", "家里有事，先走一步，请大家同意", "wzf疑问", nullptr, nullptr, 30);
+    Open(request, 340);
+    engine.Frames(2);
+    return engine.window();
+  }
+};
+
+TEST(MsgBoxDisplay, TheLeaveBoxesOnTheXServerMatchTheirHeadlessRender) {
+  const test::Rgb expected = test::DrawHeadless<LeaveBoxScene>();
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+  const test::Rgb shown = test::ShowOnXServer<LeaveBoxScene>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("leave_boxes", shown, expected, kW, kH), 0)
+      << "see render-failures/leave_boxes_{shown,expected}.png";
+}
 
 TEST(MsgBoxDisplay, TheBoxesOnTheXServerMatchTheirHeadlessRender) {
   const test::Rgb expected = test::DrawHeadless<MsgBoxScene>();

@@ -16,10 +16,13 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/rich_edit.h"
+#include "panels/exit_reason_box.h"
 #include "panels/request_boxes.h"
 #include "platform/journal.h"
 #include "tests/panels/msg_box_skin.h"
 #include "tests/support/panel_harness.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -386,6 +389,111 @@ TEST_F(MsgBoxTest, TheExitRequestShowsTheCutReasonAndRefusesWhenItsTimeRunsOut) 
   Second();
   ASSERT_EQ(Answers(), std::vector<uint32_t>{kCancel});
   EXPECT_EQ(h.recorder()->events[0].p1, 21u);
+}
+
+// ---- the exit reason ---------------------------------------------------------------------
+
+// Takes the reason handed over with OK: copies it and frees it, as the table
+// window does.
+class ReasonReceiver : public CGameObject {
+ public:
+  uint32_t OnEvent(EngineEvent* event) override {
+    if (event && event->id == kOk) {
+      reasons.emplace_back(event->p1 ? reinterpret_cast<const char*>(event->p1) : "(null)");
+      FreeEventText(event->p1);
+      event->p1 = 0;
+    }
+    return CGameObject::OnEvent(event);
+  }
+  std::vector<std::string> reasons;
+};
+
+TEST_F(MsgBoxTest, TheExitReasonOkCarriesTheTypedReasonWhichIsFreedOnce) {
+  auto* receiver = h.Add(new ReasonReceiver);
+  struct Case {
+    const char* name;
+    const char* typed;  // null: nothing typed
+    int32_t limit;
+    bool has_target;
+    std::vector<std::string> received;
+  } cases[] = {
+      {"a typed reason", "家里有事，先走了", 60, true, {"家里有事，先走了"}},
+      {"nothing typed", nullptr, 60, true, {""}},
+      {"the field's limit", "abcdefgh", 4, true, {"abcd"}},
+      {"no receiver: the box frees it", "没人收", 60, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    receiver->reasons.clear();
+    auto* box = h.Add(new CExitReasonBox);
+    const EngineEvent ok{c.has_target ? receiver->GetId() : 0u, kOk, 0, 0};
+    const EngineEvent cancel = CancelResult();
+    box->SetText("游戏还没结束，强退操作将扣除大量银两。", &ok, &cancel, 3);
+    box->SetMaxLength(c.limit);
+    box->SetTitle("请求强退");
+    Place(box);
+    ASSERT_NE(box->GetReasonInput(), nullptr);
+    EXPECT_EQ(box->GetReasonInput()->GetMaxLength(), c.limit);
+    if (c.typed) box->GetReasonInput()->InsertMarkup(c.typed);
+    ClickOn(box->GetOkButton());
+    EXPECT_EQ(receiver->reasons, c.received);
+    h.Frames(4);  // the field goes with the box
+  }
+}
+
+TEST_F(MsgBoxTest, TheExitReasonBoxMakesRoomForItsFieldUnderTheText) {
+  auto* box = h.Add(new CExitReasonBox);
+  box->SetApp(&h.app());
+  box->SetText("短", nullptr, nullptr, 3);
+  Place(box);
+  EXPECT_EQ(box->GetStyle(), 0x05u);
+  EXPECT_EQ(box->GetTitle(), "掼蛋测试");  // the opener then sets its own
+  EXPECT_EQ(box->GetTextWidth(), 17 * kFs);
+  EXPECT_EQ(box->GetTextHeight(), 4 * kFs + 6 + 3 * kFs);
+  EXPECT_EQ(Height(box->GetDestRect(FRAME_CENTRE)),
+            test::kMsgButtonH + box->GetTextHeight() + 3 * kFs);
+  ASSERT_NE(box->GetCloseButton(), nullptr);
+  EXPECT_NE(box->GetCancelButton(), nullptr);
+  CRichEdit* field = box->GetReasonInput();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetTextAreaWidth(), 17 * kFs);
+  EXPECT_EQ(field->GetTextAreaHeight(), 3 * kFs);
+  // The field fills the bottom of the text area, framed in its border colour.
+  CCanvasObject* text = box->GetTextCanvas();
+  EXPECT_NEAR(field->GetBottom(), text->GetBottom(), 1.0);
+  EXPECT_GE(field->GetTop(), text->GetTop() + 4 * kFs);
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(field->GetBackgroundCanvas(), 0, 0), 0x5A5151u);
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(field->GetBackgroundCanvas(), 3, 3), 0xEAF2F2u);
+  // Cancel through the close button: no text handed over.
+  ClickOn(box->GetCloseButton());
+  h.Frames(4);
+}
+
+// ---- the default skin --------------------------------------------------------------------
+
+TEST(MsgBoxDefaultSkin, TheBoxesFindTheirFramesButtonsAndFacesInTheProjectsSkin) {
+  std::vector<uint8_t> pack;  // read in place until the engine goes
+  test::PanelHarness h(kViewW, kViewH);
+  h.UseTableSettings();
+  SkinPainter painter;
+  pack = BuildSkinPack(painter, SkinPack::common);
+  h.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+
+  CSystemMsgBox* box =
+      ShowSystemMsgBox(h.root(), &h.app(), "默认皮肤", nullptr, nullptr, 5, 0x11, "wzf疑问");
+  auto* look_on = h.Add(new CLookOnRequestBox);
+  look_on->SetText("小明", "wzf疑问", nullptr, nullptr);
+  for (CSystemMsgBox* b : {box, static_cast<CSystemMsgBox*>(look_on)}) {
+    // A title band over thin borders, round the content.
+    EXPECT_EQ(Height(b->GetSourceRect(FRAME_TOP)), 24);
+    EXPECT_EQ(Width(b->GetSourceRect(FRAME_LEFT)), 4);
+    EXPECT_EQ(Height(b->GetSourceRect(FRAME_BOTTOM)), 4);
+    EXPECT_NE(b->GetOkButton(), nullptr);
+    EXPECT_NE(b->GetCancelButton(), nullptr);
+    EXPECT_NE(b->GetFace(), nullptr);
+  }
+  EXPECT_NE(box->GetCloseButton(), nullptr);
+  EXPECT_NE(box->GetCountdownCanvas(), nullptr);
 }
 
 }  // namespace

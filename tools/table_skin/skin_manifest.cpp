@@ -65,6 +65,15 @@ constexpr SkinRow kPictures[] = {
     {"wzf大哭", K::icon, 48, 48, 1, 0xE0A040, kWhite, "哭", C},
     {"wzf没钱", K::icon, 48, 48, 1, 0x808080, kWhite, "空", C},
     {"wzf财神", K::icon, 48, 48, 1, kRed, kGold, "财", C},
+    // ---- message boxes --------------------------------------------------------
+    {"系统信息框模板", K::dialog, 48, 48, 2, kPaper, 0x6490B4, "", C},
+    {"系统通知框模板", K::dialog, 48, 48, 2, kPaper, kGreen, "", C},
+    {"系统信息框_确定", K::button, 64, 26, 0, kGreen, kWhite, "确定", C},
+    {"系统信息框_取消", K::button, 64, 26, 0, kBlue, kWhite, "取消", C},
+    {"系统信息框_关闭", K::button, 20, 20, 0, kRed, kWhite, "×", C},
+    {"同意", K::button, 64, 26, 0, kGreen, kWhite, "同意", C},
+    {"拒绝", K::button, 64, 26, 0, kRed, kWhite, "拒绝", C},
+    {"系统通知框_头像背景", K::border, 54, 54, 1, kGold, kWhite, "", C},
     // ---- pictures inside chat and system lines ----------------------------------
     {"tv系统通知", K::badge, 40, 16, 1, kRed, kWhite, "系统", C},
     {"wzf加油", K::icon, 24, 24, 1, 0x30A0F0, kWhite, "加", C},

@@ -278,6 +278,22 @@ void PaintArrow(Frame& f, const SkinRow& r, int frame) {
   }
 }
 
+// The framed panel finds its slices from frame 0's alpha: the middle column
+// down to the first transparent pixel gives the title band, the row through
+// it the side borders.
+void PaintDialog(Frame& f, const SkinRow& r, int frame) {
+  constexpr int kBand = 24, kSide = 4;
+  const int w = f.width(), h = f.height();
+  if (frame == 1) {
+    f.Fill(0, 0, w, h, Lighter(r.colour, 0.1));
+    return;
+  }
+  f.Plate(0, 0, w, h, 5, Lighter(r.accent, 0.35), r.accent, Darker(r.accent, 0.45));
+  for (int x = kSide - 1; x < w - kSide + 1; ++x) f.Set(x, kBand - 1, Darker(r.accent, 0.3));
+  for (int y = kBand; y < h - kSide; ++y)
+    for (int x = kSide; x < w - kSide; ++x) f.Set(x, y, 0, 0);
+}
+
 }  // namespace
 
 SkinBitmap SkinPainter::Paint(const SkinRow& row) {
@@ -310,6 +326,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::animation: PaintAnimation(text_, f, row, i, out.frames); break;
       case SkinKind::progress: PaintProgress(f, row, i); break;
       case SkinKind::arrow: PaintArrow(f, row, i); break;
+      case SkinKind::dialog: PaintDialog(f, row, i); break;
     }
   }
   return out;
