@@ -237,9 +237,11 @@ class CGameAppServices {
                           const char* /*picture*/) {
     return 0;
   }
-  virtual int ShowMsgBox3(const char* /*title*/, const char* /*text*/, int /*a*/,
-                          int /*seconds*/, int /*b*/, int /*c*/, const char* /*ok_text*/,
-                          const char* /*cancel_text*/) {
+  // A quit box whose link opens `link` (signed when `link_flag` is set),
+  // with its face picture and button pictures.
+  virtual int ShowMsgBox3(const char* /*text*/, const char* /*link*/, int /*link_flag*/,
+                          int /*seconds*/, int /*style*/, const char* /*face*/,
+                          const char* /*ok_image*/, const char* /*cancel_image*/) {
     return 0;
   }
   virtual void ShowWaitText(const char* /*text*/, int /*show*/) {}

@@ -604,7 +604,7 @@ void CTableNotifyHandler::OnMatchResult(const uint8_t* body, uint32_t length) {
   }
   const std::string title = bar == std::string::npos ? std::string() : text.substr(0, bar);
   const std::string message = bar == std::string::npos ? text : text.substr(bar + 1);
-  app_->ShowMsgBox3(title.c_str(), message.c_str(), 1, 60, 1, 0, "查看成绩", "退出");
+  app_->ShowMsgBox3(title.c_str(), message.c_str(), 1, 60, 1, nullptr, "查看成绩", "退出");
 }
 
 // --- events for the view and the host -----------------------------------------------

@@ -1,7 +1,7 @@
 // What the application object forwards to the table window: its three
 // message boxes and the screens of the enter and match replies, beside the
-// operations the notification handlers call.  The table window derives from
-// it; every operation does nothing here.
+// operations the notification handlers and the frame window call.  The table
+// window derives from it; every operation does nothing here.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,26 @@
 #include "engine/core/engine_event.h"
 #include "engine/scene/view_object.h"
 #include "net/game_app_services.h"
+#include "shell/frame_app_services.h"
 
-class CAppTableWindow : public CViewObject, public CTableWindowServices {
+class CAppTableWindow : public CViewObject,
+                        public CTableWindowServices,
+                        public CFrameTableWindow {
  public:
+  // ---- what the frame window calls --------------------------------------
+  uint32_t GetObjectId() override { return GetId(); }
+  // The hall's entry data is in: the table window sends the enter request.
+  void OnInitDone() override {}
+  void OnLookerEnter(uint8_t* /*user*/) override {}
+  void ShowPlayerDetail(const uint8_t* /*user*/) override {}
+  bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }
+  void ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) override {}
+  void ShowQuitConfirmBoard() override {}
+  void ShowForceExitDialog() override {}
+  bool IsFitted() override { return true; }
+  int32_t GetMinTrackWidth() override { return 0; }
+  int32_t GetMinTrackHeight() override { return 0; }
+
   // A box with OK and cancel events (either may be null), closing after
   // `seconds`; `style` and `picture` choose its look.
   virtual int ShowMsgBox1(const char* /*text*/, const EngineEvent* /*ok_event*/,
@@ -23,9 +40,11 @@ class CAppTableWindow : public CViewObject, public CTableWindowServices {
                           const char* /*picture*/) {
     return 0;
   }
-  virtual int ShowQuitBox2(const char* /*title*/, const char* /*text*/, int /*a*/,
-                           int /*seconds*/, int /*b*/, int /*c*/, const char* /*ok_text*/,
-                           const char* /*cancel_text*/) {
+  // The quit box with a link: the box opens what MakeSignedUrl(link,
+  // link_flag) makes; `face` is its picture, the last two its buttons'.
+  virtual int ShowQuitBox2(const char* /*text*/, const char* /*link*/, int /*link_flag*/,
+                           int /*seconds*/, int /*style*/, const char* /*face*/,
+                           const char* /*ok_image*/, const char* /*cancel_image*/) {
     return 0;
   }
 

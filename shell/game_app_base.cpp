@@ -141,6 +141,11 @@ ChairRecord* CGameAppBase::FindChairInfo(int32_t user_id) {
   return nullptr;
 }
 
+int32_t CGameAppBase::GetNextGradePoints() {
+  const ChairRecord* own = FindChairInfo(cmd_.userId);
+  return own ? own->word66 : 0;
+}
+
 int32_t CGameAppBase::GetChairValue(int chair) {
   if (!IsMatchMode() || chair < 0 || chair >= kSeatCount) return -1;
   return chairs_[chair].matchEntryFlag != 0 ? chairs_[chair].value : -1;

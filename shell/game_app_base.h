@@ -24,6 +24,7 @@
 #include "net/game_app_services.h"
 #include "net/web_sign_request.h"
 #include "platform/event.h"
+#include "shell/frame_app_services.h"
 #include "shell/hall_records.h"
 #include "shell/level_name_map.h"
 #include "shell/replay_records.h"
@@ -96,7 +97,7 @@ enum SkinColour {
 
 class CGameCommThread;
 
-class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
+class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFrameAppServices {
  public:
   CGameAppBase(const char* module_name, int default_port, int version_major, int version_minor);
   ~CGameAppBase() override;
@@ -130,6 +131,29 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   bool IsStateBelow500() const { return match_record_.stateCode < 500; }
   bool IsState500() const { return match_record_.stateCode >= 500; }
   bool IsState600() const { return match_record_.stateCode >= 600; }
+
+  // ---- the match values: words of the match record block ---------------
+  int32_t GetMatchStateCode() const { return match_record_.stateCode; }
+  // The sign-up countdown, which the match screen counts down.
+  int32_t GetSignUpSecondsLeft() const { return match_record_.secondsLeft; }
+  void SetSignUpSecondsLeft(int32_t seconds) { match_record_.secondsLeft = seconds; }
+  // kMatchFeeSilver or kMatchFeeCoin, and how much.
+  int32_t GetMatchFeeKind() const { return match_record_.feeKind; }
+  int32_t GetMatchFeeAmount() const { return match_record_.feeAmount; }
+  // The elimination round, 0 before the first.
+  int32_t GetMatchRound() const { return match_record_.round; }
+  void SetMatchRound(int32_t round) { match_record_.round = round; }
+  // The value the match screens pass with event 80000028.
+  int32_t GetMatchValue() const { return match_record_.matchValue; }
+  // The grade points of the next grade: the own chair record's word 66.
+  int32_t GetNextGradePoints();
+  // What the match result dialog last showed: the rank and the result value.
+  int32_t GetLastMatchRank() const { return last_match_rank_; }
+  int32_t GetLastMatchResultValue() const { return last_match_result_; }
+  void SetLastMatchResult(int32_t rank, int32_t value) {
+    last_match_rank_ = rank;
+    last_match_result_ = value;
+  }
 
   void SetOwnUser(int32_t user_id, int32_t chair) {
     cmd_.userId = user_id;
@@ -233,7 +257,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The table record of the table state; none here.
   virtual const TableRecord* GetTableRecord() { return nullptr; }
   // The notification handler, the table state, other game data; none here.
-  virtual CTableNotifyHandler* GetNotifyHandler() { return nullptr; }
+  CTableNotifyHandler* GetNotifyHandler() override { return nullptr; }
   virtual CTinyGlobal* GetTableState() { return nullptr; }
   virtual void* GetAuxObject() { return nullptr; }
   virtual void* GetGameData() { return nullptr; }
@@ -251,7 +275,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // must-start-from-the-hall prompt (the hall started on Yes).
   virtual bool ParseCommandLine();
   virtual bool StartCommThread();
-  virtual void StopCommThread();
+  void StopCommThread() override;
   virtual bool ConnectServer();
   virtual bool EnterGame();
   virtual bool EnterMatch();
@@ -273,13 +297,16 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The program's own message loop between InitInstance and ExitInstance.
   virtual int Run();
 
-  // ---- the hall ----------------------------------------------------------------
-  // The status record (nothing while relaunching, offline or without a hall).
-  virtual bool SendStatusToHall(uint32_t code);
-  // The text record; kind 1 asks the hall to open the address in the text.
-  virtual bool SendStringToHall(const char* text, uint32_t kind);
-  virtual void NotifyMainWindow(plat::Hwnd window);
-  virtual bool PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam);
+  // ---- what the frame window asks (the hall operations are the frame
+  // services' own: SendStatusToHall, SendStringToHall, NotifyMainWindow,
+  // PostToHall) ------------------------------------------------------------
+  CGameAppBase& GetAppBase() override { return *this; }
+  bool IsRelaunchOnExit() override { return relaunch_on_exit_; }
+  // The table state's tick of the last force-exit request, 0 for none.
+  uint32_t GetForceExitRequestTick() override;
+  CFrameTableWindow* GetTableWindow() override;
+  // None here; the game's application has one.
+  CGameChannel* GetGameChannel() override { return nullptr; }
 
   // ---- values --------------------------------------------------------------------
   std::string GetServerAddress() const { return TextField(cmd_.serverAddress); }
@@ -295,13 +322,13 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   uint32_t GetRoomWord76() override { return uint32_t(room_.word76); }
   uint32_t GetExtraFlags() const { return uint32_t(room_.extraFlags); }
   std::string GetExeDir() const;
-  uint32_t GetRequiredVersionMajor() const { return required_major_; }
-  uint32_t GetRequiredVersionMinor() const { return required_minor_; }
+  int32_t GetRequiredVersionMajor() override { return int32_t(required_major_); }
+  int32_t GetRequiredVersionMinor() override { return int32_t(required_minor_); }
   bool IsSmallScreen() const { return small_screen_; }
-  bool IsOffline() const { return offline_; }
+  bool IsOffline() override { return offline_; }
   bool IsReplayMode() override { return replay_; }
   bool IsGamePlaying() override { return game_playing_; }
-  bool IsDisconnected() const { return disconnected_; }
+  bool IsDisconnected() override { return disconnected_; }
   uint32_t GetSkinColour(SkinColour which) const { return colours_[which]; }
   uint32_t GetAdvHeaderColor() const { return colours_[kAdvHeader]; }
   uint32_t GetAdvTextColor() const { return colours_[kAdvText]; }
@@ -318,7 +345,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   virtual void SetReplayMode(bool flag);
   void SetGamePlaying() override { game_playing_ = true; }
   virtual void ClearGamePlaying() { game_playing_ = false; }
-  void SetDisconnected(bool flag) { disconnected_ = flag; }
+  void SetDisconnected(bool flag) override { disconnected_ = flag; }
   void SetEnterReplyValue(uint32_t value) override { enter_reply_value_ = value; }
   void SetRoomFlags(uint32_t flags) override { room_.roomFlags = int32_t(flags); }
   void SetSeatedCount(uint32_t count) override { table_.seatedCount = int32_t(count); }
@@ -332,7 +359,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   bool IsRecorderOn() override { return (GetExtraFlags() & 0x20000) != 0; }
   virtual bool HasExtraFlag40000() { return (GetExtraFlags() & 0x40000) != 0; }
   // Room option 2 clear and fewer than 2 force-exit requests this game.
-  virtual bool CanOfferForceExit();
+  bool CanOfferForceExit() override;
   bool CanForceExit() { return CanOfferForceExit(); }
   bool CanRequestForceExit() { return CanOfferForceExit(); }
   // A player (not watching) in a silver room whose options allow transfers.
@@ -360,12 +387,12 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   void ShowWaitText(const char* text, int show) override;
   void ShowWaitTextTimed(const char* text, int seconds);
   // The table window's message box; nothing without a table window.
-  virtual int ShowMsgBox(const char* text, const EngineEvent* ok_event,
-                         const EngineEvent* cancel_event, int seconds, int style,
-                         const char* picture);
+  int ShowMsgBox(const char* text, const EngineEvent* ok_event,
+                 const EngineEvent* cancel_event, int seconds, int style,
+                 const char* picture) override;
   int ShowMsgBox2(const char* text, int seconds, uint32_t style, const char* picture) override;
-  int ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b, int c,
-                  const char* ok_text, const char* cancel_text) override;
+  int ShowMsgBox3(const char* text, const char* link, int link_flag, int seconds, int style,
+                  const char* face, const char* ok_image, const char* cancel_image) override;
   // Shows the text, waits, hides it and closes the main window.
   virtual void CloseAfterText(const char* text);
   void CloseAfterText(const uint8_t* reply, uint32_t length) override;
@@ -378,8 +405,14 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // Record word 2 the silver carried, word 3 the room's limit.
   void PromptTooLittleSilver(const uint8_t* record, uint32_t length) override;
   void PromptTooMuchSilver(const uint8_t* record, uint32_t length) override;
-  virtual void ShowReliefConfigResult(bool ok, const char* text);
-  virtual void ShowReliefGrantResult(bool ok, const char* text, int32_t amount);
+  // The outcomes of the card table's relief requests (its request sender
+  // calls them with what it sent and got: the configuration request's
+  // argument and 124-byte reply record; the grant request's two arguments
+  // and the amount granted).
+  virtual void ShowReliefConfigResult(bool ok, const char* text, int32_t arg,
+                                      const uint8_t* record);
+  virtual void ShowReliefGrantResult(bool ok, const char* text, int32_t a, int32_t b,
+                                     int32_t amount);
 
   // ---- enter and match replies -------------------------------------------------
   void OnEnterReply210200(const uint8_t* reply, uint32_t length) override;
@@ -402,7 +435,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   std::string GetIniPath() const;
   const std::string& GetSkinIniPath() const { return skin_ini_path_; }
   // Made when missing.
-  std::string GetTempDir() const;
+  std::string GetTempDir() override;
   std::string GetHallIniPath() const;
   virtual std::string GetPortraitDir();
   virtual std::string GetCharacterDir(int n);
@@ -449,7 +482,6 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   virtual int GetMainRank() { return 0; }
   virtual int GetTurnSeconds() { return 20; }
   virtual int FilterChatText(char* /*text*/) { return 0; }
-  int32_t matchRound = 0;
   char systemName[16] = {};
   std::string systemDescription;
   std::string rankingText;
@@ -457,7 +489,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
 
   void SetTimings(const AppTimings& t) { timings_ = t; }
   const AppTimings& Timings() const { return timings_; }
-  plat::ThreadId GetCommThreadId() const { return comm_thread_id_; }
+  plat::ThreadId GetCommThreadId() override { return comm_thread_id_; }
 
  protected:
   // Calls into the main window, the table window, the game view and the
@@ -471,8 +503,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // Engine event `id` to the system bar host, then to the game view.
   virtual void SendBarsAndViewEvent(uint32_t id);
 
-  // The frame window object CreateMainFrame creates (the engine's host
-  // window here; the frame of the hall messages and the game's own later).
+  // The frame window object CreateMainFrame creates: the shell's frame
+  // here, the game's own frame class in the game's application.
   virtual std::unique_ptr<COrvalisWnd> NewMainFrame();
   // A body that stands in for the communication thread (tests); empty, the
   // default, runs the communication thread with its wait dialog.
@@ -480,8 +512,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   // The wait dialog's window, where the hall answers a web-sign request; 0
   // while the communication thread has none.
   virtual plat::Hwnd GetWaitDialogWnd() { return wait_dialog_; }
-  // The frame's keep-alive timer (the frame sets it; nothing here).
-  virtual void StartDefaultAppTimer() {}
+  // The frame's keep-alive timer, after a successful enter-table request.
+  virtual void StartDefaultAppTimer();
   // The window icon resource 128 on the main window.
   virtual void SetMainWindowIcon(plat::Hwnd window);
   // The program ini's path, the log's name, the replay-file opener.
@@ -549,6 +581,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner {
   SnapshotHead snapshot_{};
   ChairRecord chairs_[kSeatCount]{};
   MatchRecordBlock match_record_{};
+  int32_t last_match_rank_ = 0;
+  int32_t last_match_result_ = 0;
   MatchRankingBlock ranking_{};
   CLevelNameMap level_names_;
   ScoreHistory history_{};

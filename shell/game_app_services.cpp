@@ -73,6 +73,8 @@ CAppTableWindow* CGameAppBase::GetAppTableWnd() {
 
 CTableWindowServices* CGameAppBase::GetTableWnd() { return GetAppTableWnd(); }
 
+CFrameTableWindow* CGameAppBase::GetTableWindow() { return GetAppTableWnd(); }
+
 CEngineObject* CGameAppBase::GetMainGame() {
   CAppTableWindow* wnd = GetAppTableWnd();
   return wnd ? wnd->GetMainGameObject() : nullptr;
@@ -163,10 +165,13 @@ int CGameAppBase::ShowMsgBox2(const char* text, int seconds, uint32_t style,
   return wnd ? wnd->ShowQuitBox(text, seconds, int(style), picture) : 0;
 }
 
-int CGameAppBase::ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b,
-                              int c, const char* ok_text, const char* cancel_text) {
+int CGameAppBase::ShowMsgBox3(const char* text, const char* link, int link_flag, int seconds,
+                              int style, const char* face, const char* ok_image,
+                              const char* cancel_image) {
   CAppTableWindow* wnd = GetAppTableWnd();
-  return wnd ? wnd->ShowQuitBox2(title, text, a, seconds, b, c, ok_text, cancel_text) : 0;
+  return wnd ? wnd->ShowQuitBox2(text, link, link_flag, seconds, style, face, ok_image,
+                                 cancel_image)
+             : 0;
 }
 
 void CGameAppBase::CloseAfterText(const char* text) {
@@ -214,6 +219,11 @@ bool CGameAppBase::CanOfferForceExit() {
   if (HasOption2()) return false;
   CTinyGlobal* state = GetTableState();
   return !state || state->exitRequestsSent < 2;
+}
+
+uint32_t CGameAppBase::GetForceExitRequestTick() {
+  CTinyGlobal* state = GetTableState();
+  return state ? state->lastExitRequestTick : 0;
 }
 
 bool CGameAppBase::CanOfferSafeBoxTransfer() {
@@ -280,12 +290,14 @@ std::string SystemLine(const char* text, const char* fallback) {
 
 }  // namespace
 
-void CGameAppBase::ShowReliefConfigResult(bool ok, const char* text) {
+void CGameAppBase::ShowReliefConfigResult(bool ok, const char* text, int32_t /*arg*/,
+                                          const uint8_t* /*record*/) {
   if (ok) return;
   ShowSystemText(SystemLine(text, "获取低保活动配置失败!").c_str());
 }
 
-void CGameAppBase::ShowReliefGrantResult(bool ok, const char* text, int32_t amount) {
+void CGameAppBase::ShowReliefGrantResult(bool ok, const char* text, int32_t /*a*/,
+                                         int32_t /*b*/, int32_t amount) {
   if (ok) {
     const std::string box = Format("已赠送银子%d两到%s中!", amount, "游戏");
     ShowMsgBox(box.c_str(), nullptr, nullptr, 10, 52, kCaiShen);
@@ -315,12 +327,12 @@ void CGameAppBase::OnEnterReply210220(const uint8_t* reply, uint32_t length) {
 
 void CGameAppBase::OnMatchEntered(const uint8_t* reply, uint32_t length) {
   if (cmd_.chair == -1) cmd_.chair = 0;
-  constexpr uint32_t kChairWords = 65, kBlockWords = 17;
-  if (reply && length >= (kChairWords + kBlockWords) * 4) {
+  constexpr uint32_t kChairWords = 65;
+  if (reply && length >= (kChairWords + kMatchRecordWords) * 4) {
     ChairRecord& own = chairs_[0];
     std::memcpy(&own, reply, kChairWords * 4);
     std::memcpy(&match_record_, reply + kChairWords * 4, sizeof match_record_);
-    own.word66 = ReplyWord(reply, length, 74);
+    own.word66 = match_record_.nextGradePoints;
     ConvertChairRecord(seats_[0], own, 0, cmd_.tableNo);
   } else {
     LogPrintf("OnMatchEntered: a reply of %u bytes is too short", length);
@@ -355,7 +367,7 @@ std::string CGameAppBase::GetIniPath() const {
   return Format("%s%s.ini", ProgramFolder().c_str(), module_name_.c_str());
 }
 
-std::string CGameAppBase::GetTempDir() const {
+std::string CGameAppBase::GetTempDir() {
   const std::string dir = Format("%stemp\\", ProgramFolder().c_str());
   if (!plat::fs::is_directory(dir)) plat::fs::create_directories(dir);
   return dir;

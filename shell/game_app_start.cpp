@@ -27,6 +27,8 @@
 #include "platform/window.h"
 #include "shell/app_table_window.h"
 #include "shell/game_app_base.h"
+#include "shell/game_frame_wnd.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_cipher.h"
 #include "shell/hall_command_line.h"
 #include "shell/hall_messages.h"
@@ -212,10 +214,15 @@ bool CGameAppBase::SendRequestOrClose(bool enter_table) {
 }
 
 std::unique_ptr<COrvalisWnd> CGameAppBase::NewMainFrame() {
-  return std::make_unique<COrvalisWnd>();
+  return std::make_unique<CGameFrameWnd>(this);
 }
 
-CViewObject* CGameAppBase::CreateTableWnd() { return nullptr; }
+void CGameAppBase::StartDefaultAppTimer() {
+  if (auto* frame = dynamic_cast<CGameFrameWnd*>(main_frame_.get())) frame->StartDefaultAppTimer();
+}
+
+// The object module takes the window over once the engine starts with it.
+CViewObject* CGameAppBase::CreateTableWnd() { return new CGameTableWnd(this); }
 
 void CGameAppBase::SetMainWindowIcon(plat::Hwnd window) {
   plat::set_icon(window, FindProgramResource("icon", 128));
@@ -300,48 +307,4 @@ bool CGameAppBase::RegisterFileType(const char* extension, const char* type,
   all &= plat::registry_set(root + type + "\\DefaultIcon", "", icon_path);
   all &= plat::registry_set(root + type + "\\Shell\\Open\\Command", "", command);
   return all;
-}
-
-bool CGameAppBase::PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
-  return PostToHallFrame(message, wparam, lparam);
-}
-
-void CGameAppBase::NotifyMainWindow(plat::Hwnd window) {
-  if (comm_)
-    comm_->PostSetOwner(window);
-  else if (comm_thread_id_)
-    plat::post_thread_message(comm_thread_id_, kCommSetOwner, window, 0);
-  const plat::Hwnd hall = GetHallWnd();
-  if (offline_ || !hall || !plat::is_window(hall)) return;
-  if (IsMatchMode())
-    plat::post_message(hall, kHallMatchStarted, window, uint32_t(cmd_.userId));
-  else
-    plat::post_message(hall, kHallGameStarted, window, uint32_t(cmd_.tableNo));
-}
-
-bool CGameAppBase::SendStatusToHall(uint32_t code) {
-  const plat::Hwnd hall = GetHallWnd();
-  if (relaunch_on_exit_ || offline_ || !hall || !plat::is_window(hall)) return false;
-  HallStatusMessage m{};
-  m.code = int32_t(code);
-  m.userId = cmd_.userId;
-  m.tableNo = cmd_.tableNo;
-  m.chair = cmd_.chair;
-  m.versionMajor = int32_t(required_major_);
-  m.looker = cmd_.looker;
-  m.disconnected = disconnected_ ? 1 : 0;
-  m.gameKind = cmd_.gameKind;
-  m.versionMinor = int32_t(required_minor_);
-  return SendHallStatus(hall, m).has_value();
-}
-
-bool CGameAppBase::SendStringToHall(const char* text, uint32_t kind) {
-  const plat::Hwnd hall = GetHallWnd();
-  if (!hall || !plat::is_window(hall)) return false;
-  const plat::Hwnd window = GetMainWnd();
-  plat::send_copy_data(hall, window, kCopyText,
-                       BuildHallTextMessage(int32_t(window), cmd_.userId, cmd_.gameKind,
-                                            cmd_.hallSideId, int32_t(kind), text),
-                       kHallSendTimeoutMs);
-  return true;
 }

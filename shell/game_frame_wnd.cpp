@@ -60,8 +60,13 @@ bool CGameFrameWnd::PreTranslateMessage(const plat::Msg&) { return false; }
 
 bool CGameFrameWnd::Create(const char* window_name, uint32_t style, uint32_t ex_style,
                            const plat::Rect& rect, plat::Hwnd parent) {
+  // PreCreateWindow has the last word on style and placement; whether the
+  // window shows at once stays the caller's.
+  CreateStruct cs{style, rect};
+  if (!PreCreateWindow(cs)) return false;
   const plat::WindowClass cls{"GameFrameWnd", true, plat::system_cursor(plat::SystemCursor::arrow)};
-  return CreateWithClass(cls, window_name, style, ex_style, rect, parent);
+  return CreateWithClass(cls, window_name, cs.style | (style & ORVALIS_WS_VISIBLE), ex_style,
+                         cs.rect, parent);
 }
 
 bool CGameFrameWnd::CreateFrame(const char* title) {

@@ -74,7 +74,7 @@ class CTableSplitter {
   virtual bool IsExpanded() = 0;
 };
 
-class CGameTableWnd : public CAppTableWindow, public CFrameTableWindow {
+class CGameTableWnd : public CAppTableWindow {
  public:
   // `app` gives the title, its colour, the main game's entry and the match
   // mode; a window without one (a test's) skips those.

@@ -286,13 +286,48 @@ static_assert(offsetof(SnapshotHead, words29_35) == 29 * 4);
 static_assert(offsetof(SnapshotHead, text144) == 144);
 static_assert(offsetof(SnapshotHead, text160) == 160);
 
-// The match record block (17 words).
+// The match record block (17 words), words 65-81 of the enter-match reply
+// 210500.  Word 2 is the state code everywhere; the other words are this
+// client's map, which the test servers (tests/net/game_server.py's
+// MATCH_WORDS, tests/support/hall_record_writer.h) build by the same names:
+//   0-1 reserved          2 state code          3 sign-up seconds left
+//   4 fee kind (1 silver in 两, 2 the platform's coin in 通宝)
+//   5 fee amount          6 elimination round   7 the match value of event 80000028
+//   8 reserved            9 the grade points of the next grade (the reply's
+//   word 74, which the own ChairRecord's word 66 takes)      10-16 reserved
+enum MatchWord : uint32_t {
+  kMatchWordState = 2,
+  kMatchWordSecondsLeft = 3,
+  kMatchWordFeeKind = 4,
+  kMatchWordFeeAmount = 5,
+  kMatchWordRound = 6,
+  kMatchWordValue = 7,
+  kMatchWordNextGradePoints = 9,
+  kMatchRecordWords = 17,
+};
+inline constexpr int32_t kMatchFeeSilver = 1;
+inline constexpr int32_t kMatchFeeCoin = 2;
+
 struct MatchRecordBlock {
   int32_t words0_1[2];
-  int32_t stateCode;       // word 2: below 500 before the match, 500 from its start, 600 after
-  int32_t words3_16[14];
+  int32_t stateCode;       // below 500 before the match, 500 from its start, 600 after
+  int32_t secondsLeft;
+  int32_t feeKind;
+  int32_t feeAmount;
+  int32_t round;
+  int32_t matchValue;
+  int32_t word8;
+  int32_t nextGradePoints;
+  int32_t words10_16[7];
 };
-static_assert(sizeof(MatchRecordBlock) == 17 * 4);
+static_assert(sizeof(MatchRecordBlock) == kMatchRecordWords * 4);
+static_assert(offsetof(MatchRecordBlock, stateCode) == kMatchWordState * 4);
+static_assert(offsetof(MatchRecordBlock, secondsLeft) == kMatchWordSecondsLeft * 4);
+static_assert(offsetof(MatchRecordBlock, feeKind) == kMatchWordFeeKind * 4);
+static_assert(offsetof(MatchRecordBlock, feeAmount) == kMatchWordFeeAmount * 4);
+static_assert(offsetof(MatchRecordBlock, round) == kMatchWordRound * 4);
+static_assert(offsetof(MatchRecordBlock, matchValue) == kMatchWordValue * 4);
+static_assert(offsetof(MatchRecordBlock, nextGradePoints) == kMatchWordNextGradePoints * 4);
 
 // One row of the match ranking (16 words).
 struct MatchRankingRecord {

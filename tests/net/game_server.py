@@ -24,6 +24,11 @@ Commands, one a line (HEX is "-" for no data):
   raw HEX [ID HEX]               raw bytes as they are (bad packets), optionally
                                  followed by a notification in the same write
   reply_seq SEQ CODE HEX         an unasked reply packet with that sequence
+  match_reply ID CODE USER [NAME=VALUE ...]
+                                 answer requests with ID by an enter-match
+                                 reply: the own chair record (words 0-64, the
+                                 user id in word 0) and the match record block
+                                 (words 65-81), its words named as MATCH_WORDS
   close | reset                  end the connection (FIN, or RST)
   close_mid | reset_mid          send half of a notification, then close or reset
 """
@@ -38,6 +43,30 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wire_peer  # noqa: E402
+
+
+# The match record block's word map, the one of shell/hall_records.h
+# (MatchWord): the client reads these words by the same names.
+MATCH_WORDS = {
+    "state": 2,
+    "seconds_left": 3,
+    "fee_kind": 4,
+    "fee_amount": 5,
+    "round": 6,
+    "value": 7,
+    "next_grade_points": 9,
+}
+MATCH_RECORD_WORDS = 17
+CHAIR_RECORD_WORDS = 65
+
+
+def match_entered_reply(user_id, named):
+    """The enter-match reply body: the own chair record, then the block."""
+    block = [0] * MATCH_RECORD_WORDS
+    for name, value in named.items():
+        block[MATCH_WORDS[name]] = value
+    chair = [user_id] + [0] * (CHAIR_RECORD_WORDS - 1)
+    return struct.pack("<%di" % (CHAIR_RECORD_WORDS + MATCH_RECORD_WORDS), *(chair + block))
 
 
 class Server:
@@ -200,6 +229,11 @@ class Server:
             delay = int(words[4]) if len(words) > 4 else 0
             with self.lock:
                 self.rules[int(words[1])] = ("reply", int(words[2]), hexdata(words[3]), delay)
+        elif op == "match_reply":
+            named = dict((w.split("=")[0], int(w.split("=")[1])) for w in words[4:])
+            body = match_entered_reply(int(words[3]), named)
+            with self.lock:
+                self.rules[int(words[1])] = ("reply", int(words[2]), body, 0)
         elif op == "stall":
             with self.lock:
                 self.stall = int(words[1])

@@ -195,17 +195,21 @@ TEST_F(AppServicesTest, Prompts) {
 }
 
 TEST_F(AppServicesTest, ReliefResultsAndSystemText) {
-  app->ShowReliefConfigResult(true, "unused");
-  app->ShowReliefConfigResult(false, "");
-  app->ShowReliefConfigResult(false, "因故");
-  app->ShowReliefGrantResult(false, "", 0);
-  app->ShowReliefGrantResult(true, "", 500);
+  app->ShowReliefConfigResult(true, "unused", 0, nullptr);
+  app->ShowReliefConfigResult(false, "", 0, nullptr);
+  app->ShowReliefConfigResult(false, "因故", 0, nullptr);
+  app->ShowReliefGrantResult(false, "", 1, 2, 0);
+  app->ShowReliefGrantResult(true, "", 1, 2, 500);
   EXPECT_EQ(app->log, (test::AppLog{
                           "SubSystem 80000057  <z=tv系统通知> <c=255>获取低保活动配置失败!\r\n 0",
                           "SubSystem 80000057  <z=tv系统通知> <c=255>因故\r\n 0",
                           "SubSystem 80000057  <z=tv系统通知> <c=255>领取银子失败!\r\n 0",
                           "ShowMsgBox1 已赠送银子500两到游戏中!|10|52|wzf财神",
                       }));
+  // The match result's box with its link reaches the table window's.
+  app->log.clear();
+  app->ShowMsgBox3("本轮结束", "http://m/r", 1, 60, 1, nullptr, "查看成绩", "退出");
+  EXPECT_EQ(app->log, test::AppLog{"ShowQuitBox2 本轮结束|http://m/r|60"});
 }
 
 TEST_F(AppServicesTest, EnterAndMatchReplies) {

@@ -20,6 +20,8 @@
 #include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/socket.h"
+#include "shell/game_frame_wnd.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_command_line.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/card_test_app.h"
@@ -166,22 +168,34 @@ TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
 
 TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   test::GameServer server;
+  test::HallStub hall(platform.folders().bus());  // the frame quits without it
   ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
-  plat::set_command_arguments({HallLine(0, server.port())});
+  plat::set_command_arguments({HallLine(hall.handle(), server.port())});
   app->SeatOwnUser(5000, 3);
   ASSERT_TRUE(app->InitInstance());
   ASSERT_TRUE(app->CreateMainFrame());
   const plat::Hwnd main = app->GetMainWnd();
   ASSERT_NE(main, 0u);
 
+  // Success: the frame's keep-alive timer sends the pulse a minute later.
   ASSERT_TRUE(server.command("reply 200110 210200 -"));
   EXPECT_TRUE(app->EnterGame());
-  EXPECT_NE(std::find(app->log.begin(), app->log.end(), "StartDefaultAppTimer"), app->log.end());
+  auto next_request_id = [&server] {
+    const std::string e = server.wait_event("request ", 3000);
+    size_t at = 0;
+    for (int blank = 0; blank < 3 && at != std::string::npos; ++blank) at = e.find(' ', at + 1);
+    return at == std::string::npos ? std::string() : e.substr(at + 1, e.find(' ', at + 1) - at - 1);
+  };
+  EXPECT_EQ(next_request_id(), "201001");
+  EXPECT_EQ(next_request_id(), "200110");
+  platform.clock().advance(59999);
+  plat::pump();
+  platform.clock().advance(1);
+  plat::pump();
+  EXPECT_EQ(next_request_id(), "201020");
 
   ASSERT_TRUE(server.command("reply 200110 10100 -"));
-  app->log.clear();
   EXPECT_FALSE(app->EnterTable());
-  EXPECT_TRUE(app->log.empty());
   EXPECT_EQ(Sleeps(), std::vector<std::string>{"2000"});
   bool closed = false;
   plat::Msg m;
@@ -193,6 +207,32 @@ TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[2], "owner " + std::to_string(main));
   EXPECT_EQ(texts[3], "hide");
+}
+
+// The test server builds the enter-match reply by the names of the match
+// record block's words; the application reads them by the same names.
+TEST_F(AppStartTest, EnterMatchReadsTheMatchValuesTheServerNamed) {
+  test::GameServer server;
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  ASSERT_TRUE(server.command(
+      "match_reply 201220 210500 5000 state=420 seconds_left=3725 fee_kind=2 fee_amount=5 "
+      "round=3 value=77 next_grade_points=88"));
+  plat::set_command_arguments({HallLine(0, server.port())});
+  app->SeatOwnUser(5000, 3);
+  ASSERT_TRUE(app->InitInstance());
+  app->AttachTableWnd(&app->table);
+  ASSERT_TRUE(app->EnterMatch());
+  EXPECT_EQ(app->GetMatchStateCode(), 420);
+  EXPECT_TRUE(app->IsStateBelow500());
+  EXPECT_EQ(app->GetSignUpSecondsLeft(), 3725);
+  EXPECT_EQ(app->GetMatchFeeKind(), kMatchFeeCoin);
+  EXPECT_EQ(app->GetMatchFeeAmount(), 5);
+  EXPECT_EQ(app->GetMatchRound(), 3);
+  EXPECT_EQ(app->GetMatchValue(), 77);
+  EXPECT_EQ(app->GetNextGradePoints(), 88);
+  EXPECT_EQ(app->log, test::AppLog{"UpdateMatchSignUp 328"});
+  // Before the server goes: its closing notice then finds no thread to leak in.
+  app->StopCommThread();
 }
 
 TEST_F(AppStartTest, StopCommThreadWithoutAndWithAStuckThread) {
@@ -307,7 +347,12 @@ TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
   ASSERT_NE(main, 0u);
   EXPECT_EQ(plat::main_window(), main);
   EXPECT_EQ(plat::window_title(main), "Tavrel");
-  EXPECT_EQ(plat::window_rect(main), (plat::Rect{0, 0, 1024, 768 - 46}));
+  // The shell's frame places itself on the work area.
+  EXPECT_EQ(plat::window_rect(main), plat::work_area());
+  // The shell's frame and table window, the table window the engine's root.
+  EXPECT_NE(dynamic_cast<CGameFrameWnd*>(app->GetMainFrame()), nullptr);
+  EXPECT_NE(dynamic_cast<CGameTableWnd*>(app->GetAppTableWnd()), nullptr);
+  EXPECT_EQ(app->GetTableWindow(), app->GetAppTableWnd());
   std::vector<std::string> window_steps;
   for (const auto& e : platform.journal())
     if (e.kind == JournalKind::window && e.owner == main) window_steps.push_back(e.text);

@@ -85,7 +85,7 @@ class RecordingTableWindow : public CAppTableWindow {
                     std::to_string(style) + "|" + (picture ? picture : "-"));
     return box_answer;
   }
-  int ShowQuitBox2(const char* title, const char* text, int, int seconds, int, int,
+  int ShowQuitBox2(const char* title, const char* text, int, int seconds, int, const char*,
                    const char*, const char*) override {
     log_->push_back("ShowQuitBox2 " + std::string(title) + "|" + text + "|" +
                     std::to_string(seconds));
@@ -169,7 +169,6 @@ class CardTestApp : public CCardGameApp {
   CTinyGlobal* GetTableState() override { return &table_state; }
 
  protected:
-  void StartDefaultAppTimer() override { log.push_back("StartDefaultAppTimer"); }
   void OnNetworkFailureView1() override { log.push_back("OnNetworkFailureView1"); }
   void OnNetworkFailureView2() override { log.push_back("OnNetworkFailureView2"); }
   std::function<uint32_t()> CommThreadBody() override {

@@ -339,12 +339,12 @@ class FakeGameApp : public CGameAppServices {
                   "|" + Decimal(style) + "|" + (picture ? picture : "-"));
     return 0;
   }
-  int ShowMsgBox3(const char* title, const char* text, int a, int seconds, int b, int c,
-                  const char* ok_text, const char* cancel_text) override {
-    log.push_back("app ShowMsgBox3 " + std::string(title) + "|" + text + "|" +
-                  Decimal(uint64_t(a)) + "|" + Decimal(uint64_t(seconds)) + "|" +
-                  Decimal(uint64_t(b)) + "|" + Decimal(uint64_t(c)) + "|" + ok_text + "|" +
-                  cancel_text);
+  int ShowMsgBox3(const char* text, const char* link, int link_flag, int seconds, int style,
+                  const char* face, const char* ok_image, const char* cancel_image) override {
+    log.push_back("app ShowMsgBox3 " + std::string(text) + "|" + link + "|" +
+                  Decimal(uint64_t(link_flag)) + "|" + Decimal(uint64_t(seconds)) + "|" +
+                  Decimal(uint64_t(style)) + "|" + (face ? face : "-") + "|" + ok_image + "|" +
+                  cancel_image);
     return 0;
   }
   void ShowWaitText(const char* text, int show) override {

@@ -84,6 +84,14 @@ Bytes WriteGameEnterData(GameEntry e) {
   return out;
 }
 
+Bytes WriteMatchEnteredReply(const ChairRecord& own, const MatchRecordBlock& block) {
+  Bytes out = BytesOf(own);
+  out.resize(65 * 4);
+  const Bytes tail = BytesOf(block);
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
 Bytes WriteMatchEnterData(const MatchEntry& e) {
   Bytes out = BytesOf(e.room);
   const auto* tail = reinterpret_cast<const uint8_t*>(e.room_tail);

@@ -58,6 +58,9 @@ struct MatchEntry {
   MatchBlock match{};
 };
 Bytes WriteMatchEnterData(const MatchEntry& entry);
+// The enter-match reply 210500: the own chair record (words 0-64), then the
+// match record block (words 65-81) by its word map.
+Bytes WriteMatchEnteredReply(const ChairRecord& own, const MatchRecordBlock& block);
 
 // The hall's other records: a user record alone (a new onlooker, a user
 // clicked in the hall) and the user-left record.
