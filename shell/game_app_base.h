@@ -444,6 +444,10 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // ---- web addresses ---------------------------------------------------------------
   std::string GetAdvertUrl() const;
   std::string GetPayUrl() const;
+  // The shop site's host (no scheme, no path) and the match page's address:
+  // section ADVERT, keys Shop and MatchPage, trimmed; "" when unset.
+  std::string GetShopHost() const;
+  std::string GetMatchPageUrl() const;
   // The hall's sign text, "" when it has none or does not answer in time.
   std::string GetWebSign();
   // What the wait dialog asks: the skin, the hall's cipher, the request

@@ -410,6 +410,12 @@ std::string CGameAppBase::GetAdvertUrl() const {
 }
 
 std::string CGameAppBase::GetPayUrl() const { return TrimmedValue("ADVERT", "Pay", GetIniPath()); }
+std::string CGameAppBase::GetShopHost() const {
+  return TrimmedValue("ADVERT", "Shop", GetIniPath());
+}
+std::string CGameAppBase::GetMatchPageUrl() const {
+  return TrimmedValue("ADVERT", "MatchPage", GetIniPath());
+}
 
 std::string CGameAppBase::GetWebSign() {
   const plat::Hwnd hall = GetHallWnd();

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kEventDoubleClickTop = ORVALIS_EVENT_LBUTTON_DBLCLK;
 constexpr int32_t kTitleWidth = 200;
 constexpr int32_t kButtonRightGap = 4;
 
@@ -47,30 +46,6 @@ void CGameTableWnd::OnInitDone() {
   if (gameView) gameView->OnInitDone();
   if (subSystem) subSystem->OnInitDone();
   if (app_) app_->EnterGame();
-}
-
-uint32_t CGameTableWnd::OnEvent(EngineEvent* event) {
-  if (!event) return 0;
-  switch (event->id) {
-    case kTableEventFit:
-      ToggleFitWindow();
-      return 1;
-    case kTableEventMinimise:
-      MinimizeWindow();
-      return 1;
-    case kTableEventDrag:
-      DragWindow();
-      return 1;
-    case kTableEventDragBegin:
-      if (const auto* state = reinterpret_cast<const MouseState*>(event->p2))
-        BeginDrag(state->x, state->y);
-      return 1;
-    case kTableEventDragEnd:
-      EndDrag();
-      return 1;
-    default:
-      return CAppTableWindow::OnEvent(event);
-  }
 }
 
 void CGameTableWnd::InitLayoutValues() {
@@ -120,7 +95,7 @@ void CGameTableWnd::CreateFrameSkin() {
     if (frameTop) {
       // The top bar moves, fits and restores the window.
       const uint32_t self = GetId();
-      frameTop->AddListener(kEventDoubleClickTop, self, kTableEventFit, 0, 0);
+      frameTop->AddListener(ORVALIS_EVENT_LBUTTON_DBLCLK, self, kTableEventFit, 0, 0);
       frameTop->AddListener(ORVALIS_EVENT_LDRAG_MOVE, self, kTableEventDrag, 0, 0);
       frameTop->AddListener(ORVALIS_EVENT_LBUTTON_DOWN, self, kTableEventDragBegin, 0, 0);
       frameTop->AddListener(ORVALIS_EVENT_LBUTTON_UP, self, kTableEventDragEnd, 0, 0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/rect.h"
 #include "engine/render/image_record.h"
@@ -21,6 +22,35 @@ class CGameAppBase;
 class CGlyphTextControl;
 class CImageObject;
 
+// The events of the table's own buttons and boxes.
+constexpr uint32_t kTableEventMatchBegun = 80000006;
+constexpr uint32_t kTableEventForceExitOk = 80000008;      // p1: the reason (NewEventText)
+constexpr uint32_t kTableEventForceExitCancel = 80000009;
+constexpr uint32_t kTableEventExitAnswer = 80000010;       // p1: user id, p2: 1 agree, 0 refuse
+constexpr uint32_t kTableEventMatchEnd = 80000027;         // p1, p2: a sequencer data block
+constexpr uint32_t kTableEventMatchResult = 80000029;      // p1, p2: a sequencer data block
+// The user and table events the window passes on, p1 as named.
+constexpr uint32_t kTableEventEntered = 80000011;        // enter reply 210200, p1 0
+constexpr uint32_t kTableEventEntered210 = 80000012;     // enter reply 210210, p1 0
+constexpr uint32_t kTableEventEntered220 = 80000013;     // enter reply 210220, p1 0
+constexpr uint32_t kTableEventUserEnter = 80000014;      // p1: the user record
+constexpr uint32_t kTableEventLookerEnter = 80000015;    // p1: the user record
+constexpr uint32_t kTableEventUserLeave = 80000016;      // p1: the user record
+constexpr uint32_t kTableEventLookerLeave = 80000017;    // p1: the user record
+constexpr uint32_t kTableEventRandomTable = 80000018;    // p1 0
+constexpr uint32_t kTableEventRefreshUserList = 80000019;  // to the side-bar host only
+constexpr uint32_t kTableEventTableChanged = 80000020;   // p1 0
+constexpr uint32_t kTableEventSilverChanged = 80000021;  // p1: the notification's payload
+constexpr uint32_t kTableEventNamesChanged = 80000062;   // p1: the nickname entries
+constexpr uint32_t kTableEventSignUp = 80000039;
+constexpr uint32_t kTableEventGiveUp = 80000040;
+constexpr uint32_t kTableEventCharacterShop = 80000041;
+constexpr uint32_t kTableEventQuitConfirmed = 80000089;
+constexpr uint32_t kTableEventQuitBoardOk = 80000090;
+constexpr uint32_t kTableEventAward = 80000098;
+// To the game view: open its settings board.
+constexpr uint32_t kTableEventGameSettings = 80000083;
+constexpr uint32_t kTableEventExchange = 80000099;
 // The events of the window buttons and the top bar.
 constexpr uint32_t kTableEventSettings = 80000085;
 constexpr uint32_t kTableEventHelp = 80000086;
@@ -117,12 +147,22 @@ class CGameTableWnd : public CAppTableWindow {
   // CTableWindowServices (ShowSystemCancel, OnSignUpOk, OnWithdrawn).
 
   // ---- slots 29 to 36 ----------------------------------------------------
-  virtual void OnExitRequest() {}
-  virtual void QuitGame() {}
-  virtual void OpenCharacterShop(int32_t /*character*/) {}
+  // The player asks to leave: an onlooker, or a player whom leaving does not
+  // cost, quits at once; otherwise a pending force-exit request is waited
+  // for, another may be asked for, or a box confirms or refuses the leave.
+  virtual void OnExitRequest();
+  // The leave request: a refusal shows its text and the window stays;
+  // anything else tells the hall, stops the communication thread and closes
+  // the main window.
+  virtual void QuitGame();
+  // The shop page of the character (none for a negative id): through the
+  // hall, or opened here when offline.
+  virtual void OpenCharacterShop(int32_t character);
   virtual void OnCharacterOperation() {}  // nothing, here and in the game's window
-  virtual void OnSignUpButton() {}
-  virtual void OnGiveUpButton() {}
+  // Request 201231 or 201232; the pressed button is disabled for 5 s of
+  // engine time.
+  virtual void OnSignUpButton();
+  virtual void OnGiveUpButton();
   virtual void OnPlayerBoardClicked(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) {}
   virtual void StartDelayedEvent(int32_t /*user_id*/) {}
 
@@ -133,9 +173,15 @@ class CGameTableWnd : public CAppTableWindow {
   // (x, y): the press in the window's client coordinates.
   virtual void BeginDrag(int32_t x, int32_t y);
   virtual void EndDrag();
-  virtual void OnSettingsButton() {}
+  // Asks the game view to open its settings board.
+  virtual void OnSettingsButton();
   virtual void OnHelpButton() {}
-  virtual void OnShopButton() {}
+  // The shop site's host goes to the hall, which opens it.
+  virtual void OnShopButton();
+  // The match page with the last award id, or its exchange page, through
+  // the hall.
+  virtual void OpenAwardPage();
+  virtual void OpenExchangePage();
   int32_t GetMinTrackWidth() override;
   int32_t GetMinTrackHeight() override;
 
@@ -153,8 +199,42 @@ class CGameTableWnd : public CAppTableWindow {
   virtual void ShowMatchPlayerDetail(const uint8_t* /*record*/, uint32_t /*length*/) {}
   void ShowPlayerDetail(const uint8_t* /*user*/) override {}
   virtual void ShowMatchWelcome() {}
-  void OnLookerEnter(uint8_t* /*user*/) override {}
+  // Users, onlookers and table changes: to the game view, then to the
+  // side-bar host; those that change the lists then refresh the host's user
+  // list.  An onlooker's record is zeroed after his leaving was passed on.
+  void OnUserEnter(uint8_t* user) override;
+  void OnUserLeave(uint8_t* user) override;
+  void OnLookerEnter(uint8_t* user) override;
+  void OnLookerLeave(uint8_t* user) override;
+  void OnRandomTable() override;
+  void OnTableChanged() override;
+  void OnSilverChanged(const uint8_t* data, uint32_t length) override;
+  // Found through the application, not the window's members.
+  void OnEvent62(const uint8_t* names, uint32_t length) override;
+  void OnEnterReply210200(const uint8_t* reply, uint32_t length) override;
+  void OnEnterReply210210(const uint8_t* reply, uint32_t length) override;
+  void OnEnterReply210220(const uint8_t* reply, uint32_t length) override;
   virtual void OnReplayEvent3() {}
+
+  // ---- pop-up boxes -------------------------------------------------------
+  // A message box over the table: the pop-up count (integer setting 50012)
+  // goes up by one and the box takes depth 90000 + 2 x count; 1 when shown.
+  int ShowMsgBox1(const char* text, const EngineEvent* ok_event, const EngineEvent* cancel_event,
+                  int seconds, int style, const char* picture) override;
+  // The same, answering "quit" on OK and "close" on Cancel.
+  int ShowQuitBox(const char* text, int seconds, int style, const char* picture) override;
+  // Another player's request to leave (user id at 0, the text from 20,
+  // bounded by the length): a box with his name, text and face whose answers
+  // come back as 80000010, slid into the corner.  Unknown users: nothing.
+  void ShowExitRequestBox(const uint8_t* body, uint32_t length) override;
+  // Slides the board up into the view's bottom-right corner at depth
+  // 90000 + 10 x the new pop-up count, and flashes the main window.
+  virtual void PopupBoard(CEngineObject* board);
+  // The engine's key of the character's picture of size kind 1 (32 x 32),
+  // 2 (48 x 48) or else 135 x 270, registered from the hall's character
+  // folder on first use; character 0's when the character has none; "" when
+  // neither has.
+  std::string GetPictureFile(int32_t character, int32_t kind);
 
   // ---- what the main frame asks ------------------------------------------
   bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }
@@ -238,6 +318,8 @@ class CGameTableWnd : public CAppTableWindow {
   // A new splitter bar added as a child object, or none (this window has
   // none; the game's window, which links the side panels, makes one).
   virtual CTableSplitter* NewSplitterBar() { return nullptr; }
+  // Hands a web address to the hall, which opens it.
+  virtual void OpenThroughHall(const char* address);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
   int32_t SplitterWidth();
   // On a work area at most `limit` pixels wide an expanded splitter
@@ -250,6 +332,15 @@ class CGameTableWnd : public CAppTableWindow {
   void DrawTitle(int32_t T, int32_t yc);
   void LayoutSide(CCanvasObject* canvas, const char* picture, bool left);
   void RecentreMatchObjects();
+  // Request 201212 with the reason (none: an empty one), counted with its
+  // tick in the table state.
+  void SendForceExitRequest(const char* reason);
+  void PressMatchButton(CButtonControl* button, bool sign_up);
+  // Posts a close to the application's main window.
+  void CloseMainWindow();
+  // Event `id` with p1 to the game view, then to the side-bar host; with
+  // `refresh`, then the user-list refresh to the host.
+  void SendViewAndHost(uint32_t id, const void* p1, bool refresh);
 
   CGameAppBase* app_;
 };

@@ -53,11 +53,25 @@ int AppendPlain(MarkupTarget& target, std::string_view text, uint32_t link_id) {
   return count;
 }
 
+// Copies a face name into the fixed field, cut at a character boundary.
+void SetFace(MarkupFormat& format, std::string_view name) {
+  size_t length = 0;
+  while (length < name.size()) {
+    const size_t step = IsLead(static_cast<unsigned char>(name[length])) ? 2 : 1;
+    if (length + step > name.size() || length + step > MARKUP_FACE_NAME_SIZE - 1) break;
+    length += step;
+  }
+  std::memcpy(format.face, name.data(), length);
+  format.face[length] = '\0';
+}
+
+}  // namespace
+
 // A link shows its text in blue, underlined and marked as a link when the
 // view has links on, and as plain text otherwise; either way the colour and
 // style after it are those before it.
-void AppendLink(MarkupTarget& target, std::string_view address, std::string_view shown,
-                std::string_view hover) {
+void AppendMarkupLink(MarkupTarget& target, std::string_view address, std::string_view shown,
+                      std::string_view hover) {
   MarkupFormat& format = target.Format();
   const uint32_t saved_colour = format.colour;
   const uint32_t saved_style = format.style;
@@ -78,35 +92,26 @@ void AppendLink(MarkupTarget& target, std::string_view address, std::string_view
   format.style = saved_style;
 }
 
-// Copies a face name into the fixed field, cut at a character boundary.
-void SetFace(MarkupFormat& format, std::string_view name) {
-  size_t length = 0;
-  while (length < name.size()) {
-    const size_t step = IsLead(static_cast<unsigned char>(name[length])) ? 2 : 1;
-    if (length + step > name.size() || length + step > MARKUP_FACE_NAME_SIZE - 1) break;
-    length += step;
-  }
-  std::memcpy(format.face, name.data(), length);
-  format.face[length] = '\0';
-}
-
-}  // namespace
-
 bool MarkupTarget::ApplyFormatTag(std::string_view tag) { return ::ApplyFormatTag(*this, tag); }
 
-int32_t ReadMarkupNumber(std::string_view text) {
+int64_t ReadMarkupNumber64(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
+  uint64_t value = 0;
+  constexpr uint64_t kLimit = uint64_t{INT64_MAX} + 1;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+    const uint64_t digit = uint64_t(text[i] - '0');
+    value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
   }
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  return static_cast<int32_t>(value);
+  if (negative) return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
+  return value == kLimit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+int32_t ReadMarkupNumber(std::string_view text) {
+  const int64_t value = ReadMarkupNumber64(text);
+  return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
 }
 
 // Every key is a substring found anywhere in the tag, case-sensitive, and
@@ -117,6 +122,14 @@ int32_t ReadMarkupNumber(std::string_view text) {
 bool ApplyFormatTag(MarkupTarget& target, std::string_view tag) {
   // A notice mark for other readers: swallowed whole.
   if (Contains(tag, "notify")) return true;
+  bool taken = ApplyStyleKeys(target, tag);
+  taken |= ApplySizeKey(target, tag);
+  taken |= ApplyFaceKey(target, tag);
+  ApplyLinkKeys(target, tag, taken);
+  return taken;
+}
+
+bool ApplyStyleKeys(MarkupTarget& target, std::string_view tag) {
   MarkupFormat& format = target.Format();
   bool taken = false;
   if (Contains(tag, "e=b")) { format.style |= MARKUP_STYLE_BOLD; taken = true; }
@@ -139,29 +152,39 @@ bool ApplyFormatTag(MarkupTarget& target, std::string_view tag) {
   if (size_t at = tag.find('#'); at != std::string_view::npos && at + 1 < tag.size()) {
     if (ColourLetter(tag[at + 1], format.colour)) taken = true;
   }
-  if (size_t at = tag.find("size="); at != std::string_view::npos) {
-    int32_t size = ReadMarkupNumber(tag.substr(at + 5));
-    if (size > target.MaxFontSize()) size = target.MaxFontSize();
-    // 0 or below is stored as it is; the view gives such characters its
-    // smallest size when it makes their items.
-    format.size = size;
-    taken = true;
-  }
-  if (size_t at = tag.find("face="); at != std::string_view::npos) {
-    SetFace(format, ValueOf(tag, at, 5));
-    taken = true;
-  }
+  return taken;
+}
+
+bool ApplySizeKey(MarkupTarget& target, std::string_view tag) {
+  const size_t at = tag.find("size=");
+  if (at == std::string_view::npos) return false;
+  int32_t size = ReadMarkupNumber(tag.substr(at + 5));
+  if (size > target.MaxFontSize()) size = target.MaxFontSize();
+  // 0 or below is stored as it is; the view gives such characters its
+  // smallest size when it makes their items.
+  target.Format().size = size;
+  return true;
+}
+
+bool ApplyFaceKey(MarkupTarget& target, std::string_view tag) {
+  const size_t at = tag.find("face=");
+  if (at == std::string_view::npos) return false;
+  SetFace(target.Format(), ValueOf(tag, at, 5));
+  return true;
+}
+
+void ApplyLinkKeys(MarkupTarget& target, std::string_view tag, bool& taken) {
   if (size_t at = tag.find("url="); at != std::string_view::npos) {
     const std::string_view value = ValueOf(tag, at, 4);
-    AppendLink(target, value, value, {});
+    AppendMarkupLink(target, value, value, {});
     taken = true;
   }
   if (size_t at = tag.find("url_text="); at != std::string_view::npos) {
     std::vector<TextField> fields;
     SplitByComma(ValueOf(tag, at, 9), fields);
     if (fields.size() >= 2) {
-      AppendLink(target, fields[0].text, fields[1].text,
-                 fields.size() > 2 ? std::string_view(fields[2].text) : std::string_view());
+      AppendMarkupLink(target, fields[0].text, fields[1].text,
+                       fields.size() > 2 ? std::string_view(fields[2].text) : std::string_view());
       taken = true;
     }
   }
@@ -175,7 +198,6 @@ bool ApplyFormatTag(MarkupTarget& target, std::string_view tag) {
       taken = target.OnUrlLoad(fields[1].text.c_str(), fields[0].text.c_str(), flag, extra) != 0;
     }
   }
-  return taken;
 }
 
 // The first key found, in the order z=, m=, url_btn=, decides; the others
@@ -226,9 +248,12 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
   const MarkupFormat start = target.Format();
   auto append_one = [&](const char* at) {
     // A lead byte takes the next byte whatever it is; one before the NUL is
-    // dropped so that nothing past the end is read.
+    // the target's to keep or drop, so that nothing past the end is read.
     if (IsLead(static_cast<unsigned char>(at[0]))) {
-      if (at[1] == '\0') return size_t{1};
+      if (at[1] == '\0') {
+        target.AppendLoneLeadByte(at);
+        return size_t{1};
+      }
       target.AppendTextRun(at, 2);
       return size_t{2};
     }
@@ -279,7 +304,7 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
       }
       const std::string_view tag(p + 1, static_cast<size_t>(close - p - 1));
       if (target.ApplyFormatTag(tag) || target.ApplyObjectTag(tag)) {
-        p = close + 1;
+        p = target.ScanResume(close + 1);
       } else {
         p += append_one(p);
       }

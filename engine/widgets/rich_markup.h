@@ -67,6 +67,11 @@ class MarkupTarget {
   // The format-tag handler; the base reading is the free ApplyFormatTag.
   // True when the tag is taken.
   virtual bool ApplyFormatTag(std::string_view tag);
+  // Where the scan goes on after a taken bracketed tag: right after its
+  // '>', unless the tag's reader consumed text beyond it.
+  virtual const char* ScanResume(const char* after_tag) { return after_tag; }
+  // A lead byte as the text's last byte has no trail byte: dropped here.
+  virtual void AppendLoneLeadByte(const char*) {}
   // The object-tag handler; the base reading is ReadObjectTag.  True when
   // the tag is taken.
   virtual bool ApplyObjectTag(std::string_view tag) = 0;
@@ -79,6 +84,23 @@ class MarkupTarget {
 void ParseMarkup(MarkupTarget& target, const char* text);
 // The format keys of one tag (the text between the brackets, or a '#' code).
 bool ApplyFormatTag(MarkupTarget& target, std::string_view tag);
+
+// The format reader's steps, in the base reader's order; a reader with more
+// keys (the chat's) runs its own between them.
+// "e=b", "e=u", "e=i", "c=", "color=" and a '#' colour letter.
+bool ApplyStyleKeys(MarkupTarget& target, std::string_view tag);
+// "size=", at most the target's maximum.
+bool ApplySizeKey(MarkupTarget& target, std::string_view tag);
+// "face=", cut to the face field on a character boundary.
+bool ApplyFaceKey(MarkupTarget& target, std::string_view tag);
+// "url=" and "url_text=" set `taken`; a "url_load=" that reaches the
+// target's handler replaces it with the handler's answer.
+void ApplyLinkKeys(MarkupTarget& target, std::string_view tag, bool& taken);
+// Shows `shown` as a link to `address` (blue, underlined, marked first and
+// last) with links on, and as plain text without; either way the colour and
+// style after it are those before it.
+void AppendMarkupLink(MarkupTarget& target, std::string_view address, std::string_view shown,
+                      std::string_view hover);
 // Reads the object key of a tag: false when the tag is refused (no key, no
 // field, or a link button without MARKUP_VIEW_LINKS or with one field).
 bool ReadObjectTag(std::string_view tag, uint32_t view_flags, MarkupObjectTag& out);
@@ -87,3 +109,5 @@ bool ReadObjectTag(std::string_view tag, uint32_t view_flags, MarkupObjectTag& o
 // the first other character; no digits read 0.  Saturates instead of
 // overflowing.
 int32_t ReadMarkupNumber(std::string_view text);
+// The same in 64 bits.
+int64_t ReadMarkupNumber64(std::string_view text);

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "engine/core/resource_module.h"
 #include "engine/scene/view_object.h"
 #include "platform/file_system.h"
 #include "platform/image_decoder.h"
+#include "panels/emoticon_code_table.h"
 #include "platform/profile.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/widget_test_bed.h"
@@ -44,6 +46,20 @@ TEST(DefaultSkin, EveryPictureAndSoundLoadsThroughTheEngine) {
     EXPECT_NE(bed.resources()->GetDataPointer(MakeNameKey(std::string(sound.name) + ".sound")),
               nullptr);
   }
+}
+
+// The chat and its board find every emoticon's animation and small face,
+// and the board its page buttons, each named once.
+TEST(DefaultSkin, EveryEmoticonHasItsAnimationAndSmallFace) {
+  std::map<std::string, int> names;
+  for (const SkinRow& row : SkinPictures()) ++names[row.name];
+  for (const auto& [name, count] : names) EXPECT_EQ(count, 1) << name;
+  for (const char* code : EmoticonCodeTable) {
+    EXPECT_EQ(names.count(std::string("wzf") + (code + 1)), 1u) << code;
+    EXPECT_EQ(names.count(std::string("wzfs") + (code + 1)), 1u) << code;
+  }
+  EXPECT_EQ(names.count("wzf向前翻页"), 1u);
+  EXPECT_EQ(names.count("wzf向后翻页"), 1u);
 }
 
 TEST(DefaultSkin, GlyphStripsHoldOneCellPerCharacter) {

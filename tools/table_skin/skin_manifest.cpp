@@ -1,5 +1,10 @@
 #include "tools/table_skin/skin_manifest.h"
 
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "panels/emoticon_code_table.h"
 #include "tools/table_skin/skin_text.h"
 
 namespace {
@@ -125,9 +130,44 @@ constexpr SkinSound kSounds[] = {
     {"Snd_GameWin", 1046, 0.6, C},
 };
 
+// The faces' colours, taken in turn.
+constexpr uint32_t kFaceColours[] = {0x30A0F0, 0x40C0E0, 0x3080E0, 0x6060D0, 0x50A050, 0xC08040};
+
+// The chat's emoticons, one pair a code of the code table: the animation
+// "wzf" + its two characters (a picture of that name made above for another
+// use stays as it is) and the board's small face "wzfs" + them; then the
+// board's page buttons.
+struct EmoticonRows {
+  std::deque<std::string> texts;  // names and captions the rows point into (never moved)
+  std::vector<SkinRow> rows;
+
+  EmoticonRows() {
+    rows.assign(std::begin(kPictures), std::end(kPictures));
+    for (size_t i = 0; i < EMOTICON_CODE_COUNT; ++i) {
+      const std::string name = EmoticonCodeTable[i] + 1;  // the two characters
+      const uint32_t colour = kFaceColours[i % std::size(kFaceColours)];
+      const char* caption = Keep(name.substr(0, 2));     // the first character
+      if (!Named("wzf" + name))
+        rows.push_back({Keep("wzf" + name), K::animation, 32, 32, 4, colour, kWhite, caption, C});
+      rows.push_back({Keep("wzfs" + name), K::icon, 28, 28, 1, colour, kWhite, caption, C});
+    }
+    rows.push_back({"wzf向前翻页", K::button, 32, 32, 0, kBlue, kWhite, "上", C});
+    rows.push_back({"wzf向后翻页", K::button, 32, 32, 0, kBlue, kWhite, "下", C});
+  }
+  const char* Keep(std::string text) { return texts.emplace_back(std::move(text)).c_str(); }
+  bool Named(const std::string& name) const {
+    for (const SkinRow& row : rows)
+      if (name == row.name) return true;
+    return false;
+  }
+};
+
 }  // namespace
 
-std::span<const SkinRow> SkinPictures() { return kPictures; }
+std::span<const SkinRow> SkinPictures() {
+  static const EmoticonRows all;
+  return all.rows;
+}
 
 std::span<const SkinSound> SkinSounds() { return kSounds; }
 

@@ -1,0 +1,107 @@
+// The table window's pop-up boxes: message and quit boxes over the table,
+// another player's exit request sliding up into the corner, and the
+// character pictures their faces show.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/engine_object.h"
+#include "panels/request_boxes.h"
+#include "panels/system_msg_box.h"
+#include "platform/file_system.h"
+#include "shell/game_app_base.h"
+#include "shell/game_table_wnd.h"
+
+namespace {
+
+// The exit-request record: the user id at 0, the request's text from 20.
+constexpr uint32_t kExitRequestTextOffset = 20;
+constexpr int32_t kExitRequestSeconds = 30;
+// The sliding boards' margin from the view's bottom-right corner, and the
+// speed of their slide.
+constexpr int32_t kPopupMargin = 4;
+constexpr double kPopupSpeed = 15.0;
+
+const char* CharacterFile(int32_t kind) {
+  switch (kind) {
+    case 1: return "32x32.png";
+    case 2: return "48x48.png";
+    default: return "135x270.png";
+  }
+}
+
+}  // namespace
+
+int CGameTableWnd::ShowMsgBox1(const char* text, const EngineEvent* ok_event,
+                               const EngineEvent* cancel_event, int seconds, int style,
+                               const char* picture) {
+  return ShowSystemMsgBox(this, app_, text, ok_event, cancel_event, seconds, uint32_t(style),
+                          picture, nullptr, nullptr)
+             ? 1
+             : 0;
+}
+
+int CGameTableWnd::ShowQuitBox(const char* text, int seconds, int style, const char* picture) {
+  const EngineEvent ok{GetId(), kTableEventQuitConfirmed, 0, 0};
+  const EngineEvent cancel{GetId(), kTableEventQuitBoardOk, 0, 0};
+  return ShowMsgBox1(text, &ok, &cancel, seconds, style, picture);
+}
+
+std::string CGameTableWnd::GetPictureFile(int32_t character, int32_t kind) {
+  for (;;) {
+    char key[64];
+    std::snprintf(key, sizeof key, "Character%dType%d", int(character), int(kind));
+    if (GetResourceData(key)) return key;
+    if (app_) {
+      const std::string path = app_->GetCharacterDir(character) + CharacterFile(kind);
+      if (plat::fs::exists(path) && RegisterResourceFile(path.c_str(), key) != 0) return key;
+    }
+    if (character == 0) return {};
+    character = 0;
+  }
+}
+
+void CGameTableWnd::ShowExitRequestBox(const uint8_t* body, uint32_t length) {
+  if (!app_ || !body || length < kExitRequestTextOffset + 1) return;
+  int32_t user_id;
+  std::memcpy(&user_id, body, sizeof user_id);
+  const UserRecord* user = app_->FindUser(user_id);
+  if (!user) return;
+  // The text ends with its NUL or with the record.
+  const auto* text = reinterpret_cast<const char*>(body + kExitRequestTextOffset);
+  const std::string reason(text, strnlen(text, length - kExitRequestTextOffset));
+  const std::string face = GetPictureFile(user->state, 1);
+  auto* box = new CExitRequestBox;
+  AddObject(box);
+  if (!box->IsAttached()) {
+    delete box;
+    return;
+  }
+  const EngineEvent agree{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 1};
+  const EngineEvent refuse{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 0};
+  box->SetApp(app_);
+  box->SetText(user->nickname, reason.c_str(), face.empty() ? nullptr : face.c_str(), &agree,
+               &refuse, kExitRequestSeconds);
+  box->SetDraggable(true);
+  box->SetZ(MSGBOX_BASE_DEPTH);
+  CViewObject::PlaySound("SndHi", 1, nullptr);
+  PopupBoard(box);
+}
+
+void CGameTableWnd::PopupBoard(CEngineObject* board) {
+  if (!board) return;
+  const int32_t count = std::max(GetIntSetting(kLayoutPopupCount), 0) + 1;
+  SetIntSetting(kLayoutPopupCount, count);
+  board->SetZ(MSGBOX_BASE_DEPTH + 10.0 * count);
+  const int32_t W = GetViewWidth();
+  const int32_t H = GetViewHeight();
+  const int32_t w = int32_t(board->GetWidth());
+  const int32_t h = int32_t(board->GetHeight());
+  const int32_t x = W - w / 2 - kPopupMargin;
+  board->MoveTo(x, H + h / 2);
+  board->Show();
+  board->Invalidate();
+  StartMove(board, x, H - h / 2 - kPopupMargin, kPopupSpeed, 0.0, kPopupSpeed, nullptr);
+  if (app_) app_->FlashMainWindow();
+}
