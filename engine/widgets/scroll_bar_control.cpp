@@ -95,6 +95,9 @@ void CScrollBarControl::PlaceThumb() {
   const double track_length = TrackLength();
   double length = track_length * page_ / total_;
   if (!(length >= min_thumb_length_)) length = min_thumb_length_;
+  // Never longer than the track: a track shorter than the minimum would
+  // otherwise push the thumb out past its start.
+  if (length > track_length && track_length >= 1) length = track_length;
   // A page that holds everything leaves nothing to scroll: the thumb fills
   // the track from its start (the placing formula would divide by zero or
   // by a negative range).

@@ -52,6 +52,10 @@ constexpr SkinRow kPictures[] = {
     {"TableCornerLB", K::corner, 48, 48, 1, kGold, 0, "LB", F},
     {"TableCornerRB", K::corner, 48, 48, 1, kGold, 0, "RB", F},
     {"左右分隔条_bg", K::border, 8, 64, 1, kWood, kGold, "", F},
+    // The splitter's arrow: pointing right while the side bar shows, left
+    // while it is collapsed.
+    {"箭头右", K::arrow, 8, 64, 2, kWoodDark, kGold, "R", F},
+    {"箭头左", K::arrow, 8, 64, 2, kWoodDark, kGold, "L", F},
     // ---- boxes and boards -------------------------------------------------------
     {"bit_systemboard", K::board, 300, 200, 1, kPaper, kWood, "系统提示", C},
     {"bit_SureQuit", K::text, 254, 60, 1, kInk, 0, "确定要离开游戏吗？", C},

@@ -26,6 +26,7 @@ enum class SkinKind {
   grades,     // frame i is a badge with the number i
   animation,  // frames of a turning ring of dots with the caption beside it
   progress,   // frame 0 the track, frame 1 its fill
+  arrow,      // a narrow plate with a triangle, "R" right or else left; frame 1 lit
   dialog,     // frame 0 a border round a transparent hole under a title band, frame 1
               // the centre's colour (a framed panel's template)
 };

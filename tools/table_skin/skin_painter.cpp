@@ -258,6 +258,26 @@ void PaintProgress(Frame& f, const SkinRow& r, int frame) {
   f.Plate(0, 0, f.width(), f.height(), f.height() / 2, top, bottom, Darker(bottom, 0.4));
 }
 
+void PaintArrow(Frame& f, const SkinRow& r, int frame) {
+  // A narrow plate with a triangle pointing right ("R") or left; the second
+  // frame, under the pointer, is lighter.
+  const uint32_t base = frame == 1 ? Lighter(r.colour, 0.3) : r.colour;
+  f.Plate(0, 0, f.width(), f.height(), std::min(3, f.width() / 2), Lighter(base, 0.2), base,
+          Darker(base, 0.4));
+  const bool right = std::string(r.caption) == "R";
+  const double cy = f.height() / 2.0, half = std::max(2.0, f.width() - 3.0);
+  const double x0 = 1.5, x1 = f.width() - 1.5;
+  for (int y = 0; y < f.height(); ++y) {
+    for (int x = 0; x < f.width(); ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      // Distance from the flat side across, as a share of the arrow's length.
+      const double t = right ? (px - x0) / (x1 - x0) : (x1 - px) / (x1 - x0);
+      if (t < 0 || t > 1) continue;
+      if (std::abs(py - cy) <= half * (1 - t)) f.Set(x, y, r.accent);
+    }
+  }
+}
+
 // The framed panel finds its slices from frame 0's alpha: the middle column
 // down to the first transparent pixel gives the title band, the row through
 // it the side borders.
@@ -305,6 +325,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::grades: PaintGrade(text_, f, row, i); break;
       case SkinKind::animation: PaintAnimation(text_, f, row, i, out.frames); break;
       case SkinKind::progress: PaintProgress(f, row, i); break;
+      case SkinKind::arrow: PaintArrow(f, row, i); break;
       case SkinKind::dialog: PaintDialog(f, row, i); break;
     }
   }
