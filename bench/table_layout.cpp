@@ -11,36 +11,14 @@
 #include "shell/game_table_wnd.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/panel_harness.h"
-#include "tools/table_skin/table_skin.h"
+#include "tests/support/default_skin_table_wnd.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
 constexpr double kTargetMs = 5.0;
 
-class DefaultSkinTableWnd : public CGameTableWnd {
- public:
-  void LoadSkins() override {
-    for (const std::vector<uint8_t>& pack : Packs())
-      LoadPackMemory(pack.data(), uint32_t(pack.size()));
-  }
-  void CreateChildren() override {
-    SetSubSystem(new CViewObject);
-    SetGameView(new CViewObject);
-  }
-
- private:
-  // Drawn once; the resource module reads them in place for as long as the
-  // engine lives, which may be after this window has gone.
-  static const std::vector<std::vector<uint8_t>>& Packs() {
-    static const std::vector<std::vector<uint8_t>> packs = [] {
-      SkinPainter painter;
-      return std::vector<std::vector<uint8_t>>{BuildSkinPack(painter, SkinPack::frame),
-                                               BuildSkinPack(painter, SkinPack::common)};
-    }();
-    return packs;
-  }
-};
+using test::DefaultSkinTableWnd;
 
 void BM_TableLayout1920x1080(benchmark::State& state) {
   test::HeadlessPlatform platform;

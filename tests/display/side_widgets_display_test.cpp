@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "tests/display/display_check.h"
 #include "tests/support/band_picture.h"
+#include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
@@ -157,35 +158,15 @@ constexpr int kTableW = 480, kTableH = 320;
 
 // A table window in the project's default skin with its two children and
 // the splitter bar.
-class SplitTableWnd : public CGameTableWnd {
+class SplitTableWnd : public test::DefaultSkinTableWnd {
  public:
   CSplitterBar* bar = nullptr;
-  void LoadSkins() override {
-    for (const std::vector<uint8_t>& pack : Packs())
-      LoadPackMemory(pack.data(), uint32_t(pack.size()));
-  }
-  void CreateChildren() override {
-    SetSubSystem(new CViewObject);
-    SetGameView(new CViewObject);
-  }
 
  protected:
   CTableSplitter* NewSplitterBar() override {
     bar = new CSplitterBar;
     AddObject(bar);
     return bar;
-  }
-
- private:
-  // Drawn once; the resource module reads them in place for as long as the
-  // engine lives.
-  static const std::vector<std::vector<uint8_t>>& Packs() {
-    static const std::vector<std::vector<uint8_t>> packs = [] {
-      SkinPainter painter;
-      return std::vector<std::vector<uint8_t>>{BuildSkinPack(painter, SkinPack::frame),
-                                               BuildSkinPack(painter, SkinPack::common)};
-    }();
-    return packs;
   }
 };
 

@@ -12,37 +12,13 @@
 #include "tests/display/display_check.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
-#include "tools/table_skin/table_skin.h"
+#include "tests/support/default_skin_table_wnd.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 1024;
 
-// The game's window as far as the frame goes: the default skin's packs and
-// two empty children.
-class DefaultSkinTableWnd : public CGameTableWnd {
- public:
-  void LoadSkins() override {
-    for (const std::vector<uint8_t>& pack : Packs())
-      LoadPackMemory(pack.data(), uint32_t(pack.size()));
-  }
-  void CreateChildren() override {
-    SetSubSystem(new CViewObject);
-    SetGameView(new CViewObject);
-  }
-
- private:
-  // Drawn once; the resource module reads them in place for as long as the
-  // engine lives, which may be after this window has gone.
-  static const std::vector<std::vector<uint8_t>>& Packs() {
-    static const std::vector<std::vector<uint8_t>> packs = [] {
-      SkinPainter painter;
-      return std::vector<std::vector<uint8_t>>{BuildSkinPack(painter, SkinPack::frame),
-                                               BuildSkinPack(painter, SkinPack::common)};
-    }();
-    return packs;
-  }
-};
+using test::DefaultSkinTableWnd;
 
 class TableScene {
  public:
