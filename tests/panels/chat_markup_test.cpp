@@ -30,28 +30,7 @@ test::ChatMarkupRecorder MakeRecorder(uint32_t flags, int32_t max_size = 1000) {
   return r;
 }
 
-// Runs of characters with one format: "text:colour:style:size[:face][:Mmarks]".
-std::string Runs(const test::MarkupRecorder& r) {
-  std::string out;
-  std::string last_key;
-  for (const test::RecordedChar& c : r.chars) {
-    char key[96];
-    std::snprintf(key, sizeof key, ":%x:%x:%d", c.colour, c.style, c.size);
-    std::string k = key;
-    if (!c.face.empty()) k += ":" + c.face;
-    if (c.marks) {
-      std::snprintf(key, sizeof key, ":M%x", c.marks);
-      k += key;
-    }
-    if (out.empty() || k != last_key || c.marks) {
-      if (!out.empty()) out += last_key + "|";
-      last_key = k;
-    }
-    out += c.bytes;
-  }
-  if (!out.empty()) out += last_key;
-  return out;
-}
+using test::FormatRuns;
 
 std::string Links(const test::MarkupRecorder& r) {
   std::string out;
@@ -118,7 +97,7 @@ TEST(ChatMarkup, TheTable) {
   for (const ChatCase& c : Cases()) {
     test::ChatMarkupRecorder r = MakeRecorder(c.flags, c.max_size);
     ParseMarkup(r, c.input.c_str());
-    EXPECT_EQ(Runs(r), c.runs) << c.name;
+    EXPECT_EQ(FormatRuns(r), c.runs) << c.name;
     EXPECT_EQ(Links(r), c.links) << c.name;
     EXPECT_EQ(r.finishes, 1) << c.name;
     EXPECT_EQ(r.format.colour, kStartColour) << c.name;
@@ -136,11 +115,11 @@ TEST(ChatMarkup, EscapedHostileTextsShowLiterally) {
     EXPECT_EQ(r.Text(), hostile);
     EXPECT_TRUE(r.links.empty()) << hostile;
     EXPECT_TRUE(r.objects.empty()) << hostile;
-    EXPECT_EQ(Runs(r), std::string(hostile) + ":111111:0:12");
+    EXPECT_EQ(FormatRuns(r), std::string(hostile) + ":111111:0:12");
   }
   test::ChatMarkupRecorder r = MakeRecorder(kLinks);
   ParseMarkup(r, EscapeMarkup("#嗯哈#r红", MarkupEscape::kChat).c_str());
-  EXPECT_EQ(Runs(r), "{嗯哈}:111111:0:12|红:ff:0:12");
+  EXPECT_EQ(FormatRuns(r), "{嗯哈}:111111:0:12|红:ff:0:12");
 }
 
 // The fuzz seeds: the table's inputs after one byte of view flags (bit 0

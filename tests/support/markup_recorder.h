@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
@@ -92,5 +93,29 @@ class MarkupRecorder : public MarkupTarget {
     return text;
   }
 };
+
+// Runs of characters with one format: "text:colour:style:size[:face][:Mmarks]",
+// joined by "|"; a marked character stands as a run of its own.
+inline std::string FormatRuns(const MarkupRecorder& r) {
+  std::string out;
+  std::string last_key;
+  for (const RecordedChar& c : r.chars) {
+    char key[96];
+    std::snprintf(key, sizeof key, ":%x:%x:%d", c.colour, c.style, c.size);
+    std::string k = key;
+    if (!c.face.empty()) k += ":" + c.face;
+    if (c.marks) {
+      std::snprintf(key, sizeof key, ":M%x", c.marks);
+      k += key;
+    }
+    if (out.empty() || k != last_key || c.marks) {
+      if (!out.empty()) out += last_key + "|";
+      last_key = k;
+    }
+    out += c.bytes;
+  }
+  if (!out.empty()) out += last_key;
+  return out;
+}
 
 }  // namespace test

@@ -27,28 +27,7 @@ test::MarkupRecorder MakeRecorder(uint32_t flags, int32_t max_size = 1000) {
   return r;
 }
 
-// Runs of characters with one format: "text:colour:style:size[:face][:Mmarks]".
-std::string Runs(const test::MarkupRecorder& r) {
-  std::string out;
-  std::string last_key;
-  for (const test::RecordedChar& c : r.chars) {
-    char key[96];
-    std::snprintf(key, sizeof key, ":%x:%x:%d", c.colour, c.style, c.size);
-    std::string k = key;
-    if (!c.face.empty()) k += ":" + c.face;
-    if (c.marks) {
-      std::snprintf(key, sizeof key, ":M%x", c.marks);
-      k += key;
-    }
-    if (out.empty() || k != last_key || c.marks) {
-      if (!out.empty()) out += last_key + "|";
-      last_key = k;
-    }
-    out += c.bytes;
-  }
-  if (!out.empty()) out += last_key;
-  return out;
-}
+using test::FormatRuns;
 
 std::string Links(const test::MarkupRecorder& r) {
   std::string out;
@@ -154,7 +133,7 @@ TEST(RichMarkup, CasesTable) {
     const MarkupFormat start = r.format;
     ParseMarkup(r, c.input.c_str());
     if (c.runs) {
-      EXPECT_EQ(Runs(r), c.runs);
+      EXPECT_EQ(FormatRuns(r), c.runs);
     }
     EXPECT_EQ(Links(r), c.links);
     EXPECT_EQ(Objects(r), c.objects);
@@ -185,7 +164,7 @@ TEST(RichMarkup, SecondCallStartsInTheViewsFormat) {
   test::MarkupRecorder r = MakeRecorder(0);
   ParseMarkup(r, "<c=255,e=b>a");
   ParseMarkup(r, "b");
-  EXPECT_EQ(Runs(r), "a:ff:80:12|b:111111:0:12");
+  EXPECT_EQ(FormatRuns(r), "a:ff:80:12|b:111111:0:12");
   EXPECT_EQ(r.begins, 2);
 }
 
