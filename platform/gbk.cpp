@@ -197,4 +197,14 @@ std::string from_utf8(std::string_view utf8, char replacement) {
 
 void load_tables() { tables(); }
 
+bool starts_with_ascii_nocase(std::string_view s, std::string_view lower_prefix) {
+  if (s.size() < lower_prefix.size()) return false;
+  for (size_t i = 0; i < lower_prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace plat::gbk

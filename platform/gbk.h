@@ -38,4 +38,9 @@ std::string from_utf8(std::string_view utf8, char replacement = '?');
 // Fills the tables now rather than on first use (start-up).
 void load_tables();
 
+// Whether `s` begins with `lower_prefix`, an ASCII text in lower case, with
+// ASCII letters of `s` compared case-insensitively. Safe on GBK text: a
+// prefix of ASCII bytes never matches the lead byte before a trail byte.
+bool starts_with_ascii_nocase(std::string_view s, std::string_view lower_prefix);
+
 }  // namespace plat::gbk

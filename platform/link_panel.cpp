@@ -7,6 +7,7 @@
 
 #include "platform/canvas.h"
 #include "platform/cursor.h"
+#include "platform/gbk.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -24,23 +25,13 @@ constexpr uint32_t kHostColour = 0x303030;
 constexpr uint32_t kLinkColour = 0xCC6600;  // blue
 constexpr int kTextPx = 12;
 
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The host of an http or https URL ("" for any other): the text after
 // "//" up to the first '/', '?' or '#' (ASCII bytes, never a GBK trail).
 std::string page_host(std::string_view url) {
   size_t start;
-  if (starts_with_nocase(url, "http://"))
+  if (gbk::starts_with_ascii_nocase(url, "http://"))
     start = 7;
-  else if (starts_with_nocase(url, "https://"))
+  else if (gbk::starts_with_ascii_nocase(url, "https://"))
     start = 8;
   else
     return {};
@@ -57,7 +48,7 @@ class LinkPanel : public detail::WebViewWindow {
   void navigate(std::string url, const NavigateExtras&) override {
     if (AskBeforeNavigate(url)) return;
     // A script URL runs in the current page, which has none here.
-    if (starts_with_nocase(url, "javascript:")) return;
+    if (gbk::starts_with_ascii_nocase(url, "javascript:")) return;
     url_ = std::move(url);
     host_ = page_host(url_);
     completed_ = url_;

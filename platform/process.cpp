@@ -92,10 +92,7 @@ std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& a
 
 bool is_web_url(std::string_view s) {
   auto starts = [&](std::string_view prefix) {
-    if (s.size() <= prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
+    return s.size() > prefix.size() && gbk::starts_with_ascii_nocase(s, prefix);
   };
   if (!starts("http://") && !starts("https://")) return false;
   for (char c : s)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/window.h"
 #include "shell/fix_html_view.h"
@@ -9,20 +10,8 @@
 
 namespace {
 
-// ASCII case-insensitive; a prefix of ASCII letters never matches a GBK
-// trail byte, which follows a lead byte that no such prefix holds.
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
+  return a.size() == b.size() && plat::gbk::starts_with_ascii_nocase(a, b);
 }
 
 }  // namespace
@@ -39,11 +28,11 @@ CUrlSchemeHandler::CUrlSchemeHandler(std::string_view url, CFixHtmlView* target,
                                      CGameAppBase* app)
     : url_(url), target_(target), target_window_(target ? target->GetSafeHwnd() : 0), app_(app) {}
 
-bool CUrlSchemeHandler::IsOldScheme() const { return StartsWithNoCase(url_, "tvyold:"); }
-bool CUrlSchemeHandler::IsNewScheme() const { return StartsWithNoCase(url_, "tvynew:"); }
+bool CUrlSchemeHandler::IsOldScheme() const { return plat::gbk::starts_with_ascii_nocase(url_, "tvyold:"); }
+bool CUrlSchemeHandler::IsNewScheme() const { return plat::gbk::starts_with_ascii_nocase(url_, "tvynew:"); }
 bool CUrlSchemeHandler::IsAboutBlank() const { return EqualsNoCase(url_, "about:blank"); }
-bool CUrlSchemeHandler::IsHttp() const { return StartsWithNoCase(url_, "http:"); }
-bool CUrlSchemeHandler::IsAppScheme() const { return StartsWithNoCase(url_, "tvyapp:"); }
+bool CUrlSchemeHandler::IsHttp() const { return plat::gbk::starts_with_ascii_nocase(url_, "http:"); }
+bool CUrlSchemeHandler::IsAppScheme() const { return plat::gbk::starts_with_ascii_nocase(url_, "tvyapp:"); }
 
 // The whole URL is "tvyapp://<word>/", its closing slash included.
 bool CUrlSchemeHandler::IsCommand(const char* word) const {

@@ -79,4 +79,19 @@ TEST(Gbk, CutsOnlyOnCharacterBoundaries) {
   EXPECT_EQ(cut("\xB7\x5C\x5C", 2), 2u);
 }
 
+TEST(Gbk, AsciiPrefixComparesLettersWithoutCase) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+    bool starts;
+  } cases[] = {
+      {"HTTP://a", "http://", true},  {"hTtPs://", "https://", true},
+      {"http:", "http://", false},    {"", "", true},
+      {"ftp://", "http://", false},   {"\xC4\xE3http://", "http://", false},
+      {"about:blank", "about:", true}, {"ABOUT", "about:", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::gbk::starts_with_ascii_nocase(c.text, c.prefix), c.starts) << c.text;
+}
+
 }  // namespace
