@@ -205,6 +205,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   RichItem* GetFirstItem() { return first_; }
   // Hides the highlight and forgets the selection and the selecting state.
   void ClearSelection();
+  // Deletes the highlighted items and shows the caret where they stood.
+  void DeleteSelection();
   void ScrollTo(int32_t position);
   void ScrollToTop();
   void ScrollToEnd();

@@ -215,14 +215,18 @@ void CRichTextView::MoveCaretDown() {
 
 // ---- Deleting ----------------------------------------------------------
 
+void CRichTextView::DeleteSelection() {
+  RichItem* start = selection_start_;
+  RichItem* end = selection_end_;
+  ClearSelection();
+  DeleteRange(start, end);
+  ShowCaretAt(caret_item_);
+}
+
 void CRichTextView::DeleteBackward() {
   if (selecting_) return;
   if (HasSelection()) {
-    RichItem* start = selection_start_;
-    RichItem* end = selection_end_;
-    ClearSelection();
-    DeleteRange(start, end);
-    ShowCaretAt(caret_item_);
+    DeleteSelection();
   } else {
     if (!IsCaretShown() || caret_item_ == first_) return;
     RichItem* item = ItemBefore(caret_item_);
@@ -238,11 +242,7 @@ void CRichTextView::DeleteBackward() {
 void CRichTextView::DeleteForward() {
   if (selecting_) return;
   if (HasSelection()) {
-    RichItem* start = selection_start_;
-    RichItem* end = selection_end_;
-    ClearSelection();
-    DeleteRange(start, end);
-    ShowCaretAt(caret_item_);
+    DeleteSelection();
   } else {
     if (!IsCaretShown() || !caret_item_) return;
     DeleteRange(caret_item_, caret_item_);
