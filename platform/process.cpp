@@ -138,7 +138,12 @@ bool open_with_default_handler(std::string_view target) {
     Journal::record(std::move(entry));
     return true;
   }
-  return start("xdg-open", {std::string(target)}).has_value();
+  // A folder is given in the program's own path form; the desktop's opener
+  // takes the machine's path.
+  std::string opened(target);
+  if (!url)
+    if (auto os_path = plat::resolve(target)) opened = std::move(*os_path);
+  return start("xdg-open", {opened}).has_value();
 }
 
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -137,9 +138,24 @@ TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin + ":" + old_path).c_str(), 1);
   bool opened = plat::open_with_default_handler("http://example.com/x y");
+  if (opened) {
+    EXPECT_EQ(wait_for_file(record), "http://example.com/x y\n");
+  }
+  // A folder in the program's form ('\\', any case of ASCII letters) reaches
+  // the opener as the machine's path.
+  ASSERT_TRUE(plat::fs::create_directories(platform.folders().data() + "Shots/May"));
+  bool folder_opened =
+      plat::open_with_default_handler(platform.folders().data() + "SHOTS\\may");
   setenv("PATH", old_path.c_str(), 1);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(wait_for_file(record), "http://example.com/x y\n");
+  ASSERT_TRUE(opened && folder_opened);
+  std::string lines;
+  for (int i = 0; i < 1000 && std::count(lines.begin(), lines.end(), '\n') < 2; ++i) {
+    usleep(10000);
+    lines = test::read_text(record);
+  }
+  EXPECT_EQ(lines, "http://example.com/x y\n" +
+                       *plat::resolve(platform.folders().data() + "Shots/May") + "\n");
+  EXPECT_NE(lines.find("Shots/May"), std::string::npos) << lines;
 }
 
 }  // namespace
