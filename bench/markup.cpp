@@ -65,6 +65,20 @@ void BM_MarkupNotice4KiB100Tags(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupNotice4KiB100Tags)->Unit(benchmark::kMicrosecond);
 
+// Text that is all '<', none closed:
+// each byte is looked at a bounded number of times, so 64 KiB reads in about
+// the time of the notice above scaled by size, not in its square.
+void BM_MarkupUnclosedBrackets(benchmark::State& state) {
+  std::string text(size_t(state.range(0)), '<');
+  for (auto _ : state) {
+    CountingTarget target;
+    ParseMarkup(target, text.c_str());
+    benchmark::DoNotOptimize(target.chars);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_MarkupUnclosedBrackets)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
+
 void BM_MarkupNoticeIntoView(benchmark::State& state) {
   test::HeadlessPlatform platform;
   test::WidgetEngine engine{480, 360};

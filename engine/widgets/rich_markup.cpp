@@ -246,6 +246,8 @@ bool ReadObjectTag(std::string_view tag, uint32_t view_flags, MarkupObjectTag& o
 void ParseMarkup(MarkupTarget& target, const char* text) {
   target.BeginMarkup();
   const MarkupFormat start = target.Format();
+  const char* next_close = nullptr;  // the '>' closing the '<' last looked at
+  bool no_close = false;             // no '>' after the '<' last looked at
   auto append_one = [&](const char* at) {
     // A lead byte takes the next byte whatever it is; one before the NUL is
     // the target's to keep or drop, so that nothing past the end is read.
@@ -292,7 +294,14 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
       continue;
     }
     if (c == '<') {
-      const char* close = std::strchr(p + 1, '>');
+      // The first '>' after a '<' stays the first after every later '<' before
+      // it, and none after one means none after any later: each byte is
+      // searched once, however many '<' the text holds.
+      if (!no_close && (next_close == nullptr || next_close <= p)) {
+        next_close = std::strchr(p + 1, '>');
+        no_close = next_close == nullptr;
+      }
+      const char* close = no_close ? nullptr : next_close;
       if (close == nullptr) {
         p += append_one(p);
         continue;
@@ -305,6 +314,10 @@ void ParseMarkup(MarkupTarget& target, const char* text) {
       const std::string_view tag(p + 1, static_cast<size_t>(close - p - 1));
       if (target.ApplyFormatTag(tag) || target.ApplyObjectTag(tag)) {
         p = target.ScanResume(close + 1);
+        if (p != close + 1) {  // the target moved the scan: search afresh
+          next_close = nullptr;
+          no_close = false;
+        }
       } else {
         p += append_one(p);
       }
