@@ -168,7 +168,7 @@ void CComboInput::ToggleList() {
     list_->Invalidate();
     return;
   }
-  SetFocusObject(list_->GetId());
+  SetFocusObject(list_->GetBody()->GetId());
   if (button_)
     list_->MoveTo(button_->GetRight() - list_->GetWidth() / 2,
                   button_->GetBottom() + list_->GetHeight() / 2);

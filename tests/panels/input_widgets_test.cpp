@@ -125,23 +125,26 @@ TEST_F(InputWidgetsTest, BoldMarkupOnlyWithFlagTwo) {
 TEST_F(InputWidgetsTest, ALimitRefusesAFullFieldAndTrimsAnInsertBackFromTheCaret) {
   struct Case {
     const char* name;
+    int32_t limit;
     const char* before;
     int lefts;  // caret moves before the insert
     const char* inserted;
     const char* kept;
   };
   const Case cases[] = {
-      {"a full field takes nothing", "123456", 0, "7", "123456"},
-      {"at the end, the tail of the insert goes", "1234", 0, "5678", "123456"},
-      {"in the middle, the insert's tail goes and the text after stays", "1234", 2, "abcd",
+      {"a full field takes nothing", 6, "123456", 0, "7", "123456"},
+      {"at the end, the tail of the insert goes", 6, "1234", 0, "5678", "123456"},
+      {"in the middle, the insert's tail goes and the text after stays", 6, "1234", 2, "abcd",
        "12ab34"},
-      {"an insert longer than the limit into an empty field", "", 0, "123456789", "123456"},
+      {"an insert longer than the limit into an empty field", 6, "", 0, "123456789", "123456"},
+      {"a limit of 0 is none", 0, "1234", 0, "56789", "123456789"},
+      {"a negative limit is none", -3, "1234", 0, "56789", "123456789"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTextField* field = Field();
     field->FormatBold(c.before);
-    field->SetMaxLength(6);
+    field->SetMaxLength(c.limit);
     field->TakeFocus();
     h.Frames(2);
     for (int i = 0; i < c.lefts; ++i) Press(usage::left);
@@ -345,6 +348,22 @@ TEST_F(ComboTest, TheButtonOpensTheListUnderItRightEdgesAlignedAndAPickFillsTheF
   h.Click(int(row->GetX()), int(row->GetY()));
   EXPECT_EQ(combo->GetText(), "2000");
   EXPECT_FALSE(list->IsVisible());
+}
+
+TEST_F(ComboTest, TheButtonClosesTheOpenListAndAPressInTheFieldHidesIt) {
+  CComboInput* combo = Combo();
+  combo->AddRecentValue("500");
+  PressButton(combo);
+  ASSERT_TRUE(combo->GetList()->IsVisible());
+  PressButton(combo);
+  EXPECT_FALSE(combo->GetList()->IsVisible());
+  PressButton(combo);
+  ASSERT_TRUE(combo->GetList()->IsVisible());
+  // A press in the field takes the focus from the list, which hides.
+  const int x = int(combo->GetField()->GetX()), y = int(combo->GetField()->GetY());
+  h.MouseMove(x, y);
+  h.Click(x, y);
+  EXPECT_FALSE(combo->GetList()->IsVisible());
 }
 
 TEST_F(ComboTest, ASeventhValueDropsTheOldestFromTheListAndTheValues) {
