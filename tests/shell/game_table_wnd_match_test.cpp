@@ -580,6 +580,30 @@ TEST(MatchSequence, TheEndAndTheResultComeOneAtATimeAndTheEndCancelsTheBeginGrou
   EXPECT_EQ(app.log, AppLog{}) << "no request 201221";
 }
 
+// Outside match mode the wait objects do not exist: every screen skips what
+// it would touch, and a final state still closes the client.
+TEST(MatchWithoutWaitObjects, EveryScreenSkipsWhatIsMissing) {
+  test::HeadlessPlatform platform;
+  MatchApp app;
+  auto* wnd = new MatchTableWnd(&app);
+  test::WidgetEngine engine{kW, kH, wnd};
+  app.log.clear();
+  app.GetMatchRecordBlock().secondsLeft = 5;
+  app.GetMatchRecordBlock().feeAmount = 5;
+  wnd->UpdateMatchSignUp(nullptr, 0);
+  wnd->ShowNoSignUp(nullptr, 0);
+  wnd->ShowSelfCancel(nullptr, 0);
+  wnd->ShowWashout(nullptr, 0);
+  wnd->ShowSystemCancel();
+  wnd->OnCountdownTick();
+  const std::vector<uint8_t> tables = TablesLeft(1, 3, 2, "animation_WaitFinal");
+  wnd->ShowTablesLeft(tables.data(), uint32_t(tables.size()));
+  wnd->ScheduleMatchEnd(nullptr, 0);
+  wnd->HideMatchBoards();
+  EXPECT_EQ(app.GetMatchRecordBlock().secondsLeft, 5);
+  EXPECT_EQ(app.log.size(), 6u) << "the registered events and the welcome line only";
+}
+
 // ---- the records -------------------------------------------------------------------
 
 TEST(MatchRecords, TextsStayWithinTheirFieldAndTheBytesReceived) {
