@@ -430,9 +430,12 @@ TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   s.bar->Navigate();
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"navigate http://ads.example/wz.htm"}));
 
-  // An address of any length goes whole.
+  // An address of any length goes whole, from the ini or from the host.
   const std::string long_url = "http://ads.example/" + std::string(5000 - 19, 'a');
   s.bar->NavigateUrl(long_url.c_str());
+  EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"navigate " + long_url}));
+  test::write_text(s.h.app().GetIniPath(), "[ADVERT]\r\nWWW3= " + long_url + " \r\n");
+  s.bar->Navigate();
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"navigate " + long_url}));
 
   s.bar->RefreshPage();
