@@ -120,6 +120,14 @@ TEST_F(InputWidgetsTest, APasteIsTakenUnfilteredUpToTheLimit) {
   EXPECT_EQ(Plain(field), "12ab-3");
 }
 
+TEST_F(InputWidgetsTest, EnterPutsNoLineBreakAmongTheDigits) {
+  CTextField* field = Field();
+  Type(usage::digit1, '1', "1");
+  Press(usage::enter);
+  Type(usage::digit1 + 1, '2', "2");
+  EXPECT_EQ(Plain(field), "12");
+}
+
 TEST_F(InputWidgetsTest, BoldMarkupOnlyWithFlagTwo) {
   for (int32_t flags : {7, 5}) {
     SCOPED_TRACE(flags);
