@@ -79,6 +79,10 @@ constexpr SkinRow kPictures[] = {
     {"同意", K::button, 64, 26, 0, kGreen, kWhite, "同意", C},
     {"拒绝", K::button, 64, 26, 0, kRed, kWhite, "拒绝", C},
     {"系统通知框_头像背景", K::border, 54, 54, 1, kGold, kWhite, "", C},
+    // ---- digit fields, combo inputs and the key pad ------------------------------
+    {"InputBoxBkg", K::border, 30, 24, 1, 0x9C7A5A, kWhite, "", C},
+    {"btnQuickChat", K::button, 18, 24, 0, kBlue, kWhite, "▼", C},
+    {"系统通知框_按钮", K::button, 34, 30, 0, 0xD8ECF0, 0x2D22, "", C},
     // ---- pictures inside chat and system lines ----------------------------------
     {"tv系统通知", K::badge, 40, 16, 1, kRed, kWhite, "系统", C},
     {"wzf加油", K::icon, 24, 24, 1, 0x30A0F0, kWhite, "加", C},
@@ -88,7 +92,8 @@ constexpr SkinRow kPictures[] = {
     {"btn_giveup", K::button, 96, 32, 0, kRed, kWhite, "退出比赛", C},
     {"btn_ExChange", K::button, 90, 30, 0, kBlue, kWhite, "兑换", C},
     {"btn_Award", K::button, 90, 30, 0, kGreen, kWhite, "领奖", C},
-    {"MatchResultDlg", K::board, 360, 300, 1, kPaper, kWood, "比赛结果", C},
+    // Dark, so that the result's white lines read; the rank is its heading.
+    {"MatchResultDlg", K::board, 360, 300, 1, kWoodDark, kGold, "", C},
     {"bit_Washout", K::board, 320, 100, 1, kPaper, kWood, "很遗憾，您已被淘汰", C},
     {"bit_MatchLate", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始，下次早点来", C},
     {"bit_MatchStarted", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始", C},
@@ -112,6 +117,17 @@ constexpr SkinRow kPictures[] = {
     {"char_第", K::glyphs, 40, 40, 0, kRed, 0, "第", C},
     {"char_名", K::glyphs, 40, 40, 0, kRed, 0, "名", C},
     {"bit_Duan", K::grades, 40, 40, 12, kGold, kWoodDark, "", C},
+    // ---- the advert bar: its tabs, the score table and the horizontal scroll bar ----
+    {"btnAdvertTab", K::button, 60, 28, 0, kBlue, kWhite, "资讯", C},
+    {"btnScoreTab", K::button, 60, 28, 0, kGreen, kWhite, "积分", C},
+    {"btnDepositTab", K::button, 60, 28, 0, kGreen, kWhite, "银子", C},
+    {"bitHistoryTitle", K::bar, 64, 22, 1, 0xB0D4B4, 0x80A888, "", C},
+    {"jf_line", K::border, 2, 16, 1, 0x90B498, kWhite, "", C},
+    {"ScrollBar_HorzBack", K::border, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_HorzBtn", K::button, 40, 12, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_HorzPattern", K::border, 6, 8, 1, 0x507858, kWhite, "", C},
+    {"ScrollBar_HorzLeftBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "L", C},
+    {"ScrollBar_HorzRightBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "R", C},
     // ---- the replay player ------------------------------------------------------
     {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
     {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
