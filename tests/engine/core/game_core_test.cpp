@@ -306,8 +306,11 @@ TEST_F(GameCoreTest, SettingsAndTheRunLogBanner) {
   const std::string prefix = "2015/01/03     09:05:07     ";
   const std::string expected_start = prefix + "GameCore Start\r\n" + prefix +
                                      "OrvalisVesion:1.000000\r\n" + prefix +
-                                     "OrvalisLastBulid:<" __DATE__ ">,<";
+                                     "OrvalisLastBulid:<";
   EXPECT_EQ(log.substr(0, expected_start.size()), expected_start);
+  // The build's date in the compiler's form ("Dec 13 2026"), the core's own:
+  // a build spanning midnight gives this file another.
+  EXPECT_EQ(log.substr(expected_start.size() + sizeof __DATE__ - 1, 3), ">,<") << log;
   // A second start truncates the run log.
   core_.AttachWindow(42);
   EXPECT_EQ(test::read_text(folders_.program() + "GameRun.log"), log);
