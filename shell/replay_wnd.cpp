@@ -1,6 +1,7 @@
 #include "shell/replay_wnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -132,7 +133,8 @@ void CReplayWnd::UpdateTimeText() {
   if (picture.image) board_->DrawImage(&picture, 0, 0, -1, -1, 0, 1.0);
   if (IsLoaded() && progress_) {
     const int32_t total = std::max(stream_.GetLastTime(), 0);
-    const uint32_t elapsed = uint32_t(std::clamp(progress_->GetPosition(), 0.0, 1.0) * total);
+    const double position = std::clamp(progress_->GetPosition(), 0.0, 1.0);
+    const auto elapsed = uint32_t(std::lround(position * total));
     char text[64];
     std::snprintf(text, sizeof text, "%s/%s", FormatDuration(elapsed).c_str(),
                   FormatDuration(uint32_t(total)).c_str());
