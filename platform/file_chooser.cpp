@@ -17,7 +17,6 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
-#include "platform/path.h"
 #include "platform/path_resolver.h"
 #include "platform/process.h"
 #include "platform/serviced_wait.h"
