@@ -178,7 +178,10 @@ void CGameTableWnd::ShowMatchWelcome() {
   const ChairRecord* own = app_->FindChairInfo(int32_t(app_->GetUserId()));
   const int32_t points = own ? own->word25 : 0;
   const int32_t grade = own ? own->value : 0;
-  app_->ShowSystemText(FormatMatchWelcome(app_->GetNextGradePoints() - points, grade + 1).c_str());
+  // The server's values wrap as 32-bit words would, rather than overflow.
+  const auto needed = int32_t(uint32_t(app_->GetNextGradePoints()) - uint32_t(points));
+  const auto next = int32_t(uint32_t(grade) + 1);
+  app_->ShowSystemText(FormatMatchWelcome(needed, next).c_str());
 }
 
 // ---- the countdown --------------------------------------------------------------------
