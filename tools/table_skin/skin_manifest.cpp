@@ -113,6 +113,17 @@ constexpr SkinRow kPictures[] = {
     {"char_第", K::glyphs, 40, 40, 0, kRed, 0, "第", C},
     {"char_名", K::glyphs, 40, 40, 0, kRed, 0, "名", C},
     {"bit_Duan", K::grades, 40, 40, 12, kGold, kWoodDark, "", C},
+    // ---- the advert bar: its tabs, the score table and the horizontal scroll bar ----
+    {"btnAdvertTab", K::button, 60, 28, 0, kBlue, kWhite, "资讯", C},
+    {"btnScoreTab", K::button, 60, 28, 0, kGreen, kWhite, "积分", C},
+    {"btnDepositTab", K::button, 60, 28, 0, kGreen, kWhite, "银子", C},
+    {"bitHistoryTitle", K::bar, 64, 22, 1, 0xB0D4B4, 0x80A888, "", C},
+    {"jf_line", K::border, 2, 16, 1, 0x90B498, kWhite, "", C},
+    {"ScrollBar_HorzBack", K::border, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_HorzBtn", K::button, 40, 12, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_HorzPattern", K::border, 6, 8, 1, 0x507858, kWhite, "", C},
+    {"ScrollBar_HorzLeftBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "L", C},
+    {"ScrollBar_HorzRightBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "R", C},
     // ---- the replay player ------------------------------------------------------
     {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
     {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
