@@ -218,9 +218,10 @@ class CGameTableWnd : public CAppTableWindow {
   // Asks the server for the match details of the user the visible detail
   // board shows (the answer comes back to RefreshMatchPlayers).
   virtual void RequestMatchInfo();
-  // Draws a match player record (160 bytes, refused when shorter) or a
-  // user record (320 bytes) on the detail board, which stays where it was.
+  // Draws a match player record (160 bytes, refused when shorter) on the
+  // detail board, which stays where it was (hidden until placed).
   virtual void ShowMatchPlayerDetail(const uint8_t* record, uint32_t length);
+  // The same for a user record (320 bytes).
   void ShowPlayerDetail(const uint8_t* user) override;
   // Users, onlookers and table changes: to the game view, then to the
   // side-bar host; those that change the lists then refresh the host's user
