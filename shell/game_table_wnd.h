@@ -262,11 +262,17 @@ class CGameTableWnd : public CAppTableWindow {
   void OnWithdrawn() override;
   // The tables-left record: a system line or a picture, and the label.
   void ShowTablesLeft(const uint8_t* body, uint32_t length) override;
+  // The match-begin animation fades out and asks for the table (80000006);
+  // the wait animation shows after it.
+  void OnMatchBegin(const uint8_t* body, uint32_t length) override;
+  // The round shown for 2 s; 15 s later the table is asked for (80000024).
+  void ShowMatchRound() override;
   // The match end and the result go through the event sequencer one at a
   // time, each with its own copy of the bytes.
   void ScheduleMatchEnd(const uint8_t* body, uint32_t length) override;
   void ScheduleMatchResult(const uint8_t* body, uint32_t length) override;
-  virtual void OnMatchEnd(const uint8_t* /*payload*/, uint32_t /*length*/) {}
+  // The match-end animation over the table.
+  virtual void OnMatchEnd(const uint8_t* payload, uint32_t length);
   // The result dialog over the shade: rank, character, prize lines and its
   // buttons.  A result that comes while the dialog shows is only kept.
   virtual void ShowMatchResult(const uint8_t* record, uint32_t length);
