@@ -15,6 +15,8 @@
 #include "platform/message_queue.h"
 #include "platform/profile.h"
 #include "net/game_comm_thread.h"
+#include "panels/system_msg_box.h"
+#include "platform/messages.h"
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
 #include "tests/support/headless_platform.h"
@@ -158,6 +160,25 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
   while (plat::peek_message(m))
     if (m.id == 0x85B1) init_done = true;
   EXPECT_TRUE(init_done);
+
+  // Boxes stack two apart, over everything of the table (start-up may have
+  // shown boxes of its own already).
+  double first = 0;
+  for (int i = 0; i < 10; ++i) {
+    CSystemMsgBox* box =
+        wnd->ShowSystemMsgBox("text", nullptr, nullptr, 5, 0x31, "wzf打牌", nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    if (i == 0) first = box->GetZ();
+    EXPECT_GE(first, 90002.0);
+    EXPECT_EQ(box->GetZ(), first + 2 * i);
+  }
+  // The close button closes the main window.
+  EngineEvent close{wnd->GetId(), kTableEventClose, 0, 0};
+  EXPECT_EQ(wnd->OnEvent(&close), 1u);
+  bool closing = false;
+  while (plat::peek_message(m))
+    if (m.id == plat::msg::close) closing = true;
+  EXPECT_TRUE(closing);
 }
 
 }  // namespace
