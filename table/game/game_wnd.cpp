@@ -62,8 +62,9 @@ void CGameWnd::ToggleFitWindow() {
     fillsWorkArea = 0;
     sideBarWidth = shownSideBarWidth = kFittedSideBarWidth;
     const int32_t width = GetMinTrackWidth();
-    if (width <= kFittedCollapseLimit && splitter && splitter->IsExpanded()) {
-      splitter->SetCollapsed(1);
+    // A side bar closed before keeps no width either.
+    if (width <= kFittedCollapseLimit && splitter) {
+      if (splitter->IsExpanded()) splitter->SetCollapsed(1);
       shownSideBarWidth = 0;
     }
     plat::set_window_rect(window, plat::Rect{restoreX, restoreY, restoreX + width,
@@ -80,10 +81,8 @@ void CGameWnd::ToggleFitWindow() {
   const plat::Rect area = plat::work_area();
   if (splitter) {
     if (area.width() < kSideBarMinArea) {
-      if (splitter->IsExpanded()) {
-        splitter->SetCollapsed(1);
-        shownSideBarWidth = 0;
-      }
+      if (splitter->IsExpanded()) splitter->SetCollapsed(1);
+      shownSideBarWidth = 0;
     } else {
       splitter->SetCollapsed(0);
       shownSideBarWidth = GetSideBarWidth();

@@ -14,6 +14,8 @@
 #include "platform/file_system.h"
 #include "platform/message_queue.h"
 #include "platform/profile.h"
+#include "platform/screen.h"
+#include "platform/window.h"
 #include "net/game_comm_thread.h"
 #include "panels/system_msg_box.h"
 #include "platform/messages.h"
@@ -179,6 +181,36 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
   while (plat::peek_message(m))
     if (m.id == plat::msg::close) closing = true;
   EXPECT_TRUE(closing);
+}
+
+}  // namespace
+
+namespace {
+
+// Filling the work area keeps the side bar open from 801 pixels up; fitting
+// the window closes it and sets both widths to 250.
+TEST_F(GameAppTest, FillAndFitTheWindow) {
+  for (int32_t width : {800, 801}) {
+    SCOPED_TRACE(width);
+    plat::set_screen_size({width, 700});
+    app = std::make_unique<TestGameApp>();
+    app->SetOffline(true);
+    ASSERT_TRUE(app->InitInstance());
+    auto* wnd = dynamic_cast<CGameWnd*>(app->GetMainFrame()->GetRootObject());
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_NE(wnd->GetSplitter(), nullptr);
+    plat::set_window_rect(app->GetMainWnd(), plat::Rect{5, 5, 100, 100});
+    wnd->ToggleFitWindow();  // not filling: fill
+    EXPECT_EQ(wnd->fillsWorkArea, 1);
+    EXPECT_EQ(plat::window_rect(app->GetMainWnd()).width(), plat::work_area().width());
+    EXPECT_EQ(wnd->GetSplitter()->IsCollapsed(), width < 801);
+    EXPECT_EQ(wnd->shownSideBarWidth == 0, width < 801);
+    wnd->ToggleFitWindow();  // filling: fit
+    EXPECT_EQ(wnd->fitted, 1);
+    EXPECT_EQ(wnd->sideBarWidth, kFittedSideBarWidth);
+    EXPECT_TRUE(wnd->GetSplitter()->IsCollapsed());
+    EXPECT_EQ(wnd->shownSideBarWidth, 0);
+  }
 }
 
 }  // namespace
