@@ -107,7 +107,7 @@ void CSafeBoxDlg::CreateTexts() {
   const ImageFrameRecord box = LoadResource(kFrameImage, 0);
   const int32_t bw = box.image ? box.width : cw - 40, bh = box.image ? box.height : 64;
   const int32_t bx = (cw - bw) / 2;
-  if (box.image) content_->DrawImage(&box, bx, y, 0, 0, 0, 1.0);
+  if (box.image) content_->DrawImage(&box, bx, y, box.width, box.height, 0, 1.0);
   content_->SetTextColour(0x000000, 1.0);
   content_->SetFont(12, 400, "宋体");
   content_->DrawText(bx + 12, y + 8, "您在保险箱存有现银：");

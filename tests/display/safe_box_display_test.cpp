@@ -44,7 +44,7 @@ class SafeBoxScene {
     back->Invalidate();
 
     // A player in a silver room that allows transfers.
-    CardTestApp& app = engine.app();
+    test::CardTestApp& app = engine.app();
     engine.SeatSelf(1, 5000, "Me", 800);
     app.GetRoomInfo().roomFlags = int32_t(kRoomFlagSilver);
     app.GetRoomInfo().roomOptions = 0x1000000;
@@ -63,7 +63,6 @@ class SafeBoxScene {
     save->MoveTo(505, 110);
     for (const char* value : {"500", "20000"}) save->GetAmountEntry()->AddRecentValue(value);
     save->GetAmountEntry()->SetText("300");
-    save->GetAmountEntry()->ToggleList();
 
     bar = engine.Add(new CSystemInputBar);
     bar->SetApp(&app);
@@ -72,9 +71,15 @@ class SafeBoxScene {
     bar->Layout();
     bar->ReadFixedAmounts();
     bar->CreateDepositPopup(100, 20);
-    bar->ToggleDepositPopup(true);
     bar->InsertText("hello");
+    // The list and the menu each hide when the other takes the focus: the
+    // list opens with it, and the menu is shown over the bar as it opens.
+    save->GetAmountEntry()->ToggleList();
+    bar->ToggleDepositPopup(true);
     engine.Frames(3);
+    save->GetAmountEntry()->GetList()->Show();
+    save->GetAmountEntry()->GetList()->Invalidate();
+    engine.Frames(2);
     return engine.window();
   }
 
