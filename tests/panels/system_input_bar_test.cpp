@@ -90,6 +90,46 @@ TEST_F(InputBarTest, TheDepositMenuListsThePresetsAndDisablesThemForAnOnlooker) 
   EXPECT_TRUE(popup->GetItemAt(7)->IsInputEnabled());
 }
 
+TEST_F(InputBarTest, TheMenuOpensWithTheHostsButtonAndALostFocusReleasesItUnlessOverIt) {
+  auto* button = h.Add(new CButtonControl);
+  const ImageFrameRecord picture = button->LoadResource(INPUT_BAR_PHRASE_IMAGE, 0);
+  const ControlNotifyRecord notify{host->GetId(), 19840399, 0, 0};
+  button->Create(&picture, &notify, 0, 0);
+  button->SetName(INPUT_BAR_DEPOSIT_BUTTON);
+  button->MoveTo(100, 100);
+  button->Show();
+  host->MoveTo(400, 300);
+  bar->ReadFixedAmounts();
+  bar->CreateDepositPopup(100, 20);
+  CPopupMenu* popup = bar->GetDepositPopup();
+
+  bar->ToggleDepositPopup(true);
+  EXPECT_TRUE(button->IsChecked());
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_DOUBLE_EQ(popup->GetRight(), host->GetRight() - 50);
+  EXPECT_DOUBLE_EQ(popup->GetBottom(), host->GetBottom() - 62);
+  bar->ToggleDepositPopup(true);  // the button's own click again
+  EXPECT_FALSE(button->IsChecked());
+  EXPECT_FALSE(popup->IsVisible());
+
+  bar->ToggleDepositPopup(true);
+  MouseState over;
+  over.x = 100;
+  over.y = 100;
+  EngineEvent lost{bar->GetId(), INPUT_BAR_EVENT_POPUP_LOST, 0, uintptr_t(&over)};
+  bar->OnEvent(&lost);
+  EXPECT_TRUE(button->IsChecked()) << "the press on the button unchecks it itself";
+  MouseState elsewhere;
+  elsewhere.x = 300;
+  elsewhere.y = 20;
+  lost.p2 = uintptr_t(&elsewhere);
+  bar->OnEvent(&lost);
+  EXPECT_FALSE(button->IsChecked());
+  // A picked entry closes the menu and keeps the button as it is.
+  bar->ToggleDepositPopup(false);
+  EXPECT_FALSE(popup->IsVisible());
+}
+
 TEST_F(InputBarTest, PickingThePresetYouCarryOnlySaysSo) {
   ASSERT_TRUE(Connect());
   bar->ReadFixedAmounts();
