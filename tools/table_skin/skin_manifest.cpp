@@ -142,6 +142,14 @@ constexpr SkinRow kPictures[] = {
     {"Rep_btnPreStep", K::button, 64, 28, 0, kBlue, kWhite, "上一步", C},
     {"Rep_btnNextStep", K::button, 64, 28, 0, kBlue, kWhite, "下一步", C},
     {"Rep_Rrogressbar", K::progress, 140, 10, 2, 0x404040, kGold, "", C},
+    // ---- the input bar, the safe box and its dialogs -------------------------------
+    {"SystemInputBar", K::bar, 240, 62, 1, kWood, kWoodDark, "", C},
+    {"btnSendChat", K::button, 44, 24, 0, kGreen, kWhite, "发送", C},
+    {"保险箱广告", K::ornament, 330, 44, 1, 0x2060C0, kGold, "充值有礼，保险箱更安全", C},
+    {"保险箱框线", K::border, 240, 64, 1, 0x9CB4A0, kWhite, "", C},
+    {"保险箱按钮", K::button, 96, 28, 0, 0xD8ECF0, 0x2D22, "", C},
+    {"快速设银图标", K::icon, 16, 16, 1, kGold, kWoodDark, "设", C},
+    {"保险箱图标", K::icon, 16, 16, 1, kGreen, kWhite, "箱", C},
 };
 
 constexpr SkinSound kSounds[] = {

@@ -1,0 +1,124 @@
+// The safe box, its save dialog with the list of recent amounts open, and
+// the input bar with its quick-deposit menu open, in the default skin, in a
+// real SDL window on the X server over the table's felt.  Drawn once
+// headless and once on the interactive backend; the two pictures must match
+// pixel for pixel, and the picture is kept under screenshots/ for a person
+// to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <list>
+#include <vector>
+
+#include "engine/core/image_object.h"
+#include "engine/scene/view_object.h"
+#include "engine/widgets/button_control.h"
+#include "panels/combo_input.h"
+#include "panels/deposit_dlg.h"
+#include "panels/popup_menu.h"
+#include "panels/safe_box_dlg.h"
+#include "panels/system_input_bar.h"
+#include "tests/display/display_check.h"
+#include "tests/support/panel_harness.h"
+#include "tests/support/png_writer.h"
+#include "tools/table_skin/table_skin.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+class SafeBoxScene {
+ public:
+  plat::Hwnd Draw() {
+    engine.UseTableSettings();
+    SkinPainter painter;
+    packs.push_back(BuildSkinPack(painter, SkinPack::common));
+    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
+    for (const std::vector<uint8_t>& pack : packs)
+      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+    const ImageFrameRecord table = engine.Picture("TablePatten");
+    CImageObject* back = engine.root()->CreateImage(&table);
+    back->MoveTo(kW / 2, kH / 2);
+    back->Resize(kW, kH);
+    back->Show();
+    back->Invalidate();
+
+    // A player in a silver room that allows transfers.
+    test::CardTestApp& app = engine.app();
+    engine.SeatSelf(1, 5000, "Me", 800);
+    app.GetRoomInfo().roomFlags = int32_t(kRoomFlagSilver);
+    app.GetRoomInfo().roomOptions = 0x1000000;
+    std::snprintf(app.GetCommandLine().title, sizeof app.GetCommandLine().title, "%s", "六人牌");
+
+    box = engine.Add(new CSafeBoxDlg);
+    box->SetApp(&app);
+    box->SetZ(SAFEBOX_DEPTH);
+    box->SetupTemplate(123456);
+    box->MoveTo(190, 150);
+    box->Show();
+    box->Invalidate();
+
+    box->OpenSaveDialog();
+    save = box->GetSaveDialog();
+    save->MoveTo(505, 110);
+    for (const char* value : {"500", "20000"}) save->GetAmountEntry()->AddRecentValue(value);
+    save->GetAmountEntry()->SetText("300");
+
+    bar = engine.Add(new CSystemInputBar);
+    bar->SetApp(&app);
+    bar->Build();
+    bar->MoveTo(kW - 120, kH - 31);
+    bar->Layout();
+    bar->ReadFixedAmounts();
+    bar->CreateDepositPopup(100, 20);
+    bar->InsertText("hello");
+    // The list and the menu each hide when the other takes the focus: the
+    // list opens with it, and the menu is shown over the bar as it opens.
+    save->GetAmountEntry()->ToggleList();
+    bar->ToggleDepositPopup(true);
+    engine.Frames(3);
+    save->GetAmountEntry()->GetList()->Show();
+    save->GetAmountEntry()->GetList()->Invalidate();
+    engine.Frames(2);
+    return engine.window();
+  }
+
+  std::list<std::vector<uint8_t>> packs;  // outlive the engine
+  test::PanelEngine engine{kW, kH};
+  CSafeBoxDlg* box = nullptr;  // owned by the object module
+  CSaveDepositDlg* save = nullptr;
+  CSystemInputBar* bar = nullptr;
+};
+
+void KeepPicture(const char* name, const test::Rgb& rgb) {
+  std::error_code ec;
+  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
+  std::filesystem::create_directories(kept, ec);
+  std::vector<uint32_t> bgra;
+  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
+  EXPECT_TRUE(test::WritePng((kept / name).string(),
+                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+}
+
+TEST(SafeBoxDisplay, TheSafeBoxItsSaveDialogAndTheDepositMenuMatchTheirHeadlessRender) {
+  test::Rgb expected;
+  {
+    test::HeadlessPlatform platform;
+    SafeBoxScene scene;
+    expected = test::HeadlessScreenRgb(scene.Draw());
+    ASSERT_EQ(expected.size(), size_t(kW * kH));
+    EXPECT_TRUE(scene.box->IsVisible());
+    EXPECT_TRUE(scene.save->IsVisible());
+    ASSERT_NE(scene.save->GetAmountEntry()->GetList(), nullptr);
+    EXPECT_TRUE(scene.save->GetAmountEntry()->GetList()->IsVisible());
+    ASSERT_NE(scene.bar->GetDepositPopup(), nullptr);
+    EXPECT_TRUE(scene.bar->GetDepositPopup()->IsVisible());
+    EXPECT_TRUE(scene.box->GetTakeButton()->IsInputEnabled());
+  }
+  const test::Rgb shown = test::ShowOnXServer<SafeBoxScene>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("safe_box", shown, expected, kW, kH), 0)
+      << "see render-failures/safe_box_{shown,expected}.png";
+  KeepPicture("safe_box_display.png", shown.empty() ? expected : shown);
+}
+
+}  // namespace
