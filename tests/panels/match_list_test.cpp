@@ -467,13 +467,18 @@ TEST_F(MatchBarTest, TheClockTicksEverySecondAndCountsOnceWhenStartedTwice) {
   EXPECT_EQ(line->GetPixelColour(74, 10), 0x426E11u);
   EXPECT_EQ(line->GetPixelColour(75, 10), 0x2C4D09u);
 
-  // An hour: with the own chair record the round comes first.
-  ChairRecord* own = h.app().GetChairRecord(kOwnChair);
-  own->userId = kOwnId;
-  own->bouts = 4;
+  // An hour, resumed a second before it: without the own chair record the
+  // time alone, with it the round first.
   h.app().matchStartTime = -3599;
   bar->RestartTimer();
   EXPECT_EQ(bar->GetElapsedSeconds(), 3599u);
+  h.RunFor(1100);
+  EXPECT_EQ(bar->GetLineText(),
+            "           <rgb=115,226,149>比赛进行:<rgb=198,255,10>01小时00分00秒");
+  ChairRecord* own = h.app().GetChairRecord(kOwnChair);
+  own->userId = kOwnId;
+  own->bouts = 4;
+  bar->RestartTimer();
   h.RunFor(1100);
   EXPECT_EQ(bar->GetLineText(),
             " <rgb=115,226,149>总第<rgb=198,255,10> 05 <rgb=115,226,149>局   "
