@@ -88,7 +88,8 @@ constexpr SkinRow kPictures[] = {
     {"btn_giveup", K::button, 96, 32, 0, kRed, kWhite, "退出比赛", C},
     {"btn_ExChange", K::button, 90, 30, 0, kBlue, kWhite, "兑换", C},
     {"btn_Award", K::button, 90, 30, 0, kGreen, kWhite, "领奖", C},
-    {"MatchResultDlg", K::board, 360, 300, 1, kPaper, kWood, "比赛结果", C},
+    // Dark, so that the result's white lines read; the rank is its heading.
+    {"MatchResultDlg", K::board, 360, 300, 1, kWoodDark, kGold, "", C},
     {"bit_Washout", K::board, 320, 100, 1, kPaper, kWood, "很遗憾，您已被淘汰", C},
     {"bit_MatchLate", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始，下次早点来", C},
     {"bit_MatchStarted", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始", C},
@@ -119,6 +120,17 @@ constexpr SkinRow kPictures[] = {
     {"digitUserRank", K::glyphs, 22, 30, 0, kGold, 0, "0123456789", C},
     {"digitUserRest", K::glyphs, 16, 22, 0, kWhite, 0, "0123456789", C},
     {"bitDivision", K::text, 12, 24, 1, kWhite, 0, "/", C},
+    // ---- the advert bar: its tabs, the score table and the horizontal scroll bar ----
+    {"btnAdvertTab", K::button, 60, 28, 0, kBlue, kWhite, "资讯", C},
+    {"btnScoreTab", K::button, 60, 28, 0, kGreen, kWhite, "积分", C},
+    {"btnDepositTab", K::button, 60, 28, 0, kGreen, kWhite, "银子", C},
+    {"bitHistoryTitle", K::bar, 64, 22, 1, 0xB0D4B4, 0x80A888, "", C},
+    {"jf_line", K::border, 2, 16, 1, 0x90B498, kWhite, "", C},
+    {"ScrollBar_HorzBack", K::border, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_HorzBtn", K::button, 40, 12, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_HorzPattern", K::border, 6, 8, 1, 0x507858, kWhite, "", C},
+    {"ScrollBar_HorzLeftBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "L", C},
+    {"ScrollBar_HorzRightBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "R", C},
     // ---- the replay player ------------------------------------------------------
     {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
     {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
