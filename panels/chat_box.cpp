@@ -47,9 +47,9 @@ void CChatBox::OpenUrl(const char* target) {
   if (app_) app_->OpenUrl(target, true);
 }
 
-void CChatBox::ResetFormat() {
-  SetTextColour(0);
-  FormatState& format = GetFormat();
+void ResetChatFormat(CRichTextView& view) {
+  view.SetTextColour(0);
+  FormatState& format = view.GetFormat();
   constexpr uint32_t kStyles = MARKUP_STYLE_BOLD | MARKUP_STYLE_ITALIC | MARKUP_STYLE_UNDERLINE;
   if (std::strcmp(format.face, "宋体") != 0 || format.size != CHATBOX_DEFAULT_SIZE ||
       (format.style & kStyles) != 0) {
@@ -58,6 +58,8 @@ void CChatBox::ResetFormat() {
     format.style &= ~kStyles;
   }
 }
+
+void CChatBox::ResetFormat() { ResetChatFormat(*this); }
 
 void CChatBox::ResizeTextArea(int32_t width, int32_t height) {
   CRichTextView::ResizeTextArea(width, height);

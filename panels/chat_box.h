@@ -20,6 +20,10 @@ constexpr int32_t CHATBOX_DEFAULT_SIZE = 12;
 // The middle column of a three-sliced background picture.
 constexpr int32_t CHATBOX_SLICE_COLUMNS = 2;
 
+// Black, "宋体" 12, not bold, italic or underlined: the chat display's
+// format, which the match list takes too.
+void ResetChatFormat(CRichTextView& view);
+
 class CChatBox : public CRichTextView {
  public:
   // The application whose URL opener takes the links that are no folder.

@@ -349,7 +349,7 @@ struct MatchRankingBlock {
   int32_t word0;
   int32_t entryCount;      // word 1
   int32_t leadingCount;    // word 2
-  int32_t word3;
+  int32_t remainingCount;  // word 3: players still in the match
   int32_t word4;
   int32_t leadingFlag;     // word 5
   MatchRankingRecord entries[kMatchRankingEntries];

@@ -141,6 +141,12 @@ class RecordingNotifyHandler : public CTableNotifyHandler {
     log_->push_back("Dispatch " + std::to_string(id) + " " + std::to_string(length));
     CTableNotifyHandler::Dispatch(id, body, length);
   }
+  // The record a call hands over, as its raw bytes.
+  void OnCalled(const uint8_t* body, uint32_t length) override {
+    log_->push_back("OnCalled " +
+                    std::string(reinterpret_cast<const char*>(body), body ? length : 0));
+    CTableNotifyHandler::OnCalled(body, length);
+  }
 
  private:
   AppLog* log_;

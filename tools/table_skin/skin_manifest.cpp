@@ -120,6 +120,13 @@ constexpr SkinRow kPictures[] = {
     {"char_第", K::glyphs, 40, 40, 0, kRed, 0, "第", C},
     {"char_名", K::glyphs, 40, 40, 0, kRed, 0, "名", C},
     {"bit_Duan", K::grades, 40, 40, 12, kGold, kWoodDark, "", C},
+    // ---- the side panel's operation strip and match bar -------------------------
+    {"SystemOperateBar", K::bar, 250, 28, 1, kWood, kWoodDark, "", C},
+    {"SystemMatchListBar", K::board, 250, 330, 1, 0x1E4A14, kGold, "", C},
+    {"MatchListBlock", K::rows, 238, 22, 5, 0x9CD8B4, 0x8CE0F0, "", C},
+    {"digitUserRank", K::glyphs, 22, 30, 0, kGold, 0, "0123456789", C},
+    {"digitUserRest", K::glyphs, 16, 22, 0, kWhite, 0, "0123456789", C},
+    {"bitDivision", K::text, 12, 24, 1, kWhite, 0, "/", C},
     // ---- the advert bar: its tabs, the score table and the horizontal scroll bar ----
     {"btnAdvertTab", K::button, 60, 28, 0, kBlue, kWhite, "资讯", C},
     {"btnScoreTab", K::button, 60, 28, 0, kGreen, kWhite, "积分", C},
@@ -157,6 +164,7 @@ constexpr SkinSound kSounds[] = {
     {"SndHi", 660, 0.25, C},           {"snd_dang", 1320, 0.3, C},
     {"Snd_msg", 988, 0.2, C},          {"Snd_GameStart", 784, 0.4, C},
     {"Snd_GameWin", 1046, 0.6, C},
+    {"SndSelectBlock", 1568, 0.05, C},
 };
 
 // The faces' colours, taken in turn.

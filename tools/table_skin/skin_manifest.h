@@ -29,6 +29,8 @@ enum class SkinKind {
   arrow,      // a narrow plate with a triangle, "R" right or else left; frame 1 lit
   dialog,     // frame 0 a border round a transparent hole under a title band, frame 1
               // the centre's colour (a framed panel's template)
+  rows,       // list rows: frame 0 lit, then the colour light and dark, then paler
+              // light and dark
 };
 
 struct SkinRow {

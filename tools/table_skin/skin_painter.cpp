@@ -294,6 +294,19 @@ void PaintDialog(Frame& f, const SkinRow& r, int frame) {
     for (int x = kSide; x < w - kSide; ++x) f.Set(x, y, 0, 0);
 }
 
+// A list row's looks: frame 0 lit (the highlight), frames 1 and 2 the
+// colour light and dark, frames 3 and 4 a paler pair, each with a thin
+// dark line along its foot.
+void PaintRow(Frame& f, const SkinRow& r, int frame) {
+  uint32_t base = frame == 0 ? r.accent : frame <= 2 ? r.colour : Lighter(r.colour, 0.55);
+  if (frame == 2 || frame == 4) base = Darker(base, 0.08);
+  for (int y = 0; y < f.height(); ++y) {
+    const double t = double(y) / std::max(1, f.height() - 1);
+    f.Fill(0, y, f.width(), y + 1, Mix(Lighter(base, 0.2), base, t));
+  }
+  f.Fill(0, f.height() - 1, f.width(), f.height(), Darker(base, 0.35));
+}
+
 }  // namespace
 
 SkinBitmap SkinPainter::Paint(const SkinRow& row) {
@@ -327,6 +340,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::progress: PaintProgress(f, row, i); break;
       case SkinKind::arrow: PaintArrow(f, row, i); break;
       case SkinKind::dialog: PaintDialog(f, row, i); break;
+      case SkinKind::rows: PaintRow(f, row, i); break;
     }
   }
   return out;
