@@ -112,6 +112,22 @@ constexpr SkinRow kPictures[] = {
     {"char_第", K::glyphs, 40, 40, 0, kRed, 0, "第", C},
     {"char_名", K::glyphs, 40, 40, 0, kRed, 0, "名", C},
     {"bit_Duan", K::grades, 40, 40, 12, kGold, kWoodDark, "", C},
+    // ---- the user list -------------------------------------------------------------
+    {"SystemUserListBar", K::bar, 256, 22, 1, 0xC89650, 0x805A28, "", C},
+    {"SystemDivide", K::border, 2, 18, 1, 0x805A28, kWhite, "", C},
+    {"UserListBlock", K::stripes, 64, 36, 3, kPaper, 0x70D8F8, "", C},
+    {"滚动角", K::border, 16, 16, 1, 0xD0C8C0, 0xA09890, "", C},
+    {"bit_LookOn", K::icon, 24, 24, 1, 0x808080, kWhite, "观", C},
+    {"ScrollBar_VertBack", K::border, 16, 64, 1, 0xE0D8D0, 0xC0B8B0, "", C},
+    {"ScrollBar_VertBtn", K::button, 16, 48, 3, 0xB08850, kWhite, "", C},
+    {"ScrollBar_VertPattern", K::icon, 8, 8, 1, kWhite, kWhite, "", C},
+    {"ScrollBar_VertUpBtn", K::button, 16, 16, 0, 0xB08850, kWhite, "↑", C},
+    {"ScrollBar_VertDownBtn", K::button, 16, 16, 0, 0xB08850, kWhite, "↓", C},
+    {"ScrollBar_HorzBack", K::border, 64, 16, 1, 0xE0D8D0, 0xC0B8B0, "", C},
+    {"ScrollBar_HorzBtn", K::button, 48, 16, 3, 0xB08850, kWhite, "", C},
+    {"ScrollBar_HorzPattern", K::icon, 8, 8, 1, kWhite, kWhite, "", C},
+    {"ScrollBar_HorzLeftBtn", K::button, 16, 16, 0, 0xB08850, kWhite, "←", C},
+    {"ScrollBar_HorzRightBtn", K::button, 16, 16, 0, 0xB08850, kWhite, "→", C},
     // ---- the replay player ------------------------------------------------------
     {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
     {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
@@ -128,6 +144,8 @@ constexpr SkinSound kSounds[] = {
     {"SndHi", 660, 0.25, C},           {"snd_dang", 1320, 0.3, C},
     {"Snd_msg", 988, 0.2, C},          {"Snd_GameStart", 784, 0.4, C},
     {"Snd_GameWin", 1046, 0.6, C},
+    // ---- the user list -------------------------------------------------------------
+    {"SndSelectBlock", 1568, 0.05, C}, {"SndFa", 523, 0.3, C},
 };
 
 // The faces' colours, taken in turn.

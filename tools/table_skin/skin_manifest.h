@@ -29,6 +29,8 @@ enum class SkinKind {
   arrow,      // a narrow plate with a triangle, "R" right or else left; frame 1 lit
   dialog,     // frame 0 a border round a transparent hole under a title band, frame 1
               // the centre's colour (a framed panel's template)
+  stripes,    // list rows: frame 0 lit in the accent, frames 1 and 2 the colour in two
+              // shades, each with a faint line along its foot
 };
 
 struct SkinRow {

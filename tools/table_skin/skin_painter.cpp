@@ -294,6 +294,12 @@ void PaintDialog(Frame& f, const SkinRow& r, int frame) {
     for (int x = kSide; x < w - kSide; ++x) f.Set(x, y, 0, 0);
 }
 
+void PaintStripes(Frame& f, const SkinRow& r, int frame) {
+  const uint32_t base = frame == 0 ? r.accent : frame == 1 ? r.colour : Lighter(r.colour, 0.5);
+  f.Fill(0, 0, f.width(), f.height(), base);
+  f.Fill(0, f.height() - 1, f.width(), f.height(), Darker(base, 0.12));
+}
+
 }  // namespace
 
 SkinBitmap SkinPainter::Paint(const SkinRow& row) {
@@ -327,6 +333,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::progress: PaintProgress(f, row, i); break;
       case SkinKind::arrow: PaintArrow(f, row, i); break;
       case SkinKind::dialog: PaintDialog(f, row, i); break;
+      case SkinKind::stripes: PaintStripes(f, row, i); break;
     }
   }
   return out;
