@@ -14,6 +14,7 @@
 #include "engine/render/image_record.h"
 #include "shell/app_table_window.h"
 #include "shell/frame_app_services.h"
+#include "shell/match_records.h"
 
 class CButtonControl;
 class CCanvasObject;
@@ -21,6 +22,9 @@ class CEventSequencer;
 class CGameAppBase;
 class CGlyphTextControl;
 class CImageObject;
+class CNumberControl;
+class CRichTextView;
+struct ActionGroup;
 
 // The events of the table's own buttons and boxes.
 constexpr uint32_t kTableEventMatchBegun = 80000006;
@@ -29,6 +33,9 @@ constexpr uint32_t kTableEventForceExitCancel = 80000009;
 constexpr uint32_t kTableEventExitAnswer = 80000010;       // p1: user id, p2: 1 agree, 0 refuse
 constexpr uint32_t kTableEventMatchEnd = 80000027;         // p1, p2: a sequencer data block
 constexpr uint32_t kTableEventMatchResult = 80000029;      // p1, p2: a sequencer data block
+// The match screens' own delayed events.
+constexpr uint32_t kTableEventRoundDelay = 80000024;
+constexpr uint32_t kTableEventCountdownTick = 80000045;
 // The user and table events the window passes on, p1 as named.
 constexpr uint32_t kTableEventEntered = 80000011;        // enter reply 210200, p1 0
 constexpr uint32_t kTableEventEntered210 = 80000012;     // enter reply 210210, p1 0
@@ -192,13 +199,9 @@ class CGameTableWnd : public CAppTableWindow {
   void ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) override {}
   virtual void LayoutUserListBar(int32_t /*user_id*/, int32_t /*hold*/) {}
   virtual void ShowAutoPlaying(int32_t /*on*/) {}
-  virtual void ShowMatchResult(const uint8_t* /*record*/, uint32_t /*length*/) {}
-  virtual void OnMatchEnd(const uint8_t* /*payload*/, uint32_t /*length*/) {}
-  virtual void HideMatchBoards() {}
   virtual void RequestMatchInfo() {}
   virtual void ShowMatchPlayerDetail(const uint8_t* /*record*/, uint32_t /*length*/) {}
   void ShowPlayerDetail(const uint8_t* /*user*/) override {}
-  virtual void ShowMatchWelcome() {}
   // Users, onlookers and table changes: to the game view, then to the
   // side-bar host; those that change the lists then refresh the host's user
   // list.  An onlooker's record is zeroed after his leaving was passed on.
@@ -214,7 +217,48 @@ class CGameTableWnd : public CAppTableWindow {
   void OnEnterReply210200(const uint8_t* reply, uint32_t length) override;
   void OnEnterReply210210(const uint8_t* reply, uint32_t length) override;
   void OnEnterReply210220(const uint8_t* reply, uint32_t length) override;
-  virtual void OnReplayEvent3() {}
+
+  // ---- the match screens --------------------------------------------------
+  // Registered for the match: the countdown, the give-up button (until the
+  // match starts), the bars told, and the welcome line.
+  void UpdateMatchSignUp(const uint8_t* reply, uint32_t length) override;
+  // Sign-up offered: the picture, the sign-up button under it and the fee
+  // beside the button.
+  void ShowNoSignUp(const uint8_t* reply, uint32_t length) override;
+  void ShowSelfCancel(const uint8_t* reply, uint32_t length) override;
+  // Final states: the state's picture, and the main window closes
+  // closeDelay seconds of engine time later without any input.
+  void ShowWashout(const uint8_t* reply, uint32_t length) override;
+  void ShowMatchLate(const uint8_t* reply, uint32_t length) override;
+  void ShowMatchStarted(const uint8_t* reply, uint32_t length) override;
+  void ShowWaitSignUpCheck(const uint8_t* reply, uint32_t length) override;
+  void ShowSystemRejected(const uint8_t* reply, uint32_t length) override;
+  void ShowMatchEndPicture(const uint8_t* reply, uint32_t length) override;
+  void ShowSystemCancel() override;
+  // The sign-up answers: the screen cleared, a board says so, and the match
+  // is entered again (its reply picks the next screen).
+  void OnSignUpOk() override;
+  void OnWithdrawn() override;
+  // The tables-left record: a system line or a picture, and the label.
+  void ShowTablesLeft(const uint8_t* body, uint32_t length) override;
+  // The match end and the result go through the event sequencer one at a
+  // time, each with its own copy of the bytes.
+  void ScheduleMatchEnd(const uint8_t* body, uint32_t length) override;
+  void ScheduleMatchResult(const uint8_t* body, uint32_t length) override;
+  virtual void OnMatchEnd(const uint8_t* /*payload*/, uint32_t /*length*/) {}
+  // The result dialog over the shade: rank, character, prize lines and its
+  // buttons.  A result that comes while the dialog shows is only kept.
+  virtual void ShowMatchResult(const uint8_t* record, uint32_t length);
+  // Hides the result dialog and the shade.
+  virtual void HideMatchBoards();
+  // One tick now, then one a second for as many seconds as are left.
+  virtual void StartCountdown();
+  virtual void OnCountdownTick();
+  virtual void ShowMatchWelcome();
+  // The replay player's event 80000003 to the game view.
+  virtual void OnReplayEvent3();
+  // 15 s after a round began: request 201161 while a game is playing.
+  virtual void OnRoundDelayElapsed();
 
   // ---- pop-up boxes -------------------------------------------------------
   // A message box over the table: the pop-up count (integer setting 50012)
@@ -293,7 +337,7 @@ class CGameTableWnd : public CAppTableWindow {
   CButtonControl* btnShop = nullptr;
   CTableSplitter* splitter = nullptr;
   // 10. The match wait and board objects.
-  CEngineObject* matchResultDlg = nullptr;
+  CCanvasObject* matchResultDlg = nullptr;
   CImageObject* placedBoard = nullptr;
   CImageObject* waitAnimation = nullptr;
   CImageObject* autoPlaying = nullptr;
@@ -314,6 +358,18 @@ class CGameTableWnd : public CAppTableWindow {
   CEngineObject* forceExitBox = nullptr;
   // 13. The main window's size equals the work area's.
   int32_t fillsWorkArea = 1;
+  // 14. The match screens' own objects: the result dialog's rank number,
+  // prize text, buttons and shade; the countdown's action, the match-begin
+  // group, how long a final picture stays, the last result's first bytes.
+  CNumberControl* rankNumber = nullptr;
+  CRichTextView* resultText = nullptr;
+  CButtonControl* resultClose = nullptr;
+  CButtonControl* resultAction = nullptr;
+  CCanvasObject* resultShade = nullptr;
+  uint64_t countdownAction = 0;
+  ActionGroup* beginGroup = nullptr;
+  int32_t closeDelay = 15;
+  MatchResultCopy lastResult{};
 
  protected:
   CGameAppBase* app() { return app_; }
@@ -343,6 +399,24 @@ class CGameTableWnd : public CAppTableWindow {
   // Event `id` with p1 to the game view, then to the side-bar host; with
   // `refresh`, then the user-list refresh to the host.
   void SendViewAndHost(uint32_t id, const void* p1, bool refresh);
+
+  // The match screens' steps.  The wait animation takes the named picture
+  // and loops it (false, with its actions cancelled, when either is missing).
+  bool ShowWaitPicture(const char* name);
+  // The picture, then the main window's close after closeDelay seconds.
+  void ShowFinalState(const char* picture);
+  // The picture, the sign-up button under it, the fee `fee_gap` pixels right
+  // of the button.
+  void OfferSignUp(const char* picture, int32_t fee_gap);
+  // Hides the sign-up screen's objects and stops the countdown (only where
+  // the sign-up button exists).
+  void ClearSignUpScreen();
+  void StopCountdown();
+  // The result dialog, its rank number and text view, made once.
+  bool CreateResultDialog();
+  // The close button and the exchange or award button, made anew each time.
+  void CreateResultButtons(int32_t prize_count);
+  void ShowResultShade();
 
   CGameAppBase* app_;
 };

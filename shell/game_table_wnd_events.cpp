@@ -67,6 +67,12 @@ uint32_t CGameTableWnd::OnEvent(EngineEvent* event) {
       FreeSequencerData(event);
       return 1;
     }
+    case kTableEventRoundDelay:
+      OnRoundDelayElapsed();
+      return 1;
+    case kTableEventCountdownTick:
+      OnCountdownTick();
+      return 1;
     case kTableEventSignUp:
       OnSignUpButton();
       return 1;

@@ -2,6 +2,7 @@
 // borderless main window: fit to the work area, restore, minimise and drag.
 #include <algorithm>
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/widgets/button_control.h"

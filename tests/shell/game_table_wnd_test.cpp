@@ -463,7 +463,7 @@ TEST(TableWindowLayout, MatchObjectsAreRecentredOnTheGameView) {
   w.placedBoard = image();
   w.waitAnimation = image();
   w.autoPlaying = image();
-  w.matchResultDlg = image();
+  w.matchResultDlg = w.CreateCanvas(picture.width, picture.height, 0xFF00FF);
   w.btnSignUp = button();
   w.btnGiveUp = button();
   w.LayoutChildren();

@@ -88,7 +88,8 @@ constexpr SkinRow kPictures[] = {
     {"btn_giveup", K::button, 96, 32, 0, kRed, kWhite, "退出比赛", C},
     {"btn_ExChange", K::button, 90, 30, 0, kBlue, kWhite, "兑换", C},
     {"btn_Award", K::button, 90, 30, 0, kGreen, kWhite, "领奖", C},
-    {"MatchResultDlg", K::board, 360, 300, 1, kPaper, kWood, "比赛结果", C},
+    // Dark, so that the result's white lines read; the rank is its heading.
+    {"MatchResultDlg", K::board, 360, 300, 1, kWoodDark, kGold, "", C},
     {"bit_Washout", K::board, 320, 100, 1, kPaper, kWood, "很遗憾，您已被淘汰", C},
     {"bit_MatchLate", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始，下次早点来", C},
     {"bit_MatchStarted", K::board, 320, 100, 1, kPaper, kWood, "比赛已经开始", C},

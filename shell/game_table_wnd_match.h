@@ -1,0 +1,14 @@
+// What the table window's match screens share between their files.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rect.h"
+
+class CEngineObject;
+class CGameTableWnd;
+
+// The event {0, id, p1, 0} handed to the object at once; nothing for none.
+void SendMatchEvent(CEngineObject* object, uint32_t id, uintptr_t p1);
+// The game view's rectangle, or the window's own without one.
+RECT MatchViewRect(CGameTableWnd& wnd);
