@@ -393,10 +393,10 @@ std::string CGameAppBase::GetUserDataPath() {
 
 namespace {
 
+// The whole value: a web address has no length limit.
 std::string TrimmedValue(const char* section, const char* key, const std::string& ini) {
-  char value[1024] = {};
-  plat::profile_string(section, key, "", value, sizeof value, ini);
-  return TrimBlanks(value);
+  std::string value = plat::profile_value(section, key, ini).value_or("");
+  return TrimBlanks(value.data());
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "platform/timer.h"
 #include "platform/transfer.h"
 #include "platform/window.h"
+#include "shell/advert_bar_services.h"
+#include "shell/app_table_window.h"
 #include "shell/game_app_base.h"
 #include "shell/url_scheme_handler.h"
 
@@ -305,7 +307,13 @@ void CGameFrameWnd::InitFailed(const char* text) {
 }
 
 void CGameFrameWnd::OnInitDone() {
-  if (CFrameTableWindow* table = app_ ? app_->GetTableWindow() : nullptr) table->OnInitDone();
+  if (!app_) return;
+  if (CFrameTableWindow* table = app_->GetTableWindow()) table->OnInitDone();
+  // The game is set up: the advert bar loads its page.
+  CAppTableWindow* wnd = app_->GetAppBase().GetAppTableWnd();
+  if (auto* advert = wnd ? dynamic_cast<CAdvertBarServices*>(wnd->FindBar(kAdvertBarName))
+                         : nullptr)
+    advert->Navigate();
 }
 
 // ---- notices ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/cursor.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "shell/advert_bar_services.h"
 #include "shell/game_table_wnd.h"
 
 namespace {
@@ -76,14 +77,18 @@ void CGameTableWnd::LayoutChildren() {
   // The window's own rectangle is the whole view (what GetGameViewRect
   // falls back to without a game view).
   view_rect_ = RECT{0, 0, W, H};
-  // The advert bar's web view, hidden while the layout runs, comes with the
-  // advert bar.
+  // The advert bar's web page is a native window, which does not follow the
+  // engine's drawing order: it hides while the children move.
+  auto* advert = dynamic_cast<CAdvertBarServices*>(FindBar(kAdvertBarName));
+  const bool web_shown = advert && advert->IsWebPageShown();
+  if (web_shown) advert->HideWebWindow();
   const RECT side = SideBarRect(W, H);
   const RECT game = GameViewRect(W, H);
   if (subSystem) subSystem->SetViewRect(&side);
   if (gameView) gameView->SetViewRect(&game);
   CreateTableBackground();
   RecentreMatchObjects();
+  if (web_shown) advert->RestoreWebWindow();
 }
 
 void CGameTableWnd::RecentreMatchObjects() {

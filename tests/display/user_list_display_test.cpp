@@ -68,7 +68,7 @@ class UserListScene {
     RECT side;
     wnd->GetSubSystem()->GetViewRect(&side);
     const double width = side.right - side.left - 2;
-    const double height = 22 + 16 + 7 * 36;
+    const double height = 22 + 12 + 7 * 36;  // header, horizontal bar, seven rows
     bar->SetSize(width, height);
     bar->MoveTo(side.left + 1 + width / 2, side.top + height / 2);
     bar->SetZ(1000);

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
+#include "shell/advert_bar_services.h"
+#include "shell/app_table_window.h"
 #include "shell/hall_cipher.h"
 #include "tests/shell/frame_fixture.h"
 #include "tests/support/hall_record_writer.h"
@@ -102,6 +104,33 @@ TEST_F(FrameTest, EntryDataStartsTheGameOrClosesAfterTheFailureText) {
   EXPECT_TRUE(plat::is_window(hwnd()));
   plat::pump();  // the close runs the leave rules; the window goes
   EXPECT_FALSE(plat::is_window(hwnd()));
+}
+
+// A table window whose bar host holds an advert bar that notes its page loads.
+class AdvertTable : public CAppTableWindow {
+ public:
+  explicit AdvertTable(test::Calls* calls) { bar_.calls = calls; }
+  CEngineObject* FindBar(const char* name) override {
+    return std::string(name) == kAdvertBarName ? &bar_ : nullptr;
+  }
+
+ private:
+  struct Bar : CEngineObject, CAdvertBarServices {
+    test::Calls* calls = nullptr;
+    void Navigate() override { calls->push_back("Navigate"); }
+    bool IsWebPageShown() override { return false; }
+    void HideWebWindow() override {}
+    void RestoreWebWindow() override {}
+  } bar_;
+};
+
+TEST_F(FrameTest, StartUpDoneLoadsTheAdvertPageAfterTheTableWindowStarted) {
+  AdvertTable table(&app.calls);
+  app.records.AttachTableWnd(&table);
+  plat::post_message(hwnd(), kMsgInitDone, 0, 0);
+  plat::pump();
+  EXPECT_EQ(app.calls, (test::Calls{"OnInitDone", "Navigate"}));
+  app.records.AttachTableWnd(nullptr);
 }
 
 TEST_F(FrameTest, MatchEntryArmsTheNoticeTimerOnlyForAPositivePeriod) {
