@@ -8,12 +8,14 @@
 #include "engine/widgets/canvas_sizing.h"
 #include "engine/widgets/text_list_item.h"
 
-void CTextList::Create(int32_t item_width, int32_t item_height, int32_t font_size) {
+void CTextList::Create(int32_t item_width, int32_t item_height, int32_t font_size,
+                       uint32_t background) {
   if (body_canvas_) return;  // built once
+  background_ = background;
   item_width_ = item_width < 0 ? 0 : item_width;
   item_height_ = item_height < 0 ? 0 : item_height;
   font_size_ = font_size;
-  body_canvas_ = CreateCanvas(item_width_ + 2 * margin_, 2 * margin_, 0x000000);
+  body_canvas_ = CreateCanvas(item_width_ + 2 * margin_, 2 * margin_, background_);
   if (!body_canvas_) return;
   SetBody(body_canvas_, TEXT_LIST_BODY_LINK);
   SetInputOwner(true);
@@ -71,7 +73,7 @@ void CTextList::Layout() {
   const int64_t n = int64_t(rows.size());
   SizeCanvas(this, body_canvas_, item_width_ + 2 * margin_,
              int32_t(std::min<int64_t>(item_height_ * n + 2 * margin_, 0xFFFF)));
-  body_canvas_->SetFillColour(0x000000);
+  body_canvas_->SetFillColour(background_);
   body_canvas_->Clear();
   const double left = body_canvas_->GetLeft(), top = body_canvas_->GetTop();
   const double x = std::round(left + (item_width_ + 1) / 2 + margin_);

@@ -79,6 +79,10 @@ constexpr SkinRow kPictures[] = {
     {"同意", K::button, 64, 26, 0, kGreen, kWhite, "同意", C},
     {"拒绝", K::button, 64, 26, 0, kRed, kWhite, "拒绝", C},
     {"系统通知框_头像背景", K::border, 54, 54, 1, kGold, kWhite, "", C},
+    // ---- digit fields, combo inputs and the key pad ------------------------------
+    {"InputBoxBkg", K::border, 30, 24, 1, 0x9C7A5A, kWhite, "", C},
+    {"btnQuickChat", K::button, 18, 24, 0, kBlue, kWhite, "▼", C},
+    {"系统通知框_按钮", K::button, 34, 30, 0, 0xD8ECF0, 0x2D22, "", C},
     // ---- pictures inside chat and system lines ----------------------------------
     {"tv系统通知", K::badge, 40, 16, 1, kRed, kWhite, "系统", C},
     {"wzf加油", K::icon, 24, 24, 1, 0x30A0F0, kWhite, "加", C},
