@@ -88,8 +88,7 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   // Places the tabs, the web window and the score page in the bar's
   // rectangle (as the host sized and placed it) and redraws the table.
   virtual void Layout();
-  // Hands the text to the loaded page ("刷新排名" from the table view).
-  virtual void SendPageCommand(const char* text);
+  void SendPageCommand(const char* text) override;
   // Reloads the page completely.
   virtual void RefreshPage();
   virtual void NavigateUrl(const char* url);

@@ -1,7 +1,7 @@
-// What the frame and the table window ask of the side bar's advert bar: load
-// its advert page once the game is set up, and hide its web window while the
-// table window lays out its children (a native window does not follow the
-// engine's drawing order).  The side panels' bar implements it: their library
+// What the frame, the table window and the table view ask of the side bar's
+// advert bar: load its advert page once the game is set up, hide its web
+// window while the table window lays out its children (a native window does
+// not follow the engine's drawing order), and pass a command to its page.  The side panels' bar implements it: their library
 // stands above the shell's, so the shell knows the bar only through this,
 // found under the bar host by its engine name "AdvertBar".
 #pragma once
@@ -16,6 +16,8 @@ class CAdvertBarServices {
   virtual void HideWebWindow() = 0;
   // Shows the web window again, only while IsWebPageShown.
   virtual void RestoreWebWindow() = 0;
+  // Hands the text to the loaded page ("刷新排名" when a ranking arrived).
+  virtual void SendPageCommand(const char* text) = 0;
 };
 
 inline constexpr const char* kAdvertBarName = "AdvertBar";

@@ -439,7 +439,10 @@ TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"navigate " + long_url}));
 
   s.bar->RefreshPage();
-  s.bar->SendPageCommand("刷新排名");
+  // The table view finds the bar by its name.
+  auto* by_name = dynamic_cast<CAdvertBarServices*>(s.h.root()->FindObjectByName("AdvertBar"));
+  ASSERT_EQ(by_name, s.bar);
+  by_name->SendPageCommand("刷新排名");
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"refresh 3", "command 刷新排名 0"}));
 
   // Hidden and shown again only while the advert page shows.

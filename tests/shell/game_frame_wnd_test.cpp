@@ -121,6 +121,7 @@ class AdvertTable : public CAppTableWindow {
     bool IsWebPageShown() override { return false; }
     void HideWebWindow() override {}
     void RestoreWebWindow() override {}
+    void SendPageCommand(const char*) override {}
   } bar_;
 };
 
