@@ -26,6 +26,11 @@ void CTextField::TakeFocus() {
   ShowCaretAt(caret_item_);
 }
 
+void CTextField::InsertNewLine() {
+  if ((view_flags_ & RICHVIEW_SINGLE_LINE) && !(send_target_ && send_event_)) return;
+  CRichEdit::InsertNewLine();
+}
+
 void CTextField::FormatBold(const char* text) {
   if (!text || !text[0]) return;
   const int32_t limit = GetMaxLength();

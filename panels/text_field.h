@@ -25,6 +25,9 @@ class CTextField : public CRichEdit {
   void OnKeyInput(const MouseState* record) override;
   // Focus and caret without coming to the front; a hint shown is cleared.
   void TakeFocus() override;
+  // Enter in a one-line field with nobody to send to puts no line break
+  // among the digits (the dialogs read them with atoi, which stops there).
+  void InsertNewLine() override;
 
   // The limited insert: nothing when the field is full; otherwise the text
   // at the caret (in bold with TEXT_FIELD_BOLD), then characters before the

@@ -15,6 +15,7 @@
 #include "panels/combo_input.h"
 #include "panels/input_box.h"
 #include "panels/text_field.h"
+#include "platform/clipboard.h"
 #include "platform/input.h"
 #include "platform/key_map.h"
 #include "tests/support/band_picture.h"
@@ -106,6 +107,25 @@ TEST_F(InputWidgetsTest, EditingKeysReachOnlyAnEditableField) {
     EXPECT_EQ(Plain(field), flags & 1 ? "12" : "123");
     field->Hide();
   }
+}
+
+TEST_F(InputWidgetsTest, APasteIsTakenUnfilteredUpToTheLimit) {
+  CTextField* field = Field();
+  field->SetMaxLength(6);
+  plat::inject_clipboard_utf8("12ab-34567");
+  plat::inject_key(h.window(), usage::left_ctrl, true);
+  Type(usage::letter('v'), 'v', "");
+  plat::inject_key(h.window(), usage::left_ctrl, false);
+  h.Frames(2);
+  EXPECT_EQ(Plain(field), "12ab-3");
+}
+
+TEST_F(InputWidgetsTest, EnterPutsNoLineBreakAmongTheDigits) {
+  CTextField* field = Field();
+  Type(usage::digit1, '1', "1");
+  Press(usage::enter);
+  Type(usage::digit1 + 1, '2', "2");
+  EXPECT_EQ(Plain(field), "12");
 }
 
 TEST_F(InputWidgetsTest, BoldMarkupOnlyWithFlagTwo) {
