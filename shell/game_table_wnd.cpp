@@ -39,7 +39,7 @@ void CGameTableWnd::CreateMatchWaitUI() {
   CreateFrameSkin();
   CreateTableBackground();
   CreateChildren();
-  // The match wait objects come with the window's events.
+  if (app_ && app_->IsMatchMode()) CreateMatchWaitObjects();
 }
 
 void CGameTableWnd::OnInitDone() {

@@ -25,6 +25,7 @@ class CImageObject;
 class CNumberControl;
 class CRichTextView;
 struct ActionGroup;
+struct UserRecord;
 
 // The events of the table's own buttons and boxes.
 constexpr uint32_t kTableEventMatchBegun = 80000006;
@@ -52,6 +53,12 @@ constexpr uint32_t kTableEventNamesChanged = 80000062;   // p1: the nickname ent
 constexpr uint32_t kTableEventSignUp = 80000039;
 constexpr uint32_t kTableEventGiveUp = 80000040;
 constexpr uint32_t kTableEventCharacterShop = 80000041;
+// The player boards and the detail board.
+constexpr uint32_t kTableEventPlayerBoardClicked = 80000047;  // p1: user id, p2: MouseState*
+constexpr uint32_t kTableEventPlayerBoardLeft = 80000048;     // p1: user id
+constexpr uint32_t kTableEventDetailEntered = 80000049;
+constexpr uint32_t kTableEventDetailLeft = 80000050;          // p2: MouseState*
+constexpr uint32_t kTableEventDetailClosed = 80000051;
 constexpr uint32_t kTableEventQuitConfirmed = 80000089;
 constexpr uint32_t kTableEventQuitBoardOk = 80000090;
 constexpr uint32_t kTableEventAward = 80000098;
@@ -170,8 +177,12 @@ class CGameTableWnd : public CAppTableWindow {
   // engine time.
   virtual void OnSignUpButton();
   virtual void OnGiveUpButton();
-  virtual void OnPlayerBoardClicked(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) {}
-  virtual void StartDelayedEvent(int32_t /*user_id*/) {}
+  // A click on a player's board: his details (in match mode the match
+  // board, hidden until placed).  A seated player of a random-table room
+  // sees only his own.
+  virtual void OnPlayerBoardClicked(int32_t user_id, int32_t x, int32_t y);
+  // Fades the detail board out and hides it, when it shows this user.
+  virtual void StartDelayedEvent(int32_t user_id);
 
   // ---- slots 37 to 46: window control and the top bar's buttons --------
   virtual void ToggleFitWindow();
@@ -196,12 +207,21 @@ class CGameTableWnd : public CAppTableWindow {
   // Declared here where no base (CAppTableWindow, CTableWindowServices,
   // CFrameTableWindow) declares them already; filled by the window's events,
   // match screens and player details.
-  void ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t /*x*/, int32_t /*y*/) override {}
-  virtual void LayoutUserListBar(int32_t /*user_id*/, int32_t /*hold*/) {}
-  virtual void ShowAutoPlaying(int32_t /*on*/) {}
-  virtual void RequestMatchInfo() {}
-  virtual void ShowMatchPlayerDetail(const uint8_t* /*record*/, uint32_t /*length*/) {}
-  void ShowPlayerDetail(const uint8_t* /*user*/) override {}
+  // Shows the detail board beside (x, y) of the view, kept inside it.
+  void ShowSmallPlayerBoard(int32_t user_id, int32_t x, int32_t y) override;
+  // Shows the detail board at the view's right edge beside the user list
+  // (without one, at a third of the view's height); `hold` keeps it from
+  // fading while the pointer passes.
+  virtual void LayoutUserListBar(int32_t user_id, int32_t hold);
+  // The looping auto-play animation over the view, or (0) none.
+  virtual void ShowAutoPlaying(int32_t on);
+  // Asks the server for the match details of the user the visible detail
+  // board shows (the answer comes back to RefreshMatchPlayers).
+  virtual void RequestMatchInfo();
+  // Draws a match player record (160 bytes, refused when shorter) or a
+  // user record (320 bytes) on the detail board, which stays where it was.
+  virtual void ShowMatchPlayerDetail(const uint8_t* record, uint32_t length);
+  void ShowPlayerDetail(const uint8_t* user) override;
   // Users, onlookers and table changes: to the game view, then to the
   // side-bar host; those that change the lists then refresh the host's user
   // list.  An onlooker's record is zeroed after his leaving was passed on.
@@ -280,9 +300,42 @@ class CGameTableWnd : public CAppTableWindow {
   // neither has.
   std::string GetPictureFile(int32_t character, int32_t kind);
 
+  // ---- match wait objects, boards and the user card -----------------------
+  // The wait animation of kind 1 (tables being arranged), 3 (ranks being
+  // counted) or 4 (waiting for the final), looping; other kinds: nothing.
+  virtual void ShowWaitAnimation(int32_t kind);
+  virtual void HideMatchWaitUI();
+  // A picture played once over the view's upper third, at depth 52000.
+  virtual void PlaceBoardOnView(const char* name);
+  virtual void HidePlacedBoard();
+  // A text on the system board at a third of the view's height, with OK.
+  void ShowMessageBoard(const char* text, uint32_t colour, int size) override;
+  // The user's card: offline the detail board beside the cursor, online the
+  // hall's own card (0x9108); `hide_board` first hides the detail board.
+  virtual void ShowUserInfo(int32_t user_id, int32_t hide_board);
+  // A match player record from the server: drawn and held beside the list.
+  void RefreshMatchPlayers(const uint8_t* body, uint32_t length) override;
+  // The card of the user the visible detail board shows.
+  void ShowUserCardAtCursor() override;
+  int32_t GetUserCardShownId() override { return shownUserId; }
+  // The quit box whose OK opens the signed link.
+  int ShowQuitBox2(const char* text, const char* link, int link_flag, int seconds, int style,
+                   const char* face, const char* ok_image, const char* cancel_image) override;
+  // What the user record has no field for: 0 until a layout gives one.
+  virtual int32_t GetUserExperience(const UserRecord& /*user*/) { return 0; }
+  virtual int32_t GetUserDisconnects(const UserRecord& /*user*/) { return 0; }
+  virtual int32_t GetUserNetSpeed(const UserRecord& /*user*/) { return 0; }
+
+  // The detail board (player and match details), the message board and the
+  // user on the detail board (-1: none); made on first use.
+  CCanvasObject* detailBoard = nullptr;
+  CCanvasObject* messageBoard = nullptr;
+  int32_t shownUserId = -1;
+
   // ---- what the main frame asks ------------------------------------------
-  bool IsShowingUserDetail(int32_t /*user_id*/) override { return false; }
-  void ShowQuitConfirmBoard() override {}
+  bool IsShowingUserDetail(int32_t user_id) override;
+  // The board that asks whether to leave the match (OK: 80000090).
+  void ShowQuitConfirmBoard() override;
   // The box in which the player asks the others for a forced exit with a
   // reason (OK: 80000008, Cancel: 80000009); nothing while one shows.
   void ShowForceExitDialog() override;
@@ -351,6 +404,8 @@ class CGameTableWnd : public CAppTableWindow {
   // 11. The match data block.
   int32_t awardId = 0;
   int32_t matchValue15 = 15;
+  // The character of the user on the detail board, whose shop page its
+  // button opens; -1 for none.
   int32_t characterId1 = -1;
   int32_t characterId2 = -1;
   int32_t detailBoardHold = 0;
@@ -376,6 +431,8 @@ class CGameTableWnd : public CAppTableWindow {
   // A new splitter bar added as a child object, or none (this window has
   // none; the game's window, which links the side panels, makes one).
   virtual CTableSplitter* NewSplitterBar() { return nullptr; }
+  // One text of a detail board at (x, y) in the canvas's current font.
+  virtual void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text);
   // Hands a web address to the hall, which opens it.
   virtual void OpenThroughHall(const char* address);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
@@ -390,6 +447,22 @@ class CGameTableWnd : public CAppTableWindow {
   void DrawTitle(int32_t T, int32_t yc);
   void LayoutSide(CCanvasObject* canvas, const char* picture, bool left);
   void RecentreMatchObjects();
+  // The match wait objects of the creation (match mode only).
+  void CreateMatchWaitObjects();
+  CGlyphTextControl* NewGlyphText(const char* words, const char* word_picture);
+  // The game view's rectangle, else the window's.
+  RECT GameViewArea();
+  // A button over `board` at (x, y), attached to it one step nearer.
+  CButtonControl* AddBoardButton(CEngineObject* board, const char* picture,
+                                 const EngineEvent& notify, double x, double y, uint32_t flags,
+                                 bool sounds);
+  // The detail board, made with its listeners and buttons on first use
+  // (`match`: also the hover events); none without its picture.
+  CCanvasObject* DetailBoard(bool match);
+  void PlaceDetailBoard(double x, double y);
+  void DrawCharacterPicture(CCanvasObject* board, int32_t character);
+  // The detail board's hover, leave and close events.
+  void OnDetailBoardEvent(const EngineEvent& event);
   // Request 201212 with the reason (none: an empty one), counted with its
   // tick in the table state.
   void SendForceExitRequest(const char* reason);
@@ -425,3 +498,6 @@ class CGameTableWnd : public CAppTableWindow {
 // window's, of the main window's engine; an empty rectangle without one.
 RECT* GetGameViewRect(RECT* out);
 RECT* GetSubSystemRect(RECT* out);
+// The engine's key of a character's picture (CGameTableWnd::GetPictureFile
+// of the main window's table window); "" without one.
+std::string GetCharacterPicture(int32_t character, int32_t kind);

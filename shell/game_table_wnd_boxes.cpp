@@ -4,20 +4,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine_object.h"
+#include "engine/render/image_cache.h"
 #include "panels/exit_reason_box.h"
 #include "panels/request_boxes.h"
 #include "panels/system_msg_box.h"
 #include "platform/file_system.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
+#include "shell/match_player_record.h"
 
 namespace {
 
-// The exit-request record: the user id at 0, the request's text from 20.
-constexpr uint32_t kExitRequestTextOffset = 20;
 constexpr int32_t kExitRequestSeconds = 30;
 // The longest reason of a force-exit request, in bytes.
 constexpr int32_t kForceExitReasonBytes = 60;
@@ -55,7 +56,8 @@ std::string CGameTableWnd::GetPictureFile(int32_t character, int32_t kind) {
   for (;;) {
     char key[64];
     std::snprintf(key, sizeof key, "Character%dType%d", int(character), int(kind));
-    if (GetResourceData(key)) return key;
+    // Registered pictures are kept under their category's name.
+    if (GetResourceData((std::string(key) + std::string(kImageCategory)).c_str())) return key;
     if (app_) {
       const std::string path = app_->GetCharacterDir(character) + CharacterFile(kind);
       if (plat::fs::exists(path) && RegisterResourceFile(path.c_str(), key) != 0) return key;
@@ -66,14 +68,11 @@ std::string CGameTableWnd::GetPictureFile(int32_t character, int32_t kind) {
 }
 
 void CGameTableWnd::ShowExitRequestBox(const uint8_t* body, uint32_t length) {
-  if (!app_ || !body || length < kExitRequestTextOffset + 1) return;
-  int32_t user_id;
-  std::memcpy(&user_id, body, sizeof user_id);
+  const std::optional<ExitRequestRecord> request = ReadExitRequest(body, length);
+  if (!app_ || !request) return;
+  const int32_t user_id = request->userId;
   const UserRecord* user = app_->FindUser(user_id);
   if (!user) return;
-  // The text ends with its NUL or with the record.
-  const auto* text = reinterpret_cast<const char*>(body + kExitRequestTextOffset);
-  const std::string reason(text, strnlen(text, length - kExitRequestTextOffset));
   const std::string face = GetPictureFile(user->state, 1);
   auto* box = new CExitRequestBox;
   AddObject(box);
@@ -84,7 +83,7 @@ void CGameTableWnd::ShowExitRequestBox(const uint8_t* body, uint32_t length) {
   const EngineEvent agree{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 1};
   const EngineEvent refuse{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 0};
   box->SetApp(app_);
-  box->SetText(user->nickname, reason.c_str(), face.empty() ? nullptr : face.c_str(), &agree,
+  box->SetText(user->nickname, request->text.c_str(), face.empty() ? nullptr : face.c_str(), &agree,
                &refuse, kExitRequestSeconds);
   box->SetDraggable(true);
   box->SetZ(MSGBOX_BASE_DEPTH);

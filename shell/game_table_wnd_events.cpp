@@ -82,6 +82,16 @@ uint32_t CGameTableWnd::OnEvent(EngineEvent* event) {
     case kTableEventCharacterShop:
       OpenCharacterShop(characterId1);
       return 1;
+    case kTableEventPlayerBoardClicked:
+      if (const auto* at = reinterpret_cast<const MouseState*>(event->p2))
+        OnPlayerBoardClicked(int32_t(event->p1), at->x, at->y);
+      return 1;
+    case kTableEventPlayerBoardLeft:
+    case kTableEventDetailEntered:
+    case kTableEventDetailLeft:
+    case kTableEventDetailClosed:
+      OnDetailBoardEvent(*event);
+      return 1;
     case kTableEventSettings:
       OnSettingsButton();
       return 1;

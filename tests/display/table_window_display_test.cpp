@@ -4,15 +4,19 @@
 // must match pixel for pixel.  The picture is kept for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "platform/folders.h"
+#include "shell/hall_records.h"
 #include "shell/game_table_wnd.h"
 #include "tests/display/display_check.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/default_skin_table_wnd.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -58,6 +62,54 @@ TEST(TableWindowDisplay, TheDefaultSkinOnTheXServerMatchesItsHeadlessRender) {
   for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
   EXPECT_TRUE(test::WritePng((kept / "table_window.png").string(),
                              reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+}
+
+// The same window with a player's detail board beside the user list and a
+// message board over the view: texts in the platform's fonts, the character
+// picture from the hall folder, the boards' buttons.
+class BoardsScene {
+ public:
+  plat::Hwnd Draw() {
+    WriteCharacterPictures(plat::folders().program);
+    wnd->LayoutChildren();
+    UserRecord bob{};
+    bob.userId = 55;
+    std::strcpy(bob.nickname, "Bob");
+    std::strcpy(bob.levelName, "新手");
+    bob.silver = 1234;
+    bob.score = 50;
+    bob.wins = 3;
+    bob.losses = 1;
+    bob.state = 17;  // no pictures of its own: character 0's
+    wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(&bob));
+    wnd->LayoutUserListBar(55, 0);
+    wnd->ShowMessageBoard("报名成功，请等待比赛开始。", 0xFFFFFF, 16);
+    engine.Frames(3);
+    return engine.window();
+  }
+
+  test::CardTestApp app;
+  DefaultSkinTableWnd* wnd = new DefaultSkinTableWnd(&app);  // owned by the engine
+  test::PanelEngine engine{kW, kH, wnd};
+};
+
+TEST(TableWindowDisplay, TheDetailAndMessageBoardsOnTheXServerMatchTheirHeadlessRender) {
+  test::Rgb expected;
+  {
+    test::HeadlessPlatform platform;
+    BoardsScene scene;
+    expected = test::HeadlessScreenRgb(scene.Draw());
+    // Both boards show: the detail board at the view's right edge, the
+    // message board at a third of the view's height.
+    ASSERT_NE(scene.wnd->detailBoard, nullptr);
+    ASSERT_NE(scene.wnd->messageBoard, nullptr);
+    EXPECT_TRUE(scene.wnd->detailBoard->IsVisible());
+    EXPECT_TRUE(scene.wnd->messageBoard->IsVisible());
+  }
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+  const test::Rgb shown = test::ShowOnXServer<BoardsScene>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("table_boards", shown, expected, kW, kH), 0)
+      << "see render-failures/table_boards_{shown,expected}.png";
 }
 
 }  // namespace

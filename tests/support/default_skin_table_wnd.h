@@ -25,6 +25,7 @@ inline const std::vector<std::vector<uint8_t>>& DefaultSkinPacks() {
 
 class DefaultSkinTableWnd : public CGameTableWnd {
  public:
+  explicit DefaultSkinTableWnd(CGameAppBase* app = nullptr) : CGameTableWnd(app) {}
   void LoadSkins() override {
     for (const std::vector<uint8_t>& pack : DefaultSkinPacks())
       LoadPackMemory(pack.data(), uint32_t(pack.size()));

@@ -25,6 +25,9 @@ constexpr uint32_t kGreen = 0x3C9A3C;
 constexpr uint32_t kPaper = 0xE8F4F6;
 constexpr uint32_t kInk = 0x202020;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// The boards the table window writes light text on (white, pale green and
+// gold): a night blue.
+constexpr uint32_t kNight = 0x4A2E18;
 
 // Names and captions are GBK (the build's narrow literals).
 constexpr SkinRow kPictures[] = {
@@ -57,12 +60,12 @@ constexpr SkinRow kPictures[] = {
     {"箭头右", K::arrow, 8, 64, 2, kWoodDark, kGold, "R", F},
     {"箭头左", K::arrow, 8, 64, 2, kWoodDark, kGold, "L", F},
     // ---- boxes and boards -------------------------------------------------------
-    {"bit_systemboard", K::board, 300, 200, 1, kPaper, kWood, "系统提示", C},
-    {"bit_SureQuit", K::text, 254, 60, 1, kInk, 0, "确定要离开游戏吗？", C},
+    {"bit_systemboard", K::board, 300, 200, 1, kNight, kGold, "系统提示", C},
+    {"bit_SureQuit", K::text, 254, 60, 1, kWhite, 0, "确定要离开游戏吗？", C},
     {"btn_gameset_ok", K::button, 72, 28, 0, kGreen, kWhite, "确定", C},
     {"btn_gameset_cancel", K::button, 72, 28, 0, kBlue, kWhite, "取消", C},
     {"btn_redcrossEx", K::button, 20, 20, 0, kRed, kWhite, "×", C},
-    {"bit_playerdetail", K::board, 320, 340, 1, kPaper, kWood, "玩家信息", C},
+    {"bit_playerdetail", K::board, 320, 340, 1, kNight, kGold, "玩家信息", C},
     {"btn_buycharacter", K::button, 96, 28, 0, kGreen, kWhite, "购买形象", C},
     {"PlayerBoardSmall", K::board, 200, 120, 1, kPaper, kWood, "", C},
     {"wzf疑问", K::icon, 48, 48, 1, 0x40A0F0, kInk, "？", C},

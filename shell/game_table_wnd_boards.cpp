@@ -1,0 +1,110 @@
+// The table window's boards over the view: the message board, the board that
+// asks whether to leave the match, the auto-play animation, and the quit box
+// with a link.
+#include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
+#include "engine/widgets/button_control.h"
+#include "panels/system_msg_box.h"
+#include "shell/game_app_base.h"
+#include "shell/game_table_wnd.h"
+
+namespace {
+
+constexpr const char* kSystemBoard = "bit_systemboard";
+constexpr double kAutoPlayDepth = 52000.0;
+// Where the message text starts on the board, and its margins.
+constexpr int32_t kMessageTextTop = 50;
+constexpr int32_t kMessageMargin = 20;
+
+// A canvas of the picture's size whose key colour is transparent, topmost and
+// draggable; none when the engine has no room for it.
+CCanvasObject* NewBoardCanvas(CGameObject* owner, const ImageFrameRecord& picture) {
+  CCanvasObject* board = owner->CreateCanvas(picture.width, picture.height, kFrameKeyColour);
+  if (!board) return nullptr;
+  board->SetColourKey(kFrameKeyColour);
+  board->SetTopmost();
+  board->SetDraggable(true);
+  return board;
+}
+
+}  // namespace
+
+void CGameTableWnd::ShowMessageBoard(const char* text, uint32_t colour, int size) {
+  const ImageFrameRecord picture = LoadResource(kSystemBoard, 0);
+  if (!picture.image) return;
+  if (!messageBoard) {
+    messageBoard = NewBoardCanvas(this, picture);
+    if (!messageBoard) return;
+    messageBoard->SetMargins(kMessageMargin, kMessageMargin);
+    AddBoardButton(messageBoard, "btn_gameset_ok",
+                   EngineEvent{messageBoard->GetId(), ORVALIS_EVENT_HIDE, 0, 0},
+                   messageBoard->GetLeft() + 135, messageBoard->GetTop() + 163, 0, false);
+    messageBoard->SetTopmost();
+  }
+  messageBoard->SetFont(size, 400, "宋体");
+  messageBoard->SetTextColour(colour, 1.0);
+  messageBoard->SetSpacing(0, size / 4);
+  messageBoard->Clear();
+  messageBoard->DrawImage(&picture, 0, 0, -1, -1, 0, 1.0);
+  if (text) messageBoard->DrawTextWrapped(text, kMessageTextTop);
+  const RECT r = GameViewArea();
+  messageBoard->MoveTo(r.left + (r.right - r.left) / 2.0, r.top + (r.bottom - r.top) / 3.0);
+  messageBoard->Show();
+  messageBoard->Invalidate();
+  CViewObject::PlaySound("snd_dang", 1, nullptr);
+}
+
+void CGameTableWnd::ShowQuitConfirmBoard() {
+  if (!quitBoard) {
+    const ImageFrameRecord board = LoadResource(kSystemBoard, 0);
+    if (!board.image) return;
+    quitBoard = NewBoardCanvas(this, board);
+    if (!quitBoard) return;
+    quitBoard->DrawImage(&board, 0, 0, 0, 0, 0, 1.0);
+    const ImageFrameRecord words = LoadResource("bit_SureQuit", 0);
+    if (words.image) quitBoard->DrawImage(&words, 23, 67, -1, -1, 0, 1.0);
+    AddBoardButton(quitBoard, "btn_gameset_ok", EngineEvent{GetId(), kTableEventQuitBoardOk, 0, 0},
+                   quitBoard->GetLeft() + 145, quitBoard->GetTop() + 163, BUTTON_FLAG_ENTER_KEY,
+                   false);
+    AddBoardButton(quitBoard, "btn_gameset_cancel",
+                   EngineEvent{quitBoard->GetId(), ORVALIS_EVENT_HIDE, 0, 0},
+                   quitBoard->GetLeft() + 200, quitBoard->GetTop() + 163, 0, false);
+    quitBoard->SetTopmost();
+  }
+  const RECT r = GameViewArea();
+  quitBoard->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+  quitBoard->Show();
+  quitBoard->Invalidate();
+}
+
+void CGameTableWnd::ShowAutoPlaying(int32_t on) {
+  if (!autoPlaying) {
+    const ImageFrameRecord picture = LoadResource("animation_autoplaying", 0);
+    if (!picture.image || !(autoPlaying = CreateImage(&picture))) return;
+    autoPlaying->SetZ(kAutoPlayDepth);
+    const RECT r = GameViewArea();
+    autoPlaying->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+  }
+  if (!on) {
+    CancelActionsOf(autoPlaying->GetId());
+    autoPlaying->Hide();
+    autoPlaying->Invalidate();
+    return;
+  }
+  CancelActionsOf(autoPlaying->GetId());
+  StartFrameAnimation(autoPlaying, 0, 0xFFFFFFFF, 0, 0, nullptr);
+  autoPlaying->Show();
+  autoPlaying->Invalidate();
+}
+
+int CGameTableWnd::ShowQuitBox2(const char* text, const char* link, int link_flag, int seconds,
+                                int style, const char* face, const char* ok_image,
+                                const char* cancel_image) {
+  const EngineEvent ok{GetId(), kTableEventQuitConfirmed, 0, 0};
+  const EngineEvent cancel{GetId(), kTableEventQuitBoardOk, 0, 0};
+  CSystemMsgBox* box = ShowSystemMsgBox(this, app_, text, &ok, &cancel, seconds, uint32_t(style),
+                                        face, ok_image, cancel_image);
+  if (!box) return 0;
+  box->SetLink(link, link_flag);
+  return 1;
+}
