@@ -166,9 +166,8 @@ void CUserListBlock::RefreshMenu() {
 }
 
 void CUserListBlock::ShowUserInfo(int32_t user_id) {
-  auto* wnd = app_ ? dynamic_cast<CGameTableWnd*>(app_->GetAppTableWnd()) : nullptr;
-  (void)wnd;
-  (void)user_id;
+  if (auto* wnd = app_ ? dynamic_cast<CGameTableWnd*>(app_->GetAppTableWnd()) : nullptr)
+    wnd->ShowUserInfo(user_id, 1);
 }
 
 void CUserListBlock::OnOpenCard(const EngineEvent* event) {

@@ -50,6 +50,10 @@ class ListTableWnd : public CGameTableWnd {
  public:
   using CGameTableWnd::CGameTableWnd;
   RecordingHost* host = nullptr;
+  std::vector<int32_t> cards;  // the users whose cards were opened
+  void ShowUserInfo(int32_t user_id, int32_t hide_board) override {
+    if (hide_board == 1) cards.push_back(user_id);
+  }
   void CreateChildren() override {
     host = new RecordingHost;
     SetSubSystem(host);
@@ -520,6 +524,24 @@ TEST_F(UserListServerTest, ACallPlaysItsSoundSendsTheRequestAndShowsTheCall) {
   Command(block, USERLIST_EVENT_CALL);
   EXPECT_EQ(h.TakeSounds(), (std::vector<std::string>{}));
   EXPECT_EQ(app.calls.calls.size(), 1u);
+}
+
+TEST_F(UserListTest, AClickOrTheDetailsItemOpensTheUsersCard) {
+  ThreePlayers();
+  CUserListBar* bar = MakeBar();
+  CUserListBlock* block = bar->GetBlock();
+  h.TakeSounds();
+  const POINT bob = RowPoint(block, 1), filler = RowPoint(block, 5);
+  for (POINT p : {bob, filler}) {
+    h.MouseMove(p.x, p.y);
+    h.Click(p.x, p.y);
+  }
+  EXPECT_EQ(wnd->cards, (std::vector<int32_t>{1002}));
+  EXPECT_EQ(block->GetSelectedRow(), 1);
+  EXPECT_EQ(h.TakeSounds(), (std::vector<std::string>{"SndSelectBlock"}));
+  OpenMenu(block, 2)->GetItemAt(USERLIST_ITEM_DETAILS)->OnClick();
+  EXPECT_EQ(wnd->cards, (std::vector<int32_t>{1002, 1003}));
+  EXPECT_FALSE(block->GetMenu()->IsVisible());
 }
 
 TEST_F(UserListTest, CopyingTakesTheSelectedNameAndNothingWithoutOne) {
