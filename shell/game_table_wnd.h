@@ -218,9 +218,10 @@ class CGameTableWnd : public CAppTableWindow {
   // Asks the server for the match details of the user the visible detail
   // board shows (the answer comes back to RefreshMatchPlayers).
   virtual void RequestMatchInfo();
-  // Draws a match player record (160 bytes, refused when shorter) or a
-  // user record (320 bytes) on the detail board, which stays where it was.
+  // Draws a match player record (160 bytes, refused when shorter) on the
+  // detail board, which stays where it was (hidden until placed).
   virtual void ShowMatchPlayerDetail(const uint8_t* record, uint32_t length);
+  // The same for a user record (320 bytes).
   void ShowPlayerDetail(const uint8_t* user) override;
   // Users, onlookers and table changes: to the game view, then to the
   // side-bar host; those that change the lists then refresh the host's user
@@ -261,11 +262,17 @@ class CGameTableWnd : public CAppTableWindow {
   void OnWithdrawn() override;
   // The tables-left record: a system line or a picture, and the label.
   void ShowTablesLeft(const uint8_t* body, uint32_t length) override;
+  // The match-begin animation fades out and asks for the table (80000006);
+  // the wait animation shows after it.
+  void OnMatchBegin(const uint8_t* body, uint32_t length) override;
+  // The round shown for 2 s; 15 s later the table is asked for (80000024).
+  void ShowMatchRound() override;
   // The match end and the result go through the event sequencer one at a
   // time, each with its own copy of the bytes.
   void ScheduleMatchEnd(const uint8_t* body, uint32_t length) override;
   void ScheduleMatchResult(const uint8_t* body, uint32_t length) override;
-  virtual void OnMatchEnd(const uint8_t* /*payload*/, uint32_t /*length*/) {}
+  // The match-end animation over the table.
+  virtual void OnMatchEnd(const uint8_t* payload, uint32_t length);
   // The result dialog over the shade: rank, character, prize lines and its
   // buttons.  A result that comes while the dialog shows is only kept.
   virtual void ShowMatchResult(const uint8_t* record, uint32_t length);

@@ -6,7 +6,10 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/glyph_text_control.h"
+#include "engine/core/canvas_object.h"
+#include "engine/core/engine_object.h"
 #include "net/game_channel.h"
+#include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 #include "shell/game_table_wnd_match.h"
@@ -19,8 +22,17 @@ namespace {
 constexpr uint32_t kEventMatchRegistered = 80000030;
 constexpr uint32_t kEventMatchValue = 80000028;
 constexpr uint32_t kEventSignUpBars = 80000082;
-// To the game view: the replay player's third event.
+// To the game view: the replay player's third event, a round begins.
 constexpr uint32_t kEventReplay3 = 80000003;
+constexpr uint32_t kEventRoundBegins = 80000002;
+// To the side-bar host: the match begins.
+constexpr uint32_t kEventMatchBegins = 80000025;
+// The match-begin picture fades by this step every interval.
+constexpr double kBeginFadeStep = -0.02;
+constexpr uint32_t kBeginFadeInterval = 30;
+// The round stays 2 s; 15 s after it the table is asked for.
+constexpr uint32_t kRoundShownMs = 2000;
+constexpr uint32_t kRoundDelayMs = 15000;
 
 constexpr uint32_t kCountdownPeriodMs = 1000;
 // In the last minute a player can no longer withdraw.
@@ -52,15 +64,6 @@ void SendMatchEvent(CEngineObject* object, uint32_t id, uintptr_t p1) {
   object->OnEvent(&event);
 }
 
-RECT MatchViewRect(CGameTableWnd& wnd) {
-  RECT r{};
-  if (wnd.gameView)
-    wnd.gameView->GetViewRect(&r);
-  else
-    wnd.GetViewRect(&r);
-  return r;
-}
-
 bool CGameTableWnd::ShowWaitPicture(const char* name) {
   if (!waitAnimation) return false;
   const ImageFrameRecord picture = LoadResource(name, 0);
@@ -86,6 +89,7 @@ void CGameTableWnd::ClearSignUpScreen() {
     CancelActionsOf(waitAnimation->GetId());
     waitAnimation->Hide();
   }
+  if (messageBoard) messageBoard->Hide();
   HideObject(feeText);
   HideObject(tablesLeftText);
   StopCountdown();
@@ -163,7 +167,7 @@ void CGameTableWnd::UpdateMatchSignUp(const uint8_t*, uint32_t) {
     SendMatchEvent(target, kEventMatchValue, value);
   }
   if (!app_->IsState500() && btnGiveUp) {
-    const RECT r = MatchViewRect(*this);
+    const RECT r = GameViewArea();
     btnGiveUp->ShowPanel(true);
     btnGiveUp->Show();
     btnGiveUp->MoveTo(r.left + btnGiveUp->GetWidth() / 2, r.bottom - btnGiveUp->GetHeight() / 2);
@@ -178,7 +182,10 @@ void CGameTableWnd::ShowMatchWelcome() {
   const ChairRecord* own = app_->FindChairInfo(int32_t(app_->GetUserId()));
   const int32_t points = own ? own->word25 : 0;
   const int32_t grade = own ? own->value : 0;
-  app_->ShowSystemText(FormatMatchWelcome(app_->GetNextGradePoints() - points, grade + 1).c_str());
+  // The server's values wrap as 32-bit words would, rather than overflow.
+  const auto needed = int32_t(uint32_t(app_->GetNextGradePoints()) - uint32_t(points));
+  const auto next = int32_t(uint32_t(grade) + 1);
+  app_->ShowSystemText(FormatMatchWelcome(needed, next).c_str());
 }
 
 // ---- the countdown --------------------------------------------------------------------
@@ -236,7 +243,7 @@ void CGameTableWnd::ShowTablesLeft(const uint8_t* body, uint32_t length) {
     if (!record.text.empty())
       app_->ShowSystemText(FormatTablesLeftNotice(record.text).c_str());
   } else if (ShowWaitPicture(record.text.c_str())) {
-    const RECT r = MatchViewRect(*this);
+    const RECT r = GameViewArea();
     waitAnimation->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
     waitAnimation->Invalidate();
   }
@@ -244,6 +251,42 @@ void CGameTableWnd::ShowTablesLeft(const uint8_t* body, uint32_t length) {
   if (text.empty() || !tablesLeftText) return;
   tablesLeftText->SetText(text.c_str());
   ShowAndRedraw(tablesLeftText);
+}
+
+// ---- the match begins, rounds ------------------------------------------------------
+
+void CGameTableWnd::OnMatchBegin(const uint8_t*, uint32_t) {
+  if (!waitAnimation) return;
+  if (const plat::Hwnd main = app_ ? app_->GetMainWnd() : 0) plat::raise(main);
+  SendMatchEvent(subSystem, kEventMatchBegins, 0);
+  ClearSignUpScreen();
+  // The wait picture comes back at the end of the group.
+  ShowWaitAnimation(1);
+  waitAnimation->Hide();
+  HideObject(tablesLeftText);
+  CViewObject::PlaySound("Snd_GameStart", 1, nullptr);
+  beginGroup = BeginGroup();
+  PlaceBoardOnView("animation_MatchBegin");
+  NextGroup();
+  const EngineEvent begun{GetId(), kTableEventMatchBegun, 0, 0};
+  StartAlphaPulse(placedBoard, kBeginFadeStep, 0.0, kBeginFadeInterval, &begun);
+  NextGroup();
+  StartShowHide(waitAnimation, 1, nullptr);
+  EndGroup();
+}
+
+void CGameTableWnd::ShowMatchRound() {
+  HideMatchWaitUI();
+  HidePlacedBoard();
+  if (roundText && app_ && app_->GetMatchRound() > 0) {
+    roundText->SetText(FormatMatchRound(app_->GetMatchRound()).c_str());
+    ShowAndRedraw(roundText);
+    const EngineEvent hide{roundText->GetId(), ORVALIS_EVENT_HIDE, 0, 0};
+    StartWaitFrames(kRoundShownMs, &hide);
+  }
+  SendMatchEvent(gameView, kEventRoundBegins, 0);
+  const EngineEvent later{GetId(), kTableEventRoundDelay, 0, 0};
+  StartWaitFrames(kRoundDelayMs, &later);
 }
 
 void CGameTableWnd::OnRoundDelayElapsed() {

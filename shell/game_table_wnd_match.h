@@ -3,12 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/rect.h"
-
 class CEngineObject;
-class CGameTableWnd;
 
 // The event {0, id, p1, 0} handed to the object at once; nothing for none.
 void SendMatchEvent(CEngineObject* object, uint32_t id, uintptr_t p1);
-// The game view's rectangle, or the window's own without one.
-RECT MatchViewRect(CGameTableWnd& wnd);

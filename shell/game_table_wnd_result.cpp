@@ -76,6 +76,13 @@ void CGameTableWnd::ScheduleMatchResult(const uint8_t* body, uint32_t length) {
                        body ? std::min(length, kMatchResultBytes) : 0);
 }
 
+void CGameTableWnd::OnMatchEnd(const uint8_t*, uint32_t) {
+  HideMatchWaitUI();
+  HidePlacedBoard();
+  CViewObject::PlaySound("Snd_GameWin", 1, nullptr);
+  PlaceBoardOnView("animation_MatchEnd");
+}
+
 // ---- the result dialog -----------------------------------------------------------
 
 void CGameTableWnd::ShowMatchResult(const uint8_t* bytes, uint32_t length) {
@@ -84,6 +91,7 @@ void CGameTableWnd::ShowMatchResult(const uint8_t* bytes, uint32_t length) {
   lastResult.fill(0);
   std::memcpy(lastResult.data(), bytes, std::min<size_t>(length, lastResult.size()));
   awardId = FirstWord(lastResult);
+  HideMatchWaitUI();
   SendMatchEvent(gameView, kEventResultShown, 0);
   // A result that comes while one shows is only kept.
   if (matchResultDlg && matchResultDlg->IsVisible()) return;
@@ -116,7 +124,7 @@ void CGameTableWnd::ShowMatchResult(const uint8_t* bytes, uint32_t length) {
                        GLYPH_ANCHOR_QUARTER);
   for (const std::string& line : MatchResultLines(result)) resultText->InsertMarkup(line.c_str());
 
-  const RECT r = MatchViewRect(*this);
+  const RECT r = GameViewArea();
   matchResultDlg->MoveTo((r.left + r.right) / 2.0, r.top + (r.bottom - r.top) * 3 / 5.0);
   matchResultDlg->SetZ(kResultDialogDepth);
   resultText->MoveTo(matchResultDlg->GetLeft() + kResultTextCentre,
@@ -203,7 +211,7 @@ void CGameTableWnd::CreateResultButtons(int32_t prize_count) {
 }
 
 void CGameTableWnd::ShowResultShade() {
-  const RECT r = MatchViewRect(*this);
+  const RECT r = GameViewArea();
   if (!resultShade) {
     // The other canvases pass the colour key; the shade is plain black.
     resultShade = CreateCanvas(r.right - r.left, r.bottom - r.top, 0);

@@ -19,7 +19,9 @@
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/event_sequencer.h"
 #include "engine/widgets/glyph_text_control.h"
+#include "engine/core/object_module.h"
 #include "net/game_channel.h"
+#include "panels/system_msg_box.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -457,6 +459,24 @@ TEST_F(DetailsTest, TheQuitBoardIsMadeOnceAndItsOkCloses) {
   wnd->ShowQuitConfirmBoard();
   EXPECT_EQ(wnd->quitBoard, b);
   EXPECT_TRUE(b->IsVisible());
+}
+
+TEST_F(DetailsTest, TheQuitBoxWithALinkAnswersQuitOrCloseAndKeepsItsLink) {
+  const int32_t count = wnd->GetIntSetting(kLayoutPopupCount) + 1;
+  EXPECT_EQ(wnd->ShowQuitBox2("银子不够了", "http://pay.example/x", 1, 10, 0x11, "wzf没钱", nullptr,
+                              nullptr),
+            1);
+  engine->Frames(2);
+  CSystemMsgBox* box = nullptr;
+  for (CEngineObject* o = engine->objects()->ObjectAt(512, 450); o && !box; o = o->GetParent())
+    box = dynamic_cast<CSystemMsgBox*>(o);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(wnd->GetIntSetting(kLayoutPopupCount), count);
+  EXPECT_EQ(box->GetZ(), 90000.0 + 2 * count);
+  EXPECT_EQ(box->GetLink(), "http://pay.example/x");
+  EXPECT_EQ(box->GetOkResult().target, wnd->GetId());
+  EXPECT_EQ(box->GetOkResult().id, kTableEventQuitConfirmed);
+  EXPECT_EQ(box->GetCancelResult().id, kTableEventQuitBoardOk);
 }
 
 TEST_F(DetailsTest, TheAutoPlayAnimationLoopsWhileOn) {

@@ -43,6 +43,10 @@ class MatchChannel : public CGameChannel {
     log_->push_back("201161");
     return 1;
   }
+  int Request201221() override {
+    log_->push_back("201221");
+    return 1;
+  }
 
  private:
   AppLog* log_;
@@ -553,31 +557,83 @@ class SequencedWnd : public MatchTableWnd {
   }
 };
 
-TEST(MatchSequence, TheEndAndTheResultComeOneAtATimeAndTheEndCancelsTheBeginGroup) {
+TEST(MatchSequence, TheEndAndTheResultComeOneAtATimeEachWithItsOwnCopy) {
   test::HeadlessPlatform platform;
   MatchApp app;
   auto* wnd = new SequencedWnd(&app);
   test::WidgetEngine engine{kW, kH, wnd};
   wnd->MakeWaitObjects();
-  app.log.clear();
-
-  // A begin group whose last step would ask for the table.
-  wnd->beginGroup = wnd->BeginGroup();
-  const EngineEvent begun{wnd->GetId(), kTableEventMatchBegun, 0, 0};
-  wnd->StartWaitFrames(500, &begun);
-  wnd->EndGroup();
-
   std::vector<uint8_t> end(40, 0), result = Result(1, 0, 0, 0, 0, "");
   end[0] = 27;
   result[0] = 29;
   wnd->ScheduleMatchEnd(end.data(), uint32_t(end.size()));
   wnd->ScheduleMatchResult(result.data(), uint32_t(result.size()));
-  EXPECT_EQ(wnd->beginGroup, nullptr);
+  end[0] = result[0] = 0;  // the copies are the sequencer's
   EXPECT_EQ(wnd->eventSequencer->GetQueuedCount(), 1u) << "the result waits for the end";
   engine.RunFor(1000);
   EXPECT_EQ(wnd->seen, (AppLog{"end 40 27", "result 224 29"}));
   EXPECT_EQ(wnd->eventSequencer->GetQueuedCount(), 0u);
-  EXPECT_EQ(app.log, AppLog{}) << "no request 201221";
+}
+
+// ---- the match begins, rounds, the match ends ---------------------------------------
+
+TEST_F(MatchScreensTest, TheMatchBeginsWithItsAnimationFadingOutThenAsksForTheTable) {
+  engine.TakeSounds();
+  wnd->btnSignUp->Show();
+  wnd->OnMatchBegin(nullptr, 0);
+  // The bed names only its own sounds; the skin's play unnamed.
+  EXPECT_EQ(engine.TakeSounds().size(), 1u) << "Snd_GameStart";
+  EXPECT_EQ(Take(), AppLog{"SubSystem 80000025 0"});
+  EXPECT_FALSE(wnd->btnSignUp->IsVisible());
+  EXPECT_FALSE(wnd->waitAnimation->IsVisible());
+  ASSERT_NE(wnd->placedBoard, nullptr);
+  EXPECT_TRUE(wnd->placedBoard->IsVisible());
+  EXPECT_EQ(wnd->placedBoard->GetImage()->GetImageRecord(),
+            wnd->LoadResource("animation_MatchBegin", 0).image);
+  engine.RunFor(6000);
+  EXPECT_EQ(Take(), AppLog{"201221"});
+  EXPECT_EQ(wnd->placedBoard->GetAlpha(), 0.0);
+  EXPECT_TRUE(wnd->waitAnimation->IsVisible()) << "the group's last step";
+}
+
+TEST_F(MatchScreensTest, AMatchEndCancelsTheBeginAndShowsItsOwnAnimation) {
+  engine.TakeSounds();
+  wnd->OnMatchBegin(nullptr, 0);
+  engine.RunFor(100);
+  const std::vector<uint8_t> end(40, 0);
+  wnd->ScheduleMatchEnd(end.data(), uint32_t(end.size()));
+  EXPECT_EQ(wnd->beginGroup, nullptr);
+  engine.RunFor(6000);
+  EXPECT_EQ(Take(), AppLog{"SubSystem 80000025 0"}) << "no request 201221";
+  EXPECT_EQ(engine.TakeSounds().size(), 2u) << "Snd_GameStart, Snd_GameWin";
+  EXPECT_FALSE(wnd->waitAnimation->IsVisible());
+  EXPECT_TRUE(wnd->placedBoard->IsVisible());
+  EXPECT_EQ(wnd->placedBoard->GetAlpha(), 1.0);
+  EXPECT_EQ(wnd->placedBoard->GetImage()->GetImageRecord(),
+            wnd->LoadResource("animation_MatchEnd", 0).image);
+}
+
+TEST_F(MatchScreensTest, ARoundShowsForTwoSecondsAndAsksForTheTableFifteenSecondsLater) {
+  match().round = 2;
+  app.SetGamePlaying();
+  wnd->waitAnimation->Show();
+  wnd->ShowMatchRound();
+  EXPECT_FALSE(wnd->waitAnimation->IsVisible());
+  EXPECT_EQ(wnd->round->text, "定局淘汰第2轮");
+  EXPECT_TRUE(wnd->roundText->IsVisible());
+  EXPECT_EQ(Take(), AppLog{"MainGame 80000002 0"});
+  engine.RunFor(2100);
+  EXPECT_FALSE(wnd->roundText->IsVisible());
+  engine.RunFor(12850);
+  EXPECT_EQ(Take(), AppLog{});
+  engine.RunFor(200);
+  EXPECT_EQ(Take(), AppLog{"201161"});
+
+  // Before the first round there is no round to show.
+  match().round = 0;
+  wnd->round->text.clear();
+  wnd->ShowMatchRound();
+  EXPECT_EQ(wnd->round->text, "");
 }
 
 // Outside match mode the wait objects do not exist: every screen skips what
