@@ -73,6 +73,7 @@ bool init(const InitOptions& options) {
 
 void shutdown() {
   detail::reset_message_boxes();
+  detail::reset_file_chooser();
   detail::reset_cursors();
   detail::reset_input();
   detail::reset_loop();

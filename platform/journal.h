@@ -24,6 +24,7 @@ enum class JournalKind : uint16_t {
   window,       // owner; text: create, destroy, show, hide, minimise, move; values: the rect
   present,      // owner; values: {depth, then left, top, right, bottom of each rectangle}
   ime_spot,     // owner; values: {x, y} in client coordinates
+  file_chooser, // owner; text: the folder; detail: the answer ("" for cancel)
 };
 
 struct JournalEntry {

@@ -6,6 +6,7 @@
 namespace plat::detail {
 
 void reset_message_boxes();
+void reset_file_chooser();  // scripted answers forgotten
 void reset_cursors();
 void reset_loop();  // forgets injected window-system events
 void reset_glyphs();  // the real glyph source again

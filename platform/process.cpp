@@ -104,6 +104,8 @@ bool is_web_url(std::string_view s) {
 
 void allow_real_processes(bool allow) { g_allow_real = allow; }
 
+bool real_processes_allowed() { return starts_for_real(); }
+
 namespace detail {
 void reset_processes() { g_allow_real = false; }
 }  // namespace detail

@@ -30,5 +30,7 @@ bool relaunch_self(std::string_view command_tail);
 
 // Headless: real programs start too (the hall stand-in's tests).
 void allow_real_processes(bool allow);
+// Whether starts are real: always on the interactive backend.
+bool real_processes_allowed();
 
 }  // namespace plat

@@ -3,10 +3,14 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/event.h"
+#include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/path_resolver.h"
 #include "platform/thread.h"
 
 namespace plat {
@@ -22,6 +26,10 @@ constexpr uint32_t kJoinMs = 5000;
 
 struct Transfer::State {
   std::string url;
+  // An upload: the target and the local file (GBK).
+  bool upload = false;
+  FtpTarget ftp;
+  std::string local_path;
   ChunkFn on_chunk;
   DoneFn on_done;
   std::atomic<bool> cancel{false};
@@ -49,34 +57,101 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer::State*>(user)->cancel.load() ? 1 : 0;
 }
 
-TransferOutcome Run(Transfer::State& state) {
-  TransferOutcome outcome;
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    outcome.error = "no transfer handle";
-    return outcome;
-  }
-  char error[CURL_ERROR_SIZE] = {};
-  const std::string url = Transfer::encode_url(state.url);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+// What every transfer shares: errors, signals, time limits, cancelling.
+void SetCommonOptions(CURL* curl, Transfer::State& state, char* error) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+}
+
+void SetDownloadOptions(CURL* curl, Transfer::State& state, const std::string& url) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+}
+
+size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
+  auto* file = static_cast<std::FILE*>(user);
+  const size_t n = std::fread(buffer, 1, size * count, file);
+  return n == 0 && std::ferror(file) ? CURL_READFUNC_ABORT : n;
+}
+
+// Binary (curl's default), active mode, anonymous unless a user is given.
+void SetUploadOptions(CURL* curl, Transfer::State& state, const std::string& url,
+                      std::FILE* file, curl_off_t size) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnUploadRead);
+  curl_easy_setopt(curl, CURLOPT_READDATA, file);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // the control connection's address
+  curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(kConnectSeconds * 1000));
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  if (!state.ftp.user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, state.ftp.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, state.ftp.password.c_str());
+  }
+}
+
+std::FILE* OpenLocal(const std::string& gbk_path, curl_off_t* size) {
+  const auto os = detail::os_path(gbk_path);
+  const auto found = os ? detail::find_existing(*os) : std::nullopt;
+  std::FILE* file = found ? std::fopen(found->c_str(), "rbe") : nullptr;
+  if (!file) return nullptr;
+  if (std::fseek(file, 0, SEEK_END) != 0 || (*size = ftello(file)) < 0 ||
+      std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+TransferOutcome Run(Transfer::State& state) {
+  TransferOutcome outcome;
+  std::string url;
+  std::FILE* file = nullptr;
+  curl_off_t size = 0;
+  if (state.upload) {
+    url = Transfer::ftp_url(state.ftp);
+    if (url.empty()) {
+      outcome.error = "the server is no host: " + state.ftp.server;
+      return outcome;
+    }
+    file = OpenLocal(state.local_path, &size);
+    if (!file) {
+      outcome.error = "cannot open " + state.local_path;
+      return outcome;
+    }
+  } else {
+    url = Transfer::encode_url(state.url);
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    if (file) std::fclose(file);
+    outcome.error = "no transfer handle";
+    return outcome;
+  }
+  char error[CURL_ERROR_SIZE] = {};
+  SetCommonOptions(curl, state, error);
+  if (state.upload)
+    SetUploadOptions(curl, state, url, file, size);
+  else
+    SetDownloadOptions(curl, state, url);
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
   curl_easy_cleanup(curl);
+  if (file) std::fclose(file);
 
   if (code == CURLE_OK) {
     outcome.result = TransferResult::done;
@@ -96,14 +171,28 @@ TransferOutcome Run(Transfer::State& state) {
 }  // namespace
 
 std::shared_ptr<Transfer> Transfer::http_get(std::string url, ChunkFn on_chunk, DoneFn on_done) {
-  detail::init_transfers();
   auto state = std::make_shared<State>();
   state->url = std::move(url);
   state->on_chunk = std::move(on_chunk);
   state->on_done = std::move(on_done);
+  return Start("http transfer", std::move(state));
+}
+
+std::shared_ptr<Transfer> Transfer::ftp_put(FtpTarget to, std::string local_path, DoneFn on_done) {
+  auto state = std::make_shared<State>();
+  state->upload = true;
+  state->url = "ftp://" + to.server + "/" + to.remote_path;  // for log lines
+  state->ftp = std::move(to);
+  state->local_path = std::move(local_path);
+  state->on_done = std::move(on_done);
+  return Start("ftp upload", std::move(state));
+}
+
+std::shared_ptr<Transfer> Transfer::Start(const char* name, std::shared_ptr<State> state) {
+  detail::init_transfers();
   // The worker shares the state, so a transfer given up by its owner still
   // finds what it touches.
-  auto thread = Thread::start("http transfer", [state]() -> uint32_t {
+  auto thread = Thread::start(name, [state]() -> uint32_t {
     const TransferOutcome outcome = Run(*state);
     if (outcome.result == TransferResult::failed)
       log_line("transfer of %s failed: %s", state->url.c_str(), outcome.error.c_str());
@@ -144,6 +233,43 @@ std::string Transfer::encode_url(std::string_view url) {
     }
   }
   return out;
+}
+
+std::string Transfer::ftp_url(const FtpTarget& to) {
+  // host[:port]: nothing that would change what the URL names.
+  const std::string& server = to.server;
+  const size_t colon = server.rfind(':');
+  const std::string host = server.substr(0, colon);
+  if (host.empty()) return "";
+  for (const char c : host) {
+    const auto b = uint8_t(c);
+    if (!(std::isalnum(b) || c == '.' || c == '-' || c == '_')) return "";
+  }
+  long port = 21;
+  if (colon != std::string::npos) {
+    const std::string digits = server.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return "";
+    port = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return "";
+      port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return "";
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "ftp://" + host + ":" + std::to_string(port) + "/";
+  // The server sees the name in UTF-8, as every other name leaves us.
+  for (const char c : gbk::to_utf8(to.remote_path)) {
+    const auto b = uint8_t(c);
+    if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[b >> 4];
+      url += kHex[b & 0xF];
+    }
+  }
+  return url;
 }
 
 namespace detail {

@@ -1,11 +1,14 @@
-// Background HTTP downloads that can be cancelled: one transfer, one worker
-// thread, the body handed over in pieces as it arrives.  Both backends run
-// this same code (headless tests point it at a loopback server).
+// Background HTTP downloads and FTP uploads that can be cancelled: one
+// transfer, one worker thread; a download's body is handed over in pieces as
+// it arrives.  Both backends run this same code (headless tests point it at
+// loopback servers).
 //
 // Limits: up to 5 redirects, 10 s to connect, a transfer that moves no byte
 // for 30 s fails, proxies come from the environment (http_proxy, no_proxy),
-// only http and https, and URL bytes of 0x80 and more are percent-encoded.
-// An HTTP status of 400 or more is a failure.
+// only http and https for downloads and ftp for uploads, and URL bytes of
+// 0x80 and more are percent-encoded.  An HTTP status of 400 or more is a
+// failure.  Uploads are binary, in active mode (the server connects back),
+// anonymous without a user.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,14 @@ struct TransferOutcome {
   std::string error;  // why, for a log line
 };
 
+// Where an upload goes.
+struct FtpTarget {
+  std::string server;       // "host" or "host:port" (port 21 when none)
+  std::string remote_path;  // GBK, below the login folder; '/' separates folders
+  std::string user;         // "" logs in anonymously
+  std::string password;
+};
+
 // Called on the worker thread with each piece of the body, in order, in any
 // size; false stops the transfer.
 using ChunkFn = std::function<bool(std::span<const uint8_t> piece)>;
@@ -40,6 +51,10 @@ class Transfer {
   // Starts a GET of `url` (GBK bytes) on a worker thread.  Null when no
   // thread could be started (then neither function is called).
   static std::shared_ptr<Transfer> http_get(std::string url, ChunkFn on_chunk, DoneFn on_done);
+  // Starts storing the local file `local_path` (GBK, the program's paths) on
+  // an FTP server.  A server text that is no host (blanks, '/', '@', control
+  // bytes, a bad port) or a file that cannot be opened fails the transfer.
+  static std::shared_ptr<Transfer> ftp_put(FtpTarget to, std::string local_path, DoneFn on_done);
 
   // Cancels and waits up to a few seconds for the worker; a worker that
   // still runs then is left to finish on its own with what it shares.
@@ -56,11 +71,16 @@ class Transfer {
 
   // The URL as sent: bytes of 0x80 and more (and spaces) percent-encoded.
   static std::string encode_url(std::string_view url);
+  // The upload's URL: "ftp://host:port/" and the remote path with every byte
+  // but letters, digits, "-._~" and '/' percent-encoded; "" for a server
+  // text that is no host.
+  static std::string ftp_url(const FtpTarget& to);
 
   struct State;
 
  private:
   Transfer(std::shared_ptr<State> state, std::unique_ptr<class Thread> thread);
+  static std::shared_ptr<Transfer> Start(const char* name, std::shared_ptr<State> state);
   std::shared_ptr<State> state_;
   std::unique_ptr<class Thread> thread_;
 };

@@ -143,11 +143,13 @@ constexpr SkinRow kPictures[] = {
     {"ScrollBar_VertUpBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↑", C},
     {"ScrollBar_VertDownBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↓", C},
     // ---- the replay player ------------------------------------------------------
-    {"Rep_bitBoard", K::board, 440, 64, 1, kPaper, kWood, "", C},
-    {"Rep_btnOpenFile", K::button, 56, 28, 0, kBlue, kWhite, "打开", C},
-    {"Rep_btnPlay", K::button, 56, 28, 0, kGreen, kWhite, "播放", C},
-    {"Rep_btnStop", K::button, 56, 28, 0, kRed, kWhite, "停止", C},
-    {"Rep_btnReset", K::button, 56, 28, 0, kBlue, kWhite, "重播", C},
+    // Dark, for the player's white time text; wide enough for the buttons,
+    // the bar and the text under it.
+    {"Rep_bitBoard", K::board, 520, 64, 1, kWoodDark, kGold, "", C},
+    {"Rep_btnOpenFile", K::button, 48, 28, 0, kBlue, kWhite, "打开", C},
+    {"Rep_btnPlay", K::button, 48, 28, 0, kGreen, kWhite, "播放", C},
+    {"Rep_btnStop", K::button, 48, 28, 0, kRed, kWhite, "停止", C},
+    {"Rep_btnReset", K::button, 48, 28, 0, kBlue, kWhite, "重播", C},
     {"Rep_btnPreStep", K::button, 64, 28, 0, kBlue, kWhite, "上一步", C},
     {"Rep_btnNextStep", K::button, 64, 28, 0, kBlue, kWhite, "下一步", C},
     {"Rep_Rrogressbar", K::progress, 140, 10, 2, 0x404040, kGold, "", C},

@@ -1,0 +1,12 @@
+// Cuts a GBK text to a byte width for a narrow column (the user list's
+// names): a text that fits is copied, a longer one is cut on a character
+// boundary and marked with "..".
+#pragma once
+
+// Writes at most `n` bytes to `destination` and always ends them with a NUL
+// within those `n` (nothing at all when `n` is 0 or less).  A source shorter
+// than `n` is copied whole.  Otherwise, for `n` of 4 or more, the result is
+// `n` bytes: the source's first characters, then "..", or ".", when a
+// double-byte character takes bytes n - 4 and n - 3, and the NUL last; for
+// `n` from 1 to 3, the first n - 1 bytes cut back to a character boundary.
+void TruncateWithEllipsis(const char* source, char* destination, int n);

@@ -1,0 +1,110 @@
+// The open-file chooser: scripted answers and cancel on the headless
+// backend, and the real chooser program (a stand-in script named yad on
+// PATH) with its arguments, its answer, a cancel, and no program at all.
+#include "platform/file_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/process.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Puts a folder first on PATH for the life of the object.
+class PathFront {
+ public:
+  explicit PathFront(const std::string& folder) {
+    const char* old = std::getenv("PATH");
+    saved_ = old ? old : "";
+    setenv("PATH", (folder + ":" + saved_).c_str(), 1);
+  }
+  ~PathFront() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+class FileChooserTest : public ::testing::Test {
+ protected:
+  // A stand-in chooser that writes its arguments, one a line, to args.txt,
+  // prints `answer` and ends with `code`.
+  void WriteChooser(const std::string& answer, int code) {
+    const std::string script = bin / "yad";
+    test::write_text(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                 (bin / "args.txt") + "\"\nprintf '%s\\n' '" + answer +
+                                 "'\nexit " + std::to_string(code) + "\n");
+    chmod(script.c_str(), 0755);
+  }
+  plat::FileFilter Filter() {
+    plat::FileFilter f = plat::FileFilter::parse("Rep file(*.tvrep)|*.tvrep||");
+    f.file_name = "Replay Name";
+    return f;
+  }
+
+  test::HeadlessPlatform platform;
+  test::TempFolder bin;
+};
+
+TEST_F(FileChooserTest, ParsesTheFilterPairs) {
+  const plat::FileFilter f = plat::FileFilter::parse("Rep file(*.tvrep)|*.tvrep|All|*.*;*.x||");
+  ASSERT_EQ(f.entries.size(), 2u);
+  EXPECT_EQ(f.entries[0].name, "Rep file(*.tvrep)");
+  EXPECT_EQ(f.entries[0].patterns, "*.tvrep");
+  EXPECT_EQ(f.entries[1].patterns, "*.*;*.x");
+  EXPECT_TRUE(plat::FileFilter::parse("").entries.empty());
+}
+
+TEST_F(FileChooserTest, HeadlessGivesScriptedAnswersThenCancels) {
+  plat::queue_file_chooser_answer(std::string("/tmp/a.tvrep"));
+  plat::queue_file_chooser_answer(std::nullopt);
+  EXPECT_EQ(plat::choose_file_to_open(7, Filter(), "replays\\"), "/tmp/a.tvrep");
+  EXPECT_EQ(plat::choose_file_to_open(7, Filter(), "replays\\"), std::nullopt);
+  EXPECT_EQ(plat::choose_file_to_open(7, Filter(), "replays\\"), std::nullopt);  // none left
+  const auto asked = platform.journal();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].kind, plat::JournalKind::file_chooser);
+  EXPECT_EQ(asked[0].owner, 7u);
+  EXPECT_EQ(asked[0].text, "replays\\");
+  EXPECT_EQ(asked[0].detail, "/tmp/a.tvrep");
+  EXPECT_EQ(asked[2].detail, "");
+}
+
+TEST_F(FileChooserTest, RunsTheChooserProgramWithItsArguments) {
+  const std::string replays = platform.folders().program() + "replays/";
+  test::write_text(replays + "x.tvrep", "x");
+  // The answer holds a GBK character (UTF-8 from the chooser: 录 is E5 BD 95).
+  WriteChooser(replays + "\xE5\xBD\x95.tvrep", 0);
+  PathFront front(bin.path());
+  plat::allow_real_processes(true);
+  const auto chosen = plat::choose_file_to_open(0, Filter(), replays);
+  EXPECT_EQ(chosen, replays + "录.tvrep");
+  EXPECT_EQ(test::read_text(bin / "args.txt"),
+            "--file\n--title=\xE6\x89\x93\xE5\xBC\x80\n--filename=" + replays +
+                "Replay Name\n--file-filter=Rep file(*.tvrep) | *.tvrep\n");
+}
+
+TEST_F(FileChooserTest, CancelAndAMissingProgramGiveNothing) {
+  PathFront front(bin.path());
+  plat::allow_real_processes(true);
+  WriteChooser("/tmp/ignored", 1);  // the user cancelled
+  EXPECT_EQ(plat::choose_file_to_open(0, Filter(), "nowhere\\"), std::nullopt);
+  // A folder that does not exist opens on the offered name alone.
+  EXPECT_NE(test::read_text(bin / "args.txt").find("--filename=Replay Name\n"), std::string::npos);
+
+  setenv("PATH", bin.path().c_str(), 1);  // restored by `front`
+  std::remove((bin / "yad").c_str());
+  EXPECT_EQ(plat::choose_file_to_open(0, Filter(), "replays\\"), std::nullopt);
+  bool logged = false;
+  for (const std::string& line : platform.log_lines())
+    logged = logged || line.find("cannot start yad") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+}  // namespace
