@@ -168,22 +168,22 @@ std::optional<std::string> run_chooser(const FileFilter& filter, std::string_vie
 
 FileFilter FileFilter::parse(std::string_view pairs) {
   FileFilter filter;
-  std::vector<std::string> parts;
-  std::string part;
+  std::vector<std::string> fields;
+  std::string field;
   for (size_t i = 0; i < pairs.size();) {
     const size_t n = std::max<size_t>(1, gbk::char_size(pairs, i));
     if (n == 1 && pairs[i] == '|') {
-      parts.push_back(part);
-      part.clear();
+      fields.push_back(field);
+      field.clear();
     } else {
-      part.append(pairs.substr(i, n));
+      field.append(pairs.substr(i, n));
     }
     i += n;
   }
-  if (!part.empty()) parts.push_back(part);
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].empty()) break;  // the closing "||"
-    filter.entries.push_back({parts[i], parts[i + 1]});
+  if (!field.empty()) fields.push_back(field);
+  for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+    if (fields[i].empty()) break;  // the closing "||"
+    filter.entries.push_back({fields[i], fields[i + 1]});
   }
   return filter;
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-// A title given by the hall as one part of a file name: separators, the
+// A title given by the hall as a piece of a file name: separators, the
 // characters no file name may hold, control bytes and leading dots become
 // '_', so no name leaves the replays folder.  Double-byte characters stay
 // whole (their trail bytes are no separators); a lead byte without its trail
 // becomes '_' too.
-std::string FileNamePart(std::string_view text) {
+std::string SafeFileName(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool leading = true;
@@ -44,7 +44,7 @@ std::string FileNamePart(std::string_view text) {
 
 std::string CReplayWnd::MakeSavePath() {
   const std::string hall = GetHallFolder();
-  const std::string title = FileNamePart(app_.GetTitle());
+  const std::string title = SafeFileName(app_.GetTitle());
   const std::string user = std::to_string(app_.GetUserId());
 
   const std::string folder = hall + "replays\\" + user + "\\" + title + "\\";
@@ -57,7 +57,7 @@ std::string CReplayWnd::MakeSavePath() {
   const std::string icon = skins + "ico_" + title + ".pps";
   if (!FileExists(icon)) SaveAsPps("GameIcon", icon.c_str());
 
-  const std::string named = FileNamePart(app_.IsMatchMode() ? app_.GetMatchTitle() : app_.GetTitle());
+  const std::string named = SafeFileName(app_.IsMatchMode() ? app_.GetMatchTitle() : app_.GetTitle());
   const plat::LocalTime now = plat::Clock::local_time();
   char stamp[96];
   std::snprintf(stamp, sizeof stamp, "_%d年%d月%d日%d时%d分%d秒", now.year, now.month, now.day,

@@ -15,6 +15,7 @@
 #include "engine/widgets/progress_bar.h"
 #include "net/table_notify_handler.h"
 #include "platform/clock.h"
+#include "shell/game_table_wnd.h"
 #include "shell/replay_formats.h"
 #include "tests/shell/replay_test_app.h"
 #include "tests/support/default_skin_table_wnd.h"
@@ -22,6 +23,13 @@
 #include "tests/support/widget_test_bed.h"
 
 namespace {
+
+// Counts the replay events the table window passes on to the game view.
+class ReplayEventWnd : public CGameTableWnd {
+ public:
+  void OnReplayEvent3() override { ++events; }
+  int events = 0;
+};
 
 class ReplayWndTest : public ::testing::Test {
  protected:
@@ -67,6 +75,8 @@ class ReplayWndTest : public ::testing::Test {
 
 TEST_F(ReplayWndTest, LoadsPausedAtTheFirstRecordAndStepsBothWays) {
   const std::string path = WriteFile({0, 100, 20100, 20100, 20200});
+  ReplayEventWnd table;
+  app.AttachTableWnd(&table);
   CReplayFormat1* replay = MakePlayer();
   EXPECT_FALSE(Enabled(replay->GetPlayButton()));  // nothing loaded yet
   EXPECT_TRUE(Enabled(replay->GetOpenFileButton()));
@@ -74,6 +84,7 @@ TEST_F(ReplayWndTest, LoadsPausedAtTheFirstRecordAndStepsBothWays) {
   ASSERT_TRUE(replay->LoadFile(path));
   EXPECT_TRUE(app.IsReplayMode());
   EXPECT_EQ(app.table_heads, 1);
+  EXPECT_EQ(table.events, 1);  // the table window hears once that playback starts
   EXPECT_EQ(app.handler.payloads, (std::vector<int>{0}));
   EXPECT_EQ(replay->GetRecordIndex(), 1);
   EXPECT_TRUE(Enabled(replay->GetPlayButton()));
@@ -98,6 +109,8 @@ TEST_F(ReplayWndTest, LoadsPausedAtTheFirstRecordAndStepsBothWays) {
   EXPECT_EQ(app.handler.payloads, (std::vector<int>{0, 0, 1, 2, 3, 4, 0, 1, 2, 3}));
   EXPECT_TRUE(bed.TakeSounds().empty());
   EXPECT_EQ(app.table_heads, 1);
+  EXPECT_EQ(table.events, 1);
+  app.AttachTableWnd(nullptr);
 }
 
 TEST_F(ReplayWndTest, PlaysAtTheRecordedPaceUpToTheLongestWait) {

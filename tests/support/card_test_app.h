@@ -23,6 +23,25 @@
 
 namespace test {
 
+// The shell's table-state base with the words alone: the table's own
+// operations answer 0 and do nothing.
+class TinyGlobalStub : public CTinyGlobal {
+ public:
+  int IsPhaseFlag1() override { return 0; }
+  int32_t GetRecordWord12() override { return 0; }
+  int IsChairReady(int) override { return 0; }
+  int32_t GetPhaseFlags() override { return 0; }
+  void SetPhaseFlags(int32_t) override {}
+  int32_t GetGameNumber() override { return 0; }
+  int32_t GetBaseSilver() override { return 0; }
+  int32_t GetBaseScore() override { return 0; }
+  int32_t GetActingChair() override { return 0; }
+  int32_t GetRecordWord13() override { return 0; }
+  void ResetTableRecord() override {}
+  void SetActingChair(int32_t) override {}
+  int32_t MarkChairReady(const uint8_t*, size_t) override { return -1; }
+};
+
 using AppLog = std::vector<std::string>;
 
 // An engine object that records the events it is given: "Name event p1 p2",
@@ -144,7 +163,7 @@ class CardTestApp : public CCardGameApp {
   AppLog log;  // the table window's, the handler's and the app's own lines
   CGameChannel channel;
   RecordingNotifyHandler handler;
-  CTinyGlobal table_state;
+  TinyGlobalStub table_state;
   RecordingTableWindow table;
 
   // Seats the own user (the command line's id and chair) so that requests

@@ -1,0 +1,137 @@
+#include "table/game/game_app.h"
+
+#include <cstdio>
+
+#include "engine/core/orvalis_wnd.h"
+#include "net/net_log.h"
+#include "platform/message_loop.h"
+#include "platform/profile.h"
+#include "table/game/game_wnd.h"
+#include "table/game/main_frame.h"
+
+namespace {
+
+CGameApp* g_app = nullptr;
+
+// The settings' keys in the ini's order, with their defaults.
+struct SettingKey {
+  const char* key;
+  int32_t CGameApp::GameSettings::*member;
+  int fallback;
+};
+constexpr SettingKey kSettingKeys[] = {
+    {"SoundEffect", &CGameApp::GameSettings::SoundEffect, 0},
+    {"Music", &CGameApp::GameSettings::Music, 0},
+    {"RejectKanPaiAsk", &CGameApp::GameSettings::RejectKanPaiAsk, 0},
+    {"RejectPassSound", &CGameApp::GameSettings::RejectPassSound, 0},
+    {"LikeReMaind", &CGameApp::GameSettings::LikeReMaind, 0},
+    {"UnLikeTip", &CGameApp::GameSettings::UnLikeTip, 0},
+    {"ShowRestCard", &CGameApp::GameSettings::ShowRestCard, 1},
+};
+constexpr const char* kSettingsSection = "GAMESET";
+
+}  // namespace
+
+CCardRulesTable& GetGameRules() {
+  static CCardRulesTable rules;
+  return rules;
+}
+
+CGameApp* GetGameApp() { return g_app; }
+
+CGameApp::CGameApp() : CCardGameApp("vrsk", 21478, 4, 0) {
+  requester_.SetGameApp(this);
+  session_.SetGameApp(this);
+  // The game view answers once it exists; until then automatic play is off.
+  requester_.SetAutoPlayProbe([] { return false; });
+  if (!g_app) g_app = this;
+}
+
+CGameApp::~CGameApp() {
+  // The communication thread reads the channel: it stops before the members go.
+  StopCommThread();
+  requester_.Disconnect();
+  if (g_app == this) g_app = nullptr;
+}
+
+// ---- settings -----------------------------------------------------------------
+
+void CGameApp::LoadGameSettings() {
+  const std::string ini = GetIniPath();
+  for (const SettingKey& k : kSettingKeys)
+    settings.*k.member = plat::profile_int(kSettingsSection, k.key, k.fallback, ini);
+}
+
+void CGameApp::SaveGameSettings() {
+  const std::string ini = GetIniPath();
+  for (const SettingKey& k : kSettingKeys) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(settings.*k.member));
+    plat::write_profile_string(kSettingsSection, k.key, text, ini);
+  }
+}
+
+// ---- start-up and shut-down ----------------------------------------------------
+
+bool CGameApp::InitInstance() {
+  RegisterReplayFileType();
+  LoadGameSettings();
+  ParseReplayCommandLine();
+  if (IsOffline()) FillOfflineCommandLine();
+  if (!CGameAppBase::InitInstance()) return false;
+  if (!CreateMainFrame()) return false;
+  if (!IsOffline()) return true;
+  FillDemoTable();
+  return true;
+}
+
+int CGameApp::ExitInstance() {
+  SaveGameSettings();
+  return CCardGameApp::ExitInstance();
+}
+
+int CGameApp::Run() {
+  if (!InitInstance()) {
+    CCardGameApp::ExitInstance();
+    return 0;
+  }
+  plat::run_message_loop();
+  return ExitInstance();
+}
+
+std::unique_ptr<COrvalisWnd> CGameApp::NewMainFrame() {
+  return std::make_unique<CMainFrame>(this);
+}
+
+CGameWnd* CGameApp::CreateGameWnd() { return new CGameWnd(this); }
+CViewObject* CGameApp::CreateTableWnd() { return CreateGameWnd(); }
+
+bool CGameApp::CreateMainFrame() {
+  // A frame whose window or engine did not start cannot run the game: say so
+  // and stop, rather than run a message loop without a window.
+  if (!CGameAppBase::CreateMainFrame()) {
+    LogPrintf("start-up stopped: the main window could not be created");
+    return false;
+  }
+  COrvalisWnd* frame = GetMainFrame();
+  if (!frame || !frame->GetRootObject()) {
+    LogPrintf("start-up stopped: the engine did not start in the main window");
+    return false;
+  }
+  return true;
+}
+
+// ---- the session's seam ------------------------------------------------------------
+
+void CGameApp::MarkChairReady(int32_t chair) {
+  if (chair < 0 || chair >= kChairSlots) {
+    LogPrintf("ready mark refused: chair %d", int(chair));
+    return;
+  }
+  state_.SetChairReady(chair);
+}
+
+std::span<uint8_t, sizeof(TableRecord)> CGameApp::GetTableRecordBytes() {
+  return std::span<uint8_t, sizeof(TableRecord)>(
+      reinterpret_cast<uint8_t*>(state_.GetTableRecord()), sizeof(TableRecord));
+}

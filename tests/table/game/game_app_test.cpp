@@ -1,0 +1,216 @@
+// The game's application: its settings in the program ini, the offline
+// start-up with its demonstration table, and the table window it roots the
+// engine with.
+#include "table/game/game_app.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/orvalis_wnd.h"
+#include "net/net_log.h"
+#include "platform/file_system.h"
+#include "platform/message_queue.h"
+#include "platform/profile.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "net/game_comm_thread.h"
+#include "panels/system_msg_box.h"
+#include "platform/messages.h"
+#include "table/game/game_wnd.h"
+#include "table/game/main_frame.h"
+#include "tests/support/headless_platform.h"
+
+namespace {
+
+// The application with a communication thread that only waits for its quit.
+class TestGameApp : public CGameApp {
+ protected:
+  std::function<uint32_t()> CommThreadBody() override {
+    return [] {
+      plat::Msg m;
+      while (plat::get_message(m))
+        if (m.id == kCommQuitMessage) break;
+      return 0u;
+    };
+  }
+};
+
+class GameAppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogCapture([this](std::string_view line) { log.emplace_back(line); });
+    app = std::make_unique<TestGameApp>();
+  }
+  void TearDown() override {
+    app.reset();
+    SetLogCapture(nullptr);
+  }
+  std::string Ini() { return platform.folders().program() + "vrsk.ini"; }
+  std::vector<int32_t> Settings() {
+    const auto& s = app->settings;
+    return {s.SoundEffect, s.Music,     s.RejectKanPaiAsk, s.RejectPassSound,
+            s.LikeReMaind, s.UnLikeTip, s.ShowRestCard};
+  }
+  bool Logged(const std::string& part) {
+    for (const auto& l : log)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  test::HeadlessPlatform platform;
+  std::vector<std::string> log;
+  std::unique_ptr<TestGameApp> app;
+};
+
+TEST_F(GameAppTest, SettingsDefaultsAndRoundTrip) {
+  app->LoadGameSettings();  // no ini at all
+  EXPECT_EQ(Settings(), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1}));
+
+  ASSERT_TRUE(plat::fs::write_file_atomic(
+      Ini(), std::string("\x01\xff[GAMESET\r\nSoundEffect=abc\r\n[GAMESET]\r\nMusic==\r\n"
+                         "ShowRestCard=\r\nRejectPassSound= 7 \r\n")));
+  app->LoadGameSettings();  // what cannot be read takes its default
+  EXPECT_EQ(Settings(), (std::vector<int32_t>{0, 0, 0, 7, 0, 0, 1}));
+
+  app->settings = {1, 2, 3, 4, 5, 6, 0};
+  app->ExitInstance();
+  for (const char* key : {"SoundEffect", "Music", "RejectKanPaiAsk", "RejectPassSound",
+                          "LikeReMaind", "UnLikeTip", "ShowRestCard"})
+    EXPECT_NE(plat::profile_int("GAMESET", key, -99, Ini()), -99) << key;
+  TestGameApp again;
+  again.LoadGameSettings();
+  EXPECT_EQ(again.settings.Music, 2);
+  EXPECT_EQ(again.settings.ShowRestCard, 0);
+  EXPECT_EQ(again.IsSoundOff(), 1);
+  EXPECT_EQ(again.IsRejectPassSound(), 4);
+  EXPECT_TRUE(again.RejectKanPaiAsk());
+}
+
+TEST_F(GameAppTest, AnswersOfTheGame) {
+  EXPECT_EQ(app->GetName(), "vrsk");
+  EXPECT_EQ(app->GetDefaultPort(), 21478);
+  EXPECT_EQ(app->GetVersionMajor(), 4);
+  EXPECT_EQ(app->GetPlayerCount(), 6u);
+  EXPECT_EQ(app->GetMaxHandCards(), 49);
+  EXPECT_EQ(app->GetMainRank(), 1);
+  EXPECT_EQ(app->GetTableMode(), 1);
+  EXPECT_FALSE(app->IsRecorderOn());
+  app->GetGameTableState().GetTableRecord()->start.operateTime = 25;
+  EXPECT_EQ(app->GetTurnSeconds(), 25);
+  EXPECT_EQ(app->GetTableState(), &app->GetGameTableState());
+  EXPECT_EQ(app->GetGameChannel(), &app->GetRequester());
+  EXPECT_EQ(app->GetTableRecordBytes().data(),
+            reinterpret_cast<uint8_t*>(app->GetGameTableState().GetTableRecord()));
+  app->SetWideLayout(1);
+  EXPECT_EQ(app->IsWideLayout(), 1);
+
+  app->MarkChairReady(4);
+  app->MarkChairReady(9);  // refused, logged
+  EXPECT_TRUE(app->GetGameTableState().IsChairReady(4));
+  EXPECT_TRUE(Logged("chair 9"));
+
+  EXPECT_EQ(app->HasCardCounter(), 0);
+  app->GetRoomInfo().extraFlags = 0x40000;
+  EXPECT_EQ(app->HasCardCounter(), 1);
+}
+
+// Offline, the window comes up with the demonstration table: six players,
+// six onlookers, the score history of 100 rounds, the start-up-done message
+// posted; the table window is the engine's root.
+TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
+  app->SetOffline(true);
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(app->GetTitle(), kOfflineTitle);
+  EXPECT_EQ(app->GetGameKind(), 53u);
+  EXPECT_EQ(app->GetServerAddress(), "127.0.0.1");
+  EXPECT_EQ(app->GetMyChair(), 0u);
+  EXPECT_EQ(app->GetUserId(), 0u);
+  for (int chair = 0; chair < 6; ++chair) {
+    const UserRecord* u = app->GetSeatUser(chair);
+    EXPECT_EQ(u->userId, chair + 10);
+    EXPECT_EQ(u->chair, chair);
+    EXPECT_EQ(u->bouts, u->wins + u->losses + u->draws);
+    const UserRecord* l = app->GetLookerUser(chair);
+    EXPECT_EQ(l->userId, chair + 20);
+    EXPECT_EQ(l->looker, 1);
+  }
+  EXPECT_EQ(app->GetSeatUser(0)->silver, 99999999);
+  EXPECT_EQ(app->GetTableInfo().seatedCount, 6);
+  const ScoreHistory& h = app->GetScoreHistory();
+  EXPECT_EQ(h.counter, 100u);
+  // The last round added: v = 1000100 + 99 x 100.
+  const uint32_t last = (h.counter - 1) % kHistoryRounds;
+  EXPECT_EQ(h.rounds[0][last], 1000100 + 9900);
+  EXPECT_EQ(h.rounds[5][last], 1000105 + 9900);
+
+  auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->GetDialogBar(), nullptr);
+  EXPECT_EQ(frame->GetDialogBar()->buttonId, 1046u);
+  auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
+  ASSERT_NE(wnd, nullptr);
+  // The children still to come are none, and nothing stumbles over them.
+  EXPECT_EQ(wnd->GetGameView(), nullptr);
+  // A missing skin pack is a log line; the card counter's is never looked for.
+  EXPECT_TRUE(Logged("skins\\common.wzr"));
+  EXPECT_FALSE(Logged("cardmaster"));
+  bool init_done = false;
+  plat::Msg m;
+  while (plat::peek_message(m))
+    if (m.id == 0x85B1) init_done = true;
+  EXPECT_TRUE(init_done);
+
+  // Boxes stack two apart, over everything of the table (start-up may have
+  // shown boxes of its own already).
+  double first = 0;
+  for (int i = 0; i < 10; ++i) {
+    CSystemMsgBox* box =
+        wnd->ShowSystemMsgBox("text", nullptr, nullptr, 5, 0x31, "wzf打牌", nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    if (i == 0) first = box->GetZ();
+    EXPECT_GE(first, 90002.0);
+    EXPECT_EQ(box->GetZ(), first + 2 * i);
+  }
+  // The close button closes the main window.
+  EngineEvent close{wnd->GetId(), kTableEventClose, 0, 0};
+  EXPECT_EQ(wnd->OnEvent(&close), 1u);
+  bool closing = false;
+  while (plat::peek_message(m))
+    if (m.id == plat::msg::close) closing = true;
+  EXPECT_TRUE(closing);
+}
+
+}  // namespace
+
+namespace {
+
+// Filling the work area keeps the side bar open from 801 pixels up; fitting
+// the window closes it and sets both widths to 250.
+TEST_F(GameAppTest, FillAndFitTheWindow) {
+  for (int32_t width : {800, 801}) {
+    SCOPED_TRACE(width);
+    plat::set_screen_size({width, 700});
+    app = std::make_unique<TestGameApp>();
+    app->SetOffline(true);
+    ASSERT_TRUE(app->InitInstance());
+    auto* wnd = dynamic_cast<CGameWnd*>(app->GetMainFrame()->GetRootObject());
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_NE(wnd->GetSplitter(), nullptr);
+    plat::set_window_rect(app->GetMainWnd(), plat::Rect{5, 5, 100, 100});
+    wnd->ToggleFitWindow();  // not filling: fill
+    EXPECT_EQ(wnd->fillsWorkArea, 1);
+    EXPECT_EQ(plat::window_rect(app->GetMainWnd()).width(), plat::work_area().width());
+    EXPECT_EQ(wnd->GetSplitter()->IsCollapsed(), width < 801);
+    EXPECT_EQ(wnd->shownSideBarWidth == 0, width < 801);
+    wnd->ToggleFitWindow();  // filling: fit
+    EXPECT_EQ(wnd->fitted, 1);
+    EXPECT_EQ(wnd->sideBarWidth, kFittedSideBarWidth);
+    EXPECT_TRUE(wnd->GetSplitter()->IsCollapsed());
+    EXPECT_EQ(wnd->shownSideBarWidth, 0);
+  }
+}
+
+}  // namespace
