@@ -12,6 +12,8 @@
 #include "engine/core/orvalis_wnd.h"
 #include "net/net_log.h"
 #include "platform/file_system.h"
+#include "platform/journal.h"
+#include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
@@ -211,6 +213,40 @@ TEST_F(GameAppTest, FillAndFitTheWindow) {
     EXPECT_TRUE(wnd->GetSplitter()->IsCollapsed());
     EXPECT_EQ(wnd->shownSideBarWidth, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Once drawing is off the window shows nothing new, while the engine ticks on.
+TEST_F(GameAppTest, DrawingOffStopsThePresents) {
+  app->SetOffline(true);
+  ASSERT_TRUE(app->InitInstance());
+  auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+  ASSERT_NE(frame, nullptr);
+  auto presents = [this] {
+    int n = 0;
+    for (const auto& e : platform.take_journal())
+      if (e.kind == plat::JournalKind::present) ++n;
+    return n;
+  };
+  platform.take_journal();
+  plat::invalidate(frame->GetSafeHwnd(), nullptr);
+  for (int i = 0; i < 20; ++i) {
+    platform.clock().advance(5);
+    plat::pump();
+  }
+  EXPECT_GT(presents(), 0);
+  frame->SetDrawingOff();
+  const uint32_t ticks = frame->GetCore()->GetTime();
+  plat::invalidate(frame->GetSafeHwnd(), nullptr);
+  for (int i = 0; i < 20; ++i) {
+    platform.clock().advance(5);
+    plat::pump();
+  }
+  EXPECT_EQ(presents(), 0);
+  EXPECT_GT(frame->GetCore()->GetTime(), ticks);
 }
 
 }  // namespace
