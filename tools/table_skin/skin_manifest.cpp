@@ -138,6 +138,17 @@ constexpr SkinRow kPictures[] = {
     {"ScrollBar_HorzPattern", K::border, 6, 8, 1, 0x507858, kWhite, "", C},
     {"ScrollBar_HorzLeftBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "L", C},
     {"ScrollBar_HorzRightBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "R", C},
+    // ---- the user list (its horizontal scroll bar is the advert bar's) -----------------
+    {"SystemUserListBar", K::bar, 256, 22, 1, 0xC89650, 0x805A28, "", C},
+    {"SystemDivide", K::border, 2, 18, 1, 0x805A28, kWhite, "", C},
+    {"UserListBlock", K::rows, 64, 36, 3, kPaper, 0x70D8F8, "", C},
+    {"滚动角", K::border, 12, 12, 1, 0xC8D8C8, kWhite, "", C},
+    {"bit_LookOn", K::icon, 24, 24, 1, 0x808080, kWhite, "观", C},
+    {"ScrollBar_VertBack", K::border, 12, 32, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_VertBtn", K::button, 12, 40, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_VertPattern", K::border, 8, 6, 1, 0x507858, kWhite, "", C},
+    {"ScrollBar_VertUpBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↑", C},
+    {"ScrollBar_VertDownBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↓", C},
     // ---- the replay player ------------------------------------------------------
     // Dark, for the player's white time text; wide enough for the buttons,
     // the bar and the text under it.
@@ -164,7 +175,8 @@ constexpr SkinSound kSounds[] = {
     {"SndHi", 660, 0.25, C},           {"snd_dang", 1320, 0.3, C},
     {"Snd_msg", 988, 0.2, C},          {"Snd_GameStart", 784, 0.4, C},
     {"Snd_GameWin", 1046, 0.6, C},
-    {"SndSelectBlock", 1568, 0.05, C},
+    {"SndSelectBlock", 1568, 0.05, C}, {"SndFa", 523, 0.3, C},
+    {"snd_msg", 988, 0.2, C},  // the safe box's opener names it so
 };
 
 // The faces' colours, taken in turn.
