@@ -75,23 +75,13 @@ struct AdvertPage : AdvertScene {
   AdvertPage() : AdvertScene(true) {}
 };
 
-void Keep(const char* name, const test::Rgb& rgb) {
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / name).string(), reinterpret_cast<const uint8_t*>(bgra.data()),
-                             kW, kH));
-}
-
 TEST(AdvertBarDisplay, TheScorePageOnTheXServerMatchesItsHeadlessRender) {
   const test::Rgb expected = test::DrawHeadless<ScorePage>();
   ASSERT_EQ(expected.size(), size_t(kW * kH));
   const test::Rgb shown = test::ShowOnXServer<ScorePage>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("advert_bar_scores", shown, expected, kW, kH), 0)
       << "see render-failures/advert_bar_scores_{shown,expected}.png";
-  Keep("advert_bar_scores.png", shown.empty() ? expected : shown);
+  test::KeepScreenshot("advert_bar_scores.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 TEST(AdvertBarDisplay, TheAdvertPageIsTheLinkPanelOverTheBar) {

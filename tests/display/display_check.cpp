@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/message_loop.h"
@@ -58,6 +59,17 @@ int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expect
     WriteRgbPng(name + "_expected", expected, width, height);
   }
   return mismatches;
+}
+
+void KeepScreenshot(const std::string& name, const Rgb& rgb, int width, int height) {
+  std::error_code ec;
+  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
+  std::filesystem::create_directories(kept, ec);
+  std::vector<uint32_t> bgra;
+  bgra.reserve(rgb.size());
+  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
+  EXPECT_TRUE(WritePng((kept / name).string(), reinterpret_cast<const uint8_t*>(bgra.data()),
+                       width, height));
 }
 
 }  // namespace test

@@ -34,6 +34,10 @@ Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_
 int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
                     int height);
 
+// Writes `rgb` (width x height) as screenshots/<name> under the working
+// folder, for a person to look at.
+void KeepScreenshot(const std::string& name, const Rgb& rgb, int width, int height);
+
 // A `Scene` (a class whose `Draw()` draws and answers its window) drawn on
 // the headless backend: the picture the X server must show.
 template <class Scene>

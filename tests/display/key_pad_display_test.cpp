@@ -71,16 +71,6 @@ class KeyPadScene {
   CComboInput* combo = nullptr;
 };
 
-void KeepPicture(const char* name, const test::Rgb& rgb) {
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / name).string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
-}
-
 TEST(KeyPadDisplay, TheKeyPadAndAnOpenComboOnTheXServerMatchTheirHeadlessRender) {
   test::Rgb expected;
   {
@@ -97,7 +87,7 @@ TEST(KeyPadDisplay, TheKeyPadAndAnOpenComboOnTheXServerMatchTheirHeadlessRender)
   const test::Rgb shown = test::ShowOnXServer<KeyPadScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("key_pad", shown, expected, kW, kH), 0)
       << "see render-failures/key_pad_{shown,expected}.png";
-  KeepPicture("key_pad_display.png", shown.empty() ? expected : shown);
+  test::KeepScreenshot("key_pad_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

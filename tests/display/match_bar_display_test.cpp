@@ -101,16 +101,6 @@ class MatchBarScene {
   CSystemMatchListBar* bar = nullptr;  // owned by the object module
 };
 
-void KeepPicture(const char* name, const test::Rgb& rgb, int width, int height) {
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / name).string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), width, height));
-}
-
 // Within a step of each channel (the blend onto the view may lose one), with
 // the colour given as a COLORREF.
 bool Near(uint32_t rgb, uint32_t colour) {
@@ -141,7 +131,7 @@ TEST(MatchBarDisplay, XServerShowsTheMatchBarWithItsRowsAndPopupAsDrawnHeadless)
   const test::Rgb shown = test::ShowOnXServer<MatchBarScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("match_bar_display", shown, expected, kW, kH), 0)
       << "see render-failures/match_bar_display_{shown,expected}.png";
-  KeepPicture("match_bar_display.png", shown.empty() ? expected : shown, kW, kH);
+  test::KeepScreenshot("match_bar_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

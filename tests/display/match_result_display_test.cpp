@@ -80,13 +80,7 @@ TEST(TableWindowDisplay, TheMatchResultDialogOnTheXServerMatchesItsHeadlessRende
   EXPECT_EQ(test::CountMismatches("match_result", shown, expected, kW, kH), 0)
       << "see render-failures/match_result_{shown,expected}.png";
 
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "match_result.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  test::KeepScreenshot("match_result.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

@@ -127,13 +127,7 @@ TEST(PictureWidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgre
       << "see render-failures/picture_widgets_display_{shown,expected}.png";
 
   // Kept for a person to look at.
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "picture_widgets_display.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  test::KeepScreenshot("picture_widgets_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

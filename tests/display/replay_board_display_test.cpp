@@ -79,13 +79,7 @@ TEST(ReplayBoardDisplay, TheBoardOnTheXServerMatchesItsHeadlessRender) {
   EXPECT_EQ(test::CountMismatches("replay_board", shown, expected, kW, kH), 0)
       << "see render-failures/replay_board_{shown,expected}.png";
 
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "replay_board.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  test::KeepScreenshot("replay_board.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

@@ -90,16 +90,6 @@ class SafeBoxScene {
   CSystemInputBar* bar = nullptr;
 };
 
-void KeepPicture(const char* name, const test::Rgb& rgb) {
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / name).string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
-}
-
 TEST(SafeBoxDisplay, TheSafeBoxItsSaveDialogAndTheDepositMenuMatchTheirHeadlessRender) {
   test::Rgb expected;
   {
@@ -118,7 +108,7 @@ TEST(SafeBoxDisplay, TheSafeBoxItsSaveDialogAndTheDepositMenuMatchTheirHeadlessR
   const test::Rgb shown = test::ShowOnXServer<SafeBoxScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("safe_box", shown, expected, kW, kH), 0)
       << "see render-failures/safe_box_{shown,expected}.png";
-  KeepPicture("safe_box_display.png", shown.empty() ? expected : shown);
+  test::KeepScreenshot("safe_box_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

@@ -109,17 +109,6 @@ bool Near(uint32_t rgb, uint32_t colour) {
   return true;
 }
 
-// Kept for a person to look at.
-void KeepPicture(const char* name, const test::Rgb& rgb, int width, int height) {
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / name).string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), width, height));
-}
-
 TEST(SideWidgetsDisplay, XServerShowsTheMenuAndBothSkinScrollBarsAsDrawnHeadless) {
   test::Rgb expected;
   {
@@ -149,7 +138,7 @@ TEST(SideWidgetsDisplay, XServerShowsTheMenuAndBothSkinScrollBarsAsDrawnHeadless
   EXPECT_EQ(test::CountMismatches("side_widgets_display", shown, expected, kW, kH), 0)
       << "see render-failures/side_widgets_display_{shown,expected}.png";
 
-  KeepPicture("side_widgets_display.png", shown.empty() ? expected : shown, kW, kH);
+  test::KeepScreenshot("side_widgets_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 // ---- the splitter bar ----
@@ -205,7 +194,7 @@ TEST(SideWidgetsDisplay, XServerShowsTheCollapsedSplitterAsDrawnHeadless) {
   const test::Rgb shown = test::ShowOnXServer<SplitterScene>(kTableW, kTableH, expected);
   EXPECT_EQ(test::CountMismatches("splitter_display", shown, expected, kTableW, kTableH), 0)
       << "see render-failures/splitter_display_{shown,expected}.png";
-  KeepPicture("splitter_display.png", shown.empty() ? expected : shown, kTableW, kTableH);
+  test::KeepScreenshot("splitter_display.png", shown.empty() ? expected : shown, kTableW, kTableH);
 }
 
 }  // namespace

@@ -55,13 +55,7 @@ TEST(TableWindowDisplay, TheDefaultSkinOnTheXServerMatchesItsHeadlessRender) {
   EXPECT_EQ(test::CountMismatches("table_window", shown, expected, kW, kH), 0)
       << "see render-failures/table_window_{shown,expected}.png";
 
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "table_window.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  test::KeepScreenshot("table_window.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 // The same window with a player's detail board beside the user list and a

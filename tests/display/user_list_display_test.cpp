@@ -136,13 +136,7 @@ TEST(UserListDisplay, XServerShowsTheListWithAHoveredRowAndTheMenuAsDrawnHeadles
   EXPECT_EQ(test::CountMismatches("user_list_display", shown, expected, kW, kH), 0)
       << "see render-failures/user_list_display_{shown,expected}.png";
 
-  std::error_code ec;
-  const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-  std::filesystem::create_directories(kept, ec);
-  std::vector<uint32_t> bgra;
-  for (uint32_t p : shown.empty() ? expected : shown) bgra.push_back(0xFF000000u | p);
-  EXPECT_TRUE(test::WritePng((kept / "user_list_display.png").string(),
-                             reinterpret_cast<const uint8_t*>(bgra.data()), kW, kH));
+  test::KeepScreenshot("user_list_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
 }  // namespace

@@ -125,14 +125,7 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
                                     r.height()),
               0);
     // The screenshot is kept under screenshots/ for a person to look at.
-    std::vector<uint32_t> bgra;
-    for (uint32_t p : shot.shown) bgra.push_back(0xFF000000u | p);
-    std::error_code ec;
-    const std::filesystem::path kept = std::filesystem::current_path(ec) / "screenshots";
-    std::filesystem::create_directories(kept, ec);
-    EXPECT_TRUE(test::WritePng((kept / "wait_dialog.png").string(),
-                               reinterpret_cast<const uint8_t*>(bgra.data()), r.width(),
-                               r.height()));
+    test::KeepScreenshot("wait_dialog.png", shot.shown, r.width(), r.height());
     EXPECT_TRUE(thread.Stop());
     channel.Disconnect();
   }
