@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double kFrameRise = 0.1;
 constexpr double kPartRise = 0.2;
 constexpr int32_t kFieldInsetX = 20;  // the field leaves room for the button
 constexpr int32_t kFieldInsetY = 4;
@@ -40,21 +39,10 @@ void CComboList::RemoveItem(const char* text) {
 
 void CComboInput::Build() {
   if (body_) return;  // built once
-  const ImageFrameRecord picture = LoadResource(INPUT_BOX_IMAGE, 0);
+  const ImageFrameRecord picture = BuildInputFrame(this, body_, frame_);
+  if (!body_ || !frame_) return;
   const int32_t w0 = picture.image ? picture.width : 0;
   const int32_t h0 = picture.image ? picture.height : 0;
-
-  body_ = CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
-  if (!body_) return;
-  body_->Show();
-  SetBody(body_, INPUT_BOX_BODY_LINK);
-
-  frame_ = CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
-  if (!frame_) return;
-  frame_->DrawImage(&picture, 0, 0, 0, 0, 0, 1.0);
-  frame_->SetZ(GetZ() + kFrameRise);
-  frame_->MoveTo(body_->GetX(), body_->GetY());
-  AddChild(frame_, INPUT_BOX_PART_LINK);
 
   field_ = MakeInputField(this, w0 - kFieldInsetX, h0 - kFieldInsetY, GetZ() + kPartRise);
 

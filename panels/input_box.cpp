@@ -48,23 +48,32 @@ void SizeInputField(CTextField* field, int32_t width, int32_t height) {
   field->RequestRedraw();
 }
 
-void CInputBox::Build() {
-  if (body_) return;  // built once
-  const ImageFrameRecord picture = LoadResource(INPUT_BOX_IMAGE, 0);
+ImageFrameRecord BuildInputFrame(CPanelObject* owner, CCanvasObject*& body,
+                                 CCanvasObject*& frame) {
+  const ImageFrameRecord picture = owner->LoadResource(INPUT_BOX_IMAGE, 0);
   const int32_t w0 = picture.image ? picture.width : 0;
   const int32_t h0 = picture.image ? picture.height : 0;
 
-  body_ = CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
-  if (!body_) return;
-  body_->Show();
-  SetBody(body_, INPUT_BOX_BODY_LINK);
+  body = owner->CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
+  if (!body) return picture;
+  body->Show();
+  owner->SetBody(body, INPUT_BOX_BODY_LINK);
 
-  frame_ = CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
-  if (!frame_) return;
-  frame_->DrawImage(&picture, 0, 0, 0, 0, 0, 1.0);
-  frame_->SetZ(GetZ() + kFrameRise);
-  frame_->MoveTo(body_->GetX(), body_->GetY());
-  AddChild(frame_, INPUT_BOX_PART_LINK);
+  frame = owner->CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
+  if (!frame) return picture;
+  frame->DrawImage(&picture, 0, 0, 0, 0, 0, 1.0);
+  frame->SetZ(owner->GetZ() + kFrameRise);
+  frame->MoveTo(body->GetX(), body->GetY());
+  owner->AddChild(frame, INPUT_BOX_PART_LINK);
+  return picture;
+}
+
+void CInputBox::Build() {
+  if (body_) return;  // built once
+  const ImageFrameRecord picture = BuildInputFrame(this, body_, frame_);
+  if (!body_ || !frame_) return;
+  const int32_t w0 = picture.image ? picture.width : 0;
+  const int32_t h0 = picture.image ? picture.height : 0;
 
   field_ = MakeInputField(this, w0 - 2 * kInset, h0 - 2 * kInset, GetZ() + kFieldRise);
   if (field_) field_->MoveTo(body_->GetX(), body_->GetY());

@@ -70,5 +70,11 @@ CTextField* MakeInputField(CPanelObject* owner, int32_t width, int32_t height, d
 void DrawFrameSlice(CCanvasObject* canvas, const ImageFrameRecord& picture, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw,
                     int32_t dh);
+// The body and frame every framed input stands on: the body canvas (the
+// panel's body) and, over it, a canvas with "InputBoxBkg" drawn whole.
+// Answers the picture (empty when the skin lacks it); `body` or `frame`
+// stays null when the engine has no room for it.
+ImageFrameRecord BuildInputFrame(CPanelObject* owner, CCanvasObject*& body,
+                                 CCanvasObject*& frame);
 // The field's object and text area take the size together.
 void SizeInputField(CTextField* field, int32_t width, int32_t height);
