@@ -102,22 +102,7 @@ void CDepositDlg::DrawRule(int32_t y) {
 }
 
 CButtonControl* CDepositDlg::MakeButton(const char* image, uint32_t event_id) {
-  // A missing picture leaves the button out (the loader logs it).
-  const ImageFrameRecord picture = LoadResource(image, 0);
-  if (!picture.image) return nullptr;
-  auto* button = new CButtonControl;
-  AddObject(button);
-  if (!button->IsAttached()) {
-    delete button;
-    return nullptr;
-  }
-  const ControlNotifyRecord notify{GetId(), event_id, 0, 0};
-  button->Create(&picture, &notify, 0, 0);
-  button->SetSound(1, MSGBOX_HOVER_SOUND);
-  button->SetSound(2, MSGBOX_PRESS_SOUND);
-  button->SetZ(GetZ() + kPartRise);
-  AddChild(button, MSGBOX_PART_LINK);
-  return button;
+  return MakeBoxButton(this, image, event_id);
 }
 
 void CDepositDlg::MakeButtons(uint32_t ok_event, uint32_t cancel_event) {

@@ -127,21 +127,8 @@ void CSafeBoxDlg::CreateTexts() {
 
 CButtonControl* CSafeBoxDlg::MakeButton(const char* image, uint32_t event_id,
                                         const char* caption) {
-  const ImageFrameRecord picture = LoadResource(image, 0);
-  if (!picture.image) return nullptr;
-  auto* button = new CButtonControl;
-  AddObject(button);
-  if (!button->IsAttached()) {
-    delete button;
-    return nullptr;
-  }
-  const ControlNotifyRecord notify{GetId(), event_id, 0, 0};
-  button->Create(&picture, &notify, 0, 0);
-  button->SetSound(1, MSGBOX_HOVER_SOUND);
-  button->SetSound(2, MSGBOX_PRESS_SOUND);
-  button->SetZ(GetZ() + kPartRise);
-  if (caption) button->SetCaption(caption, DEPOSIT_CAPTION_COLOUR, kCaptionSize);
-  AddChild(button, MSGBOX_PART_LINK);
+  CButtonControl* button = MakeBoxButton(this, image, event_id);
+  if (button && caption) button->SetCaption(caption, DEPOSIT_CAPTION_COLOUR, kCaptionSize);
   return button;
 }
 

@@ -107,24 +107,29 @@ void CSystemMsgBox::LayoutButtons(const EngineEvent* ok, const EngineEvent* canc
   }
 }
 
-CButtonControl* CSystemMsgBox::MakeButton(const char* image, uint32_t event_id) {
-  // A missing picture leaves the button out (the loader logs it); the box
-  // still answers through its other buttons or its countdown.
-  const ImageFrameRecord picture = LoadResource(image, 0);
+CButtonControl* MakeBoxButton(CPanelObject* owner, const char* image, uint32_t event_id) {
+  // A missing picture leaves the button out (the loader logs it).
+  const ImageFrameRecord picture = owner->LoadResource(image, 0);
   if (!picture.image) return nullptr;
   auto* button = new CButtonControl;
-  AddObject(button);
+  owner->AddObject(button);
   if (!button->IsAttached()) {
     delete button;
     return nullptr;
   }
-  const ControlNotifyRecord notify{GetId(), event_id, 0, 0};
+  const ControlNotifyRecord notify{owner->GetId(), event_id, 0, 0};
   button->Create(&picture, &notify, 0, 0);
   button->SetSound(1, MSGBOX_HOVER_SOUND);
   button->SetSound(2, MSGBOX_PRESS_SOUND);
-  button->SetZ(GetZ() + kPartRise);
-  AddChild(button, MSGBOX_PART_LINK);
+  button->SetZ(owner->GetZ() + kPartRise);
+  owner->AddChild(button, MSGBOX_PART_LINK);
   return button;
+}
+
+CButtonControl* CSystemMsgBox::MakeButton(const char* image, uint32_t event_id) {
+  // Without its picture the box still answers through its other buttons or
+  // its countdown.
+  return MakeBoxButton(this, image, event_id);
 }
 
 CButtonControl* CSystemMsgBox::CreateOkButton(const char* image) {

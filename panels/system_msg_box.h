@@ -157,3 +157,7 @@ CSystemMsgBox* ShowSystemMsgBox(CGameObject* opener, CGameAppServices* app, cons
                                 int32_t seconds, uint32_t style, const char* face,
                                 const char* ok_image = nullptr,
                                 const char* cancel_image = nullptr);
+
+// A box's button: the picture `image` notifying `event_id` to `owner`, with
+// the boxes' sounds, just above the owner; null without the picture or room.
+CButtonControl* MakeBoxButton(CPanelObject* owner, const char* image, uint32_t event_id);
