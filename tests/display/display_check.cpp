@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/core/image_object.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
 #include "tests/display/x_screen.h"
+#include "tests/support/default_skin_table_wnd.h"
+#include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
 
 namespace test {
@@ -70,6 +73,18 @@ void KeepScreenshot(const std::string& name, const Rgb& rgb, int width, int heig
   for (uint32_t p : rgb) bgra.push_back(0xFF000000u | p);
   EXPECT_TRUE(WritePng((kept / name).string(), reinterpret_cast<const uint8_t*>(bgra.data()),
                        width, height));
+}
+
+void ShowDefaultSkinTable(PanelEngine& engine, int width, int height) {
+  engine.UseTableSettings();
+  for (const std::vector<uint8_t>& pack : DefaultSkinPacks())
+    engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+  const ImageFrameRecord table = engine.Picture("TablePatten");
+  CImageObject* back = engine.root()->CreateImage(&table);
+  back->MoveTo(width / 2, height / 2);
+  back->Resize(width, height);
+  back->Show();
+  back->Invalidate();
 }
 
 }  // namespace test

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "tests/display/x_screen.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/panel_harness.h"
 #include "tests/support/test_folders.h"
 
 namespace test {
@@ -33,6 +34,10 @@ Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_
 // TAVREL_KEEP_PICTURES set).
 int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expected, int width,
                     int height);
+
+// The ground the panel scenes stand on: the default skin's packs loaded into
+// `engine` and its table picture stretched over the width x height view.
+void ShowDefaultSkinTable(PanelEngine& engine, int width, int height);
 
 // Writes `rgb` (width x height) as screenshots/<name> under the working
 // folder, for a person to look at.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <list>
 #include <vector>
 
 #include "engine/core/image_object.h"
@@ -29,18 +28,7 @@ constexpr int kW = 480, kH = 300;
 class KeyPadScene {
  public:
   plat::Hwnd Draw() {
-    engine.UseTableSettings();
-    SkinPainter painter;
-    packs.push_back(BuildSkinPack(painter, SkinPack::common));
-    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
-    for (const std::vector<uint8_t>& pack : packs)
-      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
-    const ImageFrameRecord table = engine.Picture("TablePatten");
-    CImageObject* back = engine.root()->CreateImage(&table);
-    back->MoveTo(kW / 2, kH / 2);
-    back->Resize(kW, kH);
-    back->Show();
-    back->Invalidate();
+    test::ShowDefaultSkinTable(engine, kW, kH);
 
     // The same shuffle on both backends.
     plat::seed_random(20261212);
@@ -65,7 +53,6 @@ class KeyPadScene {
     return engine.window();
   }
 
-  std::list<std::vector<uint8_t>> packs;  // outlive the engine
   test::PanelEngine engine{kW, kH};
   CNumKeyPadDlg* pad = nullptr;  // owned by the object module
   CComboInput* combo = nullptr;

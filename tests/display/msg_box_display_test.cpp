@@ -5,7 +5,6 @@
 // pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <list>
 #include <vector>
 
 #include "engine/core/image_object.h"
@@ -44,18 +43,7 @@ class MsgBoxScene {
  protected:
   // The default skin and the table's felt over the whole view.
   void DrawTable() {
-    engine.UseTableSettings();
-    SkinPainter painter;
-    packs.push_back(BuildSkinPack(painter, SkinPack::common));
-    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
-    for (const std::vector<uint8_t>& pack : packs)
-      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
-    const ImageFrameRecord table = engine.Picture("TablePatten");
-    CImageObject* back = engine.root()->CreateImage(&table);
-    back->MoveTo(kW / 2, kH / 2);
-    back->Resize(kW, kH);
-    back->Show();
-    back->Invalidate();
+    test::ShowDefaultSkinTable(engine, kW, kH);
   }
   // Shown centred across the view at height y.
   void Open(CSystemMsgBox* box, int y) {
@@ -65,7 +53,6 @@ class MsgBoxScene {
     box->Invalidate();
   }
 
-  std::list<std::vector<uint8_t>> packs;  // outlive the engine
   test::PanelEngine engine{kW, kH};
 };
 

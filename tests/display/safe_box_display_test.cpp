@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <list>
 #include <vector>
 
 #include "engine/core/image_object.h"
@@ -30,18 +29,7 @@ constexpr int kW = 640, kH = 480;
 class SafeBoxScene {
  public:
   plat::Hwnd Draw() {
-    engine.UseTableSettings();
-    SkinPainter painter;
-    packs.push_back(BuildSkinPack(painter, SkinPack::common));
-    packs.push_back(BuildSkinPack(painter, SkinPack::frame));
-    for (const std::vector<uint8_t>& pack : packs)
-      engine.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
-    const ImageFrameRecord table = engine.Picture("TablePatten");
-    CImageObject* back = engine.root()->CreateImage(&table);
-    back->MoveTo(kW / 2, kH / 2);
-    back->Resize(kW, kH);
-    back->Show();
-    back->Invalidate();
+    test::ShowDefaultSkinTable(engine, kW, kH);
 
     // A player in a silver room that allows transfers.
     test::CardTestApp& app = engine.app();
@@ -83,7 +71,6 @@ class SafeBoxScene {
     return engine.window();
   }
 
-  std::list<std::vector<uint8_t>> packs;  // outlive the engine
   test::PanelEngine engine{kW, kH};
   CSafeBoxDlg* box = nullptr;  // owned by the object module
   CSaveDepositDlg* save = nullptr;
