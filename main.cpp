@@ -1,9 +1,15 @@
-// The Tavrel table client.
-#include <cstdio>
+// The Tavrel table client: the game's application, started by the hall with
+// its command line, by a replay file, or by hand on the demonstration table.
+#include "platform/init.h"
+#include "table/game/game_app.h"
 
 int main() {
-  std::printf("tavrel %s: the client cannot start yet (no engine host window, table window "
-              "or hall link); tools/tavrel_simulate plays the card rules without a window.\n",
-              TAVREL_VERSION);
-  return 0;
+  if (!plat::init()) return 1;
+  int code = 0;
+  {
+    CGameApp app;
+    code = app.Run();
+  }
+  plat::shutdown();
+  return code;
 }

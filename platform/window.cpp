@@ -145,7 +145,12 @@ Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc
   bind_window_queue(s.hwnd, s.owner);
   journal(s.hwnd, "create", s.rect);
   detail::window_system().created(s);
-  detail::send_to_proc(s.hwnd, msg::create, 0, 0);
+  // A procedure that answers -1 to its creation refuses it: the window goes
+  // and there is none.
+  if (detail::send_to_proc(s.hwnd, msg::create, 0, 0) == -1) {
+    destroy_window(s.hwnd);
+    return 0;
+  }
   if (is_window(s.hwnd)) {
     detail::send_to_proc(s.hwnd, msg::size, msg::size_restored,
                          size_lparam(s.rect.width(), s.rect.height()));

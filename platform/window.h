@@ -40,7 +40,8 @@ struct WindowParams {
 enum class Show { hide, show, minimise, maximise, restore };
 
 // Sends create, then size with the client size.  0 on failure (a missing
-// parent for a child).  The proc must outlive the window.
+// parent for a child, or a proc that answers create with -1: the window is
+// destroyed again, destroy sent).  The proc must outlive the window.
 Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc);
 // [owner] Destroys the children first; each gets destroy, its queued
 // messages are dropped through their droppers.

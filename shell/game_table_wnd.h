@@ -416,6 +416,8 @@ class CGameTableWnd : public CAppTableWindow {
   int32_t characterId1 = -1;
   int32_t characterId2 = -1;
   int32_t detailBoardHold = 0;
+  // The detail board's character-shop button ("btn_buycharacter").
+  CButtonControl* detailShopButton = nullptr;
   // 12. The open force-exit box.
   CEngineObject* forceExitBox = nullptr;
   // 13. The main window's size equals the work area's.
@@ -447,6 +449,8 @@ class CGameTableWnd : public CAppTableWindow {
   // On a work area at most `limit` pixels wide an expanded splitter
   // collapses and the shown side-bar width becomes 0.
   void CollapseOnNarrowArea(int32_t limit);
+  // The game view's rectangle, else the window's.
+  RECT GameViewArea();
 
  private:
   CButtonControl* MakeWindowButton(const char* picture, uint32_t event_id);
@@ -457,8 +461,6 @@ class CGameTableWnd : public CAppTableWindow {
   // The match wait objects of the creation (match mode only).
   void CreateMatchWaitObjects();
   CGlyphTextControl* NewGlyphText(const char* words, const char* word_picture);
-  // The game view's rectangle, else the window's.
-  RECT GameViewArea();
   // A button over `board` at (x, y), attached to it one step nearer.
   CButtonControl* AddBoardButton(CEngineObject* board, const char* picture,
                                  const EngineEvent& notify, double x, double y, uint32_t flags,

@@ -94,7 +94,7 @@ CCanvasObject* CGameTableWnd::DetailBoard(bool match) {
   const double cross_half = cross.image ? cross.width / 2.0 : 0.0;
   AddBoardButton(board, "btn_redcrossEx", EngineEvent{self, kTableEventDetailClosed, 0, 0},
                  board->GetRight() - cross_half - 10, board->GetTop() + 19, 0, true);
-  AddBoardButton(board, "btn_buycharacter", EngineEvent{self, kTableEventCharacterShop, 0, 0},
+  detailShopButton = AddBoardButton(board, "btn_buycharacter", EngineEvent{self, kTableEventCharacterShop, 0, 0},
                  match ? board->GetLeft() + 75 : board->GetX(), board->GetTop() + 290, 0, true);
   board->SetTopmost();
   return board;

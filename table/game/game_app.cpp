@@ -4,6 +4,7 @@
 
 #include "engine/core/orvalis_wnd.h"
 #include "net/net_log.h"
+#include "platform/command_line.h"
 #include "platform/message_loop.h"
 #include "platform/profile.h"
 #include "table/game/game_wnd.h"
@@ -77,6 +78,9 @@ bool CGameApp::InitInstance() {
   RegisterReplayFileType();
   LoadGameSettings();
   ParseReplayCommandLine();
+  // Started by hand, with neither the hall's command line nor a replay: the
+  // demonstration table, offline.
+  if (!IsOffline() && plat::command_arguments().empty()) SetOffline(true);
   if (IsOffline()) FillOfflineCommandLine();
   if (!CGameAppBase::InitInstance()) return false;
   if (!CreateMainFrame()) return false;

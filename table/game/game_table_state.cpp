@@ -44,7 +44,7 @@ int32_t CGameTableState::MarkChairReady(const uint8_t* data, size_t length) {
 }
 
 void CGameTableState::LoadStartBlock(const uint8_t* block) {
-  ClearReadyMarks();
+  ResetExitState();
   if (block) std::memcpy(&record_.start, block, kStartBlockBytes);
   std::memset(results_, 0, sizeof results_);
 }

@@ -49,8 +49,13 @@ class CGameTableState : public CTinyGlobal {
   // short to hold word 3, answered -1) marks nothing and is logged; the
   // caller refuses it.
   int32_t MarkChairReady(const uint8_t* data, size_t length) override;
-  // Takes the base's reset slot: the ready marks of all eight chairs go.
-  void ResetExitState() override { ClearReadyMarks(); }
+  // A new game: the ready marks of all eight chairs go, and so do the
+  // force-exit requests of the game before (the count the force-exit rule
+  // compares with 2 is the current game's).
+  void ResetExitState() override {
+    CTinyGlobal::ResetExitState();
+    ClearReadyMarks();
+  }
   virtual void ClearReadyMarks();
   virtual uint8_t* GetResultsBlock() { return results_; }
   virtual TableRecord* GetTableRecord() { return &record_; }
@@ -61,8 +66,8 @@ class CGameTableState : public CTinyGlobal {
   // The main rank handed to the card-order functions: always the two.
   virtual int GetTableMode() { return 1; }
   virtual int32_t GetTurnSeconds() { return record_.start.operateTime; }
-  // Ready marks cleared, the start block's 356 bytes over the record's
-  // start (the rest kept), the results zeroed.
+  // A new game (ResetExitState), the start block's 356 bytes over the
+  // record's start (the rest kept), the results zeroed.
   virtual void LoadStartBlock(const uint8_t* block);
   // Phase flags 0, the 1800-byte game-over record kept.
   virtual void LoadResultsBlock(const uint8_t* block);

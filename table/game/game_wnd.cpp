@@ -1,8 +1,10 @@
 #include "table/game/game_wnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/glyph_text_control.h"
 #include "net/net_log.h"
@@ -94,6 +96,76 @@ void CGameWnd::ToggleFitWindow() {
     btnFit->SetPicture(&picture, true);
   }
 }
+
+// ---- the player detail board -----------------------------------------------------
+
+namespace {
+
+constexpr double kClickedBoardDepth = 70000.0;
+constexpr double kPlacedBoardDepth = 90000.0;
+constexpr double kBoardFadeStep = 0.2;
+
+}  // namespace
+
+void CGameWnd::PlaceBoard(const RECT& view, double x, double y, double depth, double alpha) {
+  CCanvasObject* board = detailBoard;
+  const double half_w = board->GetWidth() / 2, half_h = board->GetHeight() / 2;
+  // A board larger than the view keeps its top-left corner in it.
+  x = std::max(std::min(x, view.right - half_w), view.left + half_w);
+  y = std::max(std::min(y, view.bottom - half_h), view.top + half_h);
+  board->SetZ(depth);
+  board->SetAlpha(alpha);
+  board->MoveTo(x, y);
+  board->Show();
+  board->Invalidate();
+  if (detailShopButton) {
+    const bool own = game_ && shownUserId == int32_t(game_->GetUserId());
+    if (own)
+      detailShopButton->Hide();
+    else
+      detailShopButton->Show();
+    detailShopButton->Invalidate();
+  }
+}
+
+void CGameWnd::OnPlayerBoardClicked(int32_t user_id, int32_t x, int32_t y) {
+  const UserRecord* user = game_ ? game_->FindUser(user_id) : nullptr;
+  if (!user) {
+    shownUserId = characterId1 = -1;
+    if (detailBoard) {
+      detailBoard->Hide();
+      detailBoard->Invalidate();
+    }
+    return;
+  }
+  ShowPlayerDetail(reinterpret_cast<const uint8_t*>(user));
+  if (!detailBoard) return;
+  PlaceBoard(GameViewArea(), x + detailBoard->GetWidth() / 2, y + detailBoard->GetHeight() / 2,
+             kClickedBoardDepth, 0.0);
+  CancelActionsOf(detailBoard->GetId());
+  StartAlphaPulse(detailBoard, kBoardFadeStep, 1.0, 0, nullptr);
+}
+
+void CGameWnd::ShowSmallPlayerBoard(int32_t /*user_id*/, int32_t x, int32_t y) {
+  if (!detailBoard) return;
+  const RECT r = GameViewArea();
+  const double half_w = detailBoard->GetWidth() / 2, half_h = detailBoard->GetHeight() / 2;
+  const double bx = x > (r.left + r.right) / 2.0 ? x - half_w : x + half_w;
+  const double by = y > (r.top + r.bottom) / 2.0 ? y - half_h : y + half_h;
+  PlaceBoard(r, bx, by, kPlacedBoardDepth, 1.0);
+}
+
+void CGameWnd::LayoutUserListBar(int32_t /*user_id*/, int32_t hold) {
+  detailBoardHold = hold;
+  if (!detailBoard) return;
+  const RECT r = GameViewArea();
+  const double half_w = detailBoard->GetWidth() / 2, half_h = detailBoard->GetHeight() / 2;
+  double y = r.top + (r.right - r.left) / 3.0;
+  if (CEngineObject* list = FindObjectByName("UserListBar")) y = list->GetTop() + half_h;
+  PlaceBoard(r, r.right - half_w, y, kPlacedBoardDepth, 1.0);
+}
+
+// ---- pages and titles ---------------------------------------------------------------
 
 void CGameWnd::OpenMatchPage() {
   if (!game_) return;

@@ -37,6 +37,16 @@ class CGameWnd : public CGameTableWnd {
   // that cannot be made is stored as none, and every use checks.
   void CreateChildren() override;
   void ToggleFitWindow() override;
+  // The detail board of any user at the table, whatever the room: its
+  // top-left corner at the point, kept inside the view, fading in at depth
+  // 70000.  An unknown user hides it.
+  void OnPlayerBoardClicked(int32_t user_id, int32_t x, int32_t y) override;
+  // The board beside the point, on the side of the view's middle the point
+  // is not, kept inside the view, at depth 90000.
+  void ShowSmallPlayerBoard(int32_t user_id, int32_t x, int32_t y) override;
+  // The board at the view's right edge beside the user list (without one,
+  // a third of the view's width down), `hold` stored, at depth 90000.
+  void LayoutUserListBar(int32_t user_id, int32_t hold) override;
   // The platform forum's match page, through the hall.
   virtual void OpenMatchPage();
   // "定局淘汰第%d轮" with round 1 on the match screen's round title.
@@ -57,5 +67,8 @@ class CGameWnd : public CGameTableWnd {
   CTableSplitter* NewSplitterBar() override;
 
  private:
+  // Centres the detail board at (x, y), kept inside `view`, at `depth`
+  // with `alpha`; its shop button only for another user's board.
+  void PlaceBoard(const RECT& view, double x, double y, double depth, double alpha);
   CGameApp* game_;
 };

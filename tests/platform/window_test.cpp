@@ -49,6 +49,21 @@ class WindowTest : public ::testing::Test {
   RecordingProc proc;
 };
 
+// A procedure that answers -1 to its creation gets no window.
+TEST_F(WindowTest, CreationRefusedByTheProcedure) {
+  struct Refusing : RecordingProc {
+    intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) override {
+      RecordingProc::on_message(self, id, w, l);
+      return id == plat::msg::create ? -1 : 0;
+    }
+  } refusing;
+  plat::WindowParams p;
+  p.rect = {0, 0, 40, 30};
+  EXPECT_EQ(plat::create_window(plat::WindowClass{"frame"}, p, &refusing), 0u);
+  EXPECT_EQ(refusing.take(), (std::vector<Seen>{{plat::msg::create, 0, 0},
+                                                {plat::msg::destroy, 0, 0}}));
+}
+
 TEST_F(WindowTest, CreationSendsCreateAndSizeAndPostsReachTheOwner) {
   plat::Hwnd w = make();
   EXPECT_EQ(proc.take(), (std::vector<Seen>{{plat::msg::create, 0, 0},

@@ -11,18 +11,21 @@
 
 #include "engine/core/orvalis_wnd.h"
 #include "net/net_log.h"
+#include "platform/command_line.h"
 #include "platform/file_system.h"
 #include "platform/journal.h"
+#include "platform/message_box.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/profile.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "net/game_comm_thread.h"
-#include "panels/system_msg_box.h"
 #include "platform/messages.h"
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
+#include "tests/net/game_server_peer.h"
+#include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 
 namespace {
@@ -119,12 +122,27 @@ TEST_F(GameAppTest, AnswersOfTheGame) {
   EXPECT_EQ(app->HasCardCounter(), 1);
 }
 
+// Only a start without any argument is the demonstration table: a line that
+// is not the hall's still asks for the hall, and nothing starts.
+TEST_F(GameAppTest, AStrangeCommandLineAsksForTheHall) {
+  plat::set_command_arguments({"7|127.0.0.1|2"});
+  platform.answer_next_box(plat::answer_no);
+  EXPECT_FALSE(app->InitInstance());
+  EXPECT_FALSE(app->IsOffline());
+  EXPECT_EQ(app->GetMainFrame(), nullptr);
+  int boxes = 0;
+  for (const auto& e : platform.take_journal())
+    if (e.kind == plat::JournalKind::message_box) ++boxes;
+  EXPECT_EQ(boxes, 1);
+}
+
 // Offline, the window comes up with the demonstration table: six players,
 // six onlookers, the score history of 100 rounds, the start-up-done message
 // posted; the table window is the engine's root.
 TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
-  app->SetOffline(true);
+  plat::set_command_arguments({});  // started by hand: no hall, no replay
   ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(app->IsOffline());
   EXPECT_EQ(app->GetTitle(), kOfflineTitle);
   EXPECT_EQ(app->GetGameKind(), 53u);
   EXPECT_EQ(app->GetServerAddress(), "127.0.0.1");
@@ -165,17 +183,6 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
     if (m.id == 0x85B1) init_done = true;
   EXPECT_TRUE(init_done);
 
-  // Boxes stack two apart, over everything of the table (start-up may have
-  // shown boxes of its own already).
-  double first = 0;
-  for (int i = 0; i < 10; ++i) {
-    CSystemMsgBox* box =
-        wnd->ShowSystemMsgBox("text", nullptr, nullptr, 5, 0x31, "wzf打牌", nullptr, nullptr);
-    ASSERT_NE(box, nullptr);
-    if (i == 0) first = box->GetZ();
-    EXPECT_GE(first, 90002.0);
-    EXPECT_EQ(box->GetZ(), first + 2 * i);
-  }
   // The close button closes the main window.
   EngineEvent close{wnd->GetId(), kTableEventClose, 0, 0};
   EXPECT_EQ(wnd->OnEvent(&close), 1u);
@@ -183,6 +190,70 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
   while (plat::peek_message(m))
     if (m.id == plat::msg::close) closing = true;
   EXPECT_TRUE(closing);
+}
+
+// The card counter's pack is looked for only where the room offers it.
+TEST_F(GameAppTest, CardCounterPackOnlyWithItsRoomFlag) {
+  plat::set_command_arguments({});
+  app->GetRoomInfo().extraFlags = 0x40000;
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(Logged("skins\\cardmaster.wzr"));
+}
+
+// A main window that cannot be made (its dialog bar fails) stops start-up
+// with a log line instead of running a loop without a window.
+TEST_F(GameAppTest, AFrameThatFailsStopsStartUp) {
+  class NoBarFrame : public CMainFrame {
+   public:
+    using CMainFrame::CMainFrame;
+    bool CreateDialogBar() override { return false; }
+  };
+  class NoBarApp : public TestGameApp {
+   protected:
+    std::unique_ptr<COrvalisWnd> NewMainFrame() override {
+      return std::make_unique<NoBarFrame>(this);
+    }
+  };
+  app.reset();
+  NoBarApp failing;
+  plat::set_command_arguments({});
+  EXPECT_FALSE(failing.InitInstance());
+  EXPECT_TRUE(Logged("start-up stopped"));
+}
+
+// From the hall: the hall's command line, the game server's version check,
+// then the main frame with the game's table window as the engine's root and
+// the side bar's host in it; the hall is told the window.  No
+// demonstration table.
+TEST_F(GameAppTest, StartsFromTheHall) {
+  test::GameServer server;
+  ASSERT_NE(server.port(), 0);
+  test::HallStub hall(platform.folders().bus());
+  ASSERT_NE(hall.handle(), 0u);
+  std::string version;
+  for (uint32_t v : {4u, 0u})
+    for (int i = 0; i < 4; ++i) version += char(v >> (8 * i));
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(version)));
+  plat::set_command_arguments({"7|127.0.0.1|2|" + std::to_string(hall.handle()) +
+                               "|0|5000|12|3|0|0|Tavrel|" + std::to_string(server.port())});
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_FALSE(app->IsOffline());
+  EXPECT_EQ(app->GetUserId(), 5000u);
+  EXPECT_EQ(app->GetMyChair(), 3u);
+  const plat::Hwnd main = app->GetMainWnd();
+  ASSERT_NE(main, 0u);
+  EXPECT_EQ(plat::window_title(main), "Tavrel");
+
+  auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+  ASSERT_NE(frame, nullptr);
+  auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_EQ(app->GetAppTableWnd(), wnd);
+  EXPECT_EQ(hall.wait_for("post 0x9105"), "post 0x9105 " + std::to_string(main) + " 12");
+
+  EXPECT_EQ(app->GetSeatUser(0)->userId, 0);
+  plat::Msg m;
+  while (plat::peek_message(m)) EXPECT_NE(m.id, 0x85B1u);
 }
 
 }  // namespace

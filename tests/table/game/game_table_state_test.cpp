@@ -18,7 +18,7 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> values) {
   return out;
 }
 
-TEST(GameTableState, StartBlockClearsReadyAndResults) {
+TEST(GameTableState, StartBlockClearsReadyExitRequestsAndResults) {
   CGameTableState state;
   for (int chair : {0, 3, 7}) state.SetChairReady(chair);
   std::vector<uint8_t> results(kResultsBytes, 0x5A);
@@ -29,6 +29,10 @@ TEST(GameTableState, StartBlockClearsReadyAndResults) {
   EXPECT_TRUE(state.IsStandoff());
 
   state.GetTableRecord()->state.bombCount = 77;  // past the start block: kept
+  // Two force-exit requests of the game before, the last still waiting.
+  state.exitRequestsSent = 2;
+  state.lastExitRequestTick = 12345;
+  state.exitRequestPending = 1;
   std::vector<uint8_t> block(kStartBlockBytes);
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i);
   state.LoadStartBlock(block.data());
@@ -36,6 +40,10 @@ TEST(GameTableState, StartBlockClearsReadyAndResults) {
   for (int w = 0; w < kResultsWords; ++w) ASSERT_EQ(state.GetResultsWord(w), 0) << w;
   EXPECT_EQ(std::memcmp(state.GetTableRecord(), block.data(), block.size()), 0);
   EXPECT_EQ(state.GetTableRecord()->state.bombCount, 77);
+  // The new game may ask to leave again.
+  EXPECT_EQ(state.exitRequestsSent, 0);
+  EXPECT_EQ(state.lastExitRequestTick, 0u);
+  EXPECT_EQ(state.exitRequestPending, 0);
 }
 
 TEST(GameTableState, MarkChairReadyTakesWordThreeAndRefusesStrangers) {

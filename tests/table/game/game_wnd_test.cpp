@@ -1,0 +1,291 @@
+// The game's table window inside the running application: the rules of
+// leaving a table, played against the loopback game server, and the player
+// detail board over the project's default skin.
+#include "table/game/game_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/canvas_object.h"
+#include "engine/core/orvalis_wnd.h"
+#include "engine/widgets/button_control.h"
+#include "net/game_comm_thread.h"
+#include "panels/system_msg_box.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
+#include "table/game/game_app.h"
+#include "tests/net/game_server_peer.h"
+#include "tests/support/default_skin_table_wnd.h"
+#include "tests/support/headless_platform.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The window with the boxes and the force-exit dialog it opens written down
+// ("box text|seconds|style|face|ok id" and "force-exit box") before they open.
+class RecordingGameWnd : public CGameWnd {
+ public:
+  RecordingGameWnd(CGameApp* app, Lines* log) : CGameWnd(app), log_(log) {}
+  int ShowMsgBox1(const char* text, const EngineEvent* ok, const EngineEvent* cancel,
+                  int seconds, int style, const char* face) override {
+    std::string line = "box " + std::string(text) + "|" + std::to_string(seconds) + "|" +
+                       std::to_string(style) + "|" + (face ? face : "-");
+    if (ok) line += "|ok " + std::to_string(ok->id);
+    if (cancel) line += "|cancel";
+    log_->push_back(line);
+    return CGameWnd::ShowMsgBox1(text, ok, cancel, seconds, style, face);
+  }
+  void ShowForceExitDialog() override {
+    log_->push_back("force-exit box");
+    CGameWnd::ShowForceExitDialog();
+  }
+
+ private:
+  Lines* log_;
+};
+
+// The application with a communication thread that only waits for its quit,
+// the system lines and the stop of that thread written down, and the window
+// above.
+class WndTestApp : public CGameApp {
+ public:
+  Lines log;
+  void ShowSystemText(const char* text) override { log.push_back(std::string("line") + text); }
+  void StopCommThread() override {
+    log.push_back("stop comm");
+    CGameApp::StopCommThread();
+  }
+  CGameWnd* CreateGameWnd() override { return new RecordingGameWnd(this, &log); }
+
+ protected:
+  std::function<uint32_t()> CommThreadBody() override {
+    return [] {
+      plat::Msg m;
+      while (plat::get_message(m))
+        if (m.id == kCommQuitMessage) break;
+      return 0u;
+    };
+  }
+};
+
+class GameWndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The default skin where the table window looks for its packs.
+    const std::string skins = platform.folders().program() + "skins/";
+    ASSERT_TRUE(plat::fs::create_directories(skins));
+    const auto& packs = test::DefaultSkinPacks();
+    ASSERT_TRUE(plat::fs::write_file_atomic(
+        skins + "frame.wzr", std::string(packs[0].begin(), packs[0].end())));
+    ASSERT_TRUE(plat::fs::write_file_atomic(
+        skins + "common.wzr", std::string(packs[1].begin(), packs[1].end())));
+
+    app = std::make_unique<WndTestApp>();
+    app->SetOffline(true);  // the demonstration table: players 10..15
+    ASSERT_TRUE(app->InitInstance());
+    wnd = dynamic_cast<CGameWnd*>(app->GetMainFrame()->GetRootObject());
+    ASSERT_NE(wnd, nullptr);
+    Drain();
+  }
+  void TearDown() override { app.reset(); }
+
+  // Joins the loopback server as player 5000 on chair 3.
+  void Connect() {
+    ASSERT_NE(server.port(), 0);
+    HallCommandLine& cmd = app->GetCommandLine();
+    cmd.userId = 5000;
+    cmd.chair = 3;
+    CGameRequester& channel = app->GetRequester();
+    channel.EnableEncryption();
+    int proxy_failed = 0;
+    ASSERT_TRUE(channel.Connect("", "127.0.0.1", server.port(), &proxy_failed));
+  }
+  // The request ids the server saw since the last call, in order.
+  Lines Requests() {
+    Lines ids;
+    for (;;) {
+      const std::string e = server.wait_event("request ", 300);
+      if (e.empty()) return ids;
+      // "request SEQ WANT ID HEX"
+      const size_t id = e.find(' ', e.find(' ', e.find(' ') + 1) + 1) + 1;
+      ids.push_back(e.substr(id, e.find(' ', id) - id));
+    }
+  }
+  // Whether a close of the main window was posted; the queue is emptied.
+  bool Drain() {
+    bool closed = false;
+    plat::Msg m;
+    while (plat::peek_message(m))
+      if (m.id == plat::msg::close && m.hwnd == app->GetMainWnd()) closed = true;
+    return closed;
+  }
+  Lines Take() {
+    Lines out;
+    out.swap(app->log);
+    return out;
+  }
+
+  test::HeadlessPlatform platform;
+  std::unique_ptr<WndTestApp> app;
+  CGameWnd* wnd = nullptr;
+  test::GameServer server;
+};
+
+std::string Hex32(uint32_t v) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += char(v >> (8 * i));
+  return test::hex(bytes);
+}
+
+const char* const kConfirmBox =
+    "box 游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？|5|53|wzf疑问|ok 80000089";
+const char* const kKeepPlayingBox =
+    "box 生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"
+    "|5|49|wzf打牌";
+
+// Each rule of a player's request to leave, first match wins.  The server's
+// answer to 201130 says whether leaving costs (210030) and carries the
+// room's flags.
+TEST_F(GameWndTest, ExitRulesInOrder) {
+  Connect();
+  struct Case {
+    const char* name;
+    bool looker;
+    uint32_t leave_answer;  // to 201130
+    uint32_t room_flags;    // in that answer
+    bool playing;
+    int pending_ms;         // a force-exit request that long ago; -1 none
+    int requests_sent;
+    Lines requests;
+    Lines seen;
+    bool closes;
+  } cases[] = {
+      {"onlooker", true, 210030, 0, true, 100, 0, {"201125"}, {"stop comm"}, true},
+      {"leaving costs nothing", false, 10, 0, true, 100, 0, {"201130", "201125"},
+       {"stop comm"}, true},
+      {"request pending 9.5 s", false, 210030, 0, true, 9500, 1, {"201130"},
+       {"line <c=2906200>已经请求退出，请耐心等候其他玩家回应(21秒)。\r\n"}, false},
+      {"pending, no game", false, 210030, 0, false, 9500, 1, {"201130"},
+       {"force-exit box"}, false},
+      {"pending 30 s ago", false, 210030, 0, true, 30000, 1, {"201130"}, {"force-exit box"},
+       false},
+      {"two force exits asked", false, 210030, 0, true, -1, 2, {"201130"}, {kConfirmBox}, false},
+      {"room flag 0x4000", false, 210030, 0x4000, true, -1, 2, {"201130"}, {kKeepPlayingBox},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(server.command("reply 201130 " + std::to_string(c.leave_answer) + " " +
+                               Hex32(c.room_flags)));
+    app->GetCommandLine().looker = c.looker ? 1 : 0;
+    if (c.playing)
+      app->SetGamePlaying();
+    else
+      app->ClearGamePlaying();
+    CTinyGlobal* state = app->GetTableState();
+    state->ResetExitState();
+    state->exitRequestsSent = c.requests_sent;
+    if (c.pending_ms >= 0) {
+      state->lastExitRequestTick = plat::Clock::tick_ms();
+      platform.clock().advance(uint32_t(c.pending_ms));
+    }
+    wnd->OnExitRequest();
+    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(Take(), c.seen);
+    EXPECT_EQ(Drain(), c.closes);
+    // The force-exit box is one at a time: close it for the next case.
+    if (wnd->forceExitBox) {
+      EngineEvent cancel{wnd->GetId(), kTableEventForceExitCancel, 0, 0};
+      wnd->OnEvent(&cancel);
+    }
+  }
+}
+
+// The confirmed leave (the box's OK): a refusal shows the server's reason
+// and the table stays; a leave that could not be asked closes all the same.
+TEST_F(GameWndTest, ARefusedLeaveStaysAndAFailedOneCloses) {
+  Connect();
+  EngineEvent confirmed{wnd->GetId(), kTableEventQuitConfirmed, 0, 0};
+  ASSERT_TRUE(server.command("reply 201125 210087 -"));
+  EXPECT_EQ(wnd->OnEvent(&confirmed), 1u);
+  EXPECT_EQ(Requests(), Lines{"201125"});
+  EXPECT_EQ(Take(), Lines{"box 离开游戏失败，请等待本局结果提交。|5|0|-"});
+  EXPECT_FALSE(Drain());
+
+  app->GetRequester().Disconnect();
+  EXPECT_EQ(wnd->OnEvent(&confirmed), 1u);
+  EXPECT_EQ(Take(), Lines{"stop comm"});
+  EXPECT_TRUE(Drain());
+}
+
+// Boxes over the table stack two apart.  The window starts the pop-up count
+// at 1, so the first box after start-up stands at 90004; from a count of 0
+// ten boxes take 90002 .. 90020.
+TEST_F(GameWndTest, TenBoxesStackAtRisingDepths) {
+  CSystemMsgBox* first =
+      wnd->ShowSystemMsgBox("text", nullptr, nullptr, 5, 0x31, "wzf打牌", nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetZ(), 90004.0);
+  wnd->SetIntSetting(kLayoutPopupCount, 0);
+  for (int i = 1; i <= 10; ++i) {
+    CSystemMsgBox* box =
+        wnd->ShowSystemMsgBox("text", nullptr, nullptr, 5, 0x31, "wzf打牌", nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetZ(), 90000.0 + 2 * i);
+  }
+}
+
+// A click on a player's board shows his details at the point, kept inside
+// the view, fading in; the placements beside a point and beside the user
+// list show the shop button only on another user's board.
+TEST_F(GameWndTest, PlayerDetailBoard) {
+  RECT view{};
+  wnd->GetViewRect(&view);
+  wnd->OnPlayerBoardClicked(12, 40, 50);
+  CCanvasObject* board = wnd->detailBoard;
+  ASSERT_NE(board, nullptr);
+  ASSERT_NE(wnd->detailShopButton, nullptr);
+  EXPECT_EQ(wnd->shownUserId, 12);
+  EXPECT_TRUE(board->IsVisible());
+  EXPECT_EQ(board->GetZ(), 70000.0);
+  EXPECT_EQ(board->GetLeft(), 40.0);
+  EXPECT_EQ(board->GetTop(), 50.0);
+  EXPECT_LT(board->GetAlpha(), 1.0);  // fading in
+  for (int i = 0; i < 40; ++i) {
+    platform.clock().advance(20);
+    plat::pump();
+  }
+  EXPECT_EQ(board->GetAlpha(), 1.0);
+
+  // Near the bottom-right corner the board stays whole inside the view.
+  wnd->OnPlayerBoardClicked(13, view.right - 5, view.bottom - 5);
+  EXPECT_EQ(board->GetRight(), double(view.right));
+  EXPECT_EQ(board->GetBottom(), double(view.bottom));
+
+  // Beside a point: left of it in the right half, below it in the top half.
+  app->GetCommandLine().userId = 13;
+  wnd->ShowSmallPlayerBoard(13, view.right - 10, view.top + 10);
+  EXPECT_EQ(board->GetRight(), double(view.right - 10));
+  EXPECT_EQ(board->GetTop(), double(view.top + 10));
+  EXPECT_EQ(board->GetZ(), 90000.0);
+  EXPECT_FALSE(wnd->detailShopButton->IsVisible());  // the own board
+  app->GetCommandLine().userId = 0;
+  wnd->LayoutUserListBar(13, 1);
+  EXPECT_EQ(wnd->detailBoardHold, 1);
+  EXPECT_EQ(board->GetRight(), double(view.right));
+  EXPECT_TRUE(wnd->detailShopButton->IsVisible());
+
+  // Nobody of that id: the board goes.
+  wnd->OnPlayerBoardClicked(999, 40, 50);
+  EXPECT_EQ(wnd->shownUserId, -1);
+  EXPECT_FALSE(board->IsVisible());
+}
+
+}  // namespace
