@@ -16,6 +16,7 @@
 #include "platform/cursor.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
+#include "platform/message_queue.h"
 #include "platform/messages.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
@@ -139,7 +140,10 @@ void CGameFrameWnd::OnDestroy() {
   StopTimer(timer3_);
   StopTimer(timer5_);
   StopDownloads();
+  // The program's main window gone, its message loop ends.
+  const bool main = GetSafeHwnd() && GetSafeHwnd() == plat::main_window();
   COrvalisWnd::OnDestroy();
+  if (main) plat::post_quit_message(0);
 }
 
 void CGameFrameWnd::StopTimer(uint32_t& timer) {

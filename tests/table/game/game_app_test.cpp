@@ -190,6 +190,9 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
   while (plat::peek_message(m))
     if (m.id == plat::msg::close) closing = true;
   EXPECT_TRUE(closing);
+  // The main window gone, the program's message loop ends.
+  plat::destroy_window(app->GetMainWnd());
+  EXPECT_EQ(plat::run_message_loop(), 0);
 }
 
 // The card counter's pack is looked for only where the room offers it.
