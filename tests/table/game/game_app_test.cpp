@@ -27,20 +27,14 @@
 #include "tests/net/game_server_peer.h"
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
+#include "tests/table/game/quiet_comm_thread.h"
 
 namespace {
 
 // The application with a communication thread that only waits for its quit.
 class TestGameApp : public CGameApp {
  protected:
-  std::function<uint32_t()> CommThreadBody() override {
-    return [] {
-      plat::Msg m;
-      while (plat::get_message(m))
-        if (m.id == kCommQuitMessage) break;
-      return 0u;
-    };
-  }
+  std::function<uint32_t()> CommThreadBody() override { return test::QuietCommThread(); }
 };
 
 class GameAppTest : public testing::Test {

@@ -23,6 +23,7 @@
 #include "tests/net/game_server_peer.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/headless_platform.h"
+#include "tests/table/game/quiet_comm_thread.h"
 
 namespace {
 
@@ -65,14 +66,7 @@ class WndTestApp : public CGameApp {
   CGameWnd* CreateGameWnd() override { return new RecordingGameWnd(this, &log); }
 
  protected:
-  std::function<uint32_t()> CommThreadBody() override {
-    return [] {
-      plat::Msg m;
-      while (plat::get_message(m))
-        if (m.id == kCommQuitMessage) break;
-      return 0u;
-    };
-  }
+  std::function<uint32_t()> CommThreadBody() override { return test::QuietCommThread(); }
 };
 
 class GameWndTest : public testing::Test {
