@@ -26,6 +26,8 @@ constexpr const char* kStripPicture = "bit_SystemBar";
 constexpr const char* kUserListPicture = "SystemUserListBar";
 constexpr const char* kUserRowPicture = "UserListBlock";
 constexpr const char* kUserListName = "UserListBar";
+// The bar buttons stand over the input bar's picture.
+constexpr double kButtonDepth = 0.3;
 
 // The ten quick phrases, in their order in the list.
 constexpr const char* kQuickPhrases[] = {
@@ -181,7 +183,9 @@ void CSystemBarHost::AddBarButton(const char* picture, uint32_t event_id, const 
   if (name) button->SetName(name);
   button->SetSound(1, "SndTouchButton");
   button->SetSound(2, "SndHitButton");
+  button->SetZ(bar->GetZ() + kButtonDepth);
   button->Show();
+  button->Invalidate();
   auto* tip = new CToolTip;
   AddObject(tip);
   if (tip->IsAttached()) {

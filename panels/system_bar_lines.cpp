@@ -34,11 +34,24 @@ int32_t Word(const uint8_t* body, uint32_t offset) {
   return int32_t(v);
 }
 
+// The longest head of at most `most` bytes that ends on a character
+// boundary: a lead byte takes the next byte with it, whole or not at all.
+size_t WholeCharacters(std::string_view text, size_t most) {
+  most = std::min(most, text.size());
+  size_t at = 0;
+  while (at < most) {
+    const size_t step = plat::gbk::is_lead(uint8_t(text[at])) ? 2 : 1;
+    if (at + step > most) break;
+    at += step;
+  }
+  return at;
+}
+
 // The text of at most `size` bytes at `offset`: to its NUL, whole characters.
 std::string Text(const uint8_t* body, uint32_t offset, uint32_t size) {
   const char* at = reinterpret_cast<const char*>(body + offset);
   const std::string_view text(at, strnlen(at, size));
-  return std::string(text.substr(0, plat::gbk::cut(text, text.size())));
+  return std::string(text.substr(0, WholeCharacters(text, text.size())));
 }
 
 // The text from `offset` to the body's end.
@@ -296,9 +309,9 @@ std::string OwnEchoLine(ChatAuthor author, std::string_view text, int32_t own_co
 }
 
 std::string CutOwnChat(std::string_view text, bool member) {
-  const size_t most = member ? 250 : 60;
-  const std::string_view head = text.substr(0, std::min(text.size(), most));
-  return std::string(head.substr(0, plat::gbk::cut(head, head.size())));
+  // Cut by whole characters: a cut by bytes could leave half of one at the
+  // end, which would swallow the text's end where it is shown.
+  return std::string(text.substr(0, WholeCharacters(text, member ? 250 : 60)));
 }
 
 // ---- screenshots and the advice page -------------------------------------------------

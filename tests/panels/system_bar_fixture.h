@@ -59,6 +59,7 @@ class RecordingChannel : public CGameChannel {
     chats.emplace_back(text);
     return 1;
   }
+  int AnswerLookOn(uint32_t, uint32_t) override { return 1; }
   int Request201230(uint32_t value) override {
     details.push_back(value);
     return 1;

@@ -175,6 +175,16 @@ TEST(SystemBarHost, TheSafeBoxButtonOpensTheQuickDepositMenu) {
   HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
   s.Place(kL, kT, kW, 700);
   auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  // The five buttons are drawn where the bar put them, over its picture.
+  s.h.Frames(2);
+  const char* pictures[] = {"btnFace", "tv清屏按钮", "tv截屏按钮", "tv投诉按钮", "tv保险箱按钮"};
+  for (int i = 0; i < 5; ++i) {
+    CEngineObject* button = bar->GetBarButton(i);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(s.h.ScreenPixel(int(button->GetX()), int(button->GetY())),
+              test::SkinColour(pictures[i]))
+        << pictures[i];
+  }
   ASSERT_NE(bar->GetDepositPopup(), nullptr);
   EXPECT_FALSE(bar->GetDepositPopup()->IsVisible());
   s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
