@@ -356,9 +356,9 @@ void DrawSuit(Frame& f, int suit, double cx, double cy, double side, uint32_t co
       if (OnSuit(suit, x + 0.5, y + 0.5, cx, cy, side)) f.Set(x, y, colour);
 }
 
-// A card's face: the rank and a small suit in the top-left corner (and
-// turned round in the bottom-right one) and a large suit in the middle;
-// the jokers say so in large characters.
+// A card's face: the rank and a small suit in the top-left corner and again
+// in the bottom-right one, and a large suit in the middle; the jokers say so
+// in large characters.
 void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
   static constexpr const char* kRanks[13] = {"2", "3", "4",  "5", "6", "7", "8",
                                              "9", "10", "J", "Q", "K", "A"};
@@ -380,7 +380,7 @@ void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
   const double corner_x = std::max(6.0, w * 0.17);
   Caption(t, f, rank, corner_x, index_size * 0.75, index_size, ink, true);
   DrawSuit(f, suit, corner_x, index_size * 1.75, index_size * 0.85, ink);
-  // The bottom-right corner: the same index, upside down.
+  // The bottom-right corner: the same index.
   Caption(t, f, rank, w - corner_x, h - index_size * 0.75, index_size, ink, true);
   DrawSuit(f, suit, w - corner_x, h - index_size * 1.75, index_size * 0.85, ink);
   DrawSuit(f, suit, w / 2.0, h / 2.0, std::min(w, h) * 0.5, ink);
