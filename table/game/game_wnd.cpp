@@ -9,6 +9,7 @@
 #include "engine/widgets/glyph_text_control.h"
 #include "net/net_log.h"
 #include "panels/splitter_bar.h"
+#include "panels/system_bar_host.h"
 #include "panels/system_msg_box.h"
 #include "platform/file_system.h"
 #include "platform/message_queue.h"
@@ -43,6 +44,8 @@ void CGameWnd::LoadSkins() {
     LoadPackFile(path.c_str());
   }
 }
+
+CViewObject* CGameWnd::NewSystemBarHost() { return new CSystemBarHost(game_); }
 
 void CGameWnd::CreateChildren() {
   if (CViewObject* host = NewSystemBarHost()) SetSubSystem(host);

@@ -58,9 +58,9 @@ class CGameWnd : public CGameTableWnd {
                                           uint32_t style, const char* face, const char* ok_image,
                                           const char* cancel_image);
 
-  // Seams for the children still to come: the side bar's host (the system
-  // bar host) and the game view.  Both make none for now.
-  virtual CViewObject* NewSystemBarHost() { return nullptr; }
+  // The two children: the side bar's host (a CSystemBarHost, which builds
+  // its bars when the window adds it) and the game view (none yet).
+  virtual CViewObject* NewSystemBarHost();
   virtual CViewObject* NewGameView() { return nullptr; }
 
  protected:

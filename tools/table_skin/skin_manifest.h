@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // Which pack of the skin folder an entry goes into.
 enum class SkinPack { frame, common };
@@ -31,6 +32,10 @@ enum class SkinKind {
               // the centre's colour (a framed panel's template)
   rows,       // list rows: frame 0 lit, then the colour light and dark, then paler
               // light and dark
+  card_back,  // a card's back: a lattice inside a white margin
+  card_faces, // 54 card faces, frame f: suit f / 13 (diamonds, clubs, hearts, spades),
+              // rank f % 13 (the two to the ace); 52 the small joker, 53 the big one
+  plate,      // a name plate: frame 0 plain, 1 lit (the turn), 2 lighter (the pointer)
 };
 
 struct SkinRow {
@@ -53,5 +58,9 @@ struct SkinSound {
 
 std::span<const SkinRow> SkinPictures();
 std::span<const SkinSound> SkinSounds();
+// The chat bar's face index ("表情索引.text" in the common pack): one
+// "name=number" entry a code of the emoticon code table, '|' between them.
+std::string EmoticonIndexText();
+inline constexpr const char* kEmoticonIndexResource = "表情索引.text";
 // The frames a row has once drawn.
 int SkinFrameCount(const SkinRow& row);

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "net/game_comm_thread.h"
 #include "platform/messages.h"
+#include "panels/system_bar_host.h"
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
 #include "tests/net/game_server_peer.h"
@@ -246,6 +247,11 @@ TEST_F(GameAppTest, StartsFromTheHall) {
   auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
   ASSERT_NE(wnd, nullptr);
   EXPECT_EQ(app->GetAppTableWnd(), wnd);
+  // The side bar's host stands in it with its bars.
+  auto* host = dynamic_cast<CSystemBarHost*>(wnd->GetSubSystem());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(wnd->FindObjectByName(kSystemBarHostName), host);
+  EXPECT_NE(host->FindObjectByName("ChatBox"), nullptr);
   EXPECT_EQ(hall.wait_for("post 0x9105"), "post 0x9105 " + std::to_string(main) + " 12");
 
   EXPECT_EQ(app->GetSeatUser(0)->userId, 0);
