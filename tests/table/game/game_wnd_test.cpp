@@ -157,21 +157,24 @@ TEST_F(GameWndTest, ExitRulesInOrder) {
     bool playing;
     int pending_ms;         // a force-exit request that long ago; -1 none
     int requests_sent;
+    bool across_wrap;       // the request's tick just before the tick count wraps
     Lines requests;
     Lines seen;
     bool closes;
   } cases[] = {
-      {"onlooker", true, 210030, 0, true, 100, 0, {"201125"}, {"stop comm"}, true},
-      {"leaving costs nothing", false, 10, 0, true, 100, 0, {"201130", "201125"},
+      {"onlooker", true, 210030, 0, true, 100, 0, false, {"201125"}, {"stop comm"}, true},
+      {"leaving costs nothing", false, 10, 0, true, 100, 0, false, {"201130", "201125"},
        {"stop comm"}, true},
-      {"request pending 9.5 s", false, 210030, 0, true, 9500, 1, {"201130"},
+      {"request pending 9.5 s", false, 210030, 0, true, 9500, 1, false, {"201130"},
        {"line <c=2906200>已经请求退出，请耐心等候其他玩家回应(21秒)。\r\n"}, false},
-      {"pending, no game", false, 210030, 0, false, 9500, 1, {"201130"},
+      {"pending across the wrap", false, 210030, 0, true, 9500, 1, true, {"201130"},
+       {"line <c=2906200>已经请求退出，请耐心等候其他玩家回应(21秒)。\r\n"}, false},
+      {"pending, no game", false, 210030, 0, false, 9500, 1, false, {"201130"},
        {"force-exit box"}, false},
-      {"pending 30 s ago", false, 210030, 0, true, 30000, 1, {"201130"}, {"force-exit box"},
+      {"pending 30 s ago", false, 210030, 0, true, 30000, 1, false, {"201130"}, {"force-exit box"},
        false},
-      {"two force exits asked", false, 210030, 0, true, -1, 2, {"201130"}, {kConfirmBox}, false},
-      {"room flag 0x4000", false, 210030, 0x4000, true, -1, 2, {"201130"}, {kKeepPlayingBox},
+      {"two force exits asked", false, 210030, 0, true, -1, 2, false, {"201130"}, {kConfirmBox}, false},
+      {"room flag 0x4000", false, 210030, 0x4000, true, -1, 2, false, {"201130"}, {kKeepPlayingBox},
        false},
   };
   for (const Case& c : cases) {
@@ -187,6 +190,7 @@ TEST_F(GameWndTest, ExitRulesInOrder) {
     state->ResetExitState();
     state->exitRequestsSent = c.requests_sent;
     if (c.pending_ms >= 0) {
+      if (c.across_wrap) platform.clock().set_tick(0xFFFFF000u);
       state->lastExitRequestTick = plat::Clock::tick_ms();
       platform.clock().advance(uint32_t(c.pending_ms));
     }
