@@ -10,9 +10,12 @@
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/core/module_message.h"
 #include "engine/render/image_cache.h"
 #include "engine/widgets/number_control.h"
+#include "tests/engine/core/recording_module.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
@@ -155,6 +158,36 @@ TEST_F(BoardTest, ThePlateShowsTheTurnFrameOverTheHoverFrame) {
   EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameTurn));
   board->SetTurnMark(0);
   EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameNormal));
+}
+
+TEST(PlayerBoardSkin, WithoutPicturesEveryOperationRunsAndReportsWhatIsMissing) {
+  test::ModuleJournal journal;  // outlives the engine, which owns the sink
+  test::TableScene s;
+  s.h.core().LoadModule(new test::RecordingModule(ORVALIS_MODULE_ERROR_SINK, &journal), 1, 0);
+  journal.events.clear();
+  s.h.app().player_count = 3;
+  s.h.app().SetMatchMode(true);
+  s.h.SeatUser(2, 9, "Dee")->state = 6;
+  auto* board = s.h.Add(new CPlayerBoard);
+  board->SetApp(&s.h.app());
+  board->Create(2);
+  EXPECT_FALSE(journal.events.empty());
+  for (const std::string& e : journal.events) EXPECT_EQ(e, "1010 msg 1002 0 0");
+  board->Layout();
+  board->SetChair(2);
+  board->SetTurnMark(1);
+  board->SetAutoPlay(1);
+  board->SetOffline(1);
+  board->SetOffline(0);
+  board->ShowReady();
+  board->SetRestCardCount(3);
+  board->ShowRestCardsAt(50, 50);
+  board->Refresh(1, 1);
+  POINT p;
+  board->GetClockAnchor(&p, 7);
+  board->Detach();
+  s.h.Frames(2);
+  EXPECT_EQ(board->GetChair(), -1);
 }
 
 TEST(PlayerBoardText, ShortNamesCutOnACharacterBoundary) {
