@@ -144,6 +144,21 @@ TEST_F(BoardTest, TheRemainingCardFigureHidesBelowOne) {
   EXPECT_EQ(board->GetRestCards()->IsVisible(), 0u);
 }
 
+TEST_F(BoardTest, ThePointerOverThePlateLightsIt) {
+  s.h.app().player_count = 3;
+  board->SetChair(1);
+  board->SetPosition(0);  // along the bottom, unturned
+  board->Layout();
+  s.h.Frames(2);
+  const auto frame_colour = [](int f) { return test::SkinColour(kBoardPlatePicture, f); };
+  s.h.MouseMove(int(board->GetX()), int(board->GetY()));
+  EXPECT_EQ(board->GetHover(), 1);
+  EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameHover));
+  s.h.MouseMove(2, 2);
+  EXPECT_EQ(board->GetHover(), 0);
+  EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameNormal));
+}
+
 TEST_F(BoardTest, ThePlateShowsTheTurnFrameOverTheHoverFrame) {
   board->SetChair(1);
   const auto frame_colour = [](int f) { return test::SkinColour(kBoardPlatePicture, f); };
@@ -188,6 +203,36 @@ TEST(PlayerBoardSkin, WithoutPicturesEveryOperationRunsAndReportsWhatIsMissing) 
   board->Detach();
   s.h.Frames(2);
   EXPECT_EQ(board->GetChair(), -1);
+}
+
+TEST(PlayerBoardLayout, PlatesStandAtTheirEdgesTurnedForTheSides) {
+  test::TableScene s(800, 600);
+  s.SetViewRect({10, 20, 810, 620});
+  s.h.AddSkin(BoardPictures());
+  const struct {
+    uint32_t chairs;
+    int32_t position;
+    double x, y, angle;
+  } cases[] = {{3, 0, 410, 594, 0},  {3, 1, 36, 320, 270}, {3, 2, 784, 320, 90},
+               {4, 0, 410, 594, 0},  {4, 1, 36, 320, 270}, {4, 2, 410, 46, 0},
+               {4, 3, 784, 320, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.chairs << " chairs, position " << c.position);
+    s.h.app().player_count = c.chairs;
+    auto* board = s.h.Add(new CPlayerBoard);
+    board->SetApp(&s.h.app());
+    board->Create(c.position);
+    board->Layout();
+    board->Layout();  // again: nothing moves
+    EXPECT_DOUBLE_EQ(board->GetX(), c.x);
+    EXPECT_DOUBLE_EQ(board->GetY(), c.y);
+    EXPECT_DOUBLE_EQ(board->GetPlate()->GetAngle(), c.angle);
+    // The mark keeps its place on the plate: 70 pixels from the middle
+    // towards the plate's left end, turned with it.
+    const double dx = board->GetMark()->GetX() - c.x, dy = board->GetMark()->GetY() - c.y;
+    EXPECT_NEAR(dx * dx + dy * dy, 70.0 * 70.0, 1.0);
+    EXPECT_NEAR(board->GetMark()->GetAngle(), c.angle, 1e-9);
+  }
 }
 
 TEST(PlayerBoardText, ShortNamesCutOnACharacterBoundary) {
