@@ -336,8 +336,9 @@ uint32_t CSystemBarHost::OnEvent(EngineEvent* event) {
   const uintptr_t p1 = event->p1, p2 = event->p2;
   auto text = [](uintptr_t p) { return reinterpret_cast<const char*>(p); };
   auto bytes = [](uintptr_t p) { return reinterpret_cast<const uint8_t*>(p); };
-  auto* input = dynamic_cast<CSystemInputBar*>(FindBar(INPUT_BAR_NAME));
-  auto* match = dynamic_cast<CSystemMatchListBar*>(FindBar(kMatchListBarName));
+  // Bars are looked up by name when an event needs one.
+  auto input = [this] { return dynamic_cast<CSystemInputBar*>(FindBar(INPUT_BAR_NAME)); };
+  auto match = [this] { return dynamic_cast<CSystemMatchListBar*>(FindBar(kMatchListBarName)); };
   switch (event->id) {
     case SYSTEMBAR_EVENT_CLEAR: OnClearButton(); break;
     case SYSTEMBAR_EVENT_EMOTICON: OnEmoticonButton(); break;
@@ -359,16 +360,16 @@ uint32_t CSystemBarHost::OnEvent(EngineEvent* event) {
     case SYSTEMBAR_EVENT_TABLE_CHANGED: OnTableChanged(); break;
     case SYSTEMBAR_EVENT_DEPOSIT: OnDepositBroadcast(bytes(p1), uint32_t(p2)); break;
     case SYSTEMBAR_EVENT_MATCH_ROWS:
-      if (match) match->RefreshRows();
+      if (auto* bar = match()) bar->RefreshRows();
       break;
     case SYSTEMBAR_EVENT_MATCH_START:
-      if (match) match->StartTimer();
+      if (auto* bar = match()) bar->StartTimer();
       break;
     case SYSTEMBAR_EVENT_MATCH_STOP:
-      if (match) match->StopTimer();
+      if (auto* bar = match()) bar->StopTimer();
       break;
     case SYSTEMBAR_EVENT_SIGN_UP_COUNT:
-      if (match) match->ShowSignUpCount(int32_t(p1));
+      if (auto* bar = match()) bar->ShowSignUpCount(int32_t(p1));
       break;
     case SYSTEMBAR_EVENT_SYSTEM_TEXT: AppendToChat(text(p1)); break;
     case SYSTEMBAR_EVENT_USER_MESSAGE: ShowUserMessage(bytes(p1), uint32_t(p2)); break;
@@ -389,7 +390,7 @@ uint32_t CSystemBarHost::OnEvent(EngineEvent* event) {
     case SYSTEMBAR_EVENT_PICK_FACE: InsertEmoticon(text(p1), p2, false); break;
     case SYSTEMBAR_EVENT_PICK_FACE_TO_FIELD: InsertEmoticon(text(p1), p2, true); break;
     case SYSTEMBAR_EVENT_SUBMIT:
-      if (input) input->SubmitInput();
+      if (auto* bar = input()) bar->SubmitInput();
       break;
     case SYSTEMBAR_EVENT_SEND_TEXT:
       if (p1) {
@@ -398,7 +399,7 @@ uint32_t CSystemBarHost::OnEvent(EngineEvent* event) {
       }
       break;
     case SYSTEMBAR_EVENT_PHRASES:
-      if (input) input->ToggleQuickPhrases();
+      if (auto* bar = input()) bar->ToggleQuickPhrases();
       break;
     case SYSTEMBAR_EVENT_PHRASE:
       SendChatText(text(p1));

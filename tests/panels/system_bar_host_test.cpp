@@ -234,6 +234,30 @@ TEST(SystemBarHost, BarEventsReachTheirBars) {
   EXPECT_TRUE(chat->GetBoard()->IsVisible());
 }
 
+TEST(SystemBarHost, TheNoticeTheFieldAndTheUserListByEvent) {
+  HostScene s;
+  s.Place(kL, kT, kW, 700);
+  auto* chat = dynamic_cast<CSystemChatBox*>(s.host()->FindBar("ChatBox"));
+  // The downloaded notice: its link works.
+  s.Raise(SYSTEMBAR_EVENT_NOTIFY_TEXT, uintptr_t("<url=http://n.example/>公告<>"));
+  bool link = false;
+  for (RichItem* i = chat->GetDisplay()->GetFirstItem(); i; i = i->next)
+    link = link || (i->flags & RICH_ITEM_LINK_FIRST);
+  EXPECT_TRUE(link);
+  // Submitting the field sends what it holds.
+  auto* input = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  input->InsertText("hello");
+  s.Raise(SYSTEMBAR_EVENT_SUBMIT);
+  s.h.Frames(2);
+  EXPECT_EQ(s.app.sent.chats, std::vector<std::string>{"hello"});
+  EXPECT_EQ(input->HasInputText(), 0);
+  // The user list fills from the records on its refresh.
+  s.app.SeatOwnUser(1001, 0, "Me");
+  auto* users = dynamic_cast<CUserListBar*>(s.host()->FindBar("UserListBar"));
+  s.Raise(SYSTEMBAR_EVENT_REFRESH_USERS);
+  EXPECT_EQ(users->GetBlock()->GetRowUserId(0), 1001);
+}
+
 TEST(SystemBarHost, HandedOverTextsAreFreedWithOrWithoutTheAdvertBar) {
   for (bool match : {false, true}) {
     SCOPED_TRACE(match ? "no advert bar" : "with the advert bar");
