@@ -25,8 +25,10 @@ inline constexpr const char* kCardCountDigits = "牌张数字";
 inline constexpr const char* kSmallPlatePicture = "PlayerBoardSmall";
 inline constexpr int32_t kCountCanvasWidth = 70;
 inline constexpr int32_t kCountCanvasHeight = 34;
-// How the count label follows the card's body.
-inline constexpr uint32_t kCountCanvasLink = 0x1980A3;
+// How the count label follows the card's body: moves, depth, turn, redraw,
+// showing and hiding, but not the body's size, which would stretch the
+// label over the whole card.
+inline constexpr uint32_t kCountCanvasLink = 0x1980A3 & ~uint32_t(0x80);
 // A table's play shows its size from 5 to 35 cards.
 inline constexpr int32_t kPlayCountMin = 5;
 inline constexpr int32_t kPlayCountMax = 35;

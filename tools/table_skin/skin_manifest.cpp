@@ -185,6 +185,33 @@ constexpr SkinRow kPictures[] = {
     {"digit_restcard", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
     {"word_zhang", K::glyphs, 24, 18, 0, kGold, 0, "张", C},
     {"Player_MatchScore", K::progress, 96, 18, 2, kWoodDark, kGold, "", C},
+    // This game's table: the card mark and a play's count digits, the board's
+    // marks, finish badges, burn animation, bomb icon and score digits (plain
+    // and for matches, and the wide layout's card count and ready mark), and
+    // the chat bubble by a board (one frame for each side it points to).
+    {"cardmark", K::icon, 16, 16, 1, kRed, kWhite, "", C},
+    {"牌张数字", K::glyphs, 28, 32, 0, kRed, 0, "0123456789", C},
+    {"宣", K::badge, 28, 24, 1, kRed, kWhite, "宣", C},
+    {"开", K::badge, 28, 24, 1, kGreen, kWhite, "开", C},
+    {"过", K::ornament, 64, 36, 1, kWoodDark, kWhite, "不出", C},
+    {"让", K::ornament, 64, 36, 1, kWoodDark, kGold, "让牌", C},
+    {"火烧", K::animation, 120, 60, 6, kRed, kGold, "火烧", C},
+    {"vozuv_1", K::badge, 64, 28, 1, kRed, kGold, "头科", C},
+    {"vozuv_2", K::badge, 64, 28, 1, kRed, kWhite, "二科", C},
+    {"vozuv_3", K::badge, 64, 28, 1, kBlue, kWhite, "三科", C},
+    {"vozuv_4", K::badge, 64, 28, 1, kBlue, kWhite, "四科", C},
+    {"vozuv_5", K::badge, 64, 28, 1, kWood, kWhite, "五科", C},
+    {"vozuv_6", K::badge, 64, 28, 1, kWood, kWhite, "六科", C},
+    {"vozuv_7", K::badge, 64, 28, 1, kGold, kRed, "革命", C},
+    {"炸弹图标", K::icon, 30, 30, 1, kWoodDark, kRed, "炸", C},
+    {"ScoreDigit", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
+    {"ScoreUnite", K::glyphs, 20, 18, 0, kGold, 0, "分", C},
+    {"ScoreDigitMatch", K::glyphs, 12, 18, 0, kGreen, 0, "0123456789", C},
+    {"ScoreUniteMatch", K::glyphs, 20, 18, 0, kGreen, 0, "分", C},
+    {"放大版_数字_牌数", K::glyphs, 16, 24, 0, kGold, 0, "0123456789", C},
+    {"放大版_word_zhang", K::glyphs, 30, 24, 0, kGold, 0, "张", C},
+    {"放大版_animation_Ready", K::animation, 128, 52, 4, kWhite, kGreen, "准备", C},
+    {"chat", K::board, 176, 120, 5, kNight, kGold, "", C},
 };
 
 constexpr SkinSound kSounds[] = {
