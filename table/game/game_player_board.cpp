@@ -643,11 +643,13 @@ void CGamePlayerBoard::ShowPlayerChat(const char* text) {
   chatText->Clear();
   chatText->SetTextColour(kChatColour, 1.0);
   chatText->SetFont(15, 400, kFace);
-  const std::string kept = ClipChatText(text ? text : "");
-  if (HasEmoticonCode(kept))
-    LayoutChatText(kept.c_str());
+  // The faces' layout keeps 127 bytes of the text; plain text goes whole to
+  // the canvas, which lays it out within itself.
+  if (!text) text = "";
+  if (HasEmoticonCode(text))
+    LayoutChatText(text);
   else
-    chatText->DrawText(20, position_ == 3 ? 25 : 0, kept.c_str());
+    chatText->DrawText(20, position_ == 3 ? 25 : 0, text);
   chatText->Invalidate();
   PlaceChatBubble();
   chatBubble->Show();

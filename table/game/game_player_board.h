@@ -95,7 +95,8 @@ class CGamePlayerBoard : public CPlayerBoard {
   POINT GetFinishBadgePoint();
   void PlaceFinishBadge();
 
-  // The chat bubble: the text (at most 127 bytes kept) for five seconds.
+  // The chat bubble: the text for five seconds (with faces, its first 127
+  // bytes).
   void ShowPlayerChat(const char* text);
   void PlaceChatBubble();
   void ClearChatFaces();
