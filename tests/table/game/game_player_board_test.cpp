@@ -12,6 +12,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/render/text_renderer.h"
 #include "engine/widgets/number_control.h"
 #include "table/game/card_sprite.h"
 #include "tests/support/png_writer.h"
@@ -281,6 +282,21 @@ TEST_F(BoardTest, ThreeFacesOnTheOwnSeatPlaceTwo) {
   EXPECT_NEAR(board->chatFaces[0]->GetX() - left, 54, 1.0);
   EXPECT_NEAR(board->chatFaces[1]->GetX() - board->chatFaces[0]->GetX(), 48, 0.5);
   EXPECT_DOUBLE_EQ(board->chatFaces[0]->GetY(), board->chatFaces[1]->GetY());
+  // A code whose face is not in the skin places nothing.
+  board->ShowPlayerChat("#猪头 ok");
+  EXPECT_TRUE(board->chatFaces.empty());
+  // Text before a face moves it by the measured widths of its characters.
+  board->ShowPlayerChat("ww#嗯哈");
+  ASSERT_EQ(board->chatFaces.size(), 1u);
+  TextStyle format{};
+  board->chatText->GetTextFormat(&format);
+  CTextRenderer renderer;
+  renderer.CreateGlyphBitmap();
+  renderer.RecreateFont(&format);
+  int32_t narrow = 0;
+  renderer.MeasureTextSize(0, 0, "w", &narrow, nullptr);
+  ASSERT_GT(narrow, 0);
+  EXPECT_NEAR(board->chatFaces[0]->GetX() - board->chatText->GetLeft(), 30 + 2 * narrow + 24, 1.0);
   // A text without a code takes the faces away.
   board->ShowPlayerChat("#xx");
   EXPECT_TRUE(board->chatFaces.empty());
