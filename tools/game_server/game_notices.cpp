@@ -90,6 +90,8 @@ Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace)
   Bytes b(kPlayNoticeBytes, 0);
   std::memcpy(b.data(), &play, std::min(sizeof play, b.size()));
   SetBodyWord(b, 7, turnSeconds);
+  // Any end of the round reads as the announced one: the table is cleared.
+  if (play.roundOver != 0) SetBodyWord(b, 8, 100);
   if (play.messageCode == 0 && finishPlace > 0) SetBodyWord(b, 6, finishPlace);
   // Card places past the count read -1, as the client fills them.
   const int count = std::clamp(play.combo.count, 0, kComboCards);

@@ -110,7 +110,7 @@ Bytes EncodeTableRecord(CCardRulesTable& rules, int chair, bool onlooker,
 // 210200: the table-state block before a game.
 Bytes EncodeTableState(CCardRulesTable& rules);
 // 221170: an accepted play as the rules wrote it back, with the turn time of
-// the next chair (word 7).  A finish of the player (its place) goes in word
+// the next chair (word 7) and any end of the round as 100 in word 8.  A finish of the player (its place) goes in word
 // 6 unless the rules gave a code there already.
 Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace);
 // 223100: an accepted pass as the rules wrote it back; word 8 the turn time.
