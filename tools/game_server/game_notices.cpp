@@ -67,7 +67,8 @@ Bytes EncodeTableRecord(CCardRulesTable& rules, int chair, bool onlooker,
                         const CardTableWords& words) {
   Bytes b(kTableRecordBytes, 0);
   if (!rules.FillTableRecord(b.data(), int(b.size()), chair, onlooker ? 1 : 0)) return b;
-  SetStartWords(b, words, words.elapsedSeconds);
+  SetStartWords(b, words, words.elapsedSeconds >= 0 ? words.elapsedSeconds
+                                                    : BodyWord(b, kWordElapsed));
   SetChairWords(b, 0x2188, words.revolution);
   SetChairWords(b, 0x21E8, words.declared);
   SetChairWords(b, 0x2200, words.opened);

@@ -88,7 +88,7 @@ struct CardTableWords {
   int32_t tributeSeconds = 15;  // start word 83
   int32_t revolutionSeconds = 10;  // start word 84
   int32_t redealCode = 0;       // start word 85 in a start block
-  int32_t elapsedSeconds = 0;   // start word 85 in a full record
+  int32_t elapsedSeconds = -1;  // start word 85 in a full record; -1 keeps the rules' count
   std::array<int32_t, 6> revolution{};   // record 0x2188
   std::array<int32_t, 6> declared{};     // record 0x21E8 (宣)
   std::array<int32_t, 6> opened{};       // record 0x2200 (开)

@@ -34,6 +34,13 @@ int32_t Word(const uint8_t* body, size_t index) {
 
 bool ValidChair(int chair) { return chair >= 0 && chair < kChairs; }
 
+// The body of the framework's chair messages: the chair in word 0.
+Bytes ChairBody(int chair) {
+  Bytes b(4, 0);
+  SetBodyWord(b, 0, chair);
+  return b;
+}
+
 }  // namespace
 
 CServerTable::CServerTable(const TableDescription& description, const TableOptions& options,
@@ -141,6 +148,11 @@ void CServerTable::StartGame() {
     SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
   }
   sink_->RoundStarted();
+  // A client the server plays for learns it after its start block (the
+  // round start clears the client's own auto-play mark).
+  for (int c = 0; c < kChairs; ++c)
+    if (client_[size_t(c)] && autoPlay_[size_t(c)])
+      Send(kNoticeGameMessage, GameMessage(c, kMsgAutoPlayOn, ChairBody(c)));
 }
 
 void CServerTable::BeginDeclare() {
@@ -308,7 +320,7 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
   const auto needs = [&](size_t bytes) { return length >= bytes && Word(body, 0) == chair; };
   switch (messageId) {
     case kMsgPresent:
-      if (running_) Send(kNoticeGameMessage, GameMessage(chair, kMsgPlayerBack, EncodeReady(chair)));
+      if (running_) Send(kNoticeGameMessage, GameMessage(chair, kMsgPlayerBack, ChairBody(chair)));
       return kDone;
     case kMsgClockStop:
       // Only the acting chair's own clock stops its turn: the server acts
@@ -324,9 +336,7 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
     case kMsgAutoPlayOff: {
       if (!needs(4)) return why = "bad auto-play body", kBadRequest;
       autoPlay_[size_t(chair)] = messageId == kMsgAutoPlayOn;
-      Bytes echo(4, 0);
-      SetBodyWord(echo, 0, chair);
-      Send(kNoticeGameMessage, GameMessage(chair, messageId, echo));
+      Send(kNoticeGameMessage, GameMessage(chair, messageId, ChairBody(chair)));
       return kDone;
     }
     case kMsgBuyThreeDone:

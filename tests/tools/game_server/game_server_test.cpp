@@ -88,6 +88,7 @@ struct GameSeen {
   gs::Bytes over;
   int cardsPlayed = 0;
   bool tribute = false, returned = false;
+  bool autoPlayEcho = false;  // chair 0 told it is played for
 };
 
 // Reads notices up to the game over.
@@ -104,6 +105,8 @@ GameSeen Watch(ServerClient& c) {
     if (n->id == gs::kNoticeGameMessage) {
       seen.tribute = seen.tribute || uint32_t(W(n->body, 2)) == gs::kMsgTribute;
       seen.returned = seen.returned || uint32_t(W(n->body, 2)) == gs::kMsgReturnTribute;
+      seen.autoPlayEcho = seen.autoPlayEcho ||
+                          (uint32_t(W(n->body, 2)) == gs::kMsgAutoPlayOn && W(n->body, 5) == 0);
     }
     if (n->id == gs::kNoticeRoundOver) {
       seen.over = n->body;
@@ -140,6 +143,7 @@ TEST_F(GameServerTest, RobotGamesWithTributeFromTheSecond) {
     std::set<int32_t> own;
     for (size_t i = 20; i < 56; ++i) own.insert(W(seen.startBlock, i));
     EXPECT_EQ(own.size(), 36u);
+    EXPECT_TRUE(seen.autoPlayEcho);
     EXPECT_EQ(seen.tribute, game > 1);
     EXPECT_EQ(seen.returned, game > 1);
     ASSERT_EQ(seen.over.size(), 1800u);
