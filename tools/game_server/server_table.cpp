@@ -110,6 +110,7 @@ void CServerTable::StartGame() {
   const uint32_t gameSeed = options_.seed * 2654435761u + uint32_t(gameNumber_) * 40503u;
   random_.seed(gameSeed);
   const int64_t target = int64_t(gameSeed & 0x3FFFFFFF);
+  const int bout = r.boutCount;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int64_t t0 = plat::Clock::unix_seconds();
     const int64_t part = target - t0;
@@ -120,6 +121,7 @@ void CServerTable::StartGame() {
     if (r.StartGame(&bad, kStartValues) != CGameTableBase::kStartOk) return;
     if (plat::Clock::unix_seconds() == t0) break;
     r.ResetGame();
+    r.boutCount = bout;
     for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
   }
 

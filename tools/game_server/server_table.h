@@ -19,6 +19,12 @@
 //   first burn makes the burner play next; when all let it go the turn moves
 //   on.
 // - A game's deck is fixed by the seed and the game number.
+//
+// Without a network (a tool writing sample games, the tests): give one chair
+// a client in auto-play (SetClient, then the auto-play game message or
+// TableOptions::autoPlayChair), press start for it (OnReady) and call Tick
+// until Results() grows; the sink sees every notice of the game, and
+// StartBlockFor gives each viewer's start block at RoundStarted.
 #pragma once
 
 #include <array>

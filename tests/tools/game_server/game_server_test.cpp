@@ -9,8 +9,10 @@
 #include <mutex>
 #include <set>
 
+#include "net/game_request_client.h"
 #include "net/packet_records.h"
 #include "rules/table_record.h"
+#include "tests/support/fake_game_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/game_server/server_client.h"
 #include "tools/game_server/game_server.h"
@@ -484,6 +486,43 @@ TEST(ServerRequestCorpus, SeedsAreTheFilesInTheTree) {
     EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/server_request/" + name),
               std::string(bytes.begin(), bytes.end()))
         << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The client's own channel against the server: the hello, the version
+// check, the enter request and game requests, as the program sends them.
+TEST_F(GameServerTest, TheClientsChannelTalksToTheServer) {
+  gs::TableOptions options;
+  Start(options);
+  test::FakeGameApp app;
+  app.user_id = 10001;
+  app.room_id = 1001;
+  app.table_no = 1;
+  app.chair = 0;
+  WriteU32(app.own_record.data(), app.user_id);
+  CGameRequestClient channel;
+  channel.SetGameApp(&app);
+  channel.EnableEncryption();
+  int proxyFailed = 0;
+  ASSERT_NE(channel.Connect("", "127.0.0.1", server->Port(), &proxyFailed), 0);
+  std::string err;
+  uint32_t major = 0, minor = 0;
+  EXPECT_EQ(channel.CheckVersion(err, major, minor), 1) << err;
+  ASSERT_EQ(channel.EnterGame(err), 1) << err;
+  EXPECT_NE(std::find(app.calls.begin(), app.calls.end(), "OnEnterReply210200:1096"),
+            app.calls.end());
+  // Before a game a play is refused with the server's code, a declaration too.
+  std::vector<uint8_t> play(68, 0);
+  WriteU32(play.data() + 12, 0);
+  WriteU32(play.data() + 60, 1);
+  EXPECT_EQ(channel.Request221080(err, play), gs::kRefused);
+  const uint8_t declare[8] = {};
+  EXPECT_EQ(channel.SendGameData(gs::kMsgDeclare, 8, declare, 1), gs::kRefused);
+  EXPECT_EQ(channel.QueryLeave(err), 1);  // no game runs: leaving is allowed
+  channel.Disconnect();
 }
 
 }  // namespace
