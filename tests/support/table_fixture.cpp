@@ -218,26 +218,33 @@ int TableTestWnd::ShowQuitBox(const char* text, int seconds, int style, const ch
 
 // ---- the scene -------------------------------------------------------------------------------------
 
-// The panel scene on the fixture's headless platform: its manual clock moves
-// with the ticks, and glyphs are boxes, as on the widget bed.
+// The panel scene; on the fixture's headless platform its manual clock moves
+// with the ticks and glyphs are boxes, as on the widget bed.
 class TableFixtureScene : public PanelScene<WidgetEngine> {
  public:
-  TableFixtureScene(HeadlessPlatform& platform, int width, int height, CViewObject* root)
+  TableFixtureScene(HeadlessPlatform* platform, int width, int height, CViewObject* root)
       : PanelScene<WidgetEngine>(width, height, root), platform_(platform) {
-    plat::use_box_glyphs_for_test();
+    if (platform_) plat::use_box_glyphs_for_test();
   }
 
  protected:
-  void AdvanceTime(uint32_t ms) override { platform_.clock().advance(ms); }
+  void AdvanceTime(uint32_t ms) override {
+    if (platform_)
+      platform_->clock().advance(ms);
+    else
+      PanelScene<WidgetEngine>::AdvanceTime(ms);
+  }
 
  private:
-  HeadlessPlatform& platform_;
+  HeadlessPlatform* platform_;
 };
 
-TableFixture::TableFixture(int width, int height) : app_(std::make_unique<TableTestApp>()) {
+TableFixture::TableFixture(int width, int height, bool headless)
+    : platform_(headless ? std::make_unique<HeadlessPlatform>() : nullptr),
+      app_(std::make_unique<TableTestApp>()) {
   window_ = new TableTestWnd(app_.get(), &app_->journal);
   app_->AttachTableWnd(window_);
-  scene_ = std::make_unique<TableFixtureScene>(platform_, width, height, window_);
+  scene_ = std::make_unique<TableFixtureScene>(platform_.get(), width, height, window_);
   for (const std::string& sound : TableSounds()) scene_->AddSound(sound);
   scene_->Frames(1);
 }

@@ -127,13 +127,17 @@ class TableFixtureScene;
 
 class TableFixture {
  public:
-  // A window of that size; the game view comes with MakeView.
-  explicit TableFixture(int width = 1024, int height = 768);
+  // A window of that size; the game view comes with MakeView.  With
+  // `headless` the fixture brings its own headless platform (manual clock,
+  // box glyphs); without it the caller has started a backend already (a
+  // display test), and time passes for real.
+  explicit TableFixture(int width = 1024, int height = 768, bool headless = true);
   ~TableFixture();
   TableFixture(const TableFixture&) = delete;
   TableFixture& operator=(const TableFixture&) = delete;
 
-  HeadlessPlatform& platform() { return platform_; }
+  // The fixture's own platform; only with `headless`.
+  HeadlessPlatform& platform() { return *platform_; }
   TableTestApp& app() { return *app_; }
   TableJournal& journal() { return app_->journal; }
   RecordingRequester& requester() { return app_->requester; }
@@ -154,7 +158,7 @@ class TableFixture {
  private:
   void AttachView(CViewObject* view);
 
-  HeadlessPlatform platform_;  // first: the application reads the platform
+  std::unique_ptr<HeadlessPlatform> platform_;  // first: the application reads it
   std::unique_ptr<TableTestApp> app_;
   TableTestWnd* window_ = nullptr;  // the engine's root, owned by it
   std::unique_ptr<TableFixtureScene> scene_;
