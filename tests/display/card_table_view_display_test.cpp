@@ -52,7 +52,8 @@ class ViewScene {
   test::TableFixture t{kW, kH, false};
 };
 
-TEST(CardTableViewDisplay, TheTableOnTheXServerMatchesItsHeadlessRender) {
+// Run with the table window's cases, on a server of a desktop's size.
+TEST(TableWindowDisplay, TheCardTableViewOnTheXServerMatchesItsHeadlessRender) {
   const test::Rgb expected = test::DrawHeadless<ViewScene>();
   ASSERT_EQ(expected.size(), size_t(kW * kH));
   const test::Rgb shown = test::ShowOnXServer<ViewScene>(kW, kH, expected);

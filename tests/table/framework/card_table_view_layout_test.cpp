@@ -233,3 +233,15 @@ TEST_F(LayoutTest, ArrangingTheTableClearsItAndSeatsTheSeatedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, InitialisationPutsTheOwnUserOnTheOwnBoard) {
+  Make(3);
+  view->Boards[0]->Detach();
+  view->OnInitDone();
+  EXPECT_EQ(view->Boards[0]->GetChair(), 3);
+  EXPECT_EQ(view->Replay, nullptr) << "no replay object outside replay mode";
+}
+
+}  // namespace
