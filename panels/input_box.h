@@ -27,6 +27,7 @@ class CInputBox : public CPanelObject {
 
   virtual void Build();
   // Negative sizes are ignored (both must be 0 or more); 0 is the picture's.
+  using CEngineObject::SetSize;
   virtual void SetSize(int32_t width, int32_t height);
   virtual void SetWidth(int32_t width);
   virtual void SetHeight(int32_t height);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kStateNone = 0;
+[[maybe_unused]] constexpr int kStateNone = 0;
 constexpr int kStateOut = 1;     // passed, passed over for the rest of the round
 constexpr int kStatePassed = 2;  // passed since the last play
 constexpr int kStatePlayed = 3;  // made the last play

@@ -48,7 +48,8 @@ bool ReadPlay(CCardRulesTable& rules, int chair, const int* cards, int n, PlayRe
 }
 
 // A lead: every card of one rank the chair holds, the rank drawn at random.
-bool ChooseLead(CCardRulesTable& rules, int chair, PlayRecord* play) {
+bool ChooseLead(CCardRulesTable& rules, int chair, PlayRecord* play,
+                const SeatRandom& randomBelow) {
   int hand[kComboCards];
   const int n = HeldCards(rules, chair, hand);
   int ranks[kHistogramLength];
@@ -59,7 +60,7 @@ bool ChooseLead(CCardRulesTable& rules, int chair, PlayRecord* play) {
   for (int r = 1; r < kHistogramLength; ++r)
     if (h[r] > 0) ranks[count++] = r;
   if (count == 0) return false;
-  const int start = int(plat::random_below(uint32_t(count)));
+  const int start = int(randomBelow(uint32_t(count)));
   for (int k = 0; k < count; ++k) {
     const int rank = ranks[(start + k) % count];
     int cards[kComboCards];
@@ -92,6 +93,24 @@ bool ChooseFollow(CCardRulesTable& rules, int chair, const CardCombination& tabl
 
 
 }  // namespace
+
+SeatChoice ChooseSeatAction(CCardRulesTable& rules, int chair, int passPercent,
+                            const SeatRandom& randomBelow, PlayRecord* play, PassRecord* pass) {
+  if (!rules.IsValidChair(chair) || rules.GetChairCardCount(chair) == 0)
+    return SeatChoice::kNone;
+  const TableStateArea* state = rules.GetStateArea();
+  if (state->lastPlayChair == -1)
+    return ChooseLead(rules, chair, play, randomBelow) ? SeatChoice::kPlay : SeatChoice::kNone;
+  CardCombination table;
+  std::memcpy(&table, state->lastPlay, sizeof table);
+  if (ChooseFollow(rules, chair, table, play) &&
+      int(randomBelow(100)) >= passPercent)
+    return SeatChoice::kPlay;
+  std::memset(pass, 0, sizeof *pass);
+  pass->chair = chair;
+  pass->kind = int(randomBelow(2));
+  return rules.CanPass(*pass) ? SeatChoice::kPass : SeatChoice::kNone;
+}
 
 std::string DescribeCard(int code) {
   if (code < 0 || code >= 216) return "?";
@@ -133,25 +152,19 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
     if (!rules.IsValidChair(chair) || rules.GetChairCardCount(chair) == 0)
       return res.code = kSimulateNoAction;
     const TableStateArea* state = rules.GetStateArea();
-    const bool leading = state->lastPlayChair == -1;
     SimulatedAction action;
     action.chair = chair;
     bool finishedBefore[kChairs];
     for (int c = 0; c < kChairs; ++c) finishedBefore[c] = rules.finishRecord[c].finished != 0;
 
+    (void)state;
     PlayRecord play;
-    bool playing = false;
-    if (leading) {
-      playing = ChooseLead(rules, chair, &play);
-      if (!playing) return res.code = kSimulateNoAction;
-    } else {
-      CardCombination table;
-      std::memcpy(&table, state->lastPlay, sizeof table);
-      playing = ChooseFollow(rules, chair, table, &play) &&
-                int(plat::random_below(100)) >= options.passPercent;
-    }
+    PassRecord pass;
+    const SeatChoice choice = ChooseSeatAction(rules, chair, options.passPercent,
+                                               plat::random_below, &play, &pass);
+    if (choice == SeatChoice::kNone) return res.code = kSimulateNoAction;
 
-    if (playing) {
+    if (choice == SeatChoice::kPlay) {
       rules.OnPlay(play);
       if (rules.statusBits & kStatusAnswer) {
         // Nobody takes up the offer: the play stands and the turn moves on.
@@ -165,11 +178,6 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
       action.roundOver = play.roundOver != 0;
       ++res.plays;
     } else {
-      PassRecord pass;
-      std::memset(&pass, 0, sizeof pass);
-      pass.chair = chair;
-      pass.kind = int(plat::random_below(2));
-      if (!rules.CanPass(pass)) return res.code = kSimulateNoAction;
       rules.OnPass(pass);
       action.pass = true;
       action.passKind = pass.kind;

@@ -44,6 +44,21 @@ inline constexpr int kSimulateStartRefused = -1;
 inline constexpr int kSimulateNoAction = -2;  // the chair to act had nothing legal
 inline constexpr int kSimulateTooLong = -3;
 
+// What a seat does at its turn: a play, a pass, or nothing legal.
+enum class SeatChoice { kPlay, kPass, kNone };
+// A random number below n (0 when n is 0).
+using SeatRandom = std::function<uint32_t(uint32_t)>;
+
+// The seat's choice at its turn, as the simulator's seats and the game
+// server's robots make it: a lead is every card of one rank it holds (the
+// rank drawn at random, one card when the whole rank makes no play); a
+// follow is the finders' play of the table's card count, let go with
+// `passPercent` percent chance; otherwise a pass of a random kind.  Fills
+// `play` (chair and combination) or `pass` (chair and kind) to match; the
+// rules object is only read.
+SeatChoice ChooseSeatAction(CCardRulesTable& rules, int chair, int passPercent,
+                            const SeatRandom& randomBelow, PlayRecord* play, PassRecord* pass);
+
 using SimulationObserver = std::function<void(const SimulatedAction&)>;
 
 // Plays one game on the rules object: seats six users on first use, resets

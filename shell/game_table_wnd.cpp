@@ -223,7 +223,7 @@ void CGameTableWnd::CreateFrame() {
 
 void CGameTableWnd::PlaceWindowButtons(int32_t W, int32_t yc) {
   auto width = [](CButtonControl* b) { return b ? int32_t(b->GetWidth()) : 0; };
-  auto place = [this, yc](CButtonControl* b, double x) {
+  auto place = [yc](CButtonControl* b, double x) {
     if (!b) return;
     b->SetZ(kFrameTopDepth + 0.1);
     b->MoveTo(std::round(x), yc);

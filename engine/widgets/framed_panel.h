@@ -51,6 +51,7 @@ class CFramedPanel : public CPanelObject {
   virtual void SetTitle(const char* text);
   virtual void SetTemplate(const ImageFrameRecord* frame);
   virtual void ComputeSlices(int32_t w, int32_t h);
+  using CEngineObject::Resize;
   virtual void Resize(int32_t w, int32_t h);
   virtual void DrawTitle();
   virtual void Layout();

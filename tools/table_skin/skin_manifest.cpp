@@ -67,7 +67,6 @@ constexpr SkinRow kPictures[] = {
     {"btn_redcrossEx", K::button, 20, 20, 0, kRed, kWhite, "×", C},
     {"bit_playerdetail", K::board, 320, 340, 1, kNight, kGold, "玩家信息", C},
     {"btn_buycharacter", K::button, 96, 28, 0, kGreen, kWhite, "购买形象", C},
-    {"PlayerBoardSmall", K::board, 200, 120, 1, kPaper, kWood, "", C},
     {"wzf疑问", K::icon, 48, 48, 1, 0x40A0F0, kInk, "？", C},
     {"wzf打牌", K::icon, 48, 48, 1, kGreen, kWhite, "牌", C},
     {"wzf大哭", K::icon, 48, 48, 1, 0xE0A040, kWhite, "哭", C},
@@ -168,6 +167,24 @@ constexpr SkinRow kPictures[] = {
     {"保险箱按钮", K::button, 96, 28, 0, 0xD8ECF0, 0x2D22, "", C},
     {"快速设银图标", K::icon, 16, 16, 1, kGold, kWoodDark, "设", C},
     {"保险箱图标", K::icon, 16, 16, 1, kGreen, kWhite, "箱", C},
+    // ---- the card table: cards of four sizes and the player boards -------------
+    {"牌背面50x68", K::card_back, 50, 68, 1, 0x9C4A20, 0xE0C890, "", C},
+    {"牌背面71x96", K::card_back, 71, 96, 1, 0x9C4A20, 0xE0C890, "", C},
+    {"牌背面82x110", K::card_back, 82, 110, 1, 0x9C4A20, 0xE0C890, "", C},
+    {"牌背面98x132", K::card_back, 98, 132, 1, 0x9C4A20, 0xE0C890, "", C},
+    {"牌正面50x68", K::card_faces, 50, 68, 54, 0, 0, "", C},
+    {"牌正面71x96", K::card_faces, 71, 96, 54, 0, 0, "", C},
+    {"牌正面82x110", K::card_faces, 82, 110, 54, 0, 0, "", C},
+    {"牌正面98x132", K::card_faces, 98, 132, 54, 0, 0, "", C},
+    // The name plate: normal, this seat's turn, the pointer over it; the
+    // shell's small detail board keeps its height as a margin.
+    {"PlayerBoardSmall", K::plate, 176, 48, 3, kNight, kGold, "", C},
+    {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
+    {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
+    {"animation_Ready", K::animation, 96, 40, 4, kWhite, kGreen, "准备", C},
+    {"digit_restcard", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
+    {"word_zhang", K::glyphs, 24, 18, 0, kGold, 0, "张", C},
+    {"Player_MatchScore", K::progress, 96, 18, 2, kWoodDark, kGold, "", C},
 };
 
 constexpr SkinSound kSounds[] = {
@@ -177,6 +194,16 @@ constexpr SkinSound kSounds[] = {
     {"Snd_GameWin", 1046, 0.6, C},
     {"SndSelectBlock", 1568, 0.05, C}, {"SndFa", 523, 0.3, C},
     {"snd_msg", 988, 0.2, C},  // the safe box's opener names it so
+    // The card table's.
+    {"Snd_Start", 784, 0.3, C},        {"Snd_DealCard", 1400, 0.03, C},
+    {"Snd_DealOver", 1200, 0.12, C},   {"Snd_HitCard", 1600, 0.03, C},
+    {"Snd_MoveCard", 1500, 0.04, C},   {"Snd_Throw", 700, 0.12, C},
+    {"Snd_Throw_2", 740, 0.12, C},     {"Snd_Pass", 440, 0.2, C},
+    {"Snd_Bomb4", 220, 0.4, C},        {"Snd_Bomb5", 200, 0.45, C},
+    {"Snd_Bomb6", 180, 0.5, C},        {"Snd_Bomb78", 160, 0.6, C},
+    {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
+    {"Snd_lose", 330, 0.5, C},         {"Snd_standoff", 523, 0.4, C},
+    {"snd_sort", 1760, 0.05, C},
 };
 
 // The faces' colours, taken in turn.

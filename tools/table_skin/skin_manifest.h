@@ -31,6 +31,10 @@ enum class SkinKind {
               // the centre's colour (a framed panel's template)
   rows,       // list rows: frame 0 lit, then the colour light and dark, then paler
               // light and dark
+  card_back,  // a card's back: a lattice inside a white margin
+  card_faces, // 54 card faces, frame f: suit f / 13 (diamonds, clubs, hearts, spades),
+              // rank f % 13 (the two to the ace); 52 the small joker, 53 the big one
+  plate,      // a name plate: frame 0 plain, 1 lit (the turn), 2 lighter (the pointer)
 };
 
 struct SkinRow {

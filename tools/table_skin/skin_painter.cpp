@@ -307,6 +307,102 @@ void PaintRow(Frame& f, const SkinRow& r, int frame) {
   f.Fill(0, f.height() - 1, f.width(), f.height(), Darker(base, 0.35));
 }
 
+// A card's back: a white rounded card with, inside a margin, a lattice of
+// the colour and the accent.
+void PaintCardBack(Frame& f, const SkinRow& r) {
+  const int w = f.width(), h = f.height();
+  const int radius = std::max(3, w / 12);
+  f.Plate(0, 0, w, h, radius, 0xFFFFFF, 0xF0F0F0, 0x606060);
+  const int m = std::max(3, w / 14);
+  const int cell = std::max(6, w / 6);
+  for (int y = m; y < h - m; ++y) {
+    for (int x = m; x < w - m; ++x) {
+      if (!Frame::InRounded(x, y, m, m, w - m, h - m, std::max(1, radius - 2))) continue;
+      const int u = (x - m + y - m) % cell, v = (x - m - (y - m) + 4 * cell * h) % cell;
+      const bool line = u == 0 || v == 0;
+      f.Set(x, y, line ? r.accent : Mix(r.colour, Lighter(r.colour, 0.3), double(y - m) / h));
+    }
+  }
+}
+
+// Is (px, py), in a box of side s centred at (cx, cy), on the suit's shape?
+// Suits: 0 diamonds, 1 clubs, 2 hearts, 3 spades.
+bool OnSuit(int suit, double px, double py, double cx, double cy, double s) {
+  const double x = (px - cx) / s, y = (py - cy) / s;  // -0.5 .. 0.5
+  const auto disc = [&](double ox, double oy, double radius) {
+    return (x - ox) * (x - ox) + (y - oy) * (y - oy) <= radius * radius;
+  };
+  switch (suit) {
+    case 0:
+      return std::abs(x) / 0.36 + std::abs(y) / 0.5 <= 1.0;
+    case 1:
+      return disc(0, -0.22, 0.2) || disc(-0.22, 0.08, 0.2) || disc(0.22, 0.08, 0.2) ||
+             (std::abs(x) <= 0.05 + (y - 0.05) * 0.35 && y >= 0.0 && y <= 0.48);
+    case 2:
+      return disc(-0.2, -0.18, 0.23) || disc(0.2, -0.18, 0.23) ||
+             (y >= -0.18 && y <= 0.48 && std::abs(x) <= 0.42 * (0.48 - y) / 0.66);
+    default:
+      return disc(-0.2, 0.12, 0.21) || disc(0.2, 0.12, 0.21) ||
+             (y <= 0.12 && y >= -0.48 && std::abs(x) <= 0.42 * (y + 0.48) / 0.6) ||
+             (std::abs(x) <= 0.05 + (y - 0.15) * 0.35 && y >= 0.15 && y <= 0.48);
+  }
+}
+
+void DrawSuit(Frame& f, int suit, double cx, double cy, double side, uint32_t colour) {
+  const int x0 = int(std::floor(cx - side / 2)), y0 = int(std::floor(cy - side / 2));
+  const int x1 = int(std::ceil(cx + side / 2)), y1 = int(std::ceil(cy + side / 2));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (OnSuit(suit, x + 0.5, y + 0.5, cx, cy, side)) f.Set(x, y, colour);
+}
+
+// A card's face: the rank and a small suit in the top-left corner and again
+// in the bottom-right one, and a large suit in the middle; the jokers say so
+// in large characters.
+void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
+  static constexpr const char* kRanks[13] = {"2", "3", "4",  "5", "6", "7", "8",
+                                             "9", "10", "J", "Q", "K", "A"};
+  constexpr uint32_t kBlack = 0x202020, kRedInk = 0x2020C8;
+  const int w = f.width(), h = f.height();
+  f.Plate(0, 0, w, h, std::max(3, w / 12), 0xFFFFFF, 0xF4F4F4, 0x606060);
+  const int index_size = std::clamp(h / 6, 9, 22);
+  if (frame >= 52) {
+    const uint32_t ink = frame == 53 ? kRedInk : kBlack;
+    Caption(t, f, frame == 53 ? "大" : "小", w / 2.0, h * 0.36, std::clamp(w / 2, 12, 40), ink,
+            true);
+    Caption(t, f, "王", w / 2.0, h * 0.66, std::clamp(w / 2, 12, 40), ink, true);
+    Caption(t, f, "J", w * 0.16, index_size * 0.8, index_size, ink, true);
+    return;
+  }
+  const int suit = frame / 13;
+  const uint32_t ink = suit == 0 || suit == 2 ? kRedInk : kBlack;
+  const std::string rank = kRanks[frame % 13];
+  const double corner_x = std::max(6.0, w * 0.17);
+  Caption(t, f, rank, corner_x, index_size * 0.75, index_size, ink, true);
+  DrawSuit(f, suit, corner_x, index_size * 1.75, index_size * 0.85, ink);
+  // The bottom-right corner: the same index.
+  Caption(t, f, rank, w - corner_x, h - index_size * 0.75, index_size, ink, true);
+  DrawSuit(f, suit, w - corner_x, h - index_size * 1.75, index_size * 0.85, ink);
+  DrawSuit(f, suit, w / 2.0, h / 2.0, std::min(w, h) * 0.5, ink);
+  (void)r;
+}
+
+// A name plate: a dark rounded plate with a light rim; the turn's frame has
+// a gold rim and a warmer face, the pointer's a lighter one.
+void PaintPlate(Frame& f, const SkinRow& r, int frame) {
+  uint32_t face = r.colour, rim = Lighter(r.colour, 0.4);
+  if (frame == 1) {
+    face = Mix(r.colour, r.accent, 0.35);
+    rim = r.accent;
+  } else if (frame == 2) {
+    face = Lighter(r.colour, 0.2);
+    rim = Lighter(r.colour, 0.6);
+  }
+  const int w = f.width(), h = f.height();
+  f.Plate(0, 0, w, h, h / 4, Lighter(face, 0.2), face, rim);
+  f.Plate(2, 2, w - 2, h - 2, std::max(1, h / 4 - 2), Lighter(face, 0.2), face, rim);
+}
+
 }  // namespace
 
 SkinBitmap SkinPainter::Paint(const SkinRow& row) {
@@ -341,6 +437,9 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::arrow: PaintArrow(f, row, i); break;
       case SkinKind::dialog: PaintDialog(f, row, i); break;
       case SkinKind::rows: PaintRow(f, row, i); break;
+      case SkinKind::card_back: PaintCardBack(f, row); break;
+      case SkinKind::card_faces: PaintCardFace(text_, f, row, i); break;
+      case SkinKind::plate: PaintPlate(f, row, i); break;
     }
   }
   return out;

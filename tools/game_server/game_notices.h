@@ -1,0 +1,169 @@
+// The bodies of the notifications that carry a game of this table to the
+// clients: the start block, plays and passes, the game-over record, the full
+// table record, and the game messages of the declarations, burning and
+// tribute.  The server sends them and the sample-replay writer records them;
+// both build them here, so a replay shows what a live table shows.
+//
+// The rules object keeps some words of its records for its own bookkeeping;
+// the client reads the same words with the card table's meanings (phase
+// flags, revolution, 宣 and 开 flags, burn choices, the tribute words, the
+// leader).  `CardTableWords` carries those, and the encoders write them over
+// the rules' values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "rules/card_rules_records.h"
+#include "rules/card_rules_table.h"
+#include "rules/table_record.h"
+
+namespace game_server {
+
+using Bytes = std::vector<uint8_t>;
+
+// One notification: its id and its body.
+struct Notice {
+  uint32_t id = 0;
+  Bytes body;
+};
+
+// Notification ids.
+constexpr uint32_t kNoticeReady = 201160;
+constexpr uint32_t kNoticeRoundStart = 211040;
+constexpr uint32_t kNoticeRoundOver = 211080;
+constexpr uint32_t kNoticeTableRecord = 211160;
+constexpr uint32_t kNoticePlayerOffline = 211240;
+constexpr uint32_t kNoticePlay = 221170;
+constexpr uint32_t kNoticePass = 223100;
+constexpr uint32_t kNoticeGameMessage = 229500;
+constexpr uint32_t kNoticeLookOnAsk = 229550;
+constexpr uint32_t kNoticeLookOnAnswer = 229570;
+constexpr uint32_t kNoticeShowCards = 229580;
+
+// Game message ids.
+constexpr uint32_t kMsgPlayerBack = 19840324;
+constexpr uint32_t kMsgPresent = 19840325;
+constexpr uint32_t kMsgClockStop = 19840327;
+constexpr uint32_t kMsgAutoPlayOn = 19840329;
+constexpr uint32_t kMsgAutoPlayOff = 19840330;
+constexpr uint32_t kMsgBuyThreeDone = 19840341;
+constexpr uint32_t kMsgTribute = 19840342;
+constexpr uint32_t kMsgReturnTribute = 19840343;
+constexpr uint32_t kMsgDeclare = 19840344;
+constexpr uint32_t kMsgRevolution = 19840345;
+constexpr uint32_t kMsgClaimLead = 19840346;
+constexpr uint32_t kMsgBurn = 19840347;
+constexpr uint32_t kMsgBurnAsk = 19840348;
+
+// The card table's phase flags (start-block word 15).
+constexpr int32_t kPhaseRunning = 0x1;
+constexpr int32_t kPhasePlay = 0x100;
+constexpr int32_t kPhaseRevolution = 0x40000;
+constexpr int32_t kPhaseClaimLead = 0x80000;
+constexpr int32_t kPhaseDeclare = 0x100000;
+constexpr int32_t kPhaseTribute = 0x200000;
+constexpr int32_t kPhaseReturn = 0x400000;
+constexpr int32_t kPhaseBurn = 0x800000;
+
+// Tribute kinds: what is paid (in a tribute notice) and what is returned.
+constexpr int32_t kTributeFall = 5;  // 落贡
+constexpr int32_t kReturnFall = 9;
+
+constexpr size_t kStartBlockBytes = sizeof(TableStartBlock);  // 356
+constexpr size_t kTableRecordBytes = sizeof(TableRecord);     // 9832
+constexpr size_t kGameOverBytes = 1800;
+constexpr size_t kPlayNoticeBytes = 320;
+constexpr size_t kPassNoticeBytes = 56;
+constexpr size_t kTableStateBytes = sizeof(TableStateRecord);  // 1096
+
+// The words of the records that the card table reads with its own meaning.
+struct CardTableWords {
+  int32_t phaseFlags = 0;       // start word 15
+  int32_t actingChair = -1;     // start word 14
+  int32_t turnSeconds = 20;     // start word 16
+  int32_t declareSeconds = 15;  // start word 81 (also the burn time)
+  int32_t returnSeconds = 15;   // start word 82
+  int32_t tributeSeconds = 15;  // start word 83
+  int32_t revolutionSeconds = 10;  // start word 84
+  int32_t redealCode = 0;       // start word 85 in a start block
+  int32_t elapsedSeconds = 0;   // start word 85 in a full record
+  std::array<int32_t, 6> revolution{};   // record 0x2188
+  std::array<int32_t, 6> declared{};     // record 0x21E8 (宣)
+  std::array<int32_t, 6> opened{};       // record 0x2200 (开)
+  int32_t tributeKind = 0;      // record 0x2218
+  int32_t returnKind = 0;       // record 0x221C
+  std::array<int32_t, 23> returnRecord{};  // record 0x24A8; word 14 the count
+  std::array<int32_t, 6> burnChoice{};   // record 0x250C
+  int32_t leader = -1;          // record 0x2524
+};
+
+// 211040: the start block for one chair (an onlooker's without cards), its
+// word 15 the card table's phase flags and word 85 the redeal code.
+Bytes EncodeStartBlock(CCardRulesTable& rules, int chair, bool onlooker,
+                       const CardTableWords& words);
+// 210210 / 210220 / 211160: the whole table record for a chair (`onlooker`:
+// every held card hidden), start word 85 the elapsed seconds.
+Bytes EncodeTableRecord(CCardRulesTable& rules, int chair, bool onlooker,
+                        const CardTableWords& words);
+// 210200: the table-state block before a game.
+Bytes EncodeTableState(CCardRulesTable& rules);
+// 221170: an accepted play as the rules wrote it back, with the turn time of
+// the next chair (word 7).  A finish of the player (its place) goes in word
+// 6 unless the rules gave a code there already.
+Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace);
+// 223100: an accepted pass as the rules wrote it back; word 8 the turn time.
+Bytes EncodePassNotice(const PassRecord& pass, int turnSeconds);
+// 211080: the rules' game result with the card table's words: 104 the next
+// base, 414 1 only when one team took places 1 to 3, 421 0, 446 and 447 0.
+Bytes EncodeGameOver(const int32_t* result, size_t words, int32_t nextBase);
+// 201160: the chair that pressed start, in word 3 (16 bytes).
+Bytes EncodeReady(int chair);
+// 229500: a game message with its 20-byte header.
+Bytes EncodeGameMessage(int32_t roomId, int32_t userId, uint32_t messageId, const Bytes& body);
+
+// Game message bodies (little-endian words at the offsets the card table
+// reads).
+struct DeclareNotice {
+  int32_t chair = 0, choice = 0, phaseOver = 0, nextStep = 0, nextChair = -1;
+};
+struct RevolutionNotice {
+  int32_t chair = 0, choice = 0, nextChair = -1, stepA = 0, stepB = 0, takesEffect = 0,
+          leader = -1;
+};
+struct ClaimLeadNotice {
+  int32_t chair = 0, choice = 0, phaseOver = 0, nextChair = -1, leader = -1;
+};
+struct BurnNotice {
+  int32_t chair = 0, burned = 0, clearTable = 0, undecided = 0, lifted = 0, nextChair = -1;
+  std::array<int32_t, 6> stillToAnswer{};
+};
+struct BurnAskNotice {
+  std::array<int32_t, 6> mayBurn{};
+  int32_t playChair = -1;
+};
+// One 落贡 payment: `card` from `giver` to `receiver`, who then returns
+// `returnCount` cards.
+struct TributeNotice {
+  int32_t giver = 0, receiver = 0, card = -1, returnCount = 1;
+};
+struct ReturnTributeNotice {
+  int32_t chair = 0, receiver = 0, kind = kReturnFall;
+  std::vector<int32_t> cards;  // at most 10
+  int32_t nextChair = -1;      // the chair that acts once the return is over
+};
+
+Bytes Encode(const DeclareNotice& n);      // 20 bytes
+Bytes Encode(const RevolutionNotice& n);   // 28
+Bytes Encode(const ClaimLeadNotice& n);    // 24
+Bytes Encode(const BurnNotice& n);         // 56
+Bytes Encode(const BurnAskNotice& n);      // 28
+Bytes Encode(const TributeNotice& n);      // 192
+Bytes Encode(const ReturnTributeNotice& n);  // 92
+
+// Little-endian word access on a body.
+int32_t BodyWord(const Bytes& body, size_t index);
+void SetBodyWord(Bytes& body, size_t index, int32_t value);
+
+}  // namespace game_server
