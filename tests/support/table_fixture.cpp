@@ -1,8 +1,11 @@
 #include "tests/support/table_fixture.h"
 
 #include "platform/gbk.h"
+#include "platform/journal.h"
 #include "platform/glyph_source.h"
 #include "tests/support/default_skin_table_wnd.h"
+#include "tests/support/pack_writer.h"
+#include "tests/support/sound_writer.h"
 
 namespace test {
 
@@ -122,40 +125,27 @@ void TableTestApp::SeatTable(int own, bool looker) {
 
 // ---- the window ----------------------------------------------------------------------------------
 
-const std::vector<SkinPicture>& TablePictures() {
-  static const std::vector<SkinPicture> pictures = {
-      {"bit_BkgPattern", 64, 64, 1},
-      {"digiti_Clock", 14, 20, 10},
-      {"digit_Pen", 12, 16, 12},
-      {"digit_Pen2", 12, 16, 10},
-      {"过牌提示", 90, 24, 1},
-      {"waitsolo", 160, 40, 4},
-      {"btn_StartGame", 96, 40, 4},
-      {"btnThrow", 64, 30, 4},
-      {"btnPass", 64, 30, 4},
-      {"btnRemaind", 64, 30, 4},
-      {"btn_Sort1", 26, 26, 4},
-      {"btn_Sort2", 26, 26, 4},
-      {"btn_Sort3", 26, 26, 4},
-      {"btn_SortBomb", 26, 26, 4},
-      {"btn_SortBig", 26, 26, 4},
-      {"btn_SortSmall", 26, 26, 4},
-      {"btn_SortType", 26, 26, 4},
-      {"btn_AutoPlay", 66, 28, 4},
-      {"btn_CancelAutoPlay", 66, 28, 4},
-      {"btn_CheckResult", 66, 28, 4},
-      {"btn_AskCardView", 66, 32, 4},
-      {"牌背面50x68", 50, 68, 1},
-      {"牌背面71x96", 71, 96, 1},
-      {"牌背面82x110", 82, 110, 1},
-      {"牌背面98x132", 98, 132, 1},
-      {"牌正面50x68", 50, 68, 54},
-      {"牌正面71x96", 71, 96, 54},
-      {"牌正面82x110", 82, 110, 54},
-      {"牌正面98x132", 98, 132, 54},
-  };
-  return pictures;
+namespace {
+
+// The fixture's sounds last 300, 310, ... ms: how a play is told apart.
+uint32_t SoundLength(size_t index) { return 300 + 10 * uint32_t(index); }
+
+const std::vector<uint8_t>& TableSoundPack() {
+  static const std::vector<uint8_t> pack = [] {
+    PackWriter writer;
+    for (size_t i = 0; i < TableSounds().size(); ++i) {
+      ToneSpec tone;
+      tone.rate = 8000;
+      tone.frames = SoundLength(i) * 8;
+      const std::vector<uint8_t> wav = make_wav(tone);
+      writer.add(TableSounds()[i] + ".sound", ".wav", std::string(wav.begin(), wav.end()));
+    }
+    return writer.build();
+  }();
+  return pack;
 }
+
+}  // namespace
 
 const std::vector<std::string>& TableSounds() {
   static const std::vector<std::string> sounds = {"SndTouchButton", "SndHitButton",
@@ -179,20 +169,16 @@ class JournalHost : public CViewObject {
   TableJournal* journal_;
 };
 
-const std::vector<uint8_t>& TablePack() {
-  static const std::vector<uint8_t> pack = SkinPack(TablePictures());
-  return pack;
-}
-
 }  // namespace
 
 TableTestWnd::TableTestWnd(TableTestApp* app, TableJournal* journal)
     : CGameTableWnd(app), journal_(journal) {}
 
 void TableTestWnd::LoadSkins() {
+  // First: the first pack to supply a name wins over the skin's own.
+  LoadPackMemory(TableSoundPack().data(), uint32_t(TableSoundPack().size()));
   for (const std::vector<uint8_t>& pack : DefaultSkinPacks())
     LoadPackMemory(pack.data(), uint32_t(pack.size()));
-  LoadPackMemory(TablePack().data(), uint32_t(TablePack().size()));
 }
 
 void TableTestWnd::CreateChildren() { SetSubSystem(new JournalHost(journal_)); }
@@ -245,7 +231,6 @@ TableFixture::TableFixture(int width, int height, bool headless)
   window_ = new TableTestWnd(app_.get(), &app_->journal);
   app_->AttachTableWnd(window_);
   scene_ = std::make_unique<TableFixtureScene>(platform_.get(), width, height, window_);
-  for (const std::string& sound : TableSounds()) scene_->AddSound(sound);
   scene_->Frames(1);
 }
 
@@ -257,6 +242,26 @@ void TableFixture::AttachView(CViewObject* view) {
   window_->SetGameView(view);
   window_->LayoutChildren();
   scene_->Frames(1);
+}
+
+std::vector<std::string> TableFixture::TakeSounds() {
+  std::vector<std::pair<int64_t, std::string>> streams;  // handle, name
+  std::vector<std::string> played;
+  for (const plat::JournalEntry& e : plat::Journal::entries(plat::JournalKind::sound)) {
+    if (e.text == "create" && e.values.size() == 2) {
+      for (size_t i = 0; i < TableSounds().size(); ++i)
+        if (int64_t(SoundLength(i)) == e.values[1]) streams.emplace_back(e.values[0], TableSounds()[i]);
+    } else if (e.text == "play" && !e.values.empty()) {
+      std::string name = "?";
+      for (const auto& [handle, known] : streams)
+        if (handle == e.values[0]) name = known;
+      played.push_back(name);
+    }
+  }
+  std::vector<std::string> fresh(played.begin() + std::ptrdiff_t(std::min(played.size(), sounds_taken_)),
+                                 played.end());
+  sounds_taken_ = played.size();
+  return fresh;
 }
 
 std::vector<std::string> TableFixture::TakeJournal() {

@@ -1,6 +1,6 @@
 // The scene every card-table test plays in: the panel harness's scene and
 // recording object on the headless platform, under a table window dressed in
-// the project's default skin and the table's sample pictures, with the real
+// the project's default skin (the table's pictures among it), with the real
 // game application (identity, room flags, users and settings set by the
 // test), a request sender that records every request and plays scripted
 // answers, and one journal in which the application and the window write
@@ -99,7 +99,7 @@ class TableTestApp : public CGameApp {
   void SetRoomOptions(uint32_t options) { GetRoomInfo().roomOptions = int32_t(options); }
 };
 
-// The table window of the tests: the default skin and the sample pictures,
+// The table window of the tests: the default skin,
 // a side-bar host that writes system lines to the journal ("line <text>"),
 // boxes written to the journal ("box <text>|<seconds>|<style>|<face>",
 // "quit <text>|<seconds>|<style>|<face>") before they show; no game view
@@ -118,9 +118,8 @@ class TableTestWnd : public CGameTableWnd {
   bool in_quit_box_ = false;
 };
 
-// The sample pictures of the table that the view and its parts load, and the
-// sounds it plays.
-const std::vector<SkinPicture>& TablePictures();
+// The sounds the view plays: the window loads them before the skin, each of
+// its own length, so that TableFixture::TakeSounds can tell which played.
 const std::vector<std::string>& TableSounds();
 
 class TableFixtureScene;
@@ -154,6 +153,9 @@ class TableFixture {
   }
   // The journal's lines since the last call.
   std::vector<std::string> TakeJournal();
+  // Names of the sounds started since the last call ("?" for one not among
+  // TableSounds).
+  std::vector<std::string> TakeSounds();
 
  private:
   void AttachView(CViewObject* view);
@@ -163,6 +165,7 @@ class TableFixture {
   TableTestWnd* window_ = nullptr;  // the engine's root, owned by it
   std::unique_ptr<TableFixtureScene> scene_;
   size_t journal_taken_ = 0;
+  size_t sounds_taken_ = 0;
 };
 
 }  // namespace test

@@ -341,7 +341,7 @@ TEST_F(CardTest, ASelectButtonPressedTwiceLowersTheCardsAndForgetsItself) {
   EXPECT_EQ(view->calls,
             (std::vector<std::string>{"clear", "count 3", "clear", "type 524288 1", "count 4",
                                       "count 5", "count 6", "count 7", "count 8"}));
-  EXPECT_EQ(t.scene().TakeSounds(),
+  EXPECT_EQ(t.TakeSounds(),
             (std::vector<std::string>{"Snd_HitCard", "Snd_HitCard", "Snd_HitCard",
                                       "Snd_HitCard"}));
 }
@@ -375,7 +375,7 @@ TEST_F(CardTest, EverySortTransition) {
     EXPECT_EQ(view->LastSelectButton, 0u);
     EXPECT_EQ(view->calls, std::vector<std::string>{"sort " + std::to_string(c.new_mode)});
   }
-  EXPECT_EQ(t.scene().TakeSounds().size(), std::size(cases));
+  EXPECT_EQ(t.TakeSounds().size(), std::size(cases));
 }
 
 TEST_F(CardTest, TheSizeButtonShowsTheDirectionItWillSortIn) {
@@ -597,19 +597,19 @@ TEST_F(ViewEventsTest, MovingToAnotherTableFillsOnlyTheTakenChairs) {
   std::memset(t.app().GetSeatUser(3), 0, sizeof(UserRecord));
   Send(kViewEventMovedToTable);
   for (int c = 0; c < 6; ++c) EXPECT_EQ(view->Boards[c]->GetChair(), c == 3 ? -1 : c) << c;
-  EXPECT_EQ(t.scene().TakeSounds(), std::vector<std::string>{"snd_ArrageTable"});
+  EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"snd_ArrageTable"});
 }
 
 TEST_F(ViewEventsTest, TheSoundSwitchReadsBackwards) {
   Make(0);
-  t.scene().TakeSounds();
+  t.TakeSounds();
   t.app().settings.SoundEffect = 0;
   Send(kViewEventSoundSwitch);
   view->PlaySound("snd_sort", 1, nullptr);
   t.app().settings.SoundEffect = 1;
   Send(kViewEventSoundSwitch);
   view->PlaySound("snd_sort", 1, nullptr);
-  EXPECT_EQ(t.scene().TakeSounds(), std::vector<std::string>{"snd_sort"});
+  EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"snd_sort"});
 }
 
 }  // namespace

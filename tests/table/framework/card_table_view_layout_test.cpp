@@ -160,17 +160,17 @@ TEST_F(LayoutTest, TheWaitingAnimationsThreePlaces) {
     RECT r;
     double y;
   };
-  // The animation is 40 high; the portrait needs 270 above the small board.
-  const int32_t hb = Hb();
+  view->ShowWaitSolo();
+  ASSERT_NE(view->WaitSolo, nullptr);
+  // The portrait needs 270 above the small board, and half the animation.
+  const int32_t hb = Hb(), half = int32_t(view->WaitSolo->GetHeight()) / 2;
   const Case cases[] = {
       {"no portrait", false, {0, 10, 800, 610}, 10 + 450},
       {"portrait, tall view", true, {0, 10, 800, 1010}, 10 + 500},
-      {"portrait, low view", true, {0, 10, 800, 610}, double((10 + 600 - hb - 270) - 20)},
+      {"portrait, low view", true, {0, 10, 800, 610}, double((10 + 600 - hb - 270) - half)},
   };
-  ASSERT_LT(1000 / 2, (1000 - hb - 270) - 20) << "the tall view leaves room";
-  ASSERT_GE(600 / 2, (600 - hb - 270) - 20) << "the low view does not";
-  view->ShowWaitSolo();
-  ASSERT_NE(view->WaitSolo, nullptr);
+  ASSERT_LT(1000 / 2, (1000 - hb - 270) - half) << "the tall view leaves room";
+  ASSERT_GE(600 / 2, (600 - hb - 270) - half) << "the low view does not";
   EXPECT_EQ(view->WaitSolo->GetZ(), 52000.0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
