@@ -379,7 +379,9 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   void On80000108() { ClearTableAfterGame(); }
   void OnDealOver() { BeginPlay(); }
   void UpdateMatchScores() { RefreshMatchStandings(); }
-  void OnLookAtCards(const uint8_t* body, uint32_t length) { ShowChairCardsToLookers(body, length); }
+  void OnLookAtCards(const uint8_t* body, uint32_t length) {
+    ShowChairCardsToLookers(body, length);
+  }
   void OnBid(const uint8_t* body, uint32_t length) { OnBidNotice(body, length); }
   void OnBidEnd(const uint8_t* body, uint32_t length) { OnBidFinished(body, length); }
   void StartClock() { StartTurnClock(); }

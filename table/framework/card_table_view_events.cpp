@@ -324,7 +324,7 @@ void CCardTableView::OnSortBySizeButton() {
   FinishSort();
 }
 
-// ---- auto-play ------------------------------------------------------------------------------------
+// ---- auto-play ----------------------------------------------------------------------------------
 
 void CCardTableView::OnAutoPlayButton() {
   int32_t chair = OwnChair();
@@ -355,7 +355,7 @@ void CCardTableView::UpdateAutoPlayButtons(int32_t on) {
   }
 }
 
-// ---- bids, result board ---------------------------------------------------------------------------
+// ---- bids, result board -------------------------------------------------------------------------
 
 void CCardTableView::OnBidButton(int32_t a, int32_t b) {
   CCardGameApp* app = GetGameApp();
@@ -382,7 +382,7 @@ void CCardTableView::OnContinueButton() {
   OnStartButton();
 }
 
-// ---- game messages --------------------------------------------------------------------------------
+// ---- game messages ------------------------------------------------------------------------------
 
 void CCardTableView::OnGameMessage(const uint8_t* message, uint32_t length) {
   if (!message || length < kGameHeaderBytes) return;

@@ -124,7 +124,9 @@ int32_t CCardTableView::SortCardsByOrder(int32_t* cards, int32_t count) {
   while (valid < count && cards[valid] >= 0 && cards[valid] < kViewCardCount) ++valid;
   CCardGameApp* app = GetGameApp();
   const int main_rank = app ? app->GetMainRank() : 0;
-  const auto key = [main_rank](int32_t code) { return GetCardOrder(code, main_rank) * 1000 + code; };
+  const auto key = [main_rank](int32_t code) {
+    return GetCardOrder(code, main_rank) * 1000 + code;
+  };
   std::stable_sort(cards, cards + valid,
                    [&key](int32_t a, int32_t b) { return key(a) > key(b); });
   return valid;
@@ -240,7 +242,7 @@ void CCardTableView::PlaceStartButton() {
   StartButton->Invalidate();
 }
 
-// ---- the replay recorder's feed ------------------------------------------------------------------
+// ---- the replay recorder's feed -----------------------------------------------------------------
 
 void CCardTableView::FeedReplayRecorder(uint32_t id, const uint8_t* data, uint32_t length) {
   if (!Replay) return;

@@ -30,7 +30,8 @@ uint32_t CGameClientBase::OnPlatformNotify(EngineEvent* event) {
     case kEventPlatformNotice69: On80000069(p1); break;
     case kEventPlatformNotice70: On80000070(p1); break;
     case kEventIdleKick:
-      if (CCardGameApp* app = GetCardGameApp()) app->ShowMsgBox2(kIdleKickText, 10, 0x30, kSorryFace);
+      if (CCardGameApp* app = GetCardGameApp())
+        app->ShowMsgBox2(kIdleKickText, 10, 0x30, kSorryFace);
       break;
     default:
       break;
@@ -105,7 +106,8 @@ void CGameClientBase::RequestLowAllowanceConfig(int32_t arg) {
   std::string text;
   uint8_t record[124] = {};
   app->ShowWaitText(kAllowanceConfigWait, 1);
-  const int result = channel->GetAllowanceConfig(text, uint32_t(arg), std::span<uint8_t, 124>(record));
+  const int result =
+      channel->GetAllowanceConfig(text, uint32_t(arg), std::span<uint8_t, 124>(record));
   app->ShowWaitText(kAllowanceConfigWait, 0);
   app->ShowReliefConfigResult(result != 0, text.c_str(), arg, record);
 }

@@ -1,8 +1,10 @@
 #include "tests/support/table_fixture.h"
 
+#include <algorithm>
+
 #include "platform/gbk.h"
-#include "platform/journal.h"
 #include "platform/glyph_source.h"
+#include "platform/journal.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/sound_writer.h"
@@ -123,7 +125,7 @@ void TableTestApp::SeatTable(int own, bool looker) {
   SetSeatedCount(6);
 }
 
-// ---- the window ----------------------------------------------------------------------------------
+// ---- the window ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -202,7 +204,7 @@ int TableTestWnd::ShowQuitBox(const char* text, int seconds, int style, const ch
   return shown;
 }
 
-// ---- the scene -------------------------------------------------------------------------------------
+// ---- the scene ----------------------------------------------------------------------------------
 
 // The panel scene; on the fixture's headless platform its manual clock moves
 // with the ticks and glyphs are boxes, as on the widget bed.
@@ -250,7 +252,8 @@ std::vector<std::string> TableFixture::TakeSounds() {
   for (const plat::JournalEntry& e : plat::Journal::entries(plat::JournalKind::sound)) {
     if (e.text == "create" && e.values.size() == 2) {
       for (size_t i = 0; i < TableSounds().size(); ++i)
-        if (int64_t(SoundLength(i)) == e.values[1]) streams.emplace_back(e.values[0], TableSounds()[i]);
+        if (int64_t(SoundLength(i)) == e.values[1])
+          streams.emplace_back(e.values[0], TableSounds()[i]);
     } else if (e.text == "play" && !e.values.empty()) {
       std::string name = "?";
       for (const auto& [handle, known] : streams)
@@ -258,8 +261,8 @@ std::vector<std::string> TableFixture::TakeSounds() {
       played.push_back(name);
     }
   }
-  std::vector<std::string> fresh(played.begin() + std::ptrdiff_t(std::min(played.size(), sounds_taken_)),
-                                 played.end());
+  const size_t from = std::min(played.size(), sounds_taken_);
+  std::vector<std::string> fresh(played.begin() + std::ptrdiff_t(from), played.end());
   sounds_taken_ = played.size();
   return fresh;
 }

@@ -324,7 +324,7 @@ TEST_F(CardTest, RightPressesPlayOnACardAndClearOnTheEmptyTable) {
   EXPECT_EQ(view->calls, (std::vector<std::string>{"throw", "clear", "update"}));
 }
 
-// ---- select and sort buttons ---------------------------------------------------------------------
+// ---- select and sort buttons --------------------------------------------------------------------
 
 TEST_F(CardTest, ASelectButtonPressedTwiceLowersTheCardsAndForgetsItself) {
   Make(0);
@@ -390,7 +390,7 @@ TEST_F(CardTest, TheSizeButtonShowsTheDirectionItWillSortIn) {
   EXPECT_EQ(shown.image, view->LoadResource("btn_SortBig", 0).image);
 }
 
-// ---- auto-play -------------------------------------------------------------------------------------
+// ---- auto-play ----------------------------------------------------------------------------------
 
 using AutoPlayTest = ViewTest<CCardTableView>;
 
@@ -475,7 +475,7 @@ TEST_F(AutoPlayTest, ABidGoesOutAsRequest221070) {
   ASSERT_EQ(sent.size(), 1u);
 }
 
-// ---- the result board's buttons ------------------------------------------------------------------
+// ---- the result board's buttons -----------------------------------------------------------------
 
 class ResultView : public CCardTableView {
  public:

@@ -116,7 +116,8 @@ TEST_F(LayoutTest, TheLayoutAtTwoSizes) {
     EXPECT_EQ(view->GetIntSetting(50020), 50);
     EXPECT_EQ(view->GetIntSetting(50021), 68);
     // The button row: above the own hand and the board.
-    const int32_t yb = int32_t(Y + H - c.big_height - 30 - Hb() - view->PassButton->GetHeight() / 2);
+    const int32_t yb =
+        int32_t(Y + H - c.big_height - 30 - Hb() - view->PassButton->GetHeight() / 2);
     ExpectAt(view->PassButton, X + W / 2 - 80, yb, "pass");
     ExpectAt(view->ThrowButton, X + W / 2, yb, "throw");
     ExpectAt(view->HintButton, X + W / 2 + 80, yb, "hint");
