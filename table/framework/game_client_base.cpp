@@ -1,5 +1,7 @@
 #include "table/framework/game_client_base.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -79,7 +81,9 @@ void CGameClientBase::ShowIdleKickNotice() {
   CancelIdleKick();
   if (!HasIdleKick() || IdleKickSeconds <= 0) return;
   const EngineEvent kick{GetId(), kEventIdleKick, 0, 0};
-  IdleKickAction = StartWaitFrames(uint32_t(IdleKickSeconds) * 1000u, &kick);
+  // A time from the server too long for the engine's milliseconds waits the longest it can.
+  const uint64_t ms = std::min<uint64_t>(uint64_t(IdleKickSeconds) * 1000u, UINT32_MAX);
+  IdleKickAction = StartWaitFrames(uint32_t(ms), &kick);
 }
 
 void CGameClientBase::CancelIdleKick() {
