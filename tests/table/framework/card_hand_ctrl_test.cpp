@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/core/module_message.h"
+#include "tests/engine/core/recording_module.h"
 #include "tests/table/framework/table_scene.h"
 
 namespace {
@@ -301,18 +304,26 @@ TEST_F(CardDraw, MouseInputOnTheCardReachesTheGameView) {
   EXPECT_EQ(s.view->events[1].mouse.y, y);
 }
 
-TEST(CardControl, MissingPicturesLeaveAnEmptyBodyAndNoCrash) {
+TEST(CardControl, MissingPicturesAreReportedAndLeaveAnEmptyBody) {
+  test::ModuleJournal journal;  // outlives the engine, which owns the sink
   test::TableScene s;
+  s.h.core().LoadModule(new test::RecordingModule(ORVALIS_MODULE_ERROR_SINK, &journal), 1, 0);
+  journal.events.clear();
   CCardHandCtrl* card = s.Card();
   ASSERT_NE(card->GetBodyImage(), nullptr);
+  EXPECT_EQ(journal.events,
+            std::vector<std::string>(2, "1010 msg 1002 0 0"));  // the two backs
   EXPECT_EQ(card->bigWidth, 71);
+  EXPECT_EQ(card->smallHeight, 68);
   for (int32_t state : {0, 1, 2, 3}) {
     for (int32_t seat : {-1, 0, 1, 9}) {
-      card->state = state;
-      card->seat = seat;
-      card->code = 216;
-      card->faceUp = 1;
-      card->Draw();
+      for (int32_t code : {-1, 0, 216}) {
+        card->state = state;
+        card->seat = seat;
+        card->code = code;
+        card->faceUp = 1;
+        card->Draw();
+      }
     }
   }
   s.h.Frames(1);

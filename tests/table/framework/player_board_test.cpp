@@ -10,9 +10,12 @@
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/core/module_message.h"
 #include "engine/render/image_cache.h"
 #include "engine/widgets/number_control.h"
+#include "tests/engine/core/recording_module.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
@@ -141,6 +144,21 @@ TEST_F(BoardTest, TheRemainingCardFigureHidesBelowOne) {
   EXPECT_EQ(board->GetRestCards()->IsVisible(), 0u);
 }
 
+TEST_F(BoardTest, ThePointerOverThePlateLightsIt) {
+  s.h.app().player_count = 3;
+  board->SetChair(1);
+  board->SetPosition(0);  // along the bottom, unturned
+  board->Layout();
+  s.h.Frames(2);
+  const auto frame_colour = [](int f) { return test::SkinColour(kBoardPlatePicture, f); };
+  s.h.MouseMove(int(board->GetX()), int(board->GetY()));
+  EXPECT_EQ(board->GetHover(), 1);
+  EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameHover));
+  s.h.MouseMove(2, 2);
+  EXPECT_EQ(board->GetHover(), 0);
+  EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameNormal));
+}
+
 TEST_F(BoardTest, ThePlateShowsTheTurnFrameOverTheHoverFrame) {
   board->SetChair(1);
   const auto frame_colour = [](int f) { return test::SkinColour(kBoardPlatePicture, f); };
@@ -155,6 +173,66 @@ TEST_F(BoardTest, ThePlateShowsTheTurnFrameOverTheHoverFrame) {
   EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameTurn));
   board->SetTurnMark(0);
   EXPECT_EQ(PlatePixel(2, 2), frame_colour(kPlateFrameNormal));
+}
+
+TEST(PlayerBoardSkin, WithoutPicturesEveryOperationRunsAndReportsWhatIsMissing) {
+  test::ModuleJournal journal;  // outlives the engine, which owns the sink
+  test::TableScene s;
+  s.h.core().LoadModule(new test::RecordingModule(ORVALIS_MODULE_ERROR_SINK, &journal), 1, 0);
+  journal.events.clear();
+  s.h.app().player_count = 3;
+  s.h.app().SetMatchMode(true);
+  s.h.SeatUser(2, 9, "Dee")->state = 6;
+  auto* board = s.h.Add(new CPlayerBoard);
+  board->SetApp(&s.h.app());
+  board->Create(2);
+  EXPECT_FALSE(journal.events.empty());
+  for (const std::string& e : journal.events) EXPECT_EQ(e, "1010 msg 1002 0 0");
+  board->Layout();
+  board->SetChair(2);
+  board->SetTurnMark(1);
+  board->SetAutoPlay(1);
+  board->SetOffline(1);
+  board->SetOffline(0);
+  board->ShowReady();
+  board->SetRestCardCount(3);
+  board->ShowRestCardsAt(50, 50);
+  board->Refresh(1, 1);
+  POINT p;
+  board->GetClockAnchor(&p, 7);
+  board->Detach();
+  s.h.Frames(2);
+  EXPECT_EQ(board->GetChair(), -1);
+}
+
+TEST(PlayerBoardLayout, PlatesStandAtTheirEdgesTurnedForTheSides) {
+  test::TableScene s(800, 600);
+  s.SetViewRect({10, 20, 810, 620});
+  s.h.AddSkin(BoardPictures());
+  const struct {
+    uint32_t chairs;
+    int32_t position;
+    double x, y, angle;
+  } cases[] = {{3, 0, 410, 594, 0},  {3, 1, 36, 320, 270}, {3, 2, 784, 320, 90},
+               {4, 0, 410, 594, 0},  {4, 1, 36, 320, 270}, {4, 2, 410, 46, 0},
+               {4, 3, 784, 320, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.chairs << " chairs, position " << c.position);
+    s.h.app().player_count = c.chairs;
+    auto* board = s.h.Add(new CPlayerBoard);
+    board->SetApp(&s.h.app());
+    board->Create(c.position);
+    board->Layout();
+    board->Layout();  // again: nothing moves
+    EXPECT_DOUBLE_EQ(board->GetX(), c.x);
+    EXPECT_DOUBLE_EQ(board->GetY(), c.y);
+    EXPECT_DOUBLE_EQ(board->GetPlate()->GetAngle(), c.angle);
+    // The mark keeps its place on the plate: 70 pixels from the middle
+    // towards the plate's left end, turned with it.
+    const double dx = board->GetMark()->GetX() - c.x, dy = board->GetMark()->GetY() - c.y;
+    EXPECT_NEAR(dx * dx + dy * dy, 70.0 * 70.0, 1.0);
+    EXPECT_NEAR(board->GetMark()->GetAngle(), c.angle, 1e-9);
+  }
 }
 
 TEST(PlayerBoardText, ShortNamesCutOnACharacterBoundary) {

@@ -19,6 +19,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/png_writer.h"
 #include "tests/table/framework/table_scene.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace {
 
@@ -61,8 +62,15 @@ constexpr int kW = 400, kH = 300;
 // six cards: three face up in the own hand (one raised, one marked), one
 // played, one without a code in the left hand and one face up in the right.
 std::vector<uint32_t> DrawTable() {
+  std::vector<std::vector<uint8_t>> packs;  // read in place while the engine lives
   test::TableScene s(kW, kH);
-  LoadDefaultSkin(s.h);
+  // Painted here, under the scene's box glyphs, and not taken from the shared
+  // packs, which hold whatever glyphs were in force when first painted.
+  SkinPainter painter;
+  for (SkinPack pack : {SkinPack::frame, SkinPack::common}) {
+    packs.push_back(BuildSkinPack(painter, pack));
+    s.h.root()->LoadPackMemory(packs.back().data(), uint32_t(packs.back().size()));
+  }
   s.h.app().player_count = 3;
   s.h.SeatUser(0, 11, "Alice");
   auto* board = s.h.Add(new CPlayerBoard);
