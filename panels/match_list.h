@@ -60,8 +60,6 @@ class CMatchList : public CRichTextView {
   // chair at this table; false hides it.
   virtual void ShowPopup(bool show);
 
-  // The largest size a "size=" tag may set.
-  void SetMaxFontSize(int32_t size) { max_font_size_ = size; }
   // A row appended on a line of its own.
   void AddInlineObject(CEngineObject* object) { InsertObject(object); }
   // Lays every row out again and draws at once.

@@ -170,6 +170,8 @@ void CSystemInputBar::Layout() {
   for (CEngineObject* button : buttons_) {
     if (!button) continue;
     button->MoveTo(left + x, top + kButtonTop + button->GetHeight() / 2);
+    // The store draws an object where it last heard of it.
+    button->Invalidate();
     x = double(int32_t(x + button->GetWidth() + kButtonGap));
   }
 

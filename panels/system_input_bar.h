@@ -84,6 +84,7 @@ class CSystemInputBar : public CPanelObject {
   // The lines the field holds; 0 for a cleared or unused field.
   int32_t HasInputText();
   // The bar's size (the picture's until set); lays out again.
+  using CEngineObject::SetSize;
   void SetSize(int32_t width, int32_t height);
 
   const int32_t* GetPresets() const { return presets_; }

@@ -9,9 +9,9 @@
 namespace {
 
 // The event {0, id, p1, 0}, delivered at once; nothing for a missing object.
-void SendTo(CEngineObject* object, uint32_t id, uintptr_t p1) {
+void SendTo(CEngineObject* object, uint32_t id, uintptr_t p1, uintptr_t p2 = 0) {
   if (!object) return;
-  EngineEvent event{0, id, p1, 0};
+  EngineEvent event{0, id, p1, p2};
   object->OnEvent(&event);
 }
 
@@ -40,8 +40,12 @@ void CGameTableWnd::OnLookerLeave(uint8_t* user) {
 void CGameTableWnd::OnRandomTable() { SendViewAndHost(kTableEventRandomTable, nullptr, true); }
 void CGameTableWnd::OnTableChanged() { SendViewAndHost(kTableEventTableChanged, nullptr, true); }
 
-void CGameTableWnd::OnSilverChanged(const uint8_t* data, uint32_t /*length*/) {
-  SendViewAndHost(kTableEventSilverChanged, data, false);
+// The body's length goes with it (p2): the side bar reads the broadcast's
+// words within it.
+void CGameTableWnd::OnSilverChanged(const uint8_t* data, uint32_t length) {
+  const auto value = reinterpret_cast<uintptr_t>(data);
+  SendTo(gameView, kTableEventSilverChanged, value, length);
+  SendTo(subSystem, kTableEventSilverChanged, value, length);
 }
 
 void CGameTableWnd::OnEvent62(const uint8_t* names, uint32_t /*length*/) {

@@ -189,6 +189,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void SetFlag400(bool on);
   void SetTextOffset(int32_t x, int32_t y);
   void SetDefaultFontSize(int32_t size);
+  // The largest size a size tag may set (larger ones are cut to it).
+  void SetMaxFontSize(int32_t size) { max_font_size_ = size; }
   // A factor of the line height; n gives an absolute gap of |n| pixels.
   void SetLineSpacing(int32_t n) { line_spacing_ = -double(n < 0 ? -int64_t(n) : n); }
   void SetTextColour(uint32_t colour);

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/image_decoder.h"
 #include "panels/emoticon_code_table.h"
+#include "panels/system_chat_box.h"
 #include "platform/profile.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/widget_test_bed.h"
@@ -60,6 +61,26 @@ TEST(DefaultSkin, EveryEmoticonHasItsAnimationAndSmallFace) {
   }
   EXPECT_EQ(names.count("wzf向前翻页"), 1u);
   EXPECT_EQ(names.count("wzf向后翻页"), 1u);
+}
+
+// The chat bar's face index, in the common pack: one face a code, in the
+// code table's order, each with its small face among the pictures.
+TEST(DefaultSkin, TheFaceIndexNamesEveryEmoticon) {
+  std::vector<std::vector<uint8_t>> packs;  // read in place until the engine goes
+  test::WidgetTestBed bed;
+  SkinPainter painter;
+  packs.push_back(BuildSkinPack(painter, SkinPack::common));
+  bed.root()->LoadPackMemory(packs[0].data(), uint32_t(packs[0].size()));
+  const ResourceEntry* entry = bed.resources()->GetData(MakeNameKey(kEmoticonIndexResource));
+  ASSERT_NE(entry, nullptr);
+  const std::vector<EmoticonIndexEntry> faces = ParseEmoticonIndex(
+      std::string_view(reinterpret_cast<const char*>(entry->data.get()), entry->size));
+  ASSERT_EQ(faces.size(), EMOTICON_CODE_COUNT);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    EXPECT_EQ("#" + faces[i].name, EmoticonCodeTable[i]);
+    EXPECT_EQ(faces[i].number, int32_t(i));
+    EXPECT_TRUE(bed.Picture(("wzfs" + faces[i].name).c_str()).image) << faces[i].name;
+  }
 }
 
 TEST(DefaultSkin, GlyphStripsHoldOneCellPerCharacter) {

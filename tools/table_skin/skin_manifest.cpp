@@ -167,6 +167,17 @@ constexpr SkinRow kPictures[] = {
     {"保险箱按钮", K::button, 96, 28, 0, 0xD8ECF0, 0x2D22, "", C},
     {"快速设银图标", K::icon, 16, 16, 1, kGold, kWoodDark, "设", C},
     {"保险箱图标", K::icon, 16, 16, 1, kGreen, kWhite, "箱", C},
+    // ---- the side bar's host: its strip, the chat bar and the bar buttons ---------
+    // The strip behind the advert bar and the user list: frame 2 its top,
+    // frame 1 stretched over the middle, frame 0 its foot.
+    {"bit_SystemBar", K::bar, 250, 8, 3, 0xB4CCB8, 0x7C9C84, "", C},
+    {"SystemChatBox1", K::bar, 250, 6, 1, 0xC89650, 0x805A28, "", C},
+    {"SystemChatBox2", K::border, 250, 32, 1, kPaper, kPaper, "", C},
+    {"btnFace", K::button, 22, 22, 0, kBlue, kWhite, "笑", C},
+    {"tv清屏按钮", K::button, 22, 22, 0, kBlue, kWhite, "清", C},
+    {"tv截屏按钮", K::button, 22, 22, 0, kBlue, kWhite, "截", C},
+    {"tv投诉按钮", K::button, 22, 22, 0, kBlue, kWhite, "诉", C},
+    {"tv保险箱按钮", K::button, 22, 22, 0, kGreen, kWhite, "箱", C},
     // ---- the card table: cards of four sizes and the player boards -------------
     {"牌背面50x68", K::card_back, 50, 68, 1, 0x9C4A20, 0xE0C890, "", C},
     {"牌背面71x96", K::card_back, 71, 96, 1, 0x9C4A20, 0xE0C890, "", C},
@@ -274,4 +285,13 @@ int SkinFrameCount(const SkinRow& row) {
   if (row.kind == SkinKind::button) return 4;
   if (row.kind == SkinKind::glyphs) return int(SplitGbk(row.caption).size());
   return 1;
+}
+
+std::string EmoticonIndexText() {
+  std::string text;
+  for (size_t i = 0; i < EMOTICON_CODE_COUNT; ++i) {
+    if (i) text += '|';
+    text += std::string(EmoticonCodeTable[i] + 1) + "=" + std::to_string(i);
+  }
+  return text;
 }

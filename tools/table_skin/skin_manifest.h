@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // Which pack of the skin folder an entry goes into.
 enum class SkinPack { frame, common };
@@ -57,5 +58,9 @@ struct SkinSound {
 
 std::span<const SkinRow> SkinPictures();
 std::span<const SkinSound> SkinSounds();
+// The chat bar's face index ("表情索引.text" in the common pack): one
+// "name=number" entry a code of the emoticon code table, '|' between them.
+std::string EmoticonIndexText();
+inline constexpr const char* kEmoticonIndexResource = "表情索引.text";
 // The frames a row has once drawn.
 int SkinFrameCount(const SkinRow& row);

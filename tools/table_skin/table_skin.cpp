@@ -77,6 +77,10 @@ std::vector<uint8_t> BuildSkinPack(SkinPainter& painter, SkinPack pack) {
     writer.add(std::string(row.name) + ".imge", ".pps",
                std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   }
+  if (pack == SkinPack::common) {
+    const std::string index = EmoticonIndexText();
+    writer.add(kEmoticonIndexResource, ".txt", index);
+  }
   for (const SkinSound& sound : SkinSounds()) {
     if (sound.pack != pack) continue;
     const std::vector<uint8_t> wave = ToneWave(sound.frequency, sound.seconds);

@@ -1,0 +1,291 @@
+// The side bar's host in a table window: the bars it makes for each room,
+// the column they stand in for each rectangle, the bar buttons, and where
+// each event goes (bars, lines, freed texts).
+#include "panels/system_bar_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "engine/core/canvas_object.h"
+#include "engine/widgets/button_control.h"
+#include "engine/widgets/text_list.h"
+#include "panels/advert_bar.h"
+#include "panels/chat_box.h"
+#include "panels/emoticon_board.h"
+#include "panels/popup_menu.h"
+#include "panels/system_chat_box.h"
+#include "panels/system_input_bar.h"
+#include "panels/system_match_list_bar.h"
+#include "panels/user_list_bar.h"
+#include "tests/panels/system_bar_fixture.h"
+
+namespace {
+
+using test::HostApp;
+using test::HostScene;
+
+constexpr int32_t kL = 380, kT = 25, kW = 250;
+
+struct Box {
+  double x, y, width, height;
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << std::setprecision(17) << "(" << b.x << "," << b.y << " " << b.width << "x" << b.height << ")";
+}
+// To a millionth: a bar scaled to its size may come out a rounding step off.
+Box BoxOf(CEngineObject* o) {
+  auto r = [](double v) { return std::round(v * 1e6) / 1e6; };
+  return o ? Box{r(o->GetX()), r(o->GetY()), r(o->GetWidth()), r(o->GetHeight())}
+           : Box{-1, -1, -1, -1};
+}
+
+// ---- the column --------------------------------------------------------------
+
+struct LayoutCase {
+  const char* name;
+  std::function<void(HostApp&)> room;
+  int32_t height;
+  int32_t advert;  // 0: no advert bar (match mode)
+  int32_t users;   // the user list's height, or the match list's in match mode
+  int32_t chat;    // < 1: the chat bar hidden
+};
+
+int32_t Advert(int chairs) { return std::max(chairs, 4) * 26 + 28 + 22 + 1 + test::kHostScroll; }
+int32_t Users(int rows) { return test::kHostHeader + test::kHostScroll + rows * test::kHostRow; }
+
+TEST(SystemBarHost, TheBarsStackInTheRectangleForEveryRoom) {
+  const LayoutCase cases[] = {
+      {"six chairs", nullptr, 700, Advert(6), Users(7), 700 - Advert(6) - Users(7) - 62 - 1},
+      {"three chairs take four rows of scores", [](HostApp& a) { a.player_count = 3; }, 700,
+       Advert(4), Users(4), 700 - Advert(4) - Users(4) - 62 - 1},
+      {"seated at a random table", [](HostApp& a) { a.Room(false, kRoomOptionRandomTables); },
+       700, Advert(6), Users(2), 700 - Advert(6) - Users(2) - 62 - 1},
+      {"looking on at a random table",
+       [](HostApp& a) {
+         a.Room(false, kRoomOptionRandomTables);
+         a.GetCommandLine().looker = 1;
+       },
+       700, Advert(6), Users(7), 700 - Advert(6) - Users(7) - 62 - 1},
+      {"match mode", [](HostApp& a) { a.SetMatchMode(true); }, 700, 0, test::kHostMatchList,
+       700 - test::kHostMatchList - 62},
+      {"too small for the chat", nullptr, 500, Advert(6), Users(7), 0},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostScene s(c.room);
+    s.Place(kL, kT, kW, c.height);
+    CSystemBarHost* host = s.host();
+    const double cx = kL + kW / 2;
+    EXPECT_EQ(host->GetChatBoxHeight(), c.chat < 1 ? 500 - Advert(6) - Users(7) - 63 : c.chat);
+    if (c.advert) {
+      EXPECT_EQ(host->GetAdvertBarHeight(), c.advert);
+      EXPECT_EQ(BoxOf(host->FindBar("AdvertBar")),
+                (Box{cx, double(kT + c.advert / 2), kW - 2.0, double(c.advert)}));
+      EXPECT_EQ(BoxOf(host->FindBar("UserListBar")),
+                (Box{cx, double(kT + c.users / 2 + c.advert), kW - 2.0, double(c.users)}));
+      const int32_t strip = c.advert + 2 + c.users;
+      EXPECT_EQ(BoxOf(host->GetStrip()), (Box{cx, double(kT + strip / 2), kW, double(strip)}));
+      EXPECT_TRUE(host->GetStrip()->IsVisible());
+      EXPECT_EQ(host->FindBar("MatchListBar"), nullptr);
+    } else {
+      EXPECT_EQ(host->FindBar("AdvertBar"), nullptr);
+      EXPECT_EQ(host->FindBar("UserListBar"), nullptr);
+      EXPECT_EQ(host->GetStrip(), nullptr);
+      EXPECT_EQ(BoxOf(host->FindBar("MatchListBar")),
+                (Box{cx, double(kT + c.users / 2), kW, double(c.users)}));
+    }
+    CEngineObject* chat = host->FindBar("ChatBox");
+    ASSERT_NE(chat, nullptr);
+    if (c.chat < 1) {
+      EXPECT_FALSE(chat->IsVisible());
+    } else {
+      EXPECT_TRUE(chat->IsVisible());
+      EXPECT_EQ(BoxOf(chat), (Box{double(kL + (kW + 1) / 2),
+                                  double(kT + c.height - 62 - c.chat / 2), kW, double(c.chat)}));
+    }
+    EXPECT_EQ(BoxOf(host->FindBar("InputBar")),
+              (Box{cx, double(kT + c.height - 31), kW + 1.0, 62}));
+  }
+}
+
+TEST(SystemBarHost, TheStripIsItsPicturesThreeFrames) {
+  HostScene s;
+  s.Place(kL, kT, kW, 700);
+  CCanvasObject* strip = s.host()->GetStrip();
+  ASSERT_NE(strip, nullptr);
+  const int h = strip->GetPixelHeight();
+  EXPECT_EQ(strip->GetPixelWidth(), kW);
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(strip, 5, 2), test::SkinColour("bit_SystemBar", 2));
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(strip, 5, h / 2), test::SkinColour("bit_SystemBar", 1));
+  EXPECT_EQ(test::WidgetEngine::CanvasPixel(strip, 5, h - 2), test::SkinColour("bit_SystemBar", 0));
+  EXPECT_EQ(strip->GetZ(), s.host()->GetZ());
+}
+
+// ---- the bar buttons ------------------------------------------------------------
+
+TEST(SystemBarHost, FourBarButtonsOrFiveWhereTheRoomAllowsTheSafeBox) {
+  const struct {
+    const char* name;
+    bool silver;
+    uint32_t options;
+    bool looker;
+    int buttons;
+  } cases[] = {
+      {"a score room", false, SYSTEMBAR_SAFE_BOX_OPTION, false, 4},
+      {"a silver room without the option", true, 0, false, 4},
+      {"a silver room with it", true, SYSTEMBAR_SAFE_BOX_OPTION, false, 5},
+      {"looking on there", true, SYSTEMBAR_SAFE_BOX_OPTION, true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostScene s([&](HostApp& a) {
+      a.Room(c.silver, c.options);
+      a.GetCommandLine().looker = c.looker;
+    });
+    auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+    ASSERT_NE(bar, nullptr);
+    const uint32_t events[] = {19840396, 19840395, 19840397, 19840398, 19840399};
+    int count = 0;
+    for (int i = 0; i < INPUT_BAR_BUTTONS; ++i) {
+      auto* button = dynamic_cast<CButtonControl*>(bar->GetBarButton(i));
+      if (!button) continue;
+      ASSERT_LT(count, 5);
+      EXPECT_EQ(button->GetNotify().id, events[count]);
+      EXPECT_EQ(button->GetNotify().target, s.host()->GetId());
+      EXPECT_EQ(button->GetSound(1), "SndTouchButton");
+      EXPECT_EQ(button->GetSound(2), "SndHitButton");
+      ++count;
+    }
+    EXPECT_EQ(count, c.buttons);
+    EXPECT_NE(s.host()->FindObjectByName("系统栏表情按钮"), nullptr);
+    EXPECT_EQ(s.host()->FindObjectByName("系统栏划银按钮") != nullptr, c.buttons == 5);
+    EXPECT_EQ(bar->GetDepositPopup() != nullptr, c.buttons == 5);
+    // The ten quick phrases, in their order.
+    ASSERT_NE(bar->GetPhraseList(), nullptr);
+    EXPECT_EQ(bar->GetPhraseList()->GetItemCount(), 10);
+  }
+}
+
+TEST(SystemBarHost, TheSafeBoxButtonOpensTheQuickDepositMenu) {
+  HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
+  s.Place(kL, kT, kW, 700);
+  auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  // The five buttons are drawn where the bar put them, over its picture.
+  s.h.Frames(2);
+  const char* pictures[] = {"btnFace", "tv清屏按钮", "tv截屏按钮", "tv投诉按钮", "tv保险箱按钮"};
+  for (int i = 0; i < 5; ++i) {
+    CEngineObject* button = bar->GetBarButton(i);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(s.h.ScreenPixel(int(button->GetX()), int(button->GetY())),
+              test::SkinColour(pictures[i]))
+        << pictures[i];
+  }
+  ASSERT_NE(bar->GetDepositPopup(), nullptr);
+  EXPECT_FALSE(bar->GetDepositPopup()->IsVisible());
+  s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
+  EXPECT_TRUE(bar->GetDepositPopup()->IsVisible());
+}
+
+// ---- the router -------------------------------------------------------------------
+
+TEST(SystemBarHost, EveryEventIsAnsweredAndUnknownOnesChangeNothing) {
+  HostScene s;
+  s.Place(kL, kT, kW, 700);
+  auto* chat = dynamic_cast<CSystemChatBox*>(s.host()->FindBar("ChatBox"));
+  chat->AppendText("x");
+  const int items = chat->GetDisplay()->GetItemCount();
+  for (uint32_t id : {80000023u, 80000024u, 80000027u, 80000029u, 80000040u, 80000056u,
+                      80000062u, 80000065u, 80000078u, 80000081u, 19840400u, 12345u})
+    EXPECT_EQ(s.Raise(id, 0, 0), 1u) << id;
+  EXPECT_EQ(chat->GetDisplay()->GetItemCount(), items);
+}
+
+TEST(SystemBarHost, BarEventsReachTheirBars) {
+  HostScene s;
+  s.Place(kL, kT, kW, 700);
+  auto* chat = dynamic_cast<CSystemChatBox*>(s.host()->FindBar("ChatBox"));
+  // The system road: a line into the display, read back.
+  s.app.ShowSystemText("<c=255>ab");
+  EXPECT_EQ(chat->GetDisplay()->GetItemCount(), 2);
+  s.Raise(SYSTEMBAR_EVENT_CLEAR);
+  EXPECT_EQ(chat->GetDisplay()->GetItemCount(), 0);
+  s.app.ShowSystemText("cd");
+  s.Raise(SYSTEMBAR_EVENT_CLEAR_CHAT);
+  EXPECT_EQ(chat->GetDisplay()->GetItemCount(), 0);
+  // The player's details go to the server.
+  s.Raise(SYSTEMBAR_EVENT_PLAYER_INFO, 1234);
+  EXPECT_EQ(s.app.sent.details, std::vector<uint32_t>{1234});
+  // The quick phrases open and close; a picked one is sent and its list hides.
+  auto* input = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  CTextList* phrases = input->GetPhraseList();
+  s.Raise(SYSTEMBAR_EVENT_PHRASES);
+  EXPECT_TRUE(phrases->IsVisible());
+  s.Raise(SYSTEMBAR_EVENT_PHRASE, uintptr_t("快点吧"), uintptr_t(static_cast<CEngineObject*>(phrases)));
+  EXPECT_FALSE(phrases->IsVisible());
+  EXPECT_EQ(s.app.sent.chats, std::vector<std::string>{"快点吧"});
+  // The emoticon button opens the chat bar's board.
+  s.Raise(SYSTEMBAR_EVENT_EMOTICON);
+  ASSERT_NE(chat->GetBoard(), nullptr);
+  EXPECT_TRUE(chat->GetBoard()->IsVisible());
+}
+
+TEST(SystemBarHost, TheNoticeTheFieldAndTheUserListByEvent) {
+  HostScene s;
+  s.Place(kL, kT, kW, 700);
+  auto* chat = dynamic_cast<CSystemChatBox*>(s.host()->FindBar("ChatBox"));
+  // The downloaded notice: its link works.
+  s.Raise(SYSTEMBAR_EVENT_NOTIFY_TEXT, uintptr_t("<url=http://n.example/>公告<>"));
+  bool link = false;
+  for (RichItem* i = chat->GetDisplay()->GetFirstItem(); i; i = i->next)
+    link = link || (i->flags & RICH_ITEM_LINK_FIRST);
+  EXPECT_TRUE(link);
+  // Submitting the field sends what it holds.
+  auto* input = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  input->InsertText("hello");
+  s.Raise(SYSTEMBAR_EVENT_SUBMIT);
+  s.h.Frames(2);
+  EXPECT_EQ(s.app.sent.chats, std::vector<std::string>{"hello"});
+  EXPECT_EQ(input->HasInputText(), 0);
+  // The user list fills from the records on its refresh.
+  s.app.SeatOwnUser(1001, 0, "Me");
+  auto* users = dynamic_cast<CUserListBar*>(s.host()->FindBar("UserListBar"));
+  s.Raise(SYSTEMBAR_EVENT_REFRESH_USERS);
+  EXPECT_EQ(users->GetBlock()->GetRowUserId(0), 1001);
+}
+
+TEST(SystemBarHost, HandedOverTextsAreFreedWithOrWithoutTheAdvertBar) {
+  for (bool match : {false, true}) {
+    SCOPED_TRACE(match ? "no advert bar" : "with the advert bar");
+    HostScene s([&](HostApp& a) { a.SetMatchMode(match); });
+    s.Place(kL, kT, kW, 700);
+    // ASan finds a leak or a double free here.
+    s.Raise(SYSTEMBAR_EVENT_ADVERT_URL, NewEventText("http://a.example/"));
+    s.Raise(SYSTEMBAR_EVENT_SEND_TEXT, NewEventText("hi"));
+    s.Raise(SYSTEMBAR_EVENT_ADVERT_URL, 0);
+    s.Raise(SYSTEMBAR_EVENT_SEND_TEXT, 0);
+    EXPECT_EQ(s.app.sent.chats, std::vector<std::string>{"hi"});
+  }
+}
+
+TEST(SystemBarHost, MatchEventsReachTheMatchBar) {
+  HostScene s([](HostApp& a) { a.SetMatchMode(true); });
+  s.Place(kL, kT, kW, 700);
+  auto* bar = dynamic_cast<CSystemMatchListBar*>(s.host()->FindBar("MatchListBar"));
+  ASSERT_NE(bar, nullptr);
+  s.Raise(SYSTEMBAR_EVENT_MATCH_START);
+  EXPECT_NE(bar->GetTimerAction(), 0u);
+  s.Raise(SYSTEMBAR_EVENT_MATCH_STOP);
+  EXPECT_EQ(bar->GetTimerAction(), 0u);
+  s.Raise(SYSTEMBAR_EVENT_SIGN_UP_COUNT, 17);
+  EXPECT_NE(bar->GetLineText().find("17"), std::string::npos) << bar->GetLineText();
+  // Without the bars of the other mode nothing happens.
+  s.Raise(SYSTEMBAR_EVENT_REFRESH_USERS);
+  s.Raise(SYSTEMBAR_EVENT_MATCH_ROWS);
+}
+
+}  // namespace
