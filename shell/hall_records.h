@@ -289,7 +289,7 @@ static_assert(offsetof(SnapshotHead, text160) == 160);
 // The match record block (17 words), words 65-81 of the enter-match reply
 // 210500.  Word 2 is the state code everywhere; the other words are this
 // client's map, which the test servers (tests/net/game_server.py's
-// MATCH_WORDS, tests/support/hall_record_writer.h) build by the same names:
+// MATCH_WORDS, tools/hall_records/hall_record_writer.h) build by the same names:
 //   0-1 reserved          2 state code          3 sign-up seconds left
 //   4 fee kind (1 silver in 两, 2 the platform's coin in 通宝)
 //   5 fee amount          6 elimination round   7 the match value of event 80000028

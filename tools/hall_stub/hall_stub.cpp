@@ -1,8 +1,21 @@
 // tavrel_hall: a stand-in for the game hall, for tests and for trying the
-// client by hand.  It publishes the hall's frame class on the bus, prints
-// "hall <handle>", then runs a script read line by line from standard input
-// while it keeps answering the bus:
+// client by hand.  It publishes the hall's frame class on the bus and prints
+// "hall <handle>".  It runs one of two ways.
 //
+// tavrel_hall --session --port N [--folder DIR] [--client PROGRAM] [--user ID]
+//             [--title TEXT]
+//   plays the hall of a local game: it prepares a hall folder of its own under
+//   DIR (default: the data folder's "session/"), starts the client (default:
+//   the "tavrel" beside the tools folder) with its own config and data folders
+//   and a '|' line pointing at the game server on 127.0.0.1 port N, answers
+//   0x9105 (or 0x9118) with the entry data of the server's table and every
+//   web-sign request, prints each status record, and ends with the client,
+//   with its exit code.  Its lines: "folder <hall folder>", "line <command
+//   line>", "spawned <pid>", "post 0x<msg> <w> <l>", "sent entry <bytes>
+//   <answer>", "sent sign <answer>", "status ...", "client exit <code>".
+//
+// tavrel_hall (no arguments) runs a script read line by line from standard
+// input while it keeps answering the bus:
 //   spawn <program> <line>            start the client with the '|' line as its
 //                                     one argument; field 3 becomes our handle
 //   expect post <msg> within <ms>     wait for a message (posted or sent)
@@ -39,12 +52,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/event.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/init.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
@@ -52,6 +67,7 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "shell/hall_cipher.h"
+#include "tools/hall_stub/hall_session.h"
 
 namespace {
 
@@ -142,6 +158,13 @@ class ScriptReader {
   std::unique_ptr<plat::Thread> thread_;
 };
 
+// What the hall answers by itself in a session.
+struct Session {
+  SessionTable table;
+  SessionSeat seat;
+  std::string title;
+};
+
 class Hall : public plat::WindowProc {
  public:
   bool open() {
@@ -161,8 +184,12 @@ class Hall : public plat::WindowProc {
       if (!plain_kind(data->kind)) plain = DecipherHallRecord(bytes);
       // Printed once the answer is on its way: a reader of our output may be
       // the sender, waiting for the answer before it reads.
-      later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) + " " +
-                       std::to_string(data->size) + " " + hex_bytes(plain ? *plain : bytes));
+      if (session_ && plain_kind(data->kind))
+        later_.push_back(DescribeStatusRecord(data->kind, bytes));
+      else
+        later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
+                         " " + std::to_string(data->size) + " " +
+                         hex_bytes(plain ? *plain : bytes));
       got_.push_back({true, data->kind});
       return copy_answer_;
     }
@@ -171,8 +198,41 @@ class Hall : public plat::WindowProc {
     if (id == kGameStart || id == kMatchStart) client_ = plat::Hwnd(w);
     if (id == kMatchStart) user_id_ = uint32_t(l);
     if (id == kWebSign) sign_ = {plat::Hwnd(w), uint32_t(l)};
+    if (session_ && (id == kGameStart || id == kMatchStart)) entry_due_ = id;
+    if (session_ && id == kWebSign) sign_due_ = true;
     got_.push_back({false, id});
     return 0;
+  }
+
+  // ---- session ------------------------------------------------------------
+  void start_session(Session* session) {
+    session_ = session;
+    user_id_ = session->seat.userId;
+  }
+  bool spawn_client(const std::string& program, const std::string& line) {
+    child_ = plat::spawn(program, {line});
+    say(child_ ? "spawned " + std::to_string(*child_) : "failed spawn " + program);
+    return child_.has_value();
+  }
+  // Sends what the client asked for since the last call; the client's exit
+  // code once it ended.
+  std::optional<int> serve_session() {
+    if (entry_due_) {
+      const bool match = entry_due_ == kMatchStart;
+      entry_due_ = 0;
+      const std::vector<uint8_t> entry =
+          match ? BuildSessionMatchEntry(session_->table, session_->seat, session_->title)
+                : BuildSessionGameEntry(session_->table, session_->seat);
+      auto answer = plat::send_copy_data(client_, self_, 1, EncipherHallRecord(entry),
+                                         kCopyDataTimeoutMs);
+      say(answer ? "sent entry " + std::to_string(entry.size()) + " " + std::to_string(*answer)
+                 : "failed entry");
+    }
+    if (sign_due_) {
+      sign_due_ = false;
+      answer_sign("local");
+    }
+    return child_ ? plat::wait_for_exit(*child_, 0) : std::optional<int>(1);
   }
 
   // One script line; false ends the hall.
@@ -339,11 +399,100 @@ class Hall : public plat::WindowProc {
   std::deque<Got> got_;
   std::vector<std::string> later_;
   std::optional<plat::Pid> child_;
+  Session* session_ = nullptr;
+  uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
+  bool sign_due_ = false;
 };
+
+struct SessionOptions {
+  std::string folder;
+  std::string client;
+  int32_t user = -1;
+  long port = -1;
+  std::string title = "Tavrel";
+};
+
+std::optional<SessionOptions> ParseSessionOptions(int argc, char** argv) {
+  SessionOptions o;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string value = argv[++i];
+    if (arg == "--folder") {
+      o.folder = value;
+    } else if (arg == "--client") {
+      o.client = value;
+    } else if (arg == "--title") {
+      o.title = value;
+    } else if (arg == "--user" && number(value)) {
+      o.user = int32_t(*number(value));
+    } else if (arg == "--port" && number(value)) {
+      o.port = long(*number(value));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.port <= 0 || o.port > 65535) return std::nullopt;
+  return o;
+}
+
+int RunSession(Hall& hall, const SessionOptions& options) {
+  Session session;
+  session.table = LocalServerTable();
+  session.title = options.title;
+  const int32_t user =
+      options.user >= 0 ? options.user : session.table.players.at(0).userId;
+  auto seat = FindSessionSeat(session.table, user);
+  if (!seat) {
+    say("error user " + std::to_string(user) + " has no place at the server's table");
+    return 2;
+  }
+  session.seat = *seat;
+
+  const SessionFolders folders = MakeSessionFolders(
+      options.folder.empty() ? plat::folders().data + "session/" : options.folder);
+  std::string failed;
+  const std::string self = plat::folders().program + plat::folders().program_file;
+  if (!PrepareSessionFolders(folders, self, &failed)) {
+    say("error cannot write " + failed);
+    return 1;
+  }
+  say("folder " + folders.hall);
+
+  // The client keeps its settings and shared ini in the session's folders.
+  ::setenv("TAVREL_CONFIG_DIR", folders.config.c_str(), 1);
+  ::setenv("TAVREL_DATA_DIR", folders.data.c_str(), 1);
+  const std::string line =
+      BuildSessionCommandLine(*seat, hall.self(), options.title, uint16_t(options.port));
+  say("line " + line);
+  const std::string client =
+      options.client.empty() ? plat::folders().program + "../tavrel" : options.client;
+  hall.start_session(&session);
+  if (!hall.spawn_client(client, line)) return 1;
+  for (;;) {
+    hall.drain();
+    if (auto code = hall.serve_session()) {
+      hall.drain();
+      say("client exit " + std::to_string(*code));
+      return *code;
+    }
+    plat::wait_message(100);  // the client's end is no message
+  }
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool session = argc > 1 && std::string_view(argv[1]) == "--session";
+  std::optional<SessionOptions> session_options;
+  if (session) session_options = ParseSessionOptions(argc, argv);
+  if ((session && !session_options) || (!session && argc > 1)) {
+    std::fprintf(stderr,
+                 "usage: tavrel_hall                 (a script on standard input)\n"
+                 "       tavrel_hall --session --port N [--folder DIR] [--client PROGRAM]\n"
+                 "                   [--user ID] [--title TEXT]\n");
+    return 2;
+  }
   plat::InitOptions options;
   options.backend = plat::Backend::headless;
   if (!plat::init(options)) return 1;
@@ -354,6 +503,12 @@ int main() {
     return 1;
   }
   say("hall " + std::to_string(hall.self()));
+  if (session) {
+    const int code = RunSession(hall, *session_options);
+    plat::destroy_window(hall.self());
+    plat::shutdown();
+    return code;
+  }
   ScriptReader script(plat::current_thread_id());
   for (;;) {
     hall.drain();

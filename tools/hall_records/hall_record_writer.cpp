@@ -1,8 +1,8 @@
-#include "tests/support/hall_record_writer.h"
+#include "tools/hall_records/hall_record_writer.h"
 
 #include <algorithm>
 
-namespace test {
+namespace hallrec {
 
 Bytes Words(std::initializer_list<int32_t> words) {
   Bytes out(words.size() * 4);
@@ -170,4 +170,4 @@ Bytes WriteUserNames(const std::vector<std::string>& names) {
   return out;
 }
 
-}  // namespace test
+}  // namespace hallrec

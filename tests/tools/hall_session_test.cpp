@@ -1,0 +1,197 @@
+// The hall stand-in's session: the hall folder it prepares reads back
+// through the client's own helpers, its command line and entry data pass the
+// client's parser and entry check, and the session process, talking to a
+// client on the real bus, answers the entry request and sign requests,
+// prints the status record and ends with the client's exit code.
+#include "tools/hall_stub/hall_session.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/bus.h"
+#include "platform/deadline.h"
+#include "platform/file_system.h"
+#include "platform/message_loop.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+#include "shell/hall_cipher.h"
+#include "shell/hall_command_line.h"
+#include "shell/hall_messages.h"
+#include "shell/platform_helpers.h"
+#include "shell/url_list_file.h"
+#include "tests/support/child_process.h"
+#include "tests/support/hall_stub.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/records_app.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+TEST(HallSession, PreparedHallFolderReadsBackThroughTheClientsHelpers) {
+  test::HeadlessPlatform platform;
+  SessionFolders f = MakeSessionFolders(platform.folders().root() + "/session");
+  f.config = platform.folders().config();  // the client's shared ini is read from here
+  std::string error;
+  ASSERT_TRUE(PrepareSessionFolders(f, "/bin/true", &error)) << error;
+
+  EXPECT_EQ(GetHallFolder(), f.hall);
+  EXPECT_EQ(plat::profile_int("PROXY", "Need", 1, GetHallFolder() + "RaziZudu.ini"), 0);
+  auto domains = plat::fs::read_file(GetAdvertDomainFile());
+  ASSERT_TRUE(domains.has_value());
+  EXPECT_EQ(ReadUrlList(*domains), (std::vector<std::string>{"127.0.0.1", "localhost"}));
+  test::RecordsApp app;
+  for (const char* name : {"32x32.png", "48x48.png", "135x270.png"})
+    EXPECT_TRUE(plat::fs::exists(app.GetCharacterDir(0) + name)) << name;
+  EXPECT_TRUE(plat::fs::exists(f.hall + "users/"));
+  // A second session over the same folder starts as well.
+  EXPECT_TRUE(PrepareSessionFolders(f, "/bin/true", &error)) << error;
+}
+
+// Players and an onlooker of one table: the line the stand-in builds parses
+// into the fields the entry check compares, and the entry data passes it.
+TEST(HallSession, EntryDataAgreesWithTheCommandLineForEverySeat) {
+  test::HeadlessPlatform platform;
+  SessionTable table = LocalServerTable();
+  table.tableNumber = 4;
+  table.onlookers.push_back({6001, 2, "看客"});
+  struct Case {
+    int32_t user;
+    int32_t chair;
+    bool looker;
+  };
+  for (const Case& c : {Case{table.players[0].userId, 0, false},
+                        Case{table.players[3].userId, 3, false}, Case{6001, 2, true}}) {
+    SCOPED_TRACE(c.user);
+    auto seat = FindSessionSeat(table, c.user);
+    ASSERT_TRUE(seat.has_value());
+    EXPECT_EQ(seat->chair, c.chair);
+    EXPECT_EQ(seat->looker, c.looker);
+
+    test::RecordsApp app;
+    const std::string line = BuildSessionCommandLine(*seat, 77, "本机|\"牌桌\"", 40123);
+    ASSERT_TRUE(ParseHallCommandLine(line, 21478, app.GetCommandLine()));
+    const HallCommandLine& cmd = app.GetCommandLine();
+    EXPECT_EQ(cmd.gameKind, kSessionGameKind);
+    EXPECT_STREQ(cmd.serverAddress, "127.0.0.1");
+    EXPECT_EQ(cmd.hallWnd, 77);
+    EXPECT_EQ(cmd.userId, c.user);
+    EXPECT_EQ(cmd.tableNo, 4);
+    EXPECT_EQ(cmd.port, 40123);
+    EXPECT_STREQ(cmd.title, "本机  牌桌 ");
+
+    const std::vector<uint8_t> entry = BuildSessionGameEntry(table, *seat);
+    ASSERT_TRUE(app.LoadGameEnterData(entry.data(), uint32_t(entry.size())));
+    EXPECT_EQ(app.GetRoomInfo().roomId, table.roomId);
+    EXPECT_EQ(app.GetTableInfo().tableNo, 4);
+    EXPECT_EQ(app.GetTableInfo().seatedCount, 6);
+    EXPECT_EQ(app.GetTableInfo().lookerCount, 1);
+    EXPECT_STREQ(app.GetChairUserName(5).c_str(), table.players[5].nickname.c_str());
+  }
+  EXPECT_FALSE(FindSessionSeat(table, 4999).has_value());
+}
+
+TEST(HallSession, StatusRecordReadsAsOneLine) {
+  HallStatusMessage m{};
+  m.code = 0;
+  m.userId = 5000;
+  m.tableNo = 1;
+  m.chair = 2;
+  m.versionMajor = 4;
+  m.looker = 0;
+  m.disconnected = 1;
+  m.gameKind = 53;
+  std::vector<uint8_t> bytes(sizeof m);
+  std::memcpy(bytes.data(), &m, sizeof m);
+  EXPECT_EQ(DescribeStatusRecord(5, bytes),
+            "status 5 code 0 user 5000 table 1 chair 2 looker 0 disconnected 1 game 53 "
+            "version 4.0");
+  bytes.resize(40);
+  EXPECT_EQ(DescribeStatusRecord(2, bytes), "status 2 too short: 40 bytes");
+}
+
+// This test plays the client's part on the bus; the program the session
+// starts only waits for a file, then ends with code 7.
+TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
+  test::HeadlessPlatform platform;
+  test::TempFolder files;
+  const std::string stop = files / "stop";
+  const std::string client = files / "client.sh";
+  test::write_text(client, "#!/bin/sh\nwhile [ ! -e '" + stop +
+                               "' ]; do sleep 0.05; done\nexit 7\n");
+  ::chmod(client.c_str(), 0755);
+  test::ChildProcess hall({"env", "TAVREL_BUS_DIR=" + platform.folders().bus(),
+                           test::HallStub::program(), "--session", "--port", "40123",
+                           "--folder", files / "session", "--client", client});
+  auto next = [&](const std::string& prefix) {
+    for (;;) {
+      const std::string line = hall.read_line(10000);
+      if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+  };
+  const std::string first = next("hall ");
+  ASSERT_FALSE(first.empty());
+  const plat::Hwnd hall_wnd = plat::Hwnd(std::stoul(first.substr(5)));
+  EXPECT_EQ(next("folder "), "folder " + (files / "session") + "/hall/");
+  const std::string line = next("line ");
+  test::RecordsApp app;
+  ASSERT_TRUE(ParseHallCommandLine(line.substr(5), 21478, app.GetCommandLine()));
+  EXPECT_EQ(app.GetCommandLine().hallWnd, int32_t(hall_wnd));
+  EXPECT_EQ(next("spawned ").substr(0, 8), "spawned ");
+
+  struct Client : plat::WindowProc {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> got;
+    intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t, uintptr_t l) override {
+      if (id != plat::msg::copy_data) return 0;
+      const auto* d = reinterpret_cast<const plat::CopyData*>(l);
+      got.emplace_back(d->kind, std::vector<uint8_t>(d->bytes, d->bytes + d->size));
+      return 1;
+    }
+  } window;
+  plat::WindowParams p;
+  p.kind = plat::WindowKind::message_only;
+  const plat::Hwnd w = plat::create_window(plat::WindowClass{"client"}, p, &window);
+  auto pump_until = [&](size_t count) {
+    plat::Deadline until(10000);
+    while (window.got.size() < count && !until.passed()) {
+      plat::wait_message(10);
+      plat::pump();
+    }
+    return window.got.size() >= count;
+  };
+
+  ASSERT_TRUE(plat::post_message(hall_wnd, 0x9105, w, 1));
+  ASSERT_TRUE(pump_until(1));
+  EXPECT_EQ(window.got[0].first, 1u);
+  auto entry = DecipherHallRecord(window.got[0].second);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(app.LoadGameEnterData(entry->data(), uint32_t(entry->size())));
+  EXPECT_EQ(next("sent entry ").substr(0, 11), "sent entry ");
+
+  ASSERT_TRUE(plat::post_message(hall_wnd, 0x910C, w, 0xBEEF));
+  ASSERT_TRUE(pump_until(2));
+  EXPECT_EQ(window.got[1].first, 14u);
+  EXPECT_EQ(next("sent sign"), "sent sign 1");
+
+  HallStatusMessage status{};
+  status.code = int32_t(w);
+  status.userId = 5000;
+  status.tableNo = 1;
+  status.gameKind = 53;
+  status.versionMajor = 4;
+  ASSERT_TRUE(SendHallStatus(hall_wnd, status).has_value());
+  EXPECT_EQ(next("status "), "status 2 code " + std::to_string(w) +
+                                 " user 5000 table 1 chair 0 looker 0 disconnected 0 game 53 "
+                                 "version 4.0");
+
+  test::write_text(stop, "");
+  EXPECT_EQ(next("client exit "), "client exit 7");
+  EXPECT_EQ(hall.stop(), 7);
+}
+
+}  // namespace
