@@ -41,7 +41,7 @@ inline constexpr int32_t kNotifyTableSnapshot = 211150;
 inline constexpr int32_t kNotify211160 = 211160;
 inline constexpr int32_t kNotifyCardsThrown = 221170;
 inline constexpr int32_t kNotifyPassed = 223100;
-// kNotifyGameMessage (229500) is the session's, included above.
+// kNotifyGameMessage (229500) is the game channel's own, from net/game_client_session.h.
 
 inline constexpr int kReplayDefaultMaxGap = 10000;  // ms
 // The skin's pictures of the board.
