@@ -145,6 +145,7 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
     return res.code;
   }
   rules.FinishDeclaration();
+  if (options.started) options.started(rules);
 
   while (!rules.IsGameOver()) {
     if (res.actions >= options.maxActions) return res.code = kSimulateTooLong;
@@ -166,6 +167,7 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
 
     if (choice == SeatChoice::kPlay) {
       rules.OnPlay(play);
+      action.playRecord = play;
       if (rules.statusBits & kStatusAnswer) {
         // Nobody takes up the offer: the play stands and the turn moves on.
         action.answerOffered = true;
@@ -181,6 +183,7 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
       rules.OnPass(pass);
       action.pass = true;
       action.passKind = pass.kind;
+      action.passRecord = pass;
       action.nextChair = pass.nextChair;
       action.roundOver = pass.roundOver != 0;
       ++res.passes;

@@ -20,12 +20,20 @@ struct SimulatedAction {
   bool roundOver = false;
   bool answerOffered = false;  // the play could be answered; the offer was let go
   int places[6] = {};          // places that chairs finished with at this action, 0 none
+  // The records as the rules wrote them back: the play before an answer
+  // offer was let go (its next chair is then the one the offer left), or the
+  // pass.
+  PlayRecord playRecord{};
+  PassRecord passRecord{};
 };
 
 struct SimulationOptions {
   bool ruleFlag16 = false;  // chair 0's rule bit 16 (stuck threes, transfers)
   int passPercent = 15;     // chance of passing when a beating play exists
   int maxActions = 20000;   // a game running longer counts as stuck
+  // Called once the cards are dealt, before the first action, with the rules
+  // object as the game starts (a recorder reads the start block there).
+  std::function<void(CCardRulesTable&)> started;
 };
 
 struct SimulationResult {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/scene/panel_object.h"
+#include "net/game_client_session.h"
 #include "shell/replay_stream.h"
 
 class CButtonControl;
@@ -40,7 +41,7 @@ inline constexpr int32_t kNotifyTableSnapshot = 211150;
 inline constexpr int32_t kNotify211160 = 211160;
 inline constexpr int32_t kNotifyCardsThrown = 221170;
 inline constexpr int32_t kNotifyPassed = 223100;
-inline constexpr int32_t kNotifyGameMessage = 229500;
+// kNotifyGameMessage (229500) is the game channel's own, from net/game_client_session.h.
 
 inline constexpr int kReplayDefaultMaxGap = 10000;  // ms
 // The skin's pictures of the board.

@@ -519,7 +519,7 @@ TEST_F(ReplayFixture, SeedCorpusLoads) {
         << entry.path();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 3);
+  EXPECT_EQ(seeds, 5);  // the three above and two files of tavrel_sample_replay
 }
 
 }  // namespace

@@ -57,16 +57,16 @@ TEST(HallSession, PreparedHallFolderReadsBackThroughTheClientsHelpers) {
 // into the fields the entry check compares, and the entry data passes it.
 TEST(HallSession, EntryDataAgreesWithTheCommandLineForEverySeat) {
   test::HeadlessPlatform platform;
-  SessionTable table = LocalServerTable();
-  table.tableNumber = 4;
-  table.onlookers.push_back({6001, 2, "看客"});
+  game_server::TableDescription table = game_server::DefaultTableDescription();
+  table.tableNo = 4;
+  table.lookers.push_back({6001, 2, "看客"});
   struct Case {
     int32_t user;
     int32_t chair;
     bool looker;
   };
-  for (const Case& c : {Case{table.players[0].userId, 0, false},
-                        Case{table.players[3].userId, 3, false}, Case{6001, 2, true}}) {
+  for (const Case& c : {Case{table.seats[0].userId, 0, false},
+                        Case{table.seats[3].userId, 3, false}, Case{6001, 2, true}}) {
     SCOPED_TRACE(c.user);
     auto seat = FindSessionSeat(table, c.user);
     ASSERT_TRUE(seat.has_value());
@@ -85,15 +85,30 @@ TEST(HallSession, EntryDataAgreesWithTheCommandLineForEverySeat) {
     EXPECT_EQ(cmd.port, 40123);
     EXPECT_STREQ(cmd.title, "本机  牌桌 ");
 
-    const std::vector<uint8_t> entry = BuildSessionGameEntry(table, *seat);
+    const std::vector<uint8_t> entry = BuildSessionGameEntry(table);
     ASSERT_TRUE(app.LoadGameEnterData(entry.data(), uint32_t(entry.size())));
     EXPECT_EQ(app.GetRoomInfo().roomId, table.roomId);
     EXPECT_EQ(app.GetTableInfo().tableNo, 4);
     EXPECT_EQ(app.GetTableInfo().seatedCount, 6);
     EXPECT_EQ(app.GetTableInfo().lookerCount, 1);
-    EXPECT_STREQ(app.GetChairUserName(5).c_str(), table.players[5].nickname.c_str());
+    EXPECT_EQ(app.GetChairUserName(5), game_server::NameGbk(table.seats[5].name));
+    EXPECT_EQ(app.GetSeatUser(2)->silver, table.seats[2].silver);
   }
   EXPECT_FALSE(FindSessionSeat(table, 4999).has_value());
+}
+
+// The match form, asked for with 0x9118, carries the own record and the
+// title into the client's match loader.
+TEST(HallSession, MatchEntryCarriesTheOwnRecordAndTitle) {
+  test::HeadlessPlatform platform;
+  const game_server::TableDescription table = game_server::DefaultTableDescription();
+  auto seat = FindSessionSeat(table, table.seats[1].userId);
+  ASSERT_TRUE(seat.has_value());
+  const std::vector<uint8_t> entry = BuildSessionMatchEntry(table, *seat, "本机比赛");
+  test::RecordsApp app;
+  ASSERT_TRUE(app.LoadMatchEnterData(entry.data(), uint32_t(entry.size())));
+  EXPECT_EQ(app.GetSeatUser(0)->userId, table.seats[1].userId);
+  EXPECT_STREQ(app.GetMatchBlock().title, "本机比赛");
 }
 
 TEST(HallSession, StatusRecordReadsAsOneLine) {
@@ -180,13 +195,13 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
 
   HallStatusMessage status{};
   status.code = int32_t(w);
-  status.userId = 5000;
+  status.userId = 10001;
   status.tableNo = 1;
   status.gameKind = 53;
   status.versionMajor = 4;
   ASSERT_TRUE(SendHallStatus(hall_wnd, status).has_value());
   EXPECT_EQ(next("status "), "status 2 code " + std::to_string(w) +
-                                 " user 5000 table 1 chair 0 looker 0 disconnected 0 game 53 "
+                                 " user 10001 table 1 chair 0 looker 0 disconnected 0 game 53 "
                                  "version 4.0");
 
   test::write_text(stop, "");

@@ -30,15 +30,17 @@ bool WriteText(const std::string& path, const std::string& text) {
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-UserRecord UserOf(const SessionUser& u, int32_t table, bool looker) {
-  UserRecord r = hallrec::MakeUser(u.userId, u.chair, u.nickname, {}, looker);
+UserRecord UserOf(int32_t user_id, int chair, const std::string& utf8_name, int32_t table,
+                  bool looker) {
+  UserRecord r = hallrec::MakeUser(user_id, chair, game_server::NameGbk(utf8_name), {}, looker);
   r.tableNo = table;
   return r;
 }
 
-RoomInfo RoomOf(const SessionTable& table) {
+RoomInfo RoomOf(const game_server::TableDescription& table) {
   RoomInfo room{};
   room.roomId = table.roomId;
+  room.roomFlags = int32_t(table.roomFlags);
   room.roomNumber = 1;
   hallrec::SetField(room.roomName, "本机房间");
   hallrec::SetField(room.webHost, kSessionServerAddress);
@@ -48,16 +50,6 @@ RoomInfo RoomOf(const SessionTable& table) {
 }
 
 }  // namespace
-
-SessionTable LocalServerTable() {
-  SessionTable t;
-  t.roomId = 1;
-  t.tableNumber = 1;
-  const char* names[6] = {"本机玩家", "东家", "南家", "西家", "北家", "对家"};
-  for (int chair = 0; chair < 6; ++chair)
-    t.players.push_back({5000 + chair, chair, names[chair]});
-  return t;
-}
 
 SessionFolders MakeSessionFolders(std::string root) {
   root = Slashed(std::move(root));
@@ -93,11 +85,12 @@ bool PrepareSessionFolders(const SessionFolders& f, const std::string& hall_prog
   return true;
 }
 
-std::optional<SessionSeat> FindSessionSeat(const SessionTable& table, int32_t user_id) {
-  for (const auto* list : {&table.players, &table.onlookers})
-    for (const SessionUser& u : *list)
-      if (u.userId == user_id)
-        return SessionSeat{u.userId, table.tableNumber, u.chair, list == &table.onlookers};
+std::optional<SessionSeat> FindSessionSeat(const game_server::TableDescription& table,
+                                           int32_t user_id) {
+  if (const int chair = table.ChairOfUser(user_id); chair >= 0)
+    return SessionSeat{user_id, table.tableNo, chair, false};
+  if (const game_server::TableLooker* looker = table.FindLooker(user_id))
+    return SessionSeat{user_id, table.tableNo, looker->chair, true};
   return std::nullopt;
 }
 
@@ -114,29 +107,35 @@ std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
   return line;
 }
 
-std::vector<uint8_t> BuildSessionGameEntry(const SessionTable& table, const SessionSeat& seat) {
+std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table) {
   hallrec::GameEntry e;
   e.room = RoomOf(table);
-  e.table.tableNo = table.tableNumber;
-  for (const SessionUser& u : table.players)
-    e.seated.push_back(UserOf(u, table.tableNumber, false));
-  for (const SessionUser& u : table.onlookers)
-    e.watching.push_back(UserOf(u, table.tableNumber, true));
-  (void)seat;  // the own record is among them, as the table describes it
+  e.table.tableNo = table.tableNo;
+  for (int chair = 0; chair < game_server::kTableChairs; ++chair) {
+    const game_server::TableSeat& s = table.seats[size_t(chair)];
+    UserRecord u = UserOf(s.userId, chair, s.name, table.tableNo, false);
+    u.silver = s.silver;
+    u.score = s.score;
+    e.seated.push_back(u);
+  }
+  for (const game_server::TableLooker& l : table.lookers)
+    e.watching.push_back(UserOf(l.userId, l.chair, l.name, table.tableNo, true));
   return hallrec::WriteGameEnterData(std::move(e));
 }
 
-std::vector<uint8_t> BuildSessionMatchEntry(const SessionTable& table, const SessionSeat& seat,
-                                            const std::string& title) {
+std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,
+                                            const SessionSeat& seat, const std::string& title) {
   hallrec::MatchEntry e;
   e.room = RoomOf(table);
   e.room.noticePeriod = 60;
-  e.table.tableNo = table.tableNumber;
-  std::string nickname;
-  for (const auto* list : {&table.players, &table.onlookers})
-    for (const SessionUser& u : *list)
-      if (u.userId == seat.userId && nickname.empty()) nickname = u.nickname;
-  e.own = UserOf({seat.userId, seat.chair, nickname}, table.tableNumber, seat.looker);
+  e.table.tableNo = table.tableNo;
+  std::string name;
+  if (seat.looker) {
+    if (const game_server::TableLooker* l = table.FindLooker(seat.userId)) name = l->name;
+  } else if (seat.chair >= 0 && seat.chair < game_server::kTableChairs) {
+    name = table.seats[size_t(seat.chair)].name;
+  }
+  e.own = UserOf(seat.userId, seat.chair, name, table.tableNo, seat.looker);
   hallrec::SetField(e.match.title, sizeof e.match.title - 1, title);
   return hallrec::WriteMatchEnterData(e);
 }

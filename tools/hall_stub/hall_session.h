@@ -12,23 +12,7 @@
 #include <string>
 #include <vector>
 
-// One user at the local table.
-struct SessionUser {
-  int32_t userId = 0;
-  int32_t chair = 0;
-  std::string nickname;  // GBK
-};
-
-// The one table the local game server runs.
-struct SessionTable {
-  int32_t roomId = 0;
-  int32_t tableNumber = 0;
-  std::vector<SessionUser> players;
-  std::vector<SessionUser> onlookers;
-};
-
-// The table the local game server describes.
-SessionTable LocalServerTable();
+#include "tools/game_server/table_description.h"
 
 inline constexpr int32_t kSessionGameKind = 53;
 inline constexpr const char* kSessionServerAddress = "127.0.0.1";
@@ -61,17 +45,19 @@ struct SessionSeat {
 };
 // The seat of `user_id` at `table` (a player first, then an onlooker);
 // nullopt when the table has no such user.
-std::optional<SessionSeat> FindSessionSeat(const SessionTable& table, int32_t user_id);
+std::optional<SessionSeat> FindSessionSeat(const game_server::TableDescription& table,
+                                           int32_t user_id);
 
 // "53|127.0.0.1|1|<hall>|0|<user>|<table>|<chair>|<looker>|0|<title>|<port>".
 std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
                                     const std::string& title, uint16_t port);
 
-// The entry data's game form (copy-data 1) for the table, the own user's
-// record agreeing with `seat`.
-std::vector<uint8_t> BuildSessionGameEntry(const SessionTable& table, const SessionSeat& seat);
+// The entry data's game form (copy-data 1): the described room and table,
+// its six players and its onlookers.
+std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table);
 // The match form, for a client that asks with 0x9118.
-std::vector<uint8_t> BuildSessionMatchEntry(const SessionTable& table, const SessionSeat& seat,
+std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,
+                                            const SessionSeat& seat,
                                             const std::string& title);
 
 // "status 2 code 0 user 5000 table 1 chair 0 looker 0 disconnected 0 game 53

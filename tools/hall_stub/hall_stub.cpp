@@ -2,10 +2,12 @@
 // client by hand.  It publishes the hall's frame class on the bus and prints
 // "hall <handle>".  It runs one of two ways.
 //
-// tavrel_hall --session --port N [--folder DIR] [--client PROGRAM] [--user ID]
-//             [--title TEXT]
-//   plays the hall of a local game: it prepares a hall folder of its own under
-//   DIR (default: the data folder's "session/"), starts the client (default:
+// tavrel_hall --session --port N [--table FILE] [--folder DIR]
+//             [--client PROGRAM] [--user ID] [--title TEXT]
+//   plays the hall of a local game: the game server's table (its description
+//   file, or the server's default table) seen by user ID (default: the user of
+//   chair 0).  It prepares a hall folder of its own under DIR (default: the
+//   data folder's "session/"), starts the client (default:
 //   the "tavrel" beside the tools folder) with its own config and data folders
 //   and a '|' line pointing at the game server on 127.0.0.1 port N, answers
 //   0x9105 (or 0x9118) with the entry data of the server's table and every
@@ -160,7 +162,7 @@ class ScriptReader {
 
 // What the hall answers by itself in a session.
 struct Session {
-  SessionTable table;
+  game_server::TableDescription table;
   SessionSeat seat;
   std::string title;
 };
@@ -222,7 +224,7 @@ class Hall : public plat::WindowProc {
       entry_due_ = 0;
       const std::vector<uint8_t> entry =
           match ? BuildSessionMatchEntry(session_->table, session_->seat, session_->title)
-                : BuildSessionGameEntry(session_->table, session_->seat);
+                : BuildSessionGameEntry(session_->table);
       auto answer = plat::send_copy_data(client_, self_, 1, EncipherHallRecord(entry),
                                          kCopyDataTimeoutMs);
       say(answer ? "sent entry " + std::to_string(entry.size()) + " " + std::to_string(*answer)
@@ -407,6 +409,7 @@ class Hall : public plat::WindowProc {
 struct SessionOptions {
   std::string folder;
   std::string client;
+  std::string table;
   int32_t user = -1;
   long port = -1;
   std::string title = "Tavrel";
@@ -422,6 +425,8 @@ std::optional<SessionOptions> ParseSessionOptions(int argc, char** argv) {
       o.folder = value;
     } else if (arg == "--client") {
       o.client = value;
+    } else if (arg == "--table") {
+      o.table = value;
     } else if (arg == "--title") {
       o.title = value;
     } else if (arg == "--user" && number(value)) {
@@ -438,10 +443,15 @@ std::optional<SessionOptions> ParseSessionOptions(int argc, char** argv) {
 
 int RunSession(Hall& hall, const SessionOptions& options) {
   Session session;
-  session.table = LocalServerTable();
+  session.table = game_server::DefaultTableDescription();
+  std::string error;
+  if (!options.table.empty() &&
+      !game_server::LoadTableDescription(options.table, session.table, error)) {
+    say("error " + error);
+    return 2;
+  }
   session.title = options.title;
-  const int32_t user =
-      options.user >= 0 ? options.user : session.table.players.at(0).userId;
+  const int32_t user = options.user >= 0 ? options.user : session.table.seats[0].userId;
   auto seat = FindSessionSeat(session.table, user);
   if (!seat) {
     say("error user " + std::to_string(user) + " has no place at the server's table");
@@ -489,8 +499,8 @@ int main(int argc, char** argv) {
   if ((session && !session_options) || (!session && argc > 1)) {
     std::fprintf(stderr,
                  "usage: tavrel_hall                 (a script on standard input)\n"
-                 "       tavrel_hall --session --port N [--folder DIR] [--client PROGRAM]\n"
-                 "                   [--user ID] [--title TEXT]\n");
+                 "       tavrel_hall --session --port N [--table FILE] [--folder DIR]\n"
+                 "                   [--client PROGRAM] [--user ID] [--title TEXT]\n");
     return 2;
   }
   plat::InitOptions options;

@@ -223,6 +223,28 @@ constexpr SkinRow kPictures[] = {
     {"放大版_word_zhang", K::glyphs, 30, 24, 0, kGold, 0, "张", C},
     {"放大版_animation_Ready", K::animation, 128, 52, 4, kWhite, kGreen, "准备", C},
     {"chat", K::board, 176, 120, 5, kNight, kGold, "", C},
+    // ---- the card table's view: buttons, clock, pens, prompts and pattern -------
+    {"bit_BkgPattern", K::halo, 420, 280, 1, kFeltLight, kFelt, "", C},
+    {"digiti_Clock", K::glyphs, 16, 24, 0, kGold, 0, "0123456789", C},
+    {"digit_Pen", K::glyphs, 14, 20, 0, kGold, 0, "0123456789+-", C},
+    {"digit_Pen2", K::glyphs, 14, 20, 0, kWhite, 0, "0123456789", C},
+    {"过牌提示", K::text, 180, 24, 1, kGold, 0, "没有牌大过上家", C},
+    {"waitsolo", K::animation, 220, 60, 8, kWhite, kGold, "等待其他玩家", C},
+    {"btn_StartGame", K::button, 96, 36, 0, kGreen, kWhite, "开始", C},
+    {"btnThrow", K::button, 72, 30, 0, kGreen, kWhite, "出牌", C},
+    {"btnPass", K::button, 72, 30, 0, kRed, kWhite, "不出", C},
+    {"btnRemaind", K::button, 72, 30, 0, kBlue, kWhite, "提示", C},
+    {"btn_Sort1", K::button, 28, 28, 0, kWood, kWhite, "单", C},
+    {"btn_Sort2", K::button, 28, 28, 0, kWood, kWhite, "对", C},
+    {"btn_Sort3", K::button, 28, 28, 0, kWood, kWhite, "三", C},
+    {"btn_SortBomb", K::button, 28, 28, 0, kWood, kWhite, "炸", C},
+    {"btn_SortBig", K::button, 28, 28, 0, kWood, kWhite, "大", C},
+    {"btn_SortSmall", K::button, 28, 28, 0, kWood, kWhite, "小", C},
+    {"btn_SortType", K::button, 28, 28, 0, kWood, kWhite, "张", C},
+    {"btn_AutoPlay", K::button, 70, 28, 0, kBlue, kWhite, "托管", C},
+    {"btn_CancelAutoPlay", K::button, 70, 28, 0, kRed, kWhite, "取消托管", C},
+    {"btn_CheckResult", K::button, 70, 28, 0, kBlue, kWhite, "查看结果", C},
+    {"btn_AskCardView", K::button, 70, 32, 0, kBlue, kWhite, "请求看牌", C},
 };
 
 constexpr SkinSound kSounds[] = {
@@ -241,7 +263,7 @@ constexpr SkinSound kSounds[] = {
     {"Snd_Bomb6", 180, 0.5, C},        {"Snd_Bomb78", 160, 0.6, C},
     {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
     {"Snd_lose", 330, 0.5, C},         {"Snd_standoff", 523, 0.4, C},
-    {"snd_sort", 1760, 0.05, C},
+    {"snd_sort", 1760, 0.05, C},       {"snd_ArrageTable", 587, 0.3, C},
 };
 
 // The faces' colours, taken in turn.
