@@ -6,9 +6,21 @@
 #include "shell/hall_command_line.h"
 #include "shell/platform_helpers.h"
 
+namespace {
+CCardGameApp* g_card_app = nullptr;
+}  // namespace
+
+CCardGameApp* GetCardGameApp() { return g_card_app; }
+
 CCardGameApp::CCardGameApp(const char* module_name, int default_port, int version_major,
                            int version_minor)
-    : CGameAppBase(module_name, default_port, version_major, version_minor) {}
+    : CGameAppBase(module_name, default_port, version_major, version_minor) {
+  if (!g_card_app) g_card_app = this;
+}
+
+CCardGameApp::~CCardGameApp() {
+  if (g_card_app == this) g_card_app = nullptr;
+}
 
 bool CCardGameApp::InitInstance() {
   RegisterReplayFileType();

@@ -7,10 +7,13 @@
 
 #include "shell/game_app_base.h"
 
+struct TableStateRecord;
+
 class CCardGameApp : public CGameAppBase {
  public:
   CCardGameApp(const char* module_name, int default_port, int version_major,
                int version_minor);
+  ~CCardGameApp() override;
 
   // The replay file type, then the base start-up.
   bool InitInstance() override;
@@ -29,6 +32,9 @@ class CCardGameApp : public CGameAppBase {
   virtual int GetCardGameValue20() { return 20; }
   virtual int GetCardGameValue0() { return 0; }
   virtual int GetMaxHandCards() { return 64; }
+  // The table-information block of the game's rules (its idle-kick time
+  // among them); none in the framework.
+  virtual TableStateRecord* GetTableInfoBlock() { return nullptr; }
 
   void RegisterReplayFileType();
   const std::string& GetReplayArgument() const { return replay_argument_; }
@@ -41,3 +47,7 @@ class CCardGameApp : public CGameAppBase {
  private:
   std::string replay_argument_;
 };
+
+// The running card game's application: the first one made that still lives
+// (null before one is built).  The card-table framework reaches it here.
+CCardGameApp* GetCardGameApp();

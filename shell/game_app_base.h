@@ -375,6 +375,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   CTableWindowServices* GetTableWnd() override;
   CEngineObject* GetMainGame() override;
   CEngineObject* GetSubSystem() override;
+  // The game view's operations that the session calls: "MainGame" when it
+  // is a game view.
+  CGameViewServices* GetGameView() override;
 
   // ---- texts and boxes -------------------------------------------------------------
   void ShowSystemText(const char* text) override;

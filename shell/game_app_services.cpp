@@ -80,6 +80,10 @@ CEngineObject* CGameAppBase::GetMainGame() {
   return wnd ? wnd->GetMainGameObject() : nullptr;
 }
 
+CGameViewServices* CGameAppBase::GetGameView() {
+  return dynamic_cast<CGameViewServices*>(GetMainGame());
+}
+
 CEngineObject* CGameAppBase::GetSubSystem() {
   CAppTableWindow* wnd = GetAppTableWnd();
   return wnd ? wnd->GetSubSystemObject() : nullptr;

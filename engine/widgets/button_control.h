@@ -67,6 +67,9 @@ class CButtonControl : public CPanelObject {
   virtual void EnableHandCursor(bool on) { hand_cursor_ = on; }
   virtual void SetHandCursor();
   virtual void SetArrowCursor();
+  // A word the owner keeps with the button; the button itself never reads it.
+  virtual void SetStoredFlag(int32_t flag) { stored_flag_ = flag; }
+  virtual int32_t GetStoredFlag() { return stored_flag_; }
 
   CImageObject* GetImageObject() const { return image_; }
   const ControlNotifyRecord& GetNotify() const { return notify_; }
@@ -85,4 +88,5 @@ class CButtonControl : public CPanelObject {
   std::string sounds_[4];
   uint32_t flags_ = 0;
   bool hand_cursor_ = false;
+  int32_t stored_flag_ = 0;
 };

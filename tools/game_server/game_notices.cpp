@@ -67,7 +67,8 @@ Bytes EncodeTableRecord(CCardRulesTable& rules, int chair, bool onlooker,
                         const CardTableWords& words) {
   Bytes b(kTableRecordBytes, 0);
   if (!rules.FillTableRecord(b.data(), int(b.size()), chair, onlooker ? 1 : 0)) return b;
-  SetStartWords(b, words, words.elapsedSeconds);
+  SetStartWords(b, words, words.elapsedSeconds >= 0 ? words.elapsedSeconds
+                                                    : BodyWord(b, kWordElapsed));
   SetChairWords(b, 0x2188, words.revolution);
   SetChairWords(b, 0x21E8, words.declared);
   SetChairWords(b, 0x2200, words.opened);
@@ -90,6 +91,8 @@ Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace)
   Bytes b(kPlayNoticeBytes, 0);
   std::memcpy(b.data(), &play, std::min(sizeof play, b.size()));
   SetBodyWord(b, 7, turnSeconds);
+  // Any end of the round reads as the announced one: the table is cleared.
+  if (play.roundOver != 0) SetBodyWord(b, 8, 100);
   if (play.messageCode == 0 && finishPlace > 0) SetBodyWord(b, 6, finishPlace);
   // Card places past the count read -1, as the client fills them.
   const int count = std::clamp(play.combo.count, 0, kComboCards);

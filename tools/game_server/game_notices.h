@@ -88,7 +88,7 @@ struct CardTableWords {
   int32_t tributeSeconds = 15;  // start word 83
   int32_t revolutionSeconds = 10;  // start word 84
   int32_t redealCode = 0;       // start word 85 in a start block
-  int32_t elapsedSeconds = 0;   // start word 85 in a full record
+  int32_t elapsedSeconds = -1;  // start word 85 in a full record; -1 keeps the rules' count
   std::array<int32_t, 6> revolution{};   // record 0x2188
   std::array<int32_t, 6> declared{};     // record 0x21E8 (宣)
   std::array<int32_t, 6> opened{};       // record 0x2200 (开)
@@ -110,7 +110,7 @@ Bytes EncodeTableRecord(CCardRulesTable& rules, int chair, bool onlooker,
 // 210200: the table-state block before a game.
 Bytes EncodeTableState(CCardRulesTable& rules);
 // 221170: an accepted play as the rules wrote it back, with the turn time of
-// the next chair (word 7).  A finish of the player (its place) goes in word
+// the next chair (word 7) and any end of the round as 100 in word 8.  A finish of the player (its place) goes in word
 // 6 unless the rules gave a code there already.
 Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace);
 // 223100: an accepted pass as the rules wrote it back; word 8 the turn time.

@@ -196,6 +196,55 @@ constexpr SkinRow kPictures[] = {
     {"digit_restcard", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
     {"word_zhang", K::glyphs, 24, 18, 0, kGold, 0, "张", C},
     {"Player_MatchScore", K::progress, 96, 18, 2, kWoodDark, kGold, "", C},
+    // This game's table: the card mark and a play's count digits, the board's
+    // marks, finish badges, burn animation, bomb icon and score digits (plain
+    // and for matches, and the wide layout's card count and ready mark), and
+    // the chat bubble by a board (one frame for each side it points to).
+    {"cardmark", K::icon, 16, 16, 1, kRed, kWhite, "", C},
+    {"牌张数字", K::glyphs, 28, 32, 0, kRed, 0, "0123456789", C},
+    {"宣", K::badge, 28, 24, 1, kRed, kWhite, "宣", C},
+    {"开", K::badge, 28, 24, 1, kGreen, kWhite, "开", C},
+    {"过", K::ornament, 64, 36, 1, kWoodDark, kWhite, "不出", C},
+    {"让", K::ornament, 64, 36, 1, kWoodDark, kGold, "让牌", C},
+    {"火烧", K::animation, 120, 60, 6, kRed, kGold, "火烧", C},
+    {"vozuv_1", K::badge, 64, 28, 1, kRed, kGold, "头科", C},
+    {"vozuv_2", K::badge, 64, 28, 1, kRed, kWhite, "二科", C},
+    {"vozuv_3", K::badge, 64, 28, 1, kBlue, kWhite, "三科", C},
+    {"vozuv_4", K::badge, 64, 28, 1, kBlue, kWhite, "四科", C},
+    {"vozuv_5", K::badge, 64, 28, 1, kWood, kWhite, "五科", C},
+    {"vozuv_6", K::badge, 64, 28, 1, kWood, kWhite, "六科", C},
+    {"vozuv_7", K::badge, 64, 28, 1, kGold, kRed, "革命", C},
+    {"炸弹图标", K::icon, 30, 30, 1, kWoodDark, kRed, "炸", C},
+    {"ScoreDigit", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
+    {"ScoreUnite", K::glyphs, 20, 18, 0, kGold, 0, "分", C},
+    {"ScoreDigitMatch", K::glyphs, 12, 18, 0, kGreen, 0, "0123456789", C},
+    {"ScoreUniteMatch", K::glyphs, 20, 18, 0, kGreen, 0, "分", C},
+    {"放大版_数字_牌数", K::glyphs, 16, 24, 0, kGold, 0, "0123456789", C},
+    {"放大版_word_zhang", K::glyphs, 30, 24, 0, kGold, 0, "张", C},
+    {"放大版_animation_Ready", K::animation, 128, 52, 4, kWhite, kGreen, "准备", C},
+    {"chat", K::board, 176, 120, 5, kNight, kGold, "", C},
+    // ---- the card table's view: buttons, clock, pens, prompts and pattern -------
+    {"bit_BkgPattern", K::halo, 420, 280, 1, kFeltLight, kFelt, "", C},
+    {"digiti_Clock", K::glyphs, 16, 24, 0, kGold, 0, "0123456789", C},
+    {"digit_Pen", K::glyphs, 14, 20, 0, kGold, 0, "0123456789+-", C},
+    {"digit_Pen2", K::glyphs, 14, 20, 0, kWhite, 0, "0123456789", C},
+    {"过牌提示", K::text, 180, 24, 1, kGold, 0, "没有牌大过上家", C},
+    {"waitsolo", K::animation, 220, 60, 8, kWhite, kGold, "等待其他玩家", C},
+    {"btn_StartGame", K::button, 96, 36, 0, kGreen, kWhite, "开始", C},
+    {"btnThrow", K::button, 72, 30, 0, kGreen, kWhite, "出牌", C},
+    {"btnPass", K::button, 72, 30, 0, kRed, kWhite, "不出", C},
+    {"btnRemaind", K::button, 72, 30, 0, kBlue, kWhite, "提示", C},
+    {"btn_Sort1", K::button, 28, 28, 0, kWood, kWhite, "单", C},
+    {"btn_Sort2", K::button, 28, 28, 0, kWood, kWhite, "对", C},
+    {"btn_Sort3", K::button, 28, 28, 0, kWood, kWhite, "三", C},
+    {"btn_SortBomb", K::button, 28, 28, 0, kWood, kWhite, "炸", C},
+    {"btn_SortBig", K::button, 28, 28, 0, kWood, kWhite, "大", C},
+    {"btn_SortSmall", K::button, 28, 28, 0, kWood, kWhite, "小", C},
+    {"btn_SortType", K::button, 28, 28, 0, kWood, kWhite, "张", C},
+    {"btn_AutoPlay", K::button, 70, 28, 0, kBlue, kWhite, "托管", C},
+    {"btn_CancelAutoPlay", K::button, 70, 28, 0, kRed, kWhite, "取消托管", C},
+    {"btn_CheckResult", K::button, 70, 28, 0, kBlue, kWhite, "查看结果", C},
+    {"btn_AskCardView", K::button, 70, 32, 0, kBlue, kWhite, "请求看牌", C},
 };
 
 constexpr SkinSound kSounds[] = {
@@ -214,7 +263,7 @@ constexpr SkinSound kSounds[] = {
     {"Snd_Bomb6", 180, 0.5, C},        {"Snd_Bomb78", 160, 0.6, C},
     {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
     {"Snd_lose", 330, 0.5, C},         {"Snd_standoff", 523, 0.4, C},
-    {"snd_sort", 1760, 0.05, C},
+    {"snd_sort", 1760, 0.05, C},       {"snd_ArrageTable", 587, 0.3, C},
 };
 
 // The faces' colours, taken in turn.

@@ -133,6 +133,9 @@ TEST_F(Encoders, PlayPassAndGameOverBodies) {
   EXPECT_EQ(gs::BodyWord(b, 15), 2);
   EXPECT_EQ(gs::BodyWord(b, 17), 59);
   EXPECT_EQ(gs::BodyWord(b, 18), -1);
+  EXPECT_EQ(gs::BodyWord(b, 8), 0);
+  play.roundOver = 1;  // the rules' quiet end of a round reads as announced
+  EXPECT_EQ(gs::BodyWord(gs::EncodePlayNotice(play, 20, 0), 8), 100);
   play.messageCode = 205;  // someone else's 憋三 keeps its code
   EXPECT_EQ(gs::BodyWord(gs::EncodePlayNotice(play, 20, 1), 6), 205);
 

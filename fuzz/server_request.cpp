@@ -1,0 +1,63 @@
+// The game server's request handler fed (id, body) pairs: the first input
+// byte picks the connection (two players and an onlooker, entered), the next
+// four the request id (one of those the server knows, or any), the rest is
+// the body.  Robots act after every request, so whole games run.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "net/packet_records.h"
+#include "tools/game_server/request_handler.h"
+
+namespace gs = game_server;
+
+namespace {
+
+std::vector<uint8_t> EnterRecord(int32_t user, int chair, bool looker) {
+  std::vector<uint8_t> r(244, 0);
+  const gs::TableDescription d = gs::DefaultTableDescription();
+  WriteU32(r.data(), uint32_t(user));
+  WriteU32(r.data() + 12, uint32_t(d.roomId));
+  WriteU32(r.data() + 16, uint32_t(d.tableNo));
+  WriteU32(r.data() + 20, uint32_t(chair));
+  WriteU32(r.data() + 56, looker ? 1 : 0);
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const uint32_t kIds[] = {
+      gs::kRequestEnter, gs::kRequestVersion, gs::kRequestPulse, gs::kRequestLeave,
+      gs::kRequestQueryLeave, gs::kRequestStart, gs::kRequestPlay, gs::kRequestPass,
+      gs::kRequestGameMessage, gs::kRequestKeepAlive, gs::kRequestAskLookOn};
+  gs::TableDescription table = gs::DefaultTableDescription();
+  table.lookers.push_back(gs::TableLooker{20001, 2, "looker"});
+  gs::TableOptions options;
+  options.roomFlags = 0x20;
+  gs::CRequestHandler handler(table, options, nullptr);
+  gs::ClientSlot* clients[3] = {&handler.AddClient(), &handler.AddClient(), &handler.AddClient()};
+  uint32_t code = 0;
+  std::vector<uint8_t> reply;
+  const std::vector<uint8_t> enters[3] = {EnterRecord(10001, 0, false), EnterRecord(10004, 3, false),
+                                          EnterRecord(20001, 2, true)};
+  for (int i = 0; i < 3; ++i)
+    handler.Handle(*clients[i], gs::kRequestEnter, enters[i].data(), enters[i].size(), true, code,
+                   reply);
+
+  // Records: [u8 client][u32 id][u16 length][body].
+  size_t at = 0;
+  while (size - at >= 7) {
+    gs::ClientSlot& c = *clients[data[at] % 3];
+    uint32_t id = ReadU32(data + at + 1);
+    if (id < 0x80000000u) id = kIds[id % (sizeof kIds / sizeof kIds[0])];
+    size_t length = size_t(data[at + 5]) | size_t(data[at + 6]) << 8;
+    at += 7;
+    if (length > size - at) length = size - at;
+    handler.Handle(c, id, length ? data + at : nullptr, length, true, code, reply);
+    at += length;
+    handler.Tick(0);
+    for (gs::ClientSlot& s : handler.Clients()) s.outbox.clear();
+  }
+  return 0;
+}

@@ -1,0 +1,341 @@
+#include "table/game/card_sprite.h"
+
+#include <cstdio>
+
+#include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
+#include "shell/game_app_base.h"
+#include "shell/game_table_wnd.h"
+#include "shell/tiny_global.h"
+#include "table/framework/table_pictures.h"
+#include "table/game/game_app.h"
+
+namespace sprite_layout {
+
+namespace {
+
+using card_layout::kCardSizes;
+
+int32_t Width(const RECT& r) { return r.right - r.left; }
+int32_t Height(const RECT& r) { return r.bottom - r.top; }
+POINT Offset(const RECT& view, int32_t x, int32_t y) { return {view.left + x, view.top + y}; }
+
+}  // namespace
+
+int32_t SizeMode(int32_t view_width) {
+  if (view_width <= 870) return 1;
+  if (view_width <= 1400) return 2;
+  return 3;
+}
+
+CardSize BigSize(int32_t mode) {
+  if (mode == 2) return kCardSizes[1];
+  if (mode == 3) return kCardSizes[3];
+  return kCardSizes[0];
+}
+
+CardSize SmallSize(int32_t mode) { return mode == 3 ? kCardSizes[1] : kCardSizes[0]; }
+CardSize RowSize(int32_t mode) { return mode == 3 ? kCardSizes[3] : kCardSizes[2]; }
+
+int32_t OwnSpacing(int32_t mode) {
+  if (mode == 2) return 16;
+  if (mode == 3) return 22;
+  return 14;
+}
+
+int32_t OtherSpacing(int32_t mode) { return mode == 3 ? 16 : 13; }
+
+int32_t SideOffset(const SpritePlace& p) { return p.plate_w / 2 + (p.wide ? 50 : 0); }
+
+POINT HandPosition(const SpritePlace& p) {
+  const int32_t W = Width(p.view), H = Height(p.view);
+  const int32_t n = p.count, i = p.index, h = p.body_height, B = SideOffset(p);
+  if (p.seat == 0) {
+    const int32_t s = OwnSpacing(p.mode), bw = p.big.width;
+    const int32_t x = W / 2 - ((n - 1) * s + bw) / 2 + i * s + bw / 2;
+    return Offset(p.view, x, H - h / 2 - 35 - (p.raised ? 14 : 0));
+  }
+  const int32_t t = p.face_up ? OtherSpacing(p.mode) : kFaceDownSpacing;
+  const int32_t edge = h / 2 + 35;
+  switch (p.seat) {
+    case 1: return Offset(p.view, edge, H / 2 + B + n * t / 2 - i * t);
+    case 2: return Offset(p.view, edge, H / 2 - B - n * t / 2 + i * t);
+    case 3: {
+      const int32_t bw = p.big.width;
+      return Offset(p.view, W / 2 - ((n - 1) * t + bw) / 2 + i * t + bw / 2, edge);
+    }
+    case 4: return Offset(p.view, W - edge, H / 2 - B - n * t / 2 + i * t);
+    case 5: return Offset(p.view, W - edge, H / 2 + B + n * t / 2 - i * t);
+    default: return Offset(p.view, 0, 0);
+  }
+}
+
+POINT PlayedPosition(const SpritePlace& p) {
+  const int32_t W = Width(p.view), H = Height(p.view);
+  const int32_t n = p.count, i = p.index, s = OwnSpacing(p.mode), B = SideOffset(p);
+  const int32_t bw = p.big.width, bh = p.big.height, sh = p.small.height, hb = p.plate_h;
+  switch (p.seat) {
+    case 0: return Offset(p.view, W / 2 - ((n - 1) * s) / 2 + i * s, H - bh / 2 - bh - 105);
+    case 1:
+    case 2:
+      return Offset(p.view, bw / 2 + sh + hb + 20 + i * s, p.seat == 1 ? H / 2 + B : H / 2 - B);
+    case 3: return Offset(p.view, W / 2 - ((n - 1) * s) / 2 + i * s, bh / 2 + sh + 52);
+    case 4:
+    case 5:
+      return Offset(p.view, W - 20 - hb - bw / 2 - sh - n * s + (i + 1) * s,
+                    p.seat == 4 ? H / 2 - B : H / 2 + B);
+    default: return Offset(p.view, 0, 0);
+  }
+}
+
+POINT RowPosition(const SpritePlace& p) {
+  const int32_t W = Width(p.view);
+  const int32_t step = RowSize(p.mode).width + 10;
+  int32_t x = W / 2 - (p.count / 2 - p.index) * step;
+  if (p.count % 2 == 0) x += step / 2;
+  return Offset(p.view, x, 100);
+}
+
+POINT BoardTargetPoint(SpritePlace p) {
+  p.count = 1;
+  p.index = 1;
+  POINT at = PlayedPosition(p);
+  if (p.seat == 3) at.y = p.view.top + p.big.height / 2 + p.small.height + 37;
+  return at;
+}
+
+double HandDepth(int32_t seat, int32_t index) {
+  return seat == 0 ? (index + 450) * 10.0 : (450 - index) * 10.0;
+}
+double PlayedDepth(int32_t seat, int32_t index) { return index - seat * 54 + 2540; }
+double RowDepth(int32_t index) { return index * 10.0; }
+
+int32_t HandRotation(int32_t seat) {
+  if (seat == 1 || seat == 2) return 270;
+  if (seat == 4 || seat == 5) return 90;
+  return 0;
+}
+
+}  // namespace sprite_layout
+
+using namespace sprite_layout;
+
+namespace {
+
+constexpr uint32_t kColourKey = 0xFF00FF;
+constexpr double kMarkDepth = 52000.0;
+constexpr double kOwnLabelDepth = 5000.0;
+constexpr double kPlayLabelDepth = 2500.0;
+constexpr uint32_t kLabelColour = 0x0A500A;
+constexpr int32_t kDigitWidth = 28, kDigitHeight = 32;
+
+}  // namespace
+
+CCardSprite::~CCardSprite() = default;
+
+void CCardSprite::Create() {
+  CCardHandCtrl::Create();
+  if (!body_image_) return;
+  // Cards are chosen one press at a time: no sweep.
+  body_image_->RemoveListener(ORVALIS_EVENT_LDRAG_MOVE);
+  const ImageFrameRecord mark = LoadTablePicture(this, kCardMarkPicture, 0);
+  markImage = CreateImage(&mark);
+  if (markImage) {
+    markImage->SetTopmost();
+    markImage->SetZ(kMarkDepth);
+    markImage->Hide();
+  }
+  countCanvas = CreateCanvas(kCountCanvasWidth, kCountCanvasHeight, kColourKey);
+  if (countCanvas) {
+    countCanvas->SetColourKey(kColourKey);
+    countCanvas->Clear();
+    countCanvas->SetTopmost();
+    countCanvas->SetZ(kOwnLabelDepth);
+    countCanvas->MoveTo(body_image_->GetLeft() + 8 + kCountCanvasWidth / 2,
+                        body_image_->GetBottom() - 17);
+    countCanvas->Hide();
+    body_image_->AddChild(countCanvas, kCountCanvasLink);
+  }
+}
+
+bool CCardSprite::IsWideLayout() {
+  auto* game = dynamic_cast<CGameApp*>(app_);
+  return game && game->IsWideLayout();
+}
+
+int32_t CCardSprite::GetPhaseFlags() {
+  CTinyGlobal* state = app_ ? app_->GetTableState() : nullptr;
+  return state ? state->GetPhaseFlags() : 0;
+}
+
+void CCardSprite::ChooseCardSize() {
+  RECT view;
+  GetGameViewRect(&view);
+  sizeMode = SizeMode(view.right - view.left);
+  // The sizes come from the back pictures; a missing one keeps its name's.
+  const auto sized = [this](CardSize nominal) {
+    const ImageFrameRecord back = LoadTablePicture(this, card_layout::BackName(nominal), 0);
+    return back.image ? CardSize{back.width, back.height} : nominal;
+  };
+  const CardSize big = sized(BigSize(sizeMode)), small = sized(SmallSize(sizeMode));
+  bigWidth = big.width;
+  bigHeight = big.height;
+  smallWidth = small.width;
+  smallHeight = small.height;
+  ShowPicture(card_layout::BackName(BigSize(sizeMode)), 0);
+  if (body_image_) body_image_->SetSize(bigWidth, bigHeight);
+}
+
+SpritePlace CCardSprite::MakeSpritePlace() {
+  SpritePlace p;
+  GetGameViewRect(&p.view);
+  p.mode = sizeMode >= 1 && sizeMode <= 3 ? sizeMode : 1;
+  p.big = {bigWidth, bigHeight};
+  p.small = {smallWidth, smallHeight};
+  p.count = rowCount;
+  p.index = rowIndex;
+  p.seat = seat;
+  p.raised = raised != 0;
+  p.face_up = faceUp != 0;
+  p.body_height = body_image_ ? int32_t(body_image_->GetHeight()) : bigHeight;
+  const ImageFrameRecord plate = LoadTablePicture(this, kSmallPlatePicture, 0);
+  p.plate_w = plate.image ? plate.width : 0;
+  p.plate_h = plate.image ? plate.height : 0;
+  p.wide = IsWideLayout();
+  return p;
+}
+
+POINT CCardSprite::GetPilePosition() { return CCardHandCtrl::GetPilePosition(); }
+POINT CCardSprite::GetHandPosition() { return HandPosition(MakeSpritePlace()); }
+POINT CCardSprite::GetPlayedPosition() { return PlayedPosition(MakeSpritePlace()); }
+POINT CCardSprite::GetRowPosition() { return RowPosition(MakeSpritePlace()); }
+int32_t CCardSprite::GetOwnSpacing() { return OwnSpacing(sizeMode); }
+int32_t CCardSprite::GetOtherSpacing() { return OtherSpacing(sizeMode); }
+
+POINT CCardSprite::GetBoardTargetPoint(int32_t target_seat) {
+  SpritePlace p = MakeSpritePlace();
+  p.seat = target_seat;
+  return BoardTargetPoint(p);
+}
+
+void CCardSprite::Draw() {
+  if (!body_image_) return;
+  SetAlpha(1.0);
+  body_image_->RotateTo(0);
+  body_image_->SetTint(kCardTintNone);
+  if (markImage) {
+    markImage->Hide();
+    markImage->Invalidate();
+  }
+  const int32_t mode = sizeMode >= 1 && sizeMode <= 3 ? sizeMode : 1;
+  const auto show = [this](CardSize size) {
+    if (faceUp && HasValidCode())
+      ShowPicture(card_layout::FaceName(size), GetFaceFrame(code));
+    else
+      ShowPicture(card_layout::BackName(size), 0);
+  };
+  switch (state) {
+    case kCardInRow: {
+      const CardSize size = RowSize(mode);
+      show(size);
+      body_image_->SetSize(size.width, size.height);
+      const POINT at = GetRowPosition();
+      SetZ(RowDepth(rowIndex));
+      x = at.x;
+      y = at.y;
+      MoveTo(x, y);
+      break;
+    }
+    case kCardInHand:
+      if (seat == 0) {
+        show(BigSize(mode));
+        if (marked) {
+          SetAlpha(kCardAlphaMarked);
+          body_image_->SetTint(kCardTintSelected);
+        } else if (hover) {
+          SetAlpha(kCardAlphaHovered);
+          body_image_->SetTint(kCardTintSelected);
+        }
+        body_image_->SetSize(bigWidth, bigHeight);
+      } else {
+        body_image_->RotateTo(HandRotation(seat));
+        show(SmallSize(mode));
+        body_image_->SetSize(smallWidth, smallHeight);
+      }
+      {
+        const POINT at = GetHandPosition();
+        SetZ(HandDepth(seat, rowIndex));
+        x = at.x;
+        y = at.y;
+        MoveTo(x, y);
+      }
+      if (seat == 0 && markImage && markFlag && faceUp && HasValidCode()) {
+        markImage->MoveTo(body_image_->GetLeft() + 9, body_image_->GetBottom() - 9);
+        markImage->Show();
+        markImage->Invalidate();
+      }
+      break;
+    case kCardPlayed: {
+      // A card without a valid code has no face: it shows its back.
+      const CardSize size = BigSize(mode);
+      if (HasValidCode())
+        ShowPicture(card_layout::FaceName(size), GetFaceFrame(code));
+      else
+        ShowPicture(card_layout::BackName(size), 0);
+      body_image_->SetAlpha(1.0);
+      body_image_->SetSize(size.width, size.height);
+      SetZ(PlayedDepth(seat, rowIndex));
+      const POINT at = GetPlayedPosition();
+      x = at.x;
+      y = at.y;
+      if (!flying) MoveTo(x, y);
+      break;
+    }
+    default:  // not shown, gone, or no state of this game
+      Hide();
+      Invalidate();
+      return;
+  }
+  // Every other hand stays shown face down: nothing in this game hides them.
+  Show();
+  DrawCountLabel();
+  Invalidate();
+}
+
+void CCardSprite::DrawCountLabel() {
+  if (!countCanvas) return;
+  countCanvas->Clear();
+  const double left = body_image_->GetLeft(), bottom = body_image_->GetBottom();
+  const double centre_x = left + kCountCanvasWidth / 2.0;
+  if (state == kCardInHand && count > 0 && seat == 0 && code != -1 && faceUp &&
+      (GetPhaseFlags() & kPhaseGameOn)) {
+    countCanvas->SetTopmost();
+    countCanvas->SetTextColour(kLabelColour, 1.0);
+    countCanvas->SetFont(20, 800, "宋体");
+    countCanvas->MoveTo(centre_x, bottom - 8);
+    countCanvas->SetZ(kOwnLabelDepth);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(count));
+    countCanvas->DrawText(1, 0, text);
+    countCanvas->Show();
+  } else if (count >= kPlayCountMin && count <= kPlayCountMax && state == kCardPlayed &&
+             code != -1) {
+    countCanvas->SetTextColour(kLabelColour, 1.0);
+    const auto digit = [this](int32_t d, int32_t at) {
+      const ImageFrameRecord frame = LoadTablePicture(this, kCardCountDigits, d);
+      if (frame.image) countCanvas->DrawImage(&frame, at, 0, kDigitWidth, kDigitHeight, 0, 1.0);
+    };
+    if (count < 10) {
+      digit(count, 1);
+    } else {
+      digit(count / 10, 1);
+      digit(count % 10, 25);
+    }
+    countCanvas->MoveTo(centre_x, bottom - 17);
+    countCanvas->SetZ(kPlayLabelDepth);
+    countCanvas->Show();
+  } else {
+    countCanvas->Hide();
+  }
+  countCanvas->Invalidate();
+}

@@ -1,0 +1,155 @@
+#include "table/game/seat_geometry.h"
+
+namespace seat_geometry {
+
+namespace {
+
+struct Frame {
+  int32_t L, T, W, H;
+};
+Frame Of(const SeatPlace& p) {
+  return {p.view.left, p.view.top, p.view.right - p.view.left, p.view.bottom - p.view.top};
+}
+bool Left(int32_t seat) { return seat == 1 || seat == 2; }
+bool Right(int32_t seat) { return seat == 4 || seat == 5; }
+// The side seats' row: below the middle for the lower seats, above for the
+// upper ones.
+int32_t SideY(const SeatPlace& p) {
+  const Frame f = Of(p);
+  return p.seat == 1 || p.seat == 5 ? f.T + f.H / 2 + Half(p) : f.T + f.H / 2 - Half(p);
+}
+
+}  // namespace
+
+int32_t Half(const SeatPlace& p) { return p.plate_w / 2 + (p.wide ? 50 : 0); }
+int32_t Gap(const SeatPlace& p) { return p.wide ? 220 : 200; }
+int32_t FinishDistance(const SeatPlace& p) { return p.wide ? 108 : 68; }
+
+BoardPlace Board(const SeatPlace& p) {
+  const Frame f = Of(p);
+  const int32_t h2 = p.plate_h / 2;
+  BoardPlace b;
+  b.has_portrait = p.seat >= 0 && p.seat < kSeatCount;
+  if (!b.has_portrait) {
+    b.centre = {f.L, f.T};
+    return b;
+  }
+  if (p.seat == 0) {
+    b.centre = {f.L + f.W / 2, f.T + f.H - h2};
+    b.portrait_x = f.L + f.W / 2;
+    b.portrait_y = f.T + f.H - 2 * h2 - 135.0;
+  } else if (p.seat == 3) {
+    b.centre = {f.L + f.W / 2, f.T + h2};
+    b.portrait_x = f.L + f.W / 2;
+    b.portrait_y = f.T + h2 + 135.0 + 15.0;
+  } else if (Left(p.seat)) {
+    b.centre = {f.L + h2 - 1, SideY(p)};
+    b.rotation = 270;
+    b.portrait_x = f.L + 2 * h2 - 1 + 67.5;
+    b.portrait_y = SideY(p);
+  } else {
+    b.centre = {f.L + f.W - h2, SideY(p)};
+    b.rotation = 90;
+    b.portrait_x = f.L + f.W - 2 * h2 - 67.5;
+    b.portrait_y = SideY(p);
+  }
+  return b;
+}
+
+POINT ReadyMarkPoint(const SeatPlace& p, bool portrait_shown) {
+  const Frame f = Of(p);
+  const int32_t side = portrait_shown ? Gap(p) : p.board_h + 125;
+  if (Left(p.seat)) return {f.L + side, SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - side, SideY(p)};
+  if (p.seat == 3)
+    return portrait_shown ? POINT{f.L + f.W / 2 + 127, f.T + p.card_h + p.board_h + 25}
+                          : POINT{f.L + f.W / 2, f.T + p.card_h + p.board_h + 37};
+  return portrait_shown ? POINT{f.L + f.W / 2 + 127, f.T + f.H - p.plate_h - 135}
+                        : POINT{f.L + f.W / 2, f.T + f.H - 200};
+}
+
+POINT PromptPoint(const SeatPlace& p, int32_t kind, bool looker) {
+  const Frame f = Of(p);
+  if (Left(p.seat)) return {f.L + 180, SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - 180, SideY(p)};
+  if (p.seat == 3) return {f.L + f.W / 2, f.T + p.card_h + p.plate_h + 22};
+  const int32_t base = f.T + f.H - p.card_h - p.board_h;
+  const int32_t cx = f.L + f.W / 2;
+  if (looker) return {cx, base - 43};
+  switch (kind) {
+    case 0: return {cx + 80, base - 48};
+    case 1: return {cx - 5, base - 48};
+    case 4: return {cx, base - 48};
+    case 5: return {cx + 40, base - 48};
+    case 6: return {cx - 80, base - 70};
+    default: return {cx - 200, base - 48};
+  }
+}
+
+POINT EffectPoint(const SeatPlace& p) {
+  const Frame f = Of(p);
+  if (Left(p.seat)) return {f.L + 200, SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - 200, SideY(p)};
+  if (p.seat == 3) return {f.L + f.W / 2, f.T + 200};
+  return {f.L + f.W / 2, f.T + f.H - 200};
+}
+
+POINT DefaultEffectPoint(const SeatPlace& p) {
+  POINT at = EffectPoint(p);
+  if (Left(p.seat))
+    at.x += 50;
+  else if (Right(p.seat))
+    at.x -= 50;
+  else if (p.seat == 3)
+    at.y += 50;
+  else
+    at.y -= 50;
+  return at;
+}
+
+POINT PassMarksPoint(const SeatPlace& p) {
+  const Frame f = Of(p);
+  if (Left(p.seat)) return {f.L + Gap(p), SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - Gap(p), SideY(p)};
+  if (p.seat == 3) return {f.L + f.W / 2, f.T + p.card_h + 67};
+  return {f.L + f.W / 2, f.T + f.H - Gap(p)};
+}
+
+POINT PassMarkPoint(const SeatPlace& p) {
+  if (p.seat == 0) return {p.view.left + (p.view.right - p.view.left) / 2, p.view.bottom - 200};
+  return PassMarksPoint(p);
+}
+
+POINT BurnMarkPoint(const SeatPlace& p) {
+  const Frame f = Of(p);
+  if (Left(p.seat)) return {f.L + 245, SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - 245, SideY(p)};
+  if (p.seat == 3) return {f.L + f.W / 2, f.T + 168};
+  return {f.L + f.W / 2, f.T + f.H - p.card_h - p.board_h - 146};
+}
+
+POINT FinishBadgePoint(const SeatPlace& p) {
+  const Frame f = Of(p);
+  const int32_t side = p.board_h + FinishDistance(p) + 54;
+  if (Left(p.seat)) return {f.L + side, SideY(p)};
+  if (Right(p.seat)) return {f.L + f.W - side, SideY(p)};
+  if (p.seat == 3) return {f.L + f.W / 2, f.T + p.card_h + p.board_h + 27};
+  return {f.L + f.W / 2, f.T + f.H - p.card_h - p.board_h - 27};
+}
+
+POINT ChatBubbleCentre(const SeatPlace& p) {
+  const Frame f = Of(p);
+  const double h = p.plate_h, bw = kChatBubbleWidth, bh = kChatBubbleHeight;
+  double x = 0, y = 0;
+  switch (p.seat) {
+    case 1: x = f.L + h + bw * 0.5 + 130.0; y = f.T + f.H / 2 + 45; break;
+    case 2: x = f.L + h + bw * 0.5 + 130.0; y = f.T + h + bh * 0.5 + 56.0; break;
+    case 3: x = f.L + f.W / 2 - 120; y = f.T + h + bh * 0.5 + 56.0; break;
+    case 4: x = f.L + f.W - h - bw * 0.5 - 130.0; y = f.T + h + bh * 0.5 + 56.0; break;
+    case 5: x = f.L + f.W - h - bw * 0.5 - 130.0; y = f.T + f.H / 2 + 45; break;
+    default: x = f.L + f.W / 2 - 250; y = f.T + f.H - h - bh * 0.5 - 150.0; break;
+  }
+  return {int32_t(x), int32_t(y)};
+}
+
+}  // namespace seat_geometry

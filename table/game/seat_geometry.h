@@ -1,0 +1,67 @@
+// Where a player board and everything that belongs to it stand for each
+// seat of the six-seat table: pure functions of the game view's rectangle,
+// the plate's size, the wide-layout flag and the two layout values (the
+// plate's height and the chosen card height), so that the board, the game
+// view and the tests compute the same points.
+//
+// Seats count from the own chair: 0 bottom, 1 left lower, 2 left upper,
+// 3 top, 4 right upper, 5 right lower.  Every point is the centre of what is
+// placed, in view coordinates (offset by the view's corner).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rect.h"
+
+namespace seat_geometry {
+
+inline constexpr int32_t kSeatCount = 6;
+inline constexpr int32_t kPortraitWidth = 135;
+inline constexpr int32_t kPortraitHeight = 270;
+inline constexpr int32_t kChatBubbleWidth = 187;
+inline constexpr int32_t kChatBubbleHeight = 140;
+// Below this view height no chat bubble is shown.
+inline constexpr int32_t kChatMinViewHeight = 600;
+
+struct SeatPlace {
+  RECT view{};             // the game view's rectangle
+  int32_t plate_w = 0;     // frame 0 of "PlayerBoardSmall"
+  int32_t plate_h = 0;
+  bool wide = false;       // the view is wider than 1400 pixels
+  int32_t seat = 0;
+  int32_t board_h = 0;     // layout value 50016: the plate's height
+  int32_t card_h = 0;      // layout value 50019: the chosen card height
+};
+
+// The side rows' distance from the middle (half), the side marks' distance
+// from the edge (gap) and the finish badge's distance beyond the plate (d).
+int32_t Half(const SeatPlace& p);
+int32_t Gap(const SeatPlace& p);
+int32_t FinishDistance(const SeatPlace& p);
+
+struct BoardPlace {
+  POINT centre{};
+  int32_t rotation = 0;      // degrees
+  bool has_portrait = false; // false for a seat outside 0..5
+  double portrait_x = 0, portrait_y = 0;
+};
+// A seat outside 0..5 stands at (L, T) without a portrait.
+BoardPlace Board(const SeatPlace& p);
+POINT ReadyMarkPoint(const SeatPlace& p, bool portrait_shown);
+// The own seat's point depends on the prompt's kind, except for an onlooker;
+// any seat outside 1..5 counts as the own seat.
+POINT PromptPoint(const SeatPlace& p, int32_t kind, bool looker);
+// Where a short effect plays by the board, and the default point of an
+// effect: that point 50 pixels toward the table's centre.
+POINT EffectPoint(const SeatPlace& p);
+POINT DefaultEffectPoint(const SeatPlace& p);
+// The pass and give-up marks as laid out, and as placed when shown (the own
+// seat then always 200 above the bottom).
+POINT PassMarksPoint(const SeatPlace& p);
+POINT PassMarkPoint(const SeatPlace& p);
+POINT BurnMarkPoint(const SeatPlace& p);
+POINT FinishBadgePoint(const SeatPlace& p);
+// The chat bubble's centre (the view at least 600 pixels high).
+POINT ChatBubbleCentre(const SeatPlace& p);
+
+}  // namespace seat_geometry

@@ -1,0 +1,65 @@
+// The local game server: a loopback listener and one thread that runs every
+// connection (the hello, the game channel's cipher and chunking, requests
+// answered by id, notices pushed) and the table's robots.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/thread.h"
+#include "tools/game_server/request_handler.h"
+
+namespace game_server {
+
+struct ServerConfig {
+  TableDescription table = DefaultTableDescription();
+  TableOptions options;
+  int dropAfterPlays = 0;  // > 0: every player's connection is closed once, after so many plays
+  LogFunction log;         // every line the server writes (refusals among them)
+};
+
+class CGameServer {
+ public:
+  explicit CGameServer(ServerConfig config);
+  ~CGameServer();
+  CGameServer(const CGameServer&) = delete;
+  CGameServer& operator=(const CGameServer&) = delete;
+
+  // Opens the listener on 127.0.0.1; false when it cannot.
+  bool Open();
+  uint16_t Port() const { return port_; }
+  // Runs the loop on a thread of its own (tests) or on the caller's (the
+  // program) until Stop.
+  bool StartThread();
+  void Run();
+  void Stop();
+
+  // Copies taken under the server's lock.
+  std::vector<GameSummary> Results() const;
+  int RefusalCount() const;
+  int PlaysMade() const;
+
+ private:
+  struct Connection;
+  void Loop();
+  void Accept(uint32_t waitMs);
+  // False when the connection is to be closed.
+  bool Read(Connection& c);
+  bool Flush(Connection& c);
+  void Queue(Connection& c, uint32_t id, const Bytes& data, uint32_t sequence, bool reply);
+  void Log(const std::string& line);
+
+  ServerConfig config_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::unique_ptr<plat::Thread> thread_;
+  mutable std::mutex mutex_;  // the handler and the results
+};
+
+}  // namespace game_server

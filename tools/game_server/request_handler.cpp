@@ -1,0 +1,180 @@
+#include "tools/game_server/request_handler.h"
+
+#include <cstdio>
+
+#include "net/packet_records.h"
+
+namespace game_server {
+namespace {
+
+constexpr size_t kEnterRecordBytes = 108;
+constexpr size_t kGameHeaderBytes = 20;
+constexpr int32_t kServerMajor = 4;
+constexpr int32_t kServerMinor = 0;
+
+int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index * 4)); }
+
+}  // namespace
+
+CRequestHandler::CRequestHandler(const TableDescription& table, const TableOptions& options,
+                                 LogFunction log)
+    : table_(table, options, this), log_(std::move(log)) {}
+
+ClientSlot& CRequestHandler::AddClient() {
+  clients_.emplace_back();
+  clients_.back().id = nextId_++;
+  return clients_.back();
+}
+
+void CRequestHandler::RemoveClient(int id) {
+  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+    if (it->id != id) continue;
+    if (it->entered && !it->looker) {
+      table_.SetClient(it->chair, false);
+      if (table_.Running()) {
+        Bytes body(4, 0);
+        SetBodyWord(body, 0, it->userId);
+        Broadcast(kNoticePlayerOffline, body, it->chair);
+      }
+    }
+    clients_.erase(it);
+    return;
+  }
+}
+
+void CRequestHandler::Broadcast(uint32_t id, const Bytes& body, int exceptChair) {
+  for (ClientSlot& c : clients_)
+    if (c.entered && !(exceptChair >= 0 && !c.looker && c.chair == exceptChair))
+      c.outbox.push_back(Notice{id, body});
+}
+
+void CRequestHandler::RoundStarted() {
+  for (ClientSlot& c : clients_)
+    if (c.entered) c.outbox.push_back(Notice{kNoticeRoundStart, table_.StartBlockFor(c.chair, c.looker)});
+}
+
+bool CRequestHandler::Handle(ClientSlot& client, uint32_t id, const uint8_t* data, size_t length,
+                             bool wantReply, uint32_t& code, Bytes& reply) {
+  reply.clear();
+  std::string why;
+  code = Dispatch(client, id, data, length, reply, why);
+  if (!why.empty()) {
+    ++refusals_;
+    char line[160];
+    std::snprintf(line, sizeof line, "refused request %u from chair %d (user %d): code %u, ", id,
+                  client.chair, client.userId, code);
+    if (log_) log_(line + why);
+    reply.clear();
+  }
+  return wantReply;
+}
+
+uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_t* data,
+                                   size_t length, Bytes& reply, std::string& why) {
+  if (length > 0 && data == nullptr) return why = "no data", kBadRequest;
+  if (id == kRequestVersion) {
+    reply.assign(28, 0);
+    SetBodyWord(reply, 0, kServerMajor);
+    SetBodyWord(reply, 1, kServerMinor);
+    return kDone;
+  }
+  if (id == kRequestPulse) return kDone;
+  if (id == kRequestEnter) return Enter(client, data, length, reply, why);
+  if (!client.entered) return why = "not at the table", kRefused;
+
+  const bool player = !client.looker;
+  switch (id) {
+    case kRequestQueryLeave:
+      reply.assign(4, 0);
+      SetBodyWord(reply, 0, int32_t(table_.Description().roomFlags));
+      return table_.Running() && player ? kDone : kLeaveAllowed;
+    case kRequestLeave:
+      if (table_.Running() && player) return kLeaveRefused;
+      return kDone;
+    case kRequestKeepAlive:
+      return kDone;
+    case kRequestStart:
+      if (!player) return why = "an onlooker cannot start", kRefused;
+      if (length < 16) return why = "short start request", kBadRequest;
+      return table_.OnReady(client.chair, why);
+    case kRequestPlay:
+      if (!player) return why = "an onlooker cannot play", kRefused;
+      return table_.OnPlay(client.chair, data, length, why);
+    case kRequestPass:
+      if (!player) return why = "an onlooker cannot pass", kRefused;
+      return table_.OnPass(client.chair, data, length, why);
+    case kRequestGameMessage: {
+      if (!player) return why = "an onlooker sends no game message", kRefused;
+      if (length < kGameHeaderBytes) return why = "short game message", kBadRequest;
+      const uint32_t bodyLength = ReadU32(data + 16);
+      if (bodyLength != length - kGameHeaderBytes)
+        return why = "game message length mismatch", kBadRequest;
+      return table_.OnGameMessage(client.chair, ReadU32(data + 8), data + kGameHeaderBytes,
+                                  bodyLength, &reply, why);
+    }
+    case kRequestAskLookOn: {
+      if (!client.looker) return why = "only an onlooker asks to look", kRefused;
+      // The watched seat allows: the answer, then the seat's cards.
+      const int chair = client.chair;
+      const TableSeat& seat = table_.Description().seats[size_t(chair)];
+      Bytes answer(40, 0);
+      SetBodyWord(answer, 0, seat.userId);
+      SetBodyWord(answer, 1, table_.Description().roomId);
+      SetBodyWord(answer, 2, table_.Description().tableNo);
+      SetBodyWord(answer, 3, chair);
+      SetBodyWord(answer, 4, client.userId);
+      SetBodyWord(answer, 5, 1);
+      client.outbox.push_back(Notice{kNoticeLookOnAnswer, answer});
+      Bytes cards(4 * (3 + 64), 0);
+      int hand[kComboCards];
+      std::fill(hand, hand + kComboCards, -1);
+      const int n = table_.Running() ? table_.Rules().GetChairCards(chair, hand) : 0;
+      SetBodyWord(cards, 0, seat.userId);
+      SetBodyWord(cards, 1, chair);
+      SetBodyWord(cards, 2, std::min(n, kComboCards));
+      for (int i = 0; i < kComboCards; ++i) SetBodyWord(cards, 3 + size_t(i), hand[i]);
+      client.outbox.push_back(Notice{kNoticeShowCards, cards});
+      return kDone;
+    }
+    default:
+      return why = "unknown request", kBadRequest;
+  }
+}
+
+uint32_t CRequestHandler::Enter(ClientSlot& client, const uint8_t* data, size_t length,
+                                Bytes& reply, std::string& why) {
+  if (client.entered) return why = "entered twice", kEnterFailed;
+  if (length < kEnterRecordBytes) return why = "short enter record", kBadRequest;
+  const TableDescription& d = table_.Description();
+  const int32_t user = Word(data, 0);
+  const int32_t room = Word(data, 3);
+  const int32_t tableNo = Word(data, 4);
+  const int32_t chair = Word(data, 5);
+  const int32_t looker = Word(data, 14);
+  if (room != d.roomId || tableNo != d.tableNo) return why = "another room or table", kEnterFailed;
+  if (looker) {
+    const TableLooker* l = d.FindLooker(user);
+    if (l == nullptr || l->chair != chair) return why = "not an onlooker of that chair", kEnterFailed;
+  } else {
+    if (d.ChairOfUser(user) != chair) return why = "not the user's chair", kEnterFailed;
+    for (const ClientSlot& c : clients_)
+      if (c.entered && !c.looker && c.chair == chair) return why = "the chair is taken", kEnterFailed;
+  }
+  client.entered = true;
+  client.userId = user;
+  client.chair = chair;
+  client.looker = looker != 0;
+  if (client.looker) {
+    reply = table_.RecordFor(chair, true);
+    return kEnterOnlooker;
+  }
+  table_.SetClient(chair, true);
+  if (table_.Running()) {
+    reply = table_.RecordFor(chair, false);
+    return kEnterRunningGame;
+  }
+  reply = table_.TableState();
+  return kEnterBeforeGame;
+}
+
+}  // namespace game_server

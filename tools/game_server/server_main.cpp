@@ -1,0 +1,116 @@
+// tavrel_server: the local game server for trying the client by hand and for
+// tests.  See Usage() for its options and its own rules.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "net/net_log.h"
+#include "platform/gbk.h"
+#include "tools/game_server/game_server.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tavrel_server [options]\n"
+    "\n"
+    "A local game server for one table of six on 127.0.0.1.  It prints\n"
+    "\"port <n>\" once it listens, then a log line per connection and per\n"
+    "refused request on standard error.  Start the client through the hall\n"
+    "stand-in (tavrel_hall) with this port.\n"
+    "\n"
+    "  --table FILE      seats, users and onlookers (the hall stand-in reads the\n"
+    "                    same file); default: room 1001, table 1, users\n"
+    "                    10001-10006 at chairs 0-5\n"
+    "  --seed N          the seed of every deal and robot choice (default 1)\n"
+    "  --flags F         room flags, 0 or 0x20 (tribute from the second game;\n"
+    "                    default: the table file's)\n"
+    "  --robot-delay MS  pause between two robot actions (default 600)\n"
+    "  --auto-play C     the server plays for chair C from the start\n"
+    "  --drop-after N    close every player's connection once, after N plays\n"
+    "  --help            this text\n"
+    "\n"
+    "The server's rules:\n"
+    "  A game starts when every chair with a client has pressed start; chairs\n"
+    "  without a client, in auto-play or whose client has gone, are robots.\n"
+    "  Robots play as the rules simulator's seats do.  A seed gives the same\n"
+    "  deals and robot choices every time.\n"
+    "  From the second game with flag 0x20 the last place pays its highest\n"
+    "  card to the first place (落贡), who returns one card that is not a two\n"
+    "  or a joker.\n"
+    "  宣点: every chair answers once; a robot declares holding four jokers.\n"
+    "  After a 宣点 the 革命 question goes round from the leader (robots say\n"
+    "  no); a 革命 asks the chair opposite 要头 (robots say yes), a yes makes\n"
+    "  it the leader, a no sends the 革命 question on.\n"
+    "  Burn offers go to the chairs the rules mark; robots let them go; the\n"
+    "  first 烧 makes the burner play next.\n"
+    "  Onlookers who ask to look at a hand are always allowed.\n";
+
+bool ParseNumber(const char* text, long* value) {
+  char* end = nullptr;
+  *value = std::strtol(text, &end, 0);
+  return end != text && *end == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  game_server::ServerConfig config;
+  config.options.robotDelayMs = 600;
+  long flags = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    long v = 0;
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(plat::gbk::to_utf8(kUsage).c_str(), stdout);
+      return 0;
+    } else if (arg == "--table" && hasValue) {
+      std::string error;
+      if (!game_server::LoadTableDescription(argv[++i], config.table, error)) {
+        std::fprintf(stderr, "tavrel_server: %s\n", error.c_str());
+        return 2;
+      }
+    } else if (arg == "--seed" && hasValue && ParseNumber(argv[i + 1], &v)) {
+      config.options.seed = uint32_t(v);
+      ++i;
+    } else if (arg == "--flags" && hasValue && ParseNumber(argv[i + 1], &v) &&
+               (v == 0 || v == 0x20)) {
+      flags = v;
+      ++i;
+    } else if (arg == "--robot-delay" && hasValue && ParseNumber(argv[i + 1], &v) && v >= 0) {
+      config.options.robotDelayMs = uint32_t(v);
+      ++i;
+    } else if (arg == "--auto-play" && hasValue && ParseNumber(argv[i + 1], &v) && v >= 0 &&
+               v < 6) {
+      config.options.autoPlayChair = int(v);
+      ++i;
+    } else if (arg == "--drop-after" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
+      config.dropAfterPlays = int(v);
+      ++i;
+    } else {
+      std::fputs(plat::gbk::to_utf8(kUsage).c_str(), stderr);
+      return 2;
+    }
+  }
+  config.options.roomFlags = flags >= 0 ? uint32_t(flags) : config.table.roomFlags;
+  config.table.roomFlags = config.options.roomFlags;
+  config.log = [](const std::string& line) {
+    std::fprintf(stderr, "%s\n", plat::gbk::to_utf8(line).c_str());
+  };
+  // The rules' own log lines go to the terminal too.
+  SetLogCapture([](std::string_view line) {
+    std::fputs(plat::gbk::to_utf8(line).c_str(), stderr);
+  });
+
+  game_server::CGameServer server(config);
+  if (!server.Open()) {
+    std::fprintf(stderr, "tavrel_server: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("port %u\n", unsigned(server.Port()));
+  std::fflush(stdout);
+  server.Run();
+  return 0;
+}

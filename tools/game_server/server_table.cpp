@@ -1,0 +1,662 @@
+#include "tools/game_server/server_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "net/packet_records.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "rules/card_codes.h"
+#include "rules/game_simulator.h"
+
+namespace game_server {
+namespace {
+
+constexpr int kChairs = kTableChairs;
+constexpr int kStatusAnswer = 0x800000;
+constexpr int kStatusPlaying = 0x101;
+
+// The start values s1..s18: no limits, six ready players, table level 1.
+constexpr int32_t kStartValues[18] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      1, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kChairs, 0, 0};
+
+class NullSink : public ITableSink {
+ public:
+  void Broadcast(uint32_t, const Bytes&, int) override {}
+  void RoundStarted() override {}
+};
+NullSink g_null_sink;
+
+int32_t Word(const uint8_t* body, size_t index) {
+  return int32_t(ReadU32(body + index * 4));
+}
+
+bool ValidChair(int chair) { return chair >= 0 && chair < kChairs; }
+
+// The body of the framework's chair messages: the chair in word 0.
+Bytes ChairBody(int chair) {
+  Bytes b(4, 0);
+  SetBodyWord(b, 0, chair);
+  return b;
+}
+
+}  // namespace
+
+CServerTable::CServerTable(const TableDescription& description, const TableOptions& options,
+                           ITableSink* sink)
+    : description_(description), options_(options), sink_(sink ? sink : &g_null_sink),
+      rules_(std::make_unique<CCardRulesTable>()), random_(options.seed) {
+  for (int c = 0; c < kChairs; ++c) {
+    auto user = std::make_unique<CTableUser>(description_.seats[size_t(c)].userId, c);
+    if (rules_->AddUser(user.get()) >= 0) user.release();
+  }
+  if (ValidChair(options_.autoPlayChair)) autoPlay_[size_t(options_.autoPlayChair)] = true;
+}
+
+CServerTable::~CServerTable() = default;
+
+void CServerTable::SetClient(int chair, bool present) {
+  if (!ValidChair(chair)) return;
+  client_[size_t(chair)] = present;
+  if (!present) ready_[size_t(chair)] = false;
+  // The record's chair flags show a chair whose client has gone as offline.
+  constexpr int kOffline = 0x20;
+  if (running_ && !present) rules_->chairFlags[chair] |= kOffline;
+  if (present) rules_->chairFlags[chair] &= ~kOffline;
+}
+
+bool CServerTable::HasClient(int chair) const { return ValidChair(chair) && client_[size_t(chair)]; }
+bool CServerTable::IsAutoPlay(int chair) const {
+  return ValidChair(chair) && autoPlay_[size_t(chair)];
+}
+
+bool CServerTable::Robot(int chair) const {
+  return ValidChair(chair) && (!client_[size_t(chair)] || autoPlay_[size_t(chair)]);
+}
+
+void CServerTable::Send(uint32_t id, const Bytes& body, int exceptChair) {
+  sink_->Broadcast(id, body, exceptChair);
+}
+
+Bytes CServerTable::GameMessage(int chair, uint32_t messageId, const Bytes& body) const {
+  const int32_t user = ValidChair(chair) ? description_.seats[size_t(chair)].userId : 0;
+  return EncodeGameMessage(description_.roomId, user, messageId, body);
+}
+
+void CServerTable::SetPhase(Phase phase, int32_t flag, int acting) {
+  phase_ = phase;
+  words_.phaseFlags = kPhaseRunning | flag;
+  words_.actingChair = acting;
+}
+
+int CServerTable::TurnSeconds(int chair) {
+  const TableChairEntry* e = rules_->GetChairRecord(chair);
+  const int s = e ? e->turnSeconds : rules_->operateTime;
+  return s > 0 ? s : CCardRulesTable::kDefaultOperateTime;
+}
+
+// ------------------------------------------------------------ the flow
+
+void CServerTable::StartGame() {
+  ++gameNumber_;
+  CCardRulesTable& r = *rules_;
+  if (r.boutCount > 0) r.ResetGame();
+  for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
+  r.chairRuleFlags[0] = 0;
+  // The deck comes from the process-wide generator, seeded from the clock's
+  // seconds plus chair 0's seed words: the words make up for the clock, and a
+  // start that straddles a second is made again.
+  const uint32_t gameSeed = options_.seed * 2654435761u + uint32_t(gameNumber_) * 40503u;
+  random_.seed(gameSeed);
+  const int64_t target = int64_t(gameSeed & 0x3FFFFFFF);
+  const int bout = r.boutCount;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int64_t t0 = plat::Clock::unix_seconds();
+    const int64_t part = target - t0;
+    r.seat[0]->word13 = int32_t(part / 10);
+    r.seat[0]->word12 = int32_t(part % 10);
+    plat::seed_random(gameSeed);
+    int bad = -1;
+    if (r.StartGame(&bad, kStartValues) != CGameTableBase::kStartOk) return;
+    if (plat::Clock::unix_seconds() == t0) break;
+    r.ResetGame();
+    r.boutCount = bout;
+    for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
+  }
+
+  running_ = true;
+  ready_.fill(false);
+  answered_.fill(false);
+  leader_ = r.leadChair;
+  revolutionChair_ = -1;
+  words_ = CardTableWords{};
+  words_.turnSeconds = TurnSeconds(leader_);
+  words_.leader = leader_;
+  current_ = GameSummary{};
+  current_.gameNumber = gameNumber_;
+
+  tributeGiver_ = tributeReceiver_ = -1;
+  if (gameNumber_ >= 2 && (options_.roomFlags & 0x20)) {
+    for (int c = 0; c < kChairs; ++c) {
+      if (lastPlaces_[c] == 6) tributeGiver_ = c;
+      if (lastPlaces_[c] == 1) tributeReceiver_ = c;
+    }
+  }
+  if (tributeGiver_ >= 0 && tributeReceiver_ >= 0 && tributeGiver_ != tributeReceiver_) {
+    SetPhase(Phase::kTribute, kPhaseTribute, tributeGiver_);
+    words_.tributeKind = kTributeFall;
+  } else {
+    SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
+  }
+  sink_->RoundStarted();
+  // A client the server plays for learns it after its start block (the
+  // round start clears the client's own auto-play mark).
+  for (int c = 0; c < kChairs; ++c)
+    if (client_[size_t(c)] && autoPlay_[size_t(c)])
+      Send(kNoticeGameMessage, GameMessage(c, kMsgAutoPlayOn, ChairBody(c)));
+}
+
+void CServerTable::BeginDeclare() {
+  answered_.fill(false);
+  SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
+}
+
+void CServerTable::BeginPlay(int leader) {
+  CCardRulesTable& r = *rules_;
+  leader_ = leader;
+  r.leadChair = leader;
+  r.FinishDeclaration();
+  words_.leader = leader;
+  words_.turnSeconds = TurnSeconds(leader);
+  SetPhase(Phase::kPlay, kPhasePlay, leader);
+}
+
+void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
+  CCardRulesTable& r = *rules_;
+  const int chair = play.chair;
+  ++totalPlays_;
+  ++current_.plays;
+  current_.cardsPlayed += play.combo.count;
+  const int place =
+      !finishedBefore && r.finishRecord[chair].finished ? r.finishRecord[chair].place : 0;
+  Send(kNoticePlay, EncodePlayNotice(play, TurnSeconds(play.nextChair), place));
+  if (r.statusBits & kStatusAnswer) {
+    pendingPlay_ = play;
+    answered_.fill(false);
+    BurnAskNotice ask;
+    for (int c = 0; c < kChairs; ++c) {
+      ask.mayBurn[size_t(c)] = r.GetStateArea()->answerMark[c] ? 1 : 0;
+      words_.burnChoice[size_t(c)] = ask.mayBurn[size_t(c)];
+    }
+    ask.playChair = chair;
+    phase_ = Phase::kBurn;
+    words_.phaseFlags = kPhaseRunning | kPhaseBurn;
+    words_.actingChair = chair;
+    Send(kMsgBurnAsk, Encode(ask));
+    return;
+  }
+  if (r.IsGameOver()) {
+    FinishGame();
+    return;
+  }
+  words_.actingChair = play.nextChair;
+}
+
+void CServerTable::FinishGame() {
+  CCardRulesTable& r = *rules_;
+  int32_t result[450] = {};
+  r.BuildGameResult(result, int(sizeof result), r.boutCount);
+  r.FillResultDeposits(result);
+  r.SetStatus0();
+  const Bytes body = EncodeGameOver(result, 450, r.baseScore);
+  for (int c = 0; c < kChairs; ++c) {
+    current_.places[c] = r.finishRecord[c].place;
+    current_.scores[c] = BodyWord(body, 40 + size_t(c));
+    current_.silver[c] = BodyWord(body, 48 + size_t(c));
+    lastPlaces_[c] = current_.places[c];
+    for (int i = 0; i < 49; ++i)
+      if (BodyWord(body, 108 + 49 * size_t(c) + size_t(i)) >= 0) ++current_.cardsLeft;
+  }
+  current_.record = body;
+  results_.push_back(current_);
+  running_ = false;
+  phase_ = Phase::kIdle;
+  words_.phaseFlags = 0;
+  words_.actingChair = -1;
+  ready_.fill(false);
+  Send(kNoticeRoundOver, body);
+}
+
+// ------------------------------------------------------------ requests
+
+uint32_t CServerTable::OnReady(int chair, std::string& why) {
+  if (!ValidChair(chair)) return why = "no chair", kBadRequest;
+  if (running_) return why = "a game is running", kRefused;
+  ready_[size_t(chair)] = true;
+  Send(kNoticeReady, EncodeReady(chair));
+  bool all = true;
+  for (int c = 0; c < kChairs; ++c) all = all && (ready_[size_t(c)] || !client_[size_t(c)]);
+  if (all) StartGame();
+  return kDone;
+}
+
+uint32_t CServerTable::OnPlay(int chair, const uint8_t* body, size_t length, std::string& why) {
+  constexpr size_t kHead = 64;
+  if (body == nullptr || length < kHead) return why = "short play record", kBadRequest;
+  const int32_t count = Word(body, 15);
+  if (count < 1 || count > kComboCards || length != kHead + 4 * size_t(count))
+    return why = "bad card count", kBadRequest;
+  if (Word(body, 3) != chair) return why = "not the connection's chair", kBadRequest;
+  PlayRecord play;
+  std::memset(&play, 0, sizeof play);
+  play.userId = Word(body, 0);
+  play.roomId = Word(body, 1);
+  play.tableNumber = Word(body, 2);
+  play.chair = chair;
+  int cards[kComboCards];
+  std::fill(cards, cards + kComboCards, -1);
+  for (int i = 0; i < count; ++i) {
+    const int code = Word(body, 16 + size_t(i));
+    if (code < 0 || code >= 216) return why = "bad card code", kBadRequest;
+    for (int k = 0; k < i; ++k)
+      if (cards[k] == code) return why = "a card given twice", kBadRequest;
+    cards[i] = code;
+  }
+  // The cards are read as the rules read a play; the client's own reading
+  // is not trusted.
+  if (phase_ != Phase::kPlay || !running_) return why = "not in play", kRefused;
+  if (chair != rules_->GetCurrentChair()) return why = "not the chair's turn", kRefused;
+  if (!rules_->ChairHoldsCards(chair, cards, count)) return why = "cards not held", kRefused;
+  CardCombinationList list;
+  ClearCombinationList(&list);
+  if (!rules_->AnalysePlay(chair, cards, kComboCards, &list, 0) || list.count < 1)
+    return why = "the cards make no play", kRefused;
+  for (int i = 0; i < list.count && i < int(std::size(list.entries)); ++i) {
+    play.combo = list.entries[i];
+    if (rules_->CheckPlay(play)) return Play(chair, play, why);
+  }
+  return why = "the play does not beat the table", kRefused;
+}
+
+uint32_t CServerTable::Play(int chair, PlayRecord& play, std::string& why) {
+  if (phase_ != Phase::kPlay || chair != rules_->GetCurrentChair())
+    return why = "not the chair's turn", kRefused;
+  const int finishedBefore = rules_->finishRecord[chair].finished;
+  if (!rules_->OnPlay(play)) return why = "the rules refused the play", kRefused;
+  AfterPlay(play, finishedBefore);
+  return kDone;
+}
+
+uint32_t CServerTable::OnPass(int chair, const uint8_t* body, size_t length, std::string& why) {
+  if (body == nullptr || length != kPassNoticeBytes) return why = "bad pass record", kBadRequest;
+  if (Word(body, 2) != chair) return why = "not the connection's chair", kBadRequest;
+  const int32_t kind = Word(body, 10);
+  if (kind != 0 && kind != 1) return why = "bad pass kind", kBadRequest;
+  PassRecord pass;
+  std::memset(&pass, 0, sizeof pass);
+  pass.userId = Word(body, 0);
+  pass.roomId = Word(body, 1);
+  pass.chair = chair;
+  pass.tableNumber = Word(body, 3);
+  pass.kind = kind;
+  return Pass(chair, pass, why);
+}
+
+uint32_t CServerTable::Pass(int chair, PassRecord& pass, std::string& why) {
+  if (phase_ != Phase::kPlay || !running_) return why = "not in play", kRefused;
+  if (chair != rules_->GetCurrentChair()) return why = "not the chair's turn", kRefused;
+  if (!rules_->CanPass(pass)) return why = "the chair may not pass", kRefused;
+  rules_->OnPass(pass);
+  ++current_.passes;
+  Send(kNoticePass, EncodePassNotice(pass, TurnSeconds(pass.nextChair)));
+  if (rules_->IsGameOver()) FinishGame();
+  else words_.actingChair = pass.nextChair;
+  return kDone;
+}
+
+uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_t* body,
+                                     size_t length, Bytes* reply, std::string& why) {
+  if (!ValidChair(chair)) return why = "no chair", kBadRequest;
+  if (length > 0 && body == nullptr) return why = "no body", kBadRequest;
+  const auto needs = [&](size_t bytes) { return length >= bytes && Word(body, 0) == chair; };
+  switch (messageId) {
+    case kMsgPresent:
+      if (running_) Send(kNoticeGameMessage, GameMessage(chair, kMsgPlayerBack, ChairBody(chair)));
+      return kDone;
+    case kMsgClockStop:
+      // Only the acting chair's own clock stops its turn: the server acts
+      // for it once.
+      if (running_ && Robot(chair) == false && words_.actingChair == chair) {
+        const bool was = autoPlay_[size_t(chair)];
+        autoPlay_[size_t(chair)] = true;
+        RobotStep();
+        autoPlay_[size_t(chair)] = was;
+      }
+      return kDone;
+    case kMsgAutoPlayOn:
+    case kMsgAutoPlayOff: {
+      if (!needs(4)) return why = "bad auto-play body", kBadRequest;
+      autoPlay_[size_t(chair)] = messageId == kMsgAutoPlayOn;
+      Send(kNoticeGameMessage, GameMessage(chair, messageId, ChairBody(chair)));
+      return kDone;
+    }
+    case kMsgBuyThreeDone:
+      return kDone;  // this server deals no buy-three
+    case kMsgTribute:
+      if (!needs(12)) return why = "bad tribute body", kBadRequest;
+      return PayTribute(chair, why, reply);
+    case kMsgReturnTribute: {
+      if (!needs(92)) return why = "bad return body", kBadRequest;
+      const int32_t n = Word(body, 11);
+      if (n < 1 || n > 10) return why = "bad return count", kBadRequest;
+      if (Word(body, 12) != tributeGiver_) return why = "return to the wrong chair", kRefused;
+      std::vector<int> cards;
+      for (int i = 0; i < n; ++i) cards.push_back(Word(body, 1 + size_t(i)));
+      return ReturnTribute(chair, cards, why, reply);
+    }
+    case kMsgDeclare:
+    case kMsgRevolution:
+    case kMsgClaimLead:
+    case kMsgBurn: {
+      const size_t bytes = messageId == kMsgBurn ? 12 : 8;
+      if (!needs(bytes)) return why = "bad answer body", kBadRequest;
+      const int32_t choice = Word(body, 1);
+      if (choice != 0 && choice != 1) return why = "bad choice", kBadRequest;
+      if (messageId == kMsgDeclare) return Declare(chair, choice, why);
+      if (messageId == kMsgRevolution) return Revolt(chair, choice, why);
+      if (messageId == kMsgClaimLead) return ClaimLead(chair, choice, why);
+      if (Word(body, 2) != pendingPlay_.chair) return why = "not the play at stake", kRefused;
+      return Burn(chair, choice, why);
+    }
+    default:
+      return why = "unknown game message", kBadRequest;
+  }
+}
+
+// ------------------------------------------------------ the phases
+
+uint32_t CServerTable::PayTribute(int chair, std::string& why, Bytes* reply) {
+  if (phase_ != Phase::kTribute || chair != tributeGiver_) return why = "no tribute due", kRefused;
+  CCardRulesTable& r = *rules_;
+  int card = r.GetHighestPlainCard(chair);
+  if (card < 0) {
+    int hand[kComboCards];
+    std::fill(hand, hand + kComboCards, -1);
+    if (r.GetChairCards(chair, hand) > 0) card = hand[0];
+  }
+  if (card < 0 || r.MoveCard(card, chair, tributeReceiver_) != 1)
+    return why = "nothing to pay", kRefused;
+  TributeNotice n{chair, tributeReceiver_, card, 1};
+  const Bytes message = GameMessage(chair, kMsgTribute, Encode(n));
+  SetPhase(Phase::kReturn, kPhaseReturn, tributeReceiver_);
+  words_.returnKind = kReturnFall;
+  words_.returnRecord.fill(0);
+  words_.returnRecord[0] = tributeReceiver_;
+  words_.returnRecord[11] = words_.returnRecord[14] = 1;
+  words_.returnRecord[12] = words_.returnRecord[15] = chair;
+  words_.returnRecord[17] = kReturnFall;
+  if (reply) *reply = message;
+  Send(kNoticeGameMessage, message, reply ? chair : -1);
+  return kDone;
+}
+
+uint32_t CServerTable::ReturnTribute(int chair, const std::vector<int>& cards, std::string& why,
+                                     Bytes* reply) {
+  if (phase_ != Phase::kReturn || chair != tributeReceiver_) return why = "no return due", kRefused;
+  if (cards.size() != 1) return why = "one card is returned", kRefused;
+  CCardRulesTable& r = *rules_;
+  const int card = cards[0];
+  int held[1] = {card};
+  if (card < 0 || card >= 216 || !r.ChairHoldsCards(chair, held, 1))
+    return why = "card not held", kRefused;
+  if (r.IsWildCard(card)) return why = "twos and jokers are not returned", kRefused;
+  r.MoveCard(card, chair, tributeGiver_);
+  ReturnTributeNotice n;
+  n.chair = chair;
+  n.receiver = tributeGiver_;
+  n.cards = cards;
+  n.nextChair = leader_;
+  const Bytes message = GameMessage(chair, kMsgReturnTribute, Encode(n));
+  words_.returnRecord.fill(0);
+  BeginDeclare();
+  if (reply) *reply = message;
+  Send(kNoticeGameMessage, message, reply ? chair : -1);
+  return kDone;
+}
+
+uint32_t CServerTable::Declare(int chair, int choice, std::string& why) {
+  if (phase_ != Phase::kDeclare) return why = "no 宣点 question", kRefused;
+  if (answered_[size_t(chair)]) return why = "already answered", kRefused;
+  answered_[size_t(chair)] = true;
+  words_.declared[size_t(chair)] = choice;
+  DeclareNotice n{chair, choice, 0, 0, -1};
+  const bool all = std::all_of(answered_.begin(), answered_.end(), [](bool a) { return a; });
+  if (!all) {
+    Send(kMsgDeclare, Encode(n));
+    return kDone;
+  }
+  n.phaseOver = 1;
+  const bool any = std::any_of(words_.declared.begin(), words_.declared.end(),
+                               [](int32_t d) { return d != 0; });
+  if (any) {
+    n.nextStep = 1;
+    n.nextChair = leader_;
+    asked_ = 1;
+    SetPhase(Phase::kRevolution, kPhaseRevolution, leader_);
+    Send(kMsgDeclare, Encode(n));
+  } else {
+    Send(kMsgDeclare, Encode(n));
+    BeginPlay(leader_);
+  }
+  return kDone;
+}
+
+uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
+  if (phase_ != Phase::kRevolution || chair != words_.actingChair)
+    return why = "not asked the 革命 question", kRefused;
+  RevolutionNotice n;
+  n.chair = chair;
+  n.choice = choice;
+  if (choice) {
+    words_.revolution[size_t(chair)] = 1;
+    revolutionChair_ = chair;
+    const int opposite = (chair + 3) % kChairs;
+    words_.opened[size_t(opposite)] = 1;
+    n.takesEffect = 1;
+    SetPhase(Phase::kClaimLead, kPhaseClaimLead, opposite);
+    Send(kMsgRevolution, Encode(n));
+    return kDone;
+  }
+  if (asked_ >= kChairs) {
+    n.stepB = 1;
+    n.leader = leader_;
+    Send(kMsgRevolution, Encode(n));
+    BeginPlay(leader_);
+    return kDone;
+  }
+  ++asked_;
+  n.nextChair = rules_->GetPrevChair(chair);
+  n.stepA = 1;
+  words_.actingChair = n.nextChair;
+  Send(kMsgRevolution, Encode(n));
+  return kDone;
+}
+
+uint32_t CServerTable::ClaimLead(int chair, int choice, std::string& why) {
+  if (phase_ != Phase::kClaimLead || chair != words_.actingChair)
+    return why = "not asked the 要头 question", kRefused;
+  ClaimLeadNotice n{chair, choice, 1, -1, chair};
+  if (choice) {
+    Send(kMsgClaimLead, Encode(n));
+    BeginPlay(chair);
+    return kDone;
+  }
+  if (asked_ >= kChairs) {
+    n.leader = leader_;
+    Send(kMsgClaimLead, Encode(n));
+    BeginPlay(leader_);
+    return kDone;
+  }
+  ++asked_;
+  n.phaseOver = 0;
+  n.leader = -1;
+  n.nextChair = rules_->GetPrevChair(revolutionChair_ >= 0 ? revolutionChair_ : chair);
+  SetPhase(Phase::kRevolution, kPhaseRevolution, n.nextChair);
+  Send(kMsgClaimLead, Encode(n));
+  return kDone;
+}
+
+uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
+  if (phase_ != Phase::kBurn || !words_.burnChoice[size_t(chair)] || answered_[size_t(chair)])
+    return why = "no burn offer", kRefused;
+  CCardRulesTable& r = *rules_;
+  answered_[size_t(chair)] = true;
+  BurnNotice n;
+  n.chair = chair;
+  if (!choice) {
+    bool waiting = false;
+    for (int c = 0; c < kChairs; ++c) {
+      n.stillToAnswer[size_t(c)] = words_.burnChoice[size_t(c)] && !answered_[size_t(c)];
+      waiting = waiting || n.stillToAnswer[size_t(c)];
+    }
+    if (waiting) {
+      n.undecided = 1;
+      Send(kMsgBurn, Encode(n));
+      return kDone;
+    }
+    n.stillToAnswer.fill(0);
+  }
+  std::memset(r.GetStateArea()->answerMark, 0, sizeof r.GetStateArea()->answerMark);
+  words_.burnChoice.fill(0);
+  r.AssignStatus(kStatusPlaying);
+  if (choice) {
+    r.StartTurn(chair, TurnSeconds(chair));
+    n.burned = 1;
+    n.nextChair = chair;
+  } else {
+    r.PassTurnAfterPlay(pendingPlay_);
+    n.clearTable = pendingPlay_.roundOver ? 1 : 0;
+    n.nextChair = pendingPlay_.nextChair;
+  }
+  phase_ = Phase::kPlay;
+  words_.phaseFlags = kStatusPlaying;
+  words_.actingChair = n.nextChair;
+  Send(kMsgBurn, Encode(n));
+  return kDone;
+}
+
+// ------------------------------------------------------------ robots
+
+void CServerTable::RobotPlay(int chair) {
+  PlayRecord play;
+  PassRecord pass;
+  const SeatRandom draw = [this](uint32_t n) { return n ? uint32_t(random_() % n) : 0u; };
+  std::string why;
+  switch (ChooseSeatAction(*rules_, chair, options_.passPercent, draw, &play, &pass)) {
+    case SeatChoice::kPlay:
+      Play(chair, play, why);
+      break;
+    case SeatChoice::kPass:
+      Pass(chair, pass, why);
+      break;
+    case SeatChoice::kNone:
+      break;
+  }
+}
+
+bool CServerTable::RobotStep() {
+  if (!running_) return false;
+  std::string why;
+  const int acting = words_.actingChair;
+  switch (phase_) {
+    case Phase::kIdle:
+      return false;
+    case Phase::kTribute:
+      if (!Robot(tributeGiver_)) return false;
+      PayTribute(tributeGiver_, why, nullptr);
+      return true;
+    case Phase::kReturn: {
+      if (!Robot(tributeReceiver_)) return false;
+      // The lowest card that is not a two or a joker.
+      int hand[kComboCards];
+      std::fill(hand, hand + kComboCards, -1);
+      const int n = rules_->GetChairCards(tributeReceiver_, hand);
+      int best = -1;
+      for (int i = 0; i < n; ++i)
+        if (!rules_->IsWildCard(hand[i]) &&
+            (best < 0 || GetCardRank(hand[i]) < GetCardRank(best) ||
+             (GetCardRank(hand[i]) == GetCardRank(best) && hand[i] < best)))
+          best = hand[i];
+      if (best < 0) best = hand[0];
+      ReturnTribute(tributeReceiver_, {best}, why, nullptr);
+      return true;
+    }
+    case Phase::kDeclare:
+      for (int c = 0; c < kChairs; ++c) {
+        if (answered_[size_t(c)] || !Robot(c)) continue;
+        int hand[kComboCards];
+        std::fill(hand, hand + kComboCards, -1);
+        const int n = rules_->GetChairCards(c, hand);
+        const int jokers = rules_->CountSmallJokers(hand, n) + rules_->CountBigJokers(hand, n);
+        Declare(c, jokers >= 4 ? 1 : 0, why);
+        return true;
+      }
+      return false;
+    case Phase::kRevolution:
+      if (!Robot(acting)) return false;
+      Revolt(acting, 0, why);
+      return true;
+    case Phase::kClaimLead:
+      if (!Robot(acting)) return false;
+      ClaimLead(acting, 1, why);
+      return true;
+    case Phase::kPlay: {
+      const int chair = rules_->GetCurrentChair();
+      if (!Robot(chair)) return false;
+      const int plays = current_.plays + current_.passes;
+      RobotPlay(chair);
+      return current_.plays + current_.passes != plays || !running_;
+    }
+    case Phase::kBurn:
+      for (int c = 0; c < kChairs; ++c)
+        if (words_.burnChoice[size_t(c)] && !answered_[size_t(c)] && Robot(c)) {
+          Burn(c, 0, why);
+          return true;
+        }
+      return false;
+  }
+  return false;
+}
+
+int CServerTable::Tick(uint32_t nowMs) {
+  if (robotClockSet_ && int32_t(nowMs - nextRobotAt_) < 0) return int(nextRobotAt_ - nowMs);
+  // Without a delay the robots act until a client is due (bounded, so a
+  // stuck game cannot hold the server).
+  for (int i = 0; i < 100000; ++i) {
+    if (!RobotStep()) {
+      robotClockSet_ = false;
+      return -1;
+    }
+    if (options_.robotDelayMs > 0) {
+      nextRobotAt_ = nowMs + options_.robotDelayMs;
+      robotClockSet_ = true;
+      return int(options_.robotDelayMs);
+    }
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ records
+
+Bytes CServerTable::StartBlockFor(int chair, bool onlooker) {
+  return EncodeStartBlock(*rules_, chair, onlooker, words_);
+}
+
+Bytes CServerTable::RecordFor(int chair, bool onlooker) {
+  return EncodeTableRecord(*rules_, chair, onlooker, words_);
+}
+
+Bytes CServerTable::TableState() { return EncodeTableState(*rules_); }
+
+}  // namespace game_server

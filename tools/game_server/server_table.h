@@ -1,0 +1,174 @@
+// One table of six on the rules object, run as the local game server runs
+// it: seats held by clients or by robots, the start when six are ready, the
+// tribute and its return (from the second game, room flag 0x20), the 宣点,
+// 革命 and 要头 questions, plays and passes with burn offers, and the game
+// over.  It checks every client request against the game before anything
+// changes and tells its sink what every client at the table is to receive.
+//
+// The server's own rules (the client only sees their outcome):
+// - Robots (and chairs in auto-play or without a connection) play with the
+//   simulator's seat choice, their random numbers drawn from the table seed.
+// - Tribute: the last game's last place pays its highest card (a 落贡) to
+//   the first place, who returns one card that is not a two or a joker.
+// - 宣点: every chair answers once; a robot declares when it holds four
+//   jokers or more.  When a chair declared, the 革命 question goes round
+//   from the leader on; robots never revolt.  A revolution sends the 要头
+//   question to the chair opposite; a yes there makes that chair the leader,
+//   a no sends the 革命 question on.  Robots always claim the lead.
+// - Burn offers: the chairs the rules mark may burn; robots let it go; the
+//   first burn makes the burner play next; when all let it go the turn moves
+//   on.
+// - A game's deck is fixed by the seed and the game number.
+//
+// Without a network (a tool writing sample games, the tests): give one chair
+// a client in auto-play (SetClient, then the auto-play game message or
+// TableOptions::autoPlayChair), press start for it (OnReady) and call Tick
+// until Results() grows; the sink sees every notice of the game, and
+// StartBlockFor gives each viewer's start block at RoundStarted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rules/card_rules_table.h"
+#include "tools/game_server/game_notices.h"
+#include "tools/game_server/table_description.h"
+
+namespace game_server {
+
+// Result codes the server answers with.
+constexpr uint32_t kDone = 10;
+constexpr uint32_t kRefused = 1010;     // not allowed now
+constexpr uint32_t kBadRequest = 1011;  // malformed
+constexpr uint32_t kEnterFailed = 210060;
+constexpr uint32_t kLeaveRefused = 210086;
+
+struct TableOptions {
+  uint32_t seed = 1;
+  uint32_t roomFlags = 0;     // 0x20: tribute from the second game on
+  uint32_t robotDelayMs = 0;  // between two robot actions
+  int autoPlayChair = -1;     // a chair the server plays for from the start
+  int passPercent = 15;       // robots' chance of letting a beating play go
+};
+
+// What one finished game came to.
+struct GameSummary {
+  int gameNumber = 0;
+  int32_t places[6] = {};
+  int32_t scores[6] = {};
+  int32_t silver[6] = {};
+  int plays = 0;
+  int passes = 0;
+  int cardsPlayed = 0;
+  int cardsLeft = 0;  // in the hands of the game-over record
+  Bytes record;       // the 211080 body
+};
+
+// Where the table's notices go.  `Broadcast` reaches every connection at the
+// table but the one holding `exceptChair` (-1: none; that one receives the
+// same data as its reply); `RoundStarted` asks the owner to send each
+// connection its own start block (StartBlockFor).
+class ITableSink {
+ public:
+  virtual ~ITableSink() = default;
+  virtual void Broadcast(uint32_t id, const Bytes& body, int exceptChair) = 0;
+  virtual void RoundStarted() = 0;
+};
+
+class CServerTable {
+ public:
+  CServerTable(const TableDescription& description, const TableOptions& options, ITableSink* sink);
+  ~CServerTable();
+  CServerTable(const CServerTable&) = delete;
+  CServerTable& operator=(const CServerTable&) = delete;
+
+  // A client holds the chair (its connection entered) or lost it.
+  void SetClient(int chair, bool present);
+  bool HasClient(int chair) const;
+  bool IsAutoPlay(int chair) const;
+
+  // The requests of a seated client.  Each returns the result code; a
+  // refusal changes nothing and leaves its reason in `why`.  `reply`
+  // receives the reply data of a game message that has one.
+  uint32_t OnReady(int chair, std::string& why);
+  uint32_t OnPlay(int chair, const uint8_t* body, size_t length, std::string& why);
+  uint32_t OnPass(int chair, const uint8_t* body, size_t length, std::string& why);
+  uint32_t OnGameMessage(int chair, uint32_t messageId, const uint8_t* body, size_t length,
+                         Bytes* reply, std::string& why);
+
+  // Runs the robots' due actions at `nowMs` (any monotonic milliseconds);
+  // the delay after the last action in ms until the next one is due, or -1
+  // when no robot has anything to do.
+  int Tick(uint32_t nowMs);
+
+  // Records for a connection.
+  Bytes StartBlockFor(int chair, bool onlooker);
+  Bytes RecordFor(int chair, bool onlooker);
+  Bytes TableState();
+
+  bool Running() const { return running_; }
+  int GameNumber() const { return gameNumber_; }
+  int PlaysMade() const { return totalPlays_; }
+  const std::vector<GameSummary>& Results() const { return results_; }
+  const CardTableWords& Words() const { return words_; }
+  CCardRulesTable& Rules() { return *rules_; }
+  const TableDescription& Description() const { return description_; }
+
+ private:
+  enum class Phase { kIdle, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay, kBurn };
+
+  bool Robot(int chair) const;
+  void StartGame();
+  void BeginDeclare();
+  void BeginPlay(int leader);
+  void AfterPlay(PlayRecord& play, int finishedBefore);
+  void FinishGame();
+  int TurnSeconds(int chair);
+  void Send(uint32_t id, const Bytes& body, int exceptChair = -1);
+  Bytes GameMessage(int chair, uint32_t messageId, const Bytes& body) const;
+  void SetPhase(Phase phase, int32_t flag, int acting);
+
+  uint32_t PayTribute(int chair, std::string& why, Bytes* reply);
+  uint32_t ReturnTribute(int chair, const std::vector<int>& cards, std::string& why, Bytes* reply);
+  uint32_t Declare(int chair, int choice, std::string& why);
+  uint32_t Revolt(int chair, int choice, std::string& why);
+  uint32_t ClaimLead(int chair, int choice, std::string& why);
+  uint32_t Burn(int chair, int choice, std::string& why);
+  uint32_t Play(int chair, PlayRecord& play, std::string& why);
+  uint32_t Pass(int chair, PassRecord& pass, std::string& why);
+  // One robot action of the phase; false when no robot acts now.
+  bool RobotStep();
+  void RobotPlay(int chair);
+
+  TableDescription description_;
+  TableOptions options_;
+  ITableSink* sink_;
+  std::unique_ptr<CCardRulesTable> rules_;
+  std::mt19937 random_;
+  CardTableWords words_;
+  Phase phase_ = Phase::kIdle;
+  bool running_ = false;
+  int gameNumber_ = 0;
+  int totalPlays_ = 0;
+  std::array<bool, 6> client_{};
+  std::array<bool, 6> autoPlay_{};
+  std::array<bool, 6> ready_{};
+  std::array<bool, 6> answered_{};
+  int leader_ = -1;
+  int asked_ = 0;          // chairs asked the 革命 question so far
+  int revolutionChair_ = -1;
+  int tributeGiver_ = -1, tributeReceiver_ = -1;
+  PlayRecord pendingPlay_{};  // the play at stake while burn offers stand
+  GameSummary current_;
+  std::vector<GameSummary> results_;
+  int32_t lastPlaces_[6] = {};
+  uint32_t nextRobotAt_ = 0;
+  bool robotClockSet_ = false;
+};
+
+}  // namespace game_server
