@@ -79,6 +79,13 @@ void CSystemBarHost::Build() {
   CreateInputBar();
 }
 
+bool CSystemBarHost::AddBar(CEngineObject* bar) {
+  AddObject(bar);
+  if (bar->IsAttached()) return true;
+  delete bar;
+  return false;
+}
+
 void CSystemBarHost::Adopt(CEngineObject* bar) {
   bar->SetZ(GetZ() + SYSTEMBAR_BAR_DEPTH);
   bar->Show();
@@ -87,11 +94,7 @@ void CSystemBarHost::Adopt(CEngineObject* bar) {
 void CSystemBarHost::CreateAdvertBar() {
   if (FindBar(kAdvertBarName)) return;
   auto* bar = new CAdvertBar(app_);
-  AddObject(bar);
-  if (!bar->IsAttached()) {
-    delete bar;
-    return;
-  }
+  if (!AddBar(bar)) return;
   Adopt(bar);
   bar->Create();
 }
@@ -100,11 +103,7 @@ void CSystemBarHost::CreateUserListBar() {
   if (FindBar(kUserListName)) return;
   auto* bar = new CUserListBar;
   bar->SetApp(app_);
-  AddObject(bar);
-  if (!bar->IsAttached()) {
-    delete bar;
-    return;
-  }
+  if (!AddBar(bar)) return;
   if (app_ && app_->IsSilverRoom()) {
     bar->AddColumn(0, 138, "用户名", 0, 0, 0);
     bar->AddColumn(2, 60, "银子", 0, 0, 0);
@@ -126,11 +125,7 @@ void CSystemBarHost::CreateUserListBar() {
 void CSystemBarHost::CreateMatchListBar() {
   if (FindBar(kMatchListBarName)) return;
   auto* bar = new CSystemMatchListBar(app_);
-  AddObject(bar);
-  if (!bar->IsAttached()) {
-    delete bar;
-    return;
-  }
+  if (!AddBar(bar)) return;
   Adopt(bar);
 }
 
@@ -138,11 +133,7 @@ void CSystemBarHost::CreateChatBar() {
   if (FindBar(kChatBarName)) return;
   auto* bar = new CSystemChatBox;
   bar->SetApp(app_);
-  AddObject(bar);
-  if (!bar->IsAttached()) {
-    delete bar;
-    return;
-  }
+  if (!AddBar(bar)) return;
   Adopt(bar);
 }
 
@@ -150,11 +141,7 @@ void CSystemBarHost::CreateInputBar() {
   if (FindBar(INPUT_BAR_NAME)) return;
   auto* bar = new CSystemInputBar;
   bar->SetApp(app_);
-  AddObject(bar);
-  if (!bar->IsAttached()) {
-    delete bar;
-    return;
-  }
+  if (!AddBar(bar)) return;
   Adopt(bar);
   AddBarButton("btnFace", SYSTEMBAR_EVENT_EMOTICON, kEmoticonButtonName, " 表情 ");
   AddBarButton("tv清屏按钮", SYSTEMBAR_EVENT_CLEAR, nullptr, "清除聊天");

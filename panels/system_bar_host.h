@@ -160,7 +160,9 @@ class CSystemBarHost : public CViewObject {
   bool SeatedInRandomRoom();
   // The room allows the safe box to this client.
   bool SafeBoxAllowed();
-  // A bar made by the host: added, depth above the host.
+  // Adds `bar` to the host; one the engine refused is deleted and false returned.
+  bool AddBar(CEngineObject* bar);
+  // A bar made by the host: depth above the host, shown.
   void Adopt(CEngineObject* bar);
   void AddBarButton(const char* picture, uint32_t event_id, const char* name,
                     const char* tooltip);

@@ -143,6 +143,22 @@ void CPlayerBoard::Create(int32_t position) {
   Hide();
 }
 
+// The plate's pointer listeners (hover on the board) and press listeners (the
+// chair's user details at the table window), replacing any earlier ones.
+void CPlayerBoard::ListenOnPlate(CGameAppBase& app, int32_t chair) {
+  if (!plate_) return;
+  for (uint32_t trigger : {ORVALIS_EVENT_MOUSE_ENTER, ORVALIS_EVENT_MOUSE_LEAVE,
+                           ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_RBUTTON_DOWN})
+    plate_->RemoveListener(trigger);
+  const uintptr_t user = uintptr_t(uint32_t(app.GetChairUserId(chair)));
+  CAppTableWindow* table = app.GetAppTableWnd();
+  const uint32_t table_id = table ? table->GetId() : 0;
+  plate_->AddListener(ORVALIS_EVENT_MOUSE_ENTER, GetId(), kBoardEventPointerIn, 0, 0);
+  plate_->AddListener(ORVALIS_EVENT_MOUSE_LEAVE, GetId(), kBoardEventPointerOut, 0, 0);
+  plate_->AddListener(ORVALIS_EVENT_LBUTTON_DOWN, table_id, kBoardEventDetail, user, 0);
+  plate_->AddListener(ORVALIS_EVENT_RBUTTON_DOWN, table_id, kBoardEventDetailRight, user, 0);
+}
+
 void CPlayerBoard::SetChair(int32_t chair) {
   CGameAppBase* app = GetGameApp();
   if (!app || chair < 0 || chair >= GetChairCount() || !app->GetSeatUser(chair)) return;
@@ -153,18 +169,7 @@ void CPlayerBoard::SetChair(int32_t chair) {
     const ChairRecord* record = app->GetChairRecord(chair);
     SetMatchValue(chair, record ? record->totalScore : 0);
   }
-  if (plate_) {
-    for (uint32_t trigger : {ORVALIS_EVENT_MOUSE_ENTER, ORVALIS_EVENT_MOUSE_LEAVE,
-                             ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_RBUTTON_DOWN})
-      plate_->RemoveListener(trigger);
-    const uintptr_t user = uintptr_t(uint32_t(app->GetChairUserId(chair)));
-    CAppTableWindow* table = app->GetAppTableWnd();
-    const uint32_t table_id = table ? table->GetId() : 0;
-    plate_->AddListener(ORVALIS_EVENT_MOUSE_ENTER, GetId(), kBoardEventPointerIn, 0, 0);
-    plate_->AddListener(ORVALIS_EVENT_MOUSE_LEAVE, GetId(), kBoardEventPointerOut, 0, 0);
-    plate_->AddListener(ORVALIS_EVENT_LBUTTON_DOWN, table_id, kBoardEventDetail, user, 0);
-    plate_->AddListener(ORVALIS_EVENT_RBUTTON_DOWN, table_id, kBoardEventDetailRight, user, 0);
-  }
+  ListenOnPlate(*app, chair);
   Show();
   Invalidate();
   RefreshCharacter();

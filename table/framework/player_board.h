@@ -127,6 +127,8 @@ class CPlayerBoard : public CPanelObject {
   void SetMarkPicture(const char* name, int32_t frame);
   // Whether the character picture is mirrored at this position.
   bool IsMirrored();
+  // The plate's hover and detail listeners for `chair`'s user.
+  void ListenOnPlate(CGameAppBase& app, int32_t chair);
 
   int32_t turn_mark_ = 0;
   int32_t chair_ = -1;

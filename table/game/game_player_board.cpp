@@ -263,18 +263,7 @@ void CGamePlayerBoard::SetChair(int32_t chair) {
     plat::seed_random(plat::Clock::tick_ms());
     DrawNamePlate();
   }
-  if (plate_) {
-    for (uint32_t trigger : {ORVALIS_EVENT_MOUSE_ENTER, ORVALIS_EVENT_MOUSE_LEAVE,
-                             ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_RBUTTON_DOWN})
-      plate_->RemoveListener(trigger);
-    const uintptr_t user = uintptr_t(uint32_t(app->GetChairUserId(chair)));
-    CAppTableWindow* table = app->GetAppTableWnd();
-    const uint32_t table_id = table ? table->GetId() : 0;
-    plate_->AddListener(ORVALIS_EVENT_MOUSE_ENTER, GetId(), kBoardEventPointerIn, 0, 0);
-    plate_->AddListener(ORVALIS_EVENT_MOUSE_LEAVE, GetId(), kBoardEventPointerOut, 0, 0);
-    plate_->AddListener(ORVALIS_EVENT_LBUTTON_DOWN, table_id, kBoardEventDetail, user, 0);
-    plate_->AddListener(ORVALIS_EVENT_RBUTTON_DOWN, table_id, kBoardEventDetailRight, user, 0);
-  }
+  ListenOnPlate(*app, chair);
   if (scoreDigits) {
     scoreDigits->StopCounting();
     scoreDigits->SetValue(0);
