@@ -68,9 +68,6 @@ bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 int32_t Word(const uint8_t* body, size_t index) { return int32_t(ReadU32(body + 4 * index)); }
 
-// Phase flags the bid result changes.
-constexpr int32_t kPhaseBidding = 0x10;
-constexpr int32_t kPhasePlay = 0x100;
 
 }  // namespace
 
@@ -134,7 +131,7 @@ void CGameSession::OnTableRecord(const uint8_t* body, uint32_t) {
   CGameApp* app = App();
   if (!app) return;
   CGameView* view = View();
-  if (view) view->ResetTable();
+  if (view) view->ResetRound();
   std::memcpy(app->GetGameTableState().GetTableRecord(), body, sizeof(TableRecord));
   if (app->IsMatchMode()) {
     if (auto* host = dynamic_cast<CSystemBarHost*>(app->GetSubSystem())) host->RefreshMatchList();
@@ -152,7 +149,7 @@ void CGameSession::OnBidResult(const uint8_t* body, uint32_t length) {
     return;
   }
   CGameTableState& state = app->GetGameTableState();
-  state.ClearPhaseFlags(kPhaseBidding);
+  state.ClearPhaseFlags(kPhaseBid);
   state.AddPhaseFlags(kPhasePlay);
   state.SetRecordWord13(chair);
   state.SetActingChair(chair);
@@ -170,7 +167,7 @@ void CGameSession::OnPlayerThrow(const uint8_t* body, uint32_t length) {
     LogPrintf("notification %u dropped: %s", kNotifyPlay, fault);
     return;
   }
-  if (CGameView* view = View()) view->OnPlayerThrow(play);
+  if (CGameView* view = View()) view->OnPlayNotice(play);
 }
 
 void CGameSession::OnPlayerPass(const uint8_t* body, uint32_t length) {
@@ -179,7 +176,7 @@ void CGameSession::OnPlayerPass(const uint8_t* body, uint32_t length) {
     LogPrintf("notification %u dropped: %s", kNotifyPass, fault);
     return;
   }
-  if (CGameView* view = View()) view->OnPlayerPass(pass);
+  if (CGameView* view = View()) view->OnPassNotice(pass);
 }
 
 // ---- robot mode ----------------------------------------------------------------------------

@@ -13,24 +13,13 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
+#include "table/game/result_board.h"
 
 namespace {
 
 constexpr int32_t kChairs = 6;
-constexpr int32_t kNameColour = 16711680;
 constexpr uint32_t kMessagePresent = 19840325;
 
-// Phase bits, in the order the restore tests them.
-constexpr int32_t kPhaseBidding = 0x10;
-constexpr int32_t kPhasePlay = 0x100;
-constexpr int32_t kPhaseBuyThree = 0x10000;
-constexpr int32_t kPhaseBuyThreeShown = 0x20000;
-constexpr int32_t kPhaseRevolution = 0x40000;
-constexpr int32_t kPhaseClaimLead = 0x80000;
-constexpr int32_t kPhaseDeclare = 0x100000;
-constexpr int32_t kPhaseTribute = 0x200000;
-constexpr int32_t kPhaseReturn = 0x400000;
-constexpr int32_t kPhaseBurn = 0x800000;
 
 // A chair's flags: the player is away.
 constexpr int32_t kChairOffline = 0x8 | 0x20;
@@ -56,8 +45,8 @@ bool IsShowableEntry(const CardEntry& e) {
 
 }  // namespace
 
-void CGameView::RestoreGameState() {
-  CGameApp* app = GameApp();
+void CGameView::RestoreTableDisplay() {
+  CGameApp* app = GetApp();
   if (!app) return;
   CGameTableState& state = app->GetGameTableState();
   TableRecord& record = *state.GetTableRecord();
@@ -66,7 +55,7 @@ void CGameView::RestoreGameState() {
 
   // 1.-2.
   for (int32_t seat = 0; seat < kChairs; ++seat)
-    if (CGamePlayerBoard* board = GameBoard(seat)) board->HideCharacter();
+    if (CGamePlayerBoard* board = GameBoardAtSeat(seat)) board->HideCharacter();
   if (!looker) {
     SendGameMessage(kMessagePresent, 0, nullptr, 0);
     if (IsChair(own)) state.exitRequestsSent = record.chairs[own].privateValue;
@@ -135,10 +124,8 @@ void CGameView::RestoreGameState() {
     }
     if (record.state.finished[chair] != 0 && place >= 1 && place <= 6) {
       board->ShowFinishBadge(place, 0);
-      char line[512];
-      std::snprintf(line, sizeof line, "【走科】玩家<c=%d>%s<c=0>走%s!\r\n", kNameColour,
-                    EscapeMarkup(app->GetChairUserName(chair)).c_str(), FinishPlaceName(place));
-      app->ShowSystemText(line);
+      app->ShowSystemText(
+          FinishLine(EscapeMarkup(app->GetChairUserName(chair)), place).c_str());
     }
   }
 
@@ -147,7 +134,7 @@ void CGameView::RestoreGameState() {
 }
 
 void CGameView::RestorePhase() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   CGameTableState& state = app->GetGameTableState();
   TableRecord& record = *state.GetTableRecord();
   const int32_t phase = state.GetPhaseFlags();
@@ -158,7 +145,7 @@ void CGameView::RestorePhase() {
   const int32_t spent = state.GetPhaseSpentSeconds();
   auto turn = [&](int32_t seconds) { SetTurn(acting, seconds - spent); };
 
-  if (phase & kPhaseBidding) {
+  if (phase & kPhaseBid) {
     turn(state.GetTurnSeconds());
     ShowBidButtons(1);
   } else if (phase & kPhaseBuyThree) {
@@ -184,7 +171,7 @@ void CGameView::RestorePhase() {
     ShowPrompt(1, WaitTributePrompt, 0);
     const int32_t kind = state.GetTributeKind();
     if (my_turn && kind >= 2 && kind <= 5) SendTribute(kind);
-  } else if (phase & kPhaseReturn) {
+  } else if (phase & kPhaseReturnTribute) {
     turn(state.GetReturnTributeSeconds());
     std::copy(std::begin(record.state.gameWords), std::end(record.state.gameWords),
               ReturnTributeRecord);
@@ -218,9 +205,9 @@ void CGameView::RestorePhase() {
 // ---- the turn -----------------------------------------------------------------------------------
 
 int32_t CGameView::TurnPromptKind() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   const int32_t phase = app ? app->GetGameTableState().GetPhaseFlags() : 0;
-  if (phase & kPhaseBidding) return 2;
+  if (phase & kPhaseBid) return 2;
   if (!(phase & kPhasePlay) &&
       (phase & (kPhaseDeclare | kPhaseRevolution | kPhaseClaimLead | kPhaseBurn)))
     return 4;
@@ -230,7 +217,7 @@ int32_t CGameView::TurnPromptKind() {
 }
 
 void CGameView::SetTurn(int32_t chair, int32_t seconds) {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   // A chair off the table has no board, entry or clock place.
   if (!app || !IsChair(chair)) {
     LogPrintf("turn refused: chair %d", int(chair));

@@ -8,15 +8,19 @@
 #include <string>
 
 #include "engine/core/image_object.h"
+#include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/markup_escape.h"
 #include "rules/card_codes.h"
+#include "shell/advert_bar_services.h"
+#include "shell/app_table_window.h"
 #include "table/game/card_counter_board.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
+#include "table/game/result_board.h"
 
 namespace {
 
@@ -27,10 +31,6 @@ constexpr uint32_t kDealStepMs = 100;
 constexpr uint32_t kBuyThreeDelayMs = 1000;
 constexpr uint32_t kNextTurnDelayMs = 1000;
 constexpr int32_t kDeclareSeconds = 15;
-// What an unseen card of another hand goes into the counter as.
-constexpr int32_t kUnknownCard = 99999999;
-// The name colour of the play lines.
-constexpr int32_t kNameColour = 16711680;
 
 constexpr int32_t kRoomFlagBuyThree = 0x10;
 constexpr int32_t kRoomFlagTribute = 0x20;
@@ -57,10 +57,26 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
+// ---- helpers ---------------------------------------------------------------------------------
+
+CCardSprite* CGameView::Sprite(int32_t index) {
+  return index >= 0 && index < kViewCardCount ? dynamic_cast<CCardSprite*>(Cards[index])
+                                              : nullptr;
+}
+
+CGamePlayerBoard* CGameView::GameBoardOfChair(int32_t chair) {
+  return dynamic_cast<CGamePlayerBoard*>(BoardOfChair(chair));
+}
+
+CGamePlayerBoard* CGameView::GameBoardAtSeat(int32_t seat) {
+  return seat >= 0 && seat < kViewBoardSlots ? dynamic_cast<CGamePlayerBoard*>(Boards[seat])
+                                             : nullptr;
+}
+
 // ---- round start ----------------------------------------------------------------------------
 
-void CGameView::OnRoundStart() {
-  CGameApp* app = GameApp();
+void CGameView::ShowRoundHeader() {
+  CGameApp* app = GetApp();
   if (!app) return;
   CGameTableState& state = app->GetGameTableState();
   HideStartCountdown();
@@ -82,7 +98,7 @@ void CGameView::OnRoundStart() {
       app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>不叫\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
-      ShowBidWord(named, 1, 0, 0);
+      ShowBidWord(named, 0);
     }
     app->ShowSystemText(" <z=tv系统通知> 本轮无人叫分，重新发牌！\r\n");
   } else if (redeal == kRedealRevolutions) {
@@ -106,13 +122,15 @@ void CGameView::OnRoundStart() {
   HideTurnButtons();
   ShowRevolutionBoard(0);
   ShowSortButtons(0);
-  ResetTable();
+  ResetRound();
   ShowBaseScoreBoard();
   HideWaitSolo();
   StartDealing();
 
   if (!app->rankingText.empty()) {
-    if (auto* advert = dynamic_cast<CAdvertBarServices*>(app->FindBar(kAdvertBarName)))
+    CAppTableWindow* wnd = app->GetAppTableWnd();
+    if (auto* advert = wnd ? dynamic_cast<CAdvertBarServices*>(wnd->FindBar(kAdvertBarName))
+                           : nullptr)
       advert->SendPageCommand("刷新排名");
   }
   if (!AutoPlayEngaged) {
@@ -148,7 +166,7 @@ void CGameView::ResetDeal() {
   ResetChairEntries();
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;
-  if (CGameApp* app = GameApp()) app->GetGameTableState().lookAtCards = 0;
+  if (CGameApp* app = GetApp()) app->GetGameTableState().lookAtCards = 0;
 
   BurnChair = -1;
   ScrambleStarted = 0;
@@ -161,7 +179,7 @@ void CGameView::ResetDeal() {
 }
 
 void CGameView::ResetChairEntries() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   if (!app) return;
   TableRecord& record = *app->GetGameTableState().GetTableRecord();
   for (TableChairEntry& entry : record.chairs) {
@@ -176,7 +194,7 @@ void CGameView::ResetChairEntries() {
 // ---- dealing ------------------------------------------------------------------------------------
 
 int32_t CGameView::DealRounds() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   const int32_t rounds = app ? app->GetGameTableState().GetDealRounds() : 0;
   return std::clamp(rounds, 0, kMaxDealRounds);
 }
@@ -195,7 +213,7 @@ void CGameView::StartDealing() {
 }
 
 void CGameView::DealStep() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   const int32_t rounds = DealRounds();
   // A step left over from a deal that a reset ended.
   if (!app || DealRound >= rounds) return;
@@ -223,7 +241,7 @@ void CGameView::DealStep() {
       card->code = state.GetOwnDealtCard(DealRound);
     }
     card->Draw();
-    UpdateHandCounts(chair);
+    ShowRestCardCount(chair, CountCards(chair, kCardInHand));
   }
   ArrangeOwnHand(SortMode);
   ++DealRound;
@@ -234,14 +252,14 @@ void CGameView::DealStep() {
 }
 
 void CGameView::BeginPlay() {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   if (!app) return;
   CGameTableState& state = app->GetGameTableState();
   const int32_t own = OwnChair();
   const bool looker = IsLooker();
   const int32_t acting = state.GetActingChair();
   if (AutoPlayOn) {
-    if (CGamePlayerBoard* board = GameBoard(0)) board->SetAutoPlay(1);
+    if (CGamePlayerBoard* board = GameBoardAtSeat(0)) board->SetAutoPlay(1);
   }
   StartClock();
 
@@ -249,7 +267,7 @@ void CGameView::BeginPlay() {
   if (room & kRoomFlagBuyThree) {
     if (!looker && acting == own) {
       ShowBidButtons(0);
-      const EngineEvent ask{GetId(), kViewEventBuyThree, 0, 0};
+      const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
       StartWaitFrames(kBuyThreeDelayMs, &ask);
     }
   } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute)) {
@@ -295,14 +313,17 @@ void CGameView::FillCardCounter() {
 void CGameView::ShowSortButtons(int32_t show) {
   auto set = [](CEngineObject* object, bool on) {
     if (!object) return;
-    object->Show(on);
+    if (on)
+      object->Show();
+    else
+      object->Hide();
     object->Invalidate();
   };
   if (IsLooker()) {
     set(AskCardViewButton, show != 0);
     return;
   }
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   set(BigCardsButton, show != 0);
   set(ValueSortButton, show != 0);
   set(TypeSortButton, show != 0);
@@ -319,11 +340,11 @@ void CGameView::ShowSortButtons(int32_t show) {
 void CGameView::OnPlayerThrow(const uint8_t* body, uint32_t length) {
   const PlayNotice play = MakePlayNotice(body, length);
   if (length < kPlayNoticeHeadBytes || CheckPlayNotice(play)) return;
-  OnPlayerThrow(play);
+  OnPlayNotice(play);
 }
 
-void CGameView::OnPlayerThrow(const PlayNotice& notice) {
-  CGameApp* app = GameApp();
+void CGameView::OnPlayNotice(const PlayNotice& notice) {
+  CGameApp* app = GetApp();
   if (!app) return;
   CGameTableState& state = app->GetGameTableState();
   TableRecord& record = *state.GetTableRecord();
@@ -412,8 +433,8 @@ void CGameView::OnPlayerThrow(const PlayNotice& notice) {
       if (cards[i] != -1) CardCounterBoard->RemoveCard(cards[i]);
     for (int i = 0; i < kComboCards; ++i)
       if (cards[i] != -1) CardCounterBoard->AddPlayerCard(chair, cards[i]);
-    if (CardCounterBoard->IsPlayerRowShown(SeatOfChair(chair)))
-      CardCounterBoard->DrawPlayerRows(chair);
+    CCanvasObject* row = CardCounterBoard->GetRowPanel(SeatOfChair(chair));
+    if (row && row->IsVisible()) CardCounterBoard->DrawPlayerRows(chair);
   }
 
   // 11.-12.
@@ -426,7 +447,7 @@ void CGameView::OnPlayerThrow(const PlayNotice& notice) {
   // 13. The next turn.
   if (play.EndsRound()) {
     HideClock();
-    const EngineEvent next{GetId(), kViewEventNextTurn, uintptr_t(intptr_t(play.NextChair())),
+    const EngineEvent next{GetId(), kGameEventNextTurn, uintptr_t(intptr_t(play.NextChair())),
                            uintptr_t(intptr_t(play.TurnSeconds() - 1))};
     StartWaitFrames(kNextTurnDelayMs, &next);
   } else if (play.MayBeBurned()) {
@@ -438,19 +459,20 @@ void CGameView::OnPlayerThrow(const PlayNotice& notice) {
   }
 }
 
-void CGameView::CountBombs(const PlayNotice& play) {
-  if (play.Type() != kTypeBomb && play.Type() != kTypeJokerPair) return;
-  CGameApp* app = GameApp();
-  if (!app || !IsChair(play.Chair())) return;
+bool CGameView::CountBombs(const PlayNotice& play) {
+  if (play.Type() != kTypeBomb && play.Type() != kTypeJokerPair) return false;
+  CGameApp* app = GetApp();
+  if (!app || !IsChair(play.Chair())) return false;
   TableRecord& record = *app->GetGameTableState().GetTableRecord();
   const int32_t bombs = ++record.chairs[play.Chair()].bombs;
   if (CGamePlayerBoard* board = GameBoardOfChair(play.Chair())) board->ShowBombCount(bombs);
   ++record.state.bombCount;
   ShowBaseScoreBoard();
+  return true;
 }
 
 void CGameView::ShowOpenPoint(int32_t chair) {
-  CGameApp* app = GameApp();
+  CGameApp* app = GetApp();
   if (!app || !IsChair(chair)) return;
   if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->ShowKaiMark(1);
   PlaySound("开点", 1, nullptr);
@@ -466,11 +488,11 @@ void CGameView::OnPlayerPass(const uint8_t* body, uint32_t length) {
   if (length < kPassNoticeBytes) return;
   const PassNotice pass = MakePassNotice(body, length);
   if (CheckPassNotice(pass)) return;
-  OnPlayerPass(pass);
+  OnPassNotice(pass);
 }
 
-void CGameView::OnPlayerPass(const PassNotice& pass) {
-  CGameApp* app = GameApp();
+void CGameView::OnPassNotice(const PassNotice& pass) {
+  CGameApp* app = GetApp();
   if (!app) return;
   TableRecord& record = *app->GetGameTableState().GetTableRecord();
   if (!app->IsRejectPassSound()) PlaySound(pass.IsGiveUp() ? "giveup" : "Snd_Pass", 1, nullptr);

@@ -38,11 +38,6 @@ int32_t FinishPlace(int32_t code) {
   return code;
 }
 
-const char* FinishPlaceName(int32_t place) {
-  static const char* const kNames[] = {"头科", "二科", "三科", "四科", "二落", "大落"};
-  return place >= 1 && place <= 6 ? kNames[place - 1] : "";
-}
-
 const char* CheckPlayNotice(const PlayNotice& play) {
   if (!IsChair(play.Chair())) return "the chair that played is no chair of the table";
   if (play.NextChair() != -1 && !IsChair(play.NextChair()))

@@ -82,5 +82,3 @@ const char* CheckPassNotice(const PassNotice& pass);
 // and the place it gives.
 int32_t FinishChair(int32_t code, int32_t player);
 int32_t FinishPlace(int32_t code);
-// "头科" .. "大落" for places 1..6; "" for any other.
-const char* FinishPlaceName(int32_t place);

@@ -33,15 +33,15 @@ class SessionView : public CGameView {
 
   void OnGameStarted(int32_t chair) override { Add("OnGameStarted", chair); }
   void OnPlayerOffline(uint32_t word) override { Add("OnPlayerOffline", int64_t(word)); }
-  void OnRoundStart() override { calls.push_back("OnRoundStart"); }
+  void ShowRoundHeader() override { calls.push_back("OnRoundStart"); }
   void ResetDeal() override { calls.push_back("ResetTable"); }
   void RefreshSeatedBoards() override { calls.push_back("RefreshSeatedBoards"); }
   void OnBidFinished(const uint8_t*, uint32_t length) override { Add("OnBidEnd", length); }
-  void OnPlayerThrow(const PlayNotice& p) override {
+  void OnPlayNotice(const PlayNotice& p) override {
     play = p;
     Add("OnPlayerThrow", p.Chair());
   }
-  void OnPlayerPass(const PassNotice& p) override {
+  void OnPassNotice(const PassNotice& p) override {
     pass = p;
     Add("OnPlayerPass", p.Chair());
   }
@@ -203,19 +203,21 @@ TEST_F(SessionTest, RobotStartPressesStartOnlyForAnEngagedPlayer) {
 TEST_F(SessionTest, APlayerWhoLeavesEndsTheGameWithTheDeductions) {
   Run(211000, Body(28, {{1, 3}, {2, 1}, {5, -30}, {6, -500}}));
   EXPECT_EQ(t.app().HasPlayerLeft(), 1);
+  // The base's step first: the wait text goes and the connection closes.
   EXPECT_EQ(t.TakeJournal(), (std::vector<std::string>{
+                                 "wait hide ",
                                  "quit Player3 已经强行退出，游戏结束。(扣除500两,30分)|10|48|wzf抱歉"}));
 }
 
 TEST_F(SessionTest, APlayerWhoLeavesFreelyAndBadLeaveNotices) {
   Run(211000, Body(28, {{1, 0}}));
   EXPECT_EQ(t.TakeJournal(),
-            (std::vector<std::string>{"quit Player0 已经离开，游戏结束。|10|48|wzf抱歉"}));
+            (std::vector<std::string>{"wait hide ", "quit Player0 已经离开，游戏结束。|10|48|wzf抱歉"}));
   // The most negative change still shows as an amount.
   Run(211000, Body(28, {{1, 1}, {2, 1}, {5, INT32_MIN}, {6, 0}}));
   EXPECT_EQ(t.TakeJournal(),
             (std::vector<std::string>{
-                "quit Player1 已经强行退出，游戏结束。(扣除0两,2147483648分)|10|48|wzf抱歉"}));
+                "wait hide ", "quit Player1 已经强行退出，游戏结束。(扣除0两,2147483648分)|10|48|wzf抱歉"}));
   for (const Bytes& bad : {Body(24, {{1, 1}}), Body(28, {{1, 6}}), Body(28, {{1, -1}})}) {
     Run(211000, bad);
     EXPECT_TRUE(t.TakeJournal().empty());
