@@ -68,7 +68,6 @@ bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 int32_t Word(const uint8_t* body, size_t index) { return int32_t(ReadU32(body + 4 * index)); }
 
-
 }  // namespace
 
 int64_t CGameSession::MinimumBodyLength(uint32_t id) {
@@ -234,8 +233,8 @@ void CGameSession::OnPlayerLeft(const uint8_t* body, uint32_t length) {
   CGameApp* app = App();
   if (!app) return;
   if (length < kPlayerLeftBytes) {
-    LogPrintf("notification %u dropped: %u bytes, its handler reads %u", kNotifyPlayerLeft,
-              length, kPlayerLeftBytes);
+    LogPrintf("notification %u dropped: %u bytes, its handler reads %u", kNotifyPlayerLeft, length,
+              kPlayerLeftBytes);
     return;
   }
   const int32_t chair = Word(body, 1);
@@ -252,8 +251,8 @@ void CGameSession::OnPlayerLeft(const uint8_t* body, uint32_t length) {
   if (Word(body, 2) != 0) {
     // The deductions show as positive amounts; widened so that the most
     // negative word still turns round.
-    std::snprintf(text, sizeof text, "%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)",
-                  name.c_str(), -static_cast<long long>(Word(body, 6)), -static_cast<long long>(Word(body, 5)));
+    std::snprintf(text, sizeof text, "%s 已经强行退出，游戏结束。(扣除%lld两,%lld分)", name.c_str(),
+                  -static_cast<long long>(Word(body, 6)), -static_cast<long long>(Word(body, 5)));
   } else {
     std::snprintf(text, sizeof text, "%s 已经离开，游戏结束。", name.c_str());
   }

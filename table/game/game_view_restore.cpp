@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/widgets/number_control.h"
 #include "net/markup_escape.h"
 #include "net/net_log.h"
-#include "engine/widgets/number_control.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kChairs = 6;
 constexpr uint32_t kMessagePresent = 19840325;
-
 
 // A chair's flags: the player is away.
 constexpr int32_t kChairOffline = 0x8 | 0x20;
@@ -82,8 +81,7 @@ void CGameView::RestoreTableDisplay() {
     }
     card->Draw();
   }
-  if (refused)
-    LogPrintf("table restore: %d card entries refused", int(refused));
+  if (refused) LogPrintf("table restore: %d card entries refused", int(refused));
 
   // 4.
   for (int32_t chair = 0; chair < kChairs; ++chair) LayoutHandOfChair(chair);
@@ -124,8 +122,7 @@ void CGameView::RestoreTableDisplay() {
     }
     if (record.state.finished[chair] != 0 && place >= 1 && place <= 6) {
       board->ShowFinishBadge(place, 0);
-      app->ShowSystemText(
-          FinishLine(EscapeMarkup(app->GetChairUserName(chair)), place).c_str());
+      app->ShowSystemText(FinishLine(EscapeMarkup(app->GetChairUserName(chair)), place).c_str());
     }
   }
 
@@ -232,7 +229,8 @@ void CGameView::SetTurn(int32_t chair, int32_t seconds) {
     const bool parked = !play && ((phase & kPhaseBuyThreeShown) ||
                                   ((phase & kPhaseRevolution) && chair != OwnChair()));
     if (!parked) {
-      if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->GetClockAnchor(&at, TurnPromptKind());
+      if (CGamePlayerBoard* board = GameBoardOfChair(chair))
+        board->GetClockAnchor(&at, TurnPromptKind());
     }
     Clock->MoveTo(at.x, at.y);
     Clock->Invalidate();

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/image_object.h"
 #include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/markup_escape.h"
 #include "rules/card_codes.h"
@@ -60,8 +60,7 @@ std::string Format(const char* format, ...) {
 // ---- helpers ---------------------------------------------------------------------------------
 
 CCardSprite* CGameView::Sprite(int32_t index) {
-  return index >= 0 && index < kViewCardCount ? dynamic_cast<CCardSprite*>(Cards[index])
-                                              : nullptr;
+  return index >= 0 && index < kViewCardCount ? dynamic_cast<CCardSprite*>(Cards[index]) : nullptr;
 }
 
 CGamePlayerBoard* CGameView::GameBoardOfChair(int32_t chair) {
@@ -129,8 +128,8 @@ void CGameView::ShowRoundHeader() {
 
   if (!app->rankingText.empty()) {
     CAppTableWindow* wnd = app->GetAppTableWnd();
-    if (auto* advert = wnd ? dynamic_cast<CAdvertBarServices*>(wnd->FindBar(kAdvertBarName))
-                           : nullptr)
+    if (auto* advert =
+            wnd ? dynamic_cast<CAdvertBarServices*>(wnd->FindBar(kAdvertBarName)) : nullptr)
       advert->SendPageCommand("刷新排名");
   }
   if (!AutoPlayEngaged) {
@@ -301,8 +300,8 @@ void CGameView::FillCardCounter() {
     if (card->ownerChair == own)
       CardCounterBoard->RemoveCard(card->code);
     else
-      CardCounterBoard->AddPlayerCard(card->ownerChair, card->code == -1 ? kUnknownCard
-                                                                         : card->code);
+      CardCounterBoard->AddPlayerCard(card->ownerChair,
+                                      card->code == -1 ? kUnknownCard : card->code);
   }
   if (CardCounterBoard->IsVisible()) CardCounterBoard->DrawRemainCounts();
   if (!IsLooker()) PlaceCardCounter();

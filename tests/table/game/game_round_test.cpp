@@ -111,9 +111,7 @@ struct RoundTest : ::testing::Test {
   void Notify(uint32_t id, const Bytes& body) {
     t().app().GetNotifyHandler()->Dispatch(id, body.data(), uint32_t(body.size()));
   }
-  void Start(const StartBlock& block) {
-    Notify(kNotifyRoundStart, block.bytes());
-  }
+  void Start(const StartBlock& block) { Notify(kNotifyRoundStart, block.bytes()); }
   // Lines written to the chat area since the last call.
   Lines TakeLines() {
     Lines out;
@@ -303,12 +301,22 @@ TEST_F(RoundTest, TheRoundOpensWithItsHeaderOrItsRedealLines) {
       {"score room", 0, -1, false, {"\r\n<size=12>【第1局】基础分：<c=255>50<>分\r\n"}},
       {"silver room", 0, -1, true, {"\r\n<size=12>【第1局】基础银：<c=255>0<>两\r\n"}},
       {"nobody bid, no chair", 1, -1, false, {" <z=tv系统通知> 本轮无人叫分，重新发牌！\r\n"}},
-      {"nobody bid", 1, 3, false,
-       {" <z=tv系统通知><c=255> Player3<>不叫\r\n", " <z=tv系统通知> 本轮无人叫分，重新发牌！\r\n"}},
-      {"revolutions", 100, 2, false,
+      {"nobody bid",
+       1,
+       3,
+       false,
+       {" <z=tv系统通知><c=255> Player3<>不叫\r\n",
+        " <z=tv系统通知> 本轮无人叫分，重新发牌！\r\n"}},
+      {"revolutions",
+       100,
+       2,
+       false,
        {" <z=tv系统通知><c=255> Player2<>革命！\r\n",
         " <z=tv系统通知> 本轮革命人数超过两人，重新发牌！\r\n"}},
-      {"revolutions, chair 6", 100, 6, false,
+      {"revolutions, chair 6",
+       100,
+       6,
+       false,
        {" <z=tv系统通知> 本轮革命人数超过两人，重新发牌！\r\n"}},
   };
   Make();
@@ -373,8 +381,8 @@ TEST_F(RoundTest, ABurnIsAnsweredOnceAndTheScrambleAnnouncedOnce) {
   view->BurnChair = 2;
   record().state.lastPlayChair = 2;
   Notify(kNotifyPlay, Play(3, 4, {}, {{11, 100}}));
-  EXPECT_EQ(TakeLines(), (Lines{"【解烧】<c=16711680>Player2<c=0>解烧\r\n",
-                                "【四户乱缠】开始四户乱缠!\r\n"}));
+  EXPECT_EQ(TakeLines(),
+            (Lines{"【解烧】<c=16711680>Player2<c=0>解烧\r\n", "【四户乱缠】开始四户乱缠!\r\n"}));
   EXPECT_EQ(view->BurnChair, -1);
   record().state.lastPlayChair = 2;
   Notify(kNotifyPlay, Play(3, 4, {}, {{11, 100}}));

@@ -1,13 +1,15 @@
 // The game's notification handler: which view operation each id reaches and
 // with what, what it writes into the table state first, and the bodies it
 // refuses before anything changes.
+#include "table/game/game_session.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "table/game/game_session.h"
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
 #include "tests/support/table_fixture.h"
@@ -17,10 +19,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Calls = std::vector<std::string>;
 
-// `size` zero bytes with the given words set.
+// `size` zero bytes with the given words set (as much of each as fits).
 Bytes Body(size_t size, std::initializer_list<std::pair<size_t, int32_t>> words = {}) {
   Bytes b(size, 0);
-  for (const auto& [index, value] : words) std::memcpy(b.data() + 4 * index, &value, 4);
+  for (const auto& [index, value] : words)
+    std::memcpy(b.data() + 4 * index, &value, std::min<size_t>(4, size - 4 * index));
   return b;
 }
 
@@ -204,20 +207,23 @@ TEST_F(SessionTest, APlayerWhoLeavesEndsTheGameWithTheDeductions) {
   Run(211000, Body(28, {{1, 3}, {2, 1}, {5, -30}, {6, -500}}));
   EXPECT_EQ(t.app().HasPlayerLeft(), 1);
   // The base's step first: the wait text goes and the connection closes.
-  EXPECT_EQ(t.TakeJournal(), (std::vector<std::string>{
-                                 "wait hide ",
-                                 "quit Player3 已经强行退出，游戏结束。(扣除500两,30分)|10|48|wzf抱歉"}));
+  EXPECT_EQ(t.TakeJournal(),
+            (std::vector<std::string>{
+                "wait hide ", "disconnect",
+                "quit Player3 已经强行退出，游戏结束。(扣除500两,30分)|10|48|wzf抱歉"}));
 }
 
 TEST_F(SessionTest, APlayerWhoLeavesFreelyAndBadLeaveNotices) {
   Run(211000, Body(28, {{1, 0}}));
   EXPECT_EQ(t.TakeJournal(),
-            (std::vector<std::string>{"wait hide ", "quit Player0 已经离开，游戏结束。|10|48|wzf抱歉"}));
+            (std::vector<std::string>{"wait hide ", "disconnect",
+                                      "quit Player0 已经离开，游戏结束。|10|48|wzf抱歉"}));
   // The most negative change still shows as an amount.
   Run(211000, Body(28, {{1, 1}, {2, 1}, {5, INT32_MIN}, {6, 0}}));
   EXPECT_EQ(t.TakeJournal(),
             (std::vector<std::string>{
-                "wait hide ", "quit Player1 已经强行退出，游戏结束。(扣除0两,2147483648分)|10|48|wzf抱歉"}));
+                "wait hide ", "disconnect",
+                "quit Player1 已经强行退出，游戏结束。(扣除0两,2147483648分)|10|48|wzf抱歉"}));
   for (const Bytes& bad : {Body(24, {{1, 1}}), Body(28, {{1, 6}}), Body(28, {{1, -1}})}) {
     Run(211000, bad);
     EXPECT_TRUE(t.TakeJournal().empty());
@@ -235,8 +241,7 @@ TEST_F(SessionTest, ASnapshotStartsTheRoundFromTheBlockBehindItsSeats) {
 TEST_F(SessionTest, TheLeastLengthsAreTheTablesOwn) {
   EXPECT_EQ(CGameSession::MinimumBodyLength(221170), 64);
   EXPECT_EQ(CGameSession::MinimumBodyLength(211000), 28);
-  EXPECT_EQ(CGameSession::MinimumBodyLength(221165),
-            CGameClientSession::MinimumBodyLength(221165));
+  EXPECT_EQ(CGameSession::MinimumBodyLength(221165), CGameClientSession::MinimumBodyLength(221165));
   EXPECT_EQ(CGameSession::MinimumBodyLength(1), -1);
 }
 
