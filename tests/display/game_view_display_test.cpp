@@ -1,9 +1,8 @@
 // The game view of the table of six in a real SDL window on the X server: a
 // dealt table (the own 49 cards face up, the other hands face down, turned
-// on the sides), the six boards, the
-// 宣点 question with its buttons and the clock, drawn once headless and once
-// on the interactive backend, must match pixel for pixel.  The picture is
-// kept for a person to look at.
+// on the sides), the six boards, the 宣点 question with its buttons and the
+// clock, drawn once headless and once on the interactive backend, must match
+// pixel for pixel.  The picture is kept for a person to look at.
 #include <gtest/gtest.h>
 
 #include "engine/core/canvas_object.h"
