@@ -110,7 +110,9 @@ void CGameView::RestoreTableDisplay() {
     if (record.state.bonusFlag[chair] == 1) board->ShowKaiMark(1);
     const int32_t place = record.state.placeValue[chair];
     if (record.state.doubleMark[chair] == 1) {
-      board->ShowFinishBadge(place, 1);
+      // The board would show the special badge whatever the place; a
+      // revolutionary gets it only once the place is known.
+      if (place >= 1 && place <= 6) board->ShowFinishBadge(place, 1);
       for (int32_t i = 0; i < kViewCardCount; ++i) {
         CCardSprite* card = Sprite(i);
         if (card && card->ownerChair == chair) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,8 @@ struct RouteCase {
   Calls calls;
 };
 
-TEST_F(SessionTest, EveryIdReachesItsOperationAndShortBodiesNothing) {
-  const RouteCase cases[] = {
+std::vector<RouteCase> RouteCases() {
+  return {
       {"ready", 201160, Body(16, {{3, 4}}), {"OnGameStarted 4"}},
       {"ready, short", 201160, Body(15), {}},
       {"round start", 211040, Body(356), {"OnRoundStart"}},
@@ -127,6 +129,7 @@ TEST_F(SessionTest, EveryIdReachesItsOperationAndShortBodiesNothing) {
       {"robot mode off", 229522, Body(4), {}},
       {"robot mode, empty", 229522, {}, {}},
       {"robot start, not engaged", 229523, {}, {}},
+      {"robot close, not engaged", 229527, {}, {}},
       {"buy three", 19840340, Body(144), {"OnBuyThree 144"}},
       {"buy three, short", 19840340, Body(140), {}},
       {"declare", 19840344, Body(20), {"OnDeclare 20"}},
@@ -137,8 +140,13 @@ TEST_F(SessionTest, EveryIdReachesItsOperationAndShortBodiesNothing) {
       {"burn ask", 19840348, Body(28), {"OnBurnAsk 28"}},
       {"chat", 211200, Body(12), {"ShowChatAtBoard 12"}},
       {"an id of the card-table session", 221165, Body(8), {}},
+      {"a player left", 211000, Body(28, {{1, 3}}), {}},
+      {"a table snapshot", 211028, Body(64 + 356, {{16 + 19, 3}}), {"OnRoundStart"}},
   };
-  for (const RouteCase& c : cases) EXPECT_EQ(Run(c.id, c.body), c.calls) << c.name;
+}
+
+TEST_F(SessionTest, EveryIdReachesItsOperationAndShortBodiesNothing) {
+  for (const RouteCase& c : RouteCases()) EXPECT_EQ(Run(c.id, c.body), c.calls) << c.name;
 }
 
 TEST_F(SessionTest, APlayNoticeFillsWhatTheBodyLeavesWithMinusOne) {
@@ -246,3 +254,29 @@ TEST_F(SessionTest, TheLeastLengthsAreTheTablesOwn) {
 }
 
 }  // namespace
+
+// The fuzz seeds: the first body of each of the session's ids above (the
+// good one), with setup 0.  Written when TAVREL_WRITE_CORPUS names a folder; otherwise
+// checked against the stored ones.  Layout: [id][setup bits][body].
+TEST(TableNoticeCorpus, FuzzSeedsAreTheRoutesBodies) {
+  std::vector<std::pair<std::string, std::string>> seeds;
+  std::set<uint32_t> seen;
+  for (const RouteCase& c : RouteCases()) {
+    if (c.id == 221165 || !seen.insert(c.id).second) continue;
+    std::string seed;
+    for (int i = 0; i < 4; ++i) seed += char(c.id >> (8 * i));
+    seed += '\0';
+    seed.append(c.body.begin(), c.body.end());
+    seeds.emplace_back(std::to_string(c.id), seed);
+  }
+  ASSERT_EQ(seeds.size(), 21u);
+  if (const char* write_to = std::getenv("TAVREL_WRITE_CORPUS")) {
+    for (const auto& [name, bytes] : seeds)
+      test::write_text(std::string(write_to) + "/" + name, bytes);
+  }
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const auto& [name, bytes] : seeds)
+    EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/table_notice/" + name), bytes)
+        << name;
+}
