@@ -166,6 +166,7 @@ void CGameView::ResetDeal() {
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;
   if (CGameApp* app = GetApp()) app->GetGameTableState().lookAtCards = 0;
+  LookAtCardsFlag = 0;
 
   BurnChair = -1;
   ScrambleStarted = 0;
@@ -328,7 +329,8 @@ void CGameView::ShowSortButtons(int32_t show) {
   set(TypeSortButton, show != 0);
   set(AutoPlayButton, show != 0);
   set(SortToggleButton, false);
-  set(SmallHintButton, show != 0 && app && app->GetLikeReMaind());
+  // With the player's hint setting on, the small hint button stays as it is.
+  if (!show || !app || !app->GetLikeReMaind()) set(SmallHintButton, false);
   set(CardCounterButton, show != 0);
   if (!show)
     for (CButtonControl* button : ClassButtons) set(button, false);
@@ -373,7 +375,7 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
   HideTurnButtons();
 
   // 4. The marks of a hand shown to this client go once it plays.
-  if (chair == state.GetRecordWord13() && (!IsLooker() || state.lookAtCards) &&
+  if (chair == state.GetRecordWord13() && (!IsLooker() || state.lookAtCards || LookAtCardsFlag) &&
       CountCards(chair, kCardInHand) == 20) {
     for (int32_t i = 0; i < kViewCardCount; ++i) {
       CCardSprite* card = Sprite(i);

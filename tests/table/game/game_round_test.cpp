@@ -11,6 +11,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "shell/hall_records.h"
 #include "table/game/card_counter_board.h"
@@ -285,6 +286,26 @@ TEST_F(RoundTest, TheCounterGetsTheHandsAfterTheDeal) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(std::count(row, row + kCounterRowCards, kUnknownCard), 3)
       << "another chair's unseen cards";
+}
+
+TEST_F(RoundTest, SortButtonsShowForAPlayerAndOnlyTheViewButtonForALooker) {
+  Make();
+  view->ShowSortButtons(1);
+  for (CEngineObject* b : std::vector<CEngineObject*>{view->BigCardsButton, view->ValueSortButton,
+                                                      view->TypeSortButton, view->AutoPlayButton})
+    EXPECT_TRUE(b->IsVisible());
+  EXPECT_FALSE(view->SortToggleButton->IsVisible());
+  EXPECT_FALSE(view->SmallHintButton->IsVisible());
+  view->ShowSortButtons(0);
+  EXPECT_FALSE(view->BigCardsButton->IsVisible());
+  EXPECT_FALSE(view->ClassButtons[0]->IsVisible());
+
+  Make(/*looker=*/true);
+  view->ShowSortButtons(1);
+  EXPECT_TRUE(view->AskCardViewButton->IsVisible());
+  EXPECT_FALSE(view->BigCardsButton->IsVisible());
+  view->ShowSortButtons(0);
+  EXPECT_FALSE(view->AskCardViewButton->IsVisible());
 }
 
 // ---- the header and redeal lines ------------------------------------------------------------
