@@ -123,6 +123,23 @@ void BM_RelayoutAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutAndRepaint)->Unit(benchmark::kMillisecond);
 
+// The same with the painter's view shrunk: what the layout itself costs.
+void BM_RelayoutUnpainted(benchmark::State& state) {
+  DealtTable& table = Table();
+  CGdiPaintModule* paint = table.t.scene().paint();
+  RECT r;
+  table.view->GetViewRect(&r);
+  paint->SetViewSize(0, 0);
+  for (auto _ : state) {
+    table.view->SetViewRect(&r);
+    table.Frame();
+  }
+  paint->SetViewSize(kW, kH);
+  table.view->InvalidateAll();
+  table.Frame();
+}
+BENCHMARK(BM_RelayoutUnpainted)->Unit(benchmark::kMillisecond);
+
 // Prints each figure against its target after the runs.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
@@ -141,6 +158,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
     Line("object-module frame", object, 1.0);
     Line("paint of its dirty rectangles", paint, 4.0);
     Line("relayout and full repaint", relayout, 10.0);
+    std::printf("  of which the layout and display list: %.3f ms CPU\n",
+                cpu_ms_["BM_RelayoutUnpainted"]);
   }
 
  private:

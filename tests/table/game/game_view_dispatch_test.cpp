@@ -50,9 +50,18 @@ class DispatchView : public CGameView {
   void SendBuyThreeDone() override { Log("buy three done"); }
   void OnThreeTickTimer() override { Log("three tick"); }
   void AutoTakeDeposit() override { Log("deposit"); }
-  void SendDeclare(int32_t c) override { Log("declare " + std::to_string(c)); }
-  void SendRevolution(int32_t c) override { Log("revolution " + std::to_string(c)); }
-  void SendClaimLead(int32_t c) override { Log("claim lead " + std::to_string(c)); }
+  bool SendDeclare(int32_t c) override {
+    Log("declare " + std::to_string(c));
+    return true;
+  }
+  bool SendRevolution(int32_t c) override {
+    Log("revolution " + std::to_string(c));
+    return true;
+  }
+  bool SendClaimLead(int32_t c) override {
+    Log("claim lead " + std::to_string(c));
+    return true;
+  }
   void ShowDeclareBoard(int32_t show) override { Log("declare board " + std::to_string(show)); }
   void SortByType() override { Log("sort type"); }
   void SelectByClass(int32_t n) override { Log("class " + std::to_string(n)); }
@@ -538,6 +547,34 @@ TEST_F(DispatchTest, OtherIdsGoToTheFramework) {
   EXPECT_EQ(Send(kViewEventAutoPlay), 1u);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].id, 19840329);
+}
+
+// Every id of the range with empty parameters, for a player and for an
+// onlooker, once with the view's objects and once without them: nothing
+// breaks.
+TEST(DispatchSweep, EveryIdSurvivesEmptyParametersAndAbsentObjects) {
+  for (bool looker : {false, true}) {
+    test::TableFixture t{1024, 768};
+    t.app().SeatTable(1, looker);
+    DispatchView* view = t.MakeView<DispatchView>();
+    for (bool absent : {false, true}) {
+      if (absent) {
+        view->SettingsBoard = nullptr;
+        view->Clock = nullptr;
+        view->CountdownDigits = nullptr;
+        view->ReturnButton = nullptr;
+        view->YieldButton = nullptr;
+        view->AutoPlayButton = nullptr;
+        view->WaitDeclarePrompt = nullptr;
+      }
+      for (uint32_t id = 80000083; id <= 80000187; ++id) {
+        if (id == kViewEventClose) continue;  // closes the window, and the view with it
+        EngineEvent event{view->GetId(), id, 0, 0};
+        view->OnControlEvent(&event);
+      }
+      t.scene().RunFor(1100);
+    }
+  }
 }
 
 }  // namespace
