@@ -280,7 +280,6 @@ class CGameView : public CCardTableView, public IGameViewFlags {
 
   // ---- Session, round start, dealing, plays, passes, restore: helpers ----
   CCardSprite* Sprite(int32_t index);
-  CGamePlayerBoard* GameBoardOfChair(int32_t chair);
   CGamePlayerBoard* GameBoardAtSeat(int32_t seat);
   int32_t DealRounds();
   void FillCardCounter();

@@ -63,10 +63,6 @@ CCardSprite* CGameView::Sprite(int32_t index) {
   return index >= 0 && index < kViewCardCount ? dynamic_cast<CCardSprite*>(Cards[index]) : nullptr;
 }
 
-CGamePlayerBoard* CGameView::GameBoardOfChair(int32_t chair) {
-  return dynamic_cast<CGamePlayerBoard*>(BoardOfChair(chair));
-}
-
 CGamePlayerBoard* CGameView::GameBoardAtSeat(int32_t seat) {
   return seat >= 0 && seat < kViewBoardSlots ? dynamic_cast<CGamePlayerBoard*>(Boards[seat])
                                              : nullptr;
@@ -97,7 +93,7 @@ void CGameView::ShowRoundHeader() {
       app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>不叫\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
-      ShowBidWord(named, 0);
+      ShowBidWord(named, 1, 0, 0);
     }
     app->ShowSystemText(" <z=tv系统通知> 本轮无人叫分，重新发牌！\r\n");
   } else if (redeal == kRedealRevolutions) {
