@@ -17,6 +17,7 @@
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
+#include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
 
 class CCardCounterBoard;
@@ -79,8 +80,6 @@ inline constexpr int32_t kPhaseBurn = 0x800000;
 // Requests and game messages the dispatch sends.
 inline constexpr uint32_t kRequestYield = 223000;
 inline constexpr size_t kYieldRequestBytes = 56;
-inline constexpr uint32_t kGameMessageReturnTribute = 19840343;
-inline constexpr uint32_t kGameMessageBurn = 19840347;
 inline constexpr size_t kReturnTributeRequestBytes = 92;
 inline constexpr size_t kBurnRequestBytes = 12;
 // A return request has ten card places.
@@ -316,25 +315,44 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void DrawNextBase(CCanvasObject* board, const GameOverRecord& record, bool silver);
 
   // ==== Game messages, declarations, burning =====================================
-  void OnGameMessage(const uint8_t* body, uint32_t length) override;
+  // A 229500 game message (header and body): the framework's ranges to its
+  // handlers, this game's to DispatchGameMessage, the rest dropped.
+  void OnGameMessage(const uint8_t* message, uint32_t length) override;
+  // 19840342-19840346 to their handlers; the other ids of the range do nothing.
   virtual void DispatchGameMessage(uint32_t id, const uint8_t* body, uint32_t length);
-  virtual void SendDeclare(int32_t choice);
-  virtual void SendRevolution(int32_t choice);
-  virtual void SendClaimLead(int32_t choice);
+  // The answers to the three questions, without reply: false for an
+  // onlooker and when the send failed (10100).
+  virtual bool SendDeclare(int32_t choice);
+  virtual bool SendRevolution(int32_t choice);
+  virtual bool SendClaimLead(int32_t choice);
   virtual void ShowDeclareBoard(int32_t show);
   virtual void ShowRevolutionBoard(int32_t show);
+  // Shows only for the acting chair.
   virtual void ShowClaimLeadBoard(int32_t show);
-  virtual void OpenPlay(int32_t chair);
+  // Play begins with `leader`: the turn for `seconds` (-1: the record's play
+  // time), the 【上班】 line, play opened.
+  virtual void OpenPlay(int32_t leader, int32_t seconds = -1);
+  // The notices (bodies lent for the call).  A body shorter than its record
+  // or naming a chair outside 0..5 where one is read is dropped with a log
+  // line, before anything changes.
   virtual void OnDeclare(const uint8_t* body, uint32_t length);
   virtual void OnRevolution(const uint8_t* body, uint32_t length);
   virtual void OnClaimLead(const uint8_t* body, uint32_t length);
   virtual void OnBurnAsk(const uint8_t* body, uint32_t length);
   virtual void OnBurn(const uint8_t* body, uint32_t length);
+  // 0 hides them (HideBurnButtons).
   virtual void ShowBurnButtons(int32_t show);
   virtual void HideBurnButtons();
-  // The game's ClearTableCards (ClearPlayMarks).
+  // The game's ClearTableCards (ClearPlayMarks): the framework's, then the
+  // pass and give-up marks of the chair's board (every board for -1).
   void ClearTableCards(int32_t chair) override;
   void ClearPlayMarks(int32_t chair) { ClearTableCards(chair); }
+  // The game board of a chair; null when it has none.
+  CGamePlayerBoard* GameBoardOfChair(int32_t chair);
+  // A line with one chair's display name in the name colour.
+  void ShowChairLine(const char* format, int32_t chair);
+  // Parks the turn clock off-screen.
+  void ParkClock();
 
   // ==== Buy-three, tribute, return of tribute ====================================
   virtual void SendBuyThree();

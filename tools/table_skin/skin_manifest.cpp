@@ -344,6 +344,9 @@ constexpr SkinSound kSounds[] = {
     {"F2", 392, 0.25, C},              {"F3", 494, 0.25, C},
     {"female_BuJiao", 524, 0.3, C},    {"female_F1", 660, 0.25, C},
     {"female_F2", 784, 0.25, C},       {"female_F3", 988, 0.25, C},
+    // The declarations and burning.
+    {"宣点", 698, 0.2, C},             {"革命", 196, 0.4, C},
+    {"要头", 587, 0.25, C},            {"烧牌声", 150, 0.35, C},
 };
 
 // The faces' colours, taken in turn.
