@@ -195,8 +195,23 @@ inline SquareSpan SpanOf(const BlitJob& job) {
           std::min<int64_t>(2 * r, job.clip.bottom - job.top)};
 }
 
+// The steps k >= 0 for which lo <= v + k * dv < hi, as [first, last).
+struct StepRange {
+  int64_t first, last;
+};
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && (a < 0)); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+inline StepRange StepsWithin(int64_t v, int64_t dv, int64_t lo, int64_t hi) {
+  if (dv == 0) return lo <= v && v < hi ? StepRange{0, INT64_MAX} : StepRange{0, 0};
+  if (dv > 0) return {CeilDiv(lo - v, dv), FloorDiv(hi - 1 - v, dv) + 1};
+  return {CeilDiv(v - (hi - 1), -dv), FloorDiv(v - lo, -dv) + 1};
+}
+
 // Each pixel of the square maps back to the source in 10-bit fixed point:
-// sx = cx + ((dx c + dy s) >> 10), sy = cy - ((dy c - dx s) >> 10).
+// sx = cx + ((dx c + dy s) >> 10), sy = cy - ((dy c - dx s) >> 10).  Each
+// row walks only the run of pixels whose source lies inside the picture
+// (both coordinates move linearly along the row), so the square's corners
+// cost nothing.
 template <class Read, class Op>
 void DrawRotated(const BlitJob& job, Read read, Op op) {
   const SquareSpan span = SpanOf(job);
@@ -206,13 +221,18 @@ void DrawRotated(const BlitJob& job, Read read, Op op) {
   const int64_t cx = (w + 1) / 2, cy = (h + 1) / 2;
   for (int64_t j = span.j0; j < span.j1; ++j) {
     const int64_t dy = r - j, dx0 = span.i0 - r;
-    int64_t ux = dx0 * t.c + dy * t.s;
-    int64_t uy = dy * t.c - dx0 * t.s;
-    uint8_t* d = DstPixel(job, job.left + span.i0, job.top + j);
-    for (int64_t i = span.i0; i < span.i1; ++i, d += 4, ux += t.c, uy -= t.s) {
-      const int64_t sx = cx + (ux >> 10), sy = cy - (uy >> 10);
-      if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
-      op(d, read(SrcPixel<Read::kSize>(job.src, sx, sy)));
+    const int64_t ux0 = dx0 * t.c + dy * t.s;
+    const int64_t uy0 = dy * t.c - dx0 * t.s;
+    // 0 <= cx + (ux >> 10) < w and 0 <= cy - (uy >> 10) < h.
+    const StepRange kx = StepsWithin(ux0, t.c, -cx * 1024, (w - cx) * 1024);
+    const StepRange ky = StepsWithin(uy0, -t.s, (cy - h + 1) * 1024, (cy + 1) * 1024);
+    const int64_t first = std::max<int64_t>({0, kx.first, ky.first});
+    const int64_t last = std::min<int64_t>({span.i1 - span.i0, kx.last, ky.last});
+    if (first >= last) continue;
+    int64_t ux = ux0 + first * t.c, uy = uy0 - first * t.s;
+    uint8_t* d = DstPixel(job, job.left + span.i0 + first, job.top + j);
+    for (int64_t k = first; k < last; ++k, d += 4, ux += t.c, uy -= t.s) {
+      op(d, read(SrcPixel<Read::kSize>(job.src, cx + (ux >> 10), cy - (uy >> 10))));
     }
   }
 }

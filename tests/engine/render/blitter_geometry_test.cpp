@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/core/engine_log.h"
+#include "engine/render/blit_kernels.h"
+#include "engine/render/blit_paths.h"
 #include "tests/engine/render/blit_fixtures.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
@@ -282,3 +284,49 @@ TEST(BlitterGeometry, IndexedPictureWithoutPaletteIsLoggedOnce) {
 }
 
 }  // namespace
+
+// The turned paths walk, per row, only the run whose source lies inside the
+// picture: every angle, size and clip draws exactly the pixels the plain
+// per-pixel mapping of the whole square would.
+TEST(BlitterGeometry, TurnedRowsDrawWhatThePerPixelMappingDraws) {
+  const double angles[] = {1, 13, 30, 45, 60, 89.5, 90, 90.0000001, 135, 180, 199, 270, 300, 359};
+  const int sizes[][2] = {{1, 1}, {2, 5}, {7, 3}, {8, 8}, {13, 9}, {71, 96}};
+  const RECT clips[] = {{0, 0, 160, 160}, {5, 3, 40, 77}, {60, 60, 61, 160}};
+  for (const auto& size : sizes) {
+    const int w = size[0], h = size[1];
+    std::vector<uint32_t> src(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) src[size_t(i)] = 0xFF000000u | uint32_t(i + 1);
+    for (double angle : angles) {
+      for (const RECT& clip : clips) {
+        std::vector<uint32_t> dst(160 * 160, 0);
+        BlitJob job;
+        job.dst = reinterpret_cast<uint8_t*>(dst.data());
+        job.dst_width = job.dst_height = 160;
+        job.left = 20;
+        job.top = 10;
+        job.clip = clip;
+        job.src = {reinterpret_cast<const uint8_t*>(src.data()), w, 0, 0, int32_t(w), int32_t(h)};
+        job.angle = angle;
+        job.alpha = 1;
+        job.tint = BLIT_NO_TINT;
+        BlitRotatedMask32(job);
+
+        std::vector<uint32_t> want(160 * 160, 0);
+        const int64_t r = blit::HalfDiagonal(w, h), cx = (w + 1) / 2, cy = (h + 1) / 2;
+        const blit::Turn t = blit::TurnOf(angle, 1024);
+        for (int64_t j = 0; j < 2 * r; ++j) {
+          for (int64_t i = 0; i < 2 * r; ++i) {
+            const int64_t x = job.left + i, y = job.top + j;
+            if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) continue;
+            const int64_t dx = i - r, dy = r - j;
+            const int64_t sx = cx + ((dx * t.c + dy * t.s) >> 10);
+            const int64_t sy = cy - ((dy * t.c - dx * t.s) >> 10);
+            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+            want[size_t(y * 160 + x)] = src[size_t(sy * w + sx)];
+          }
+        }
+        ASSERT_EQ(dst, want) << w << "x" << h << " at " << angle << " clip " << clip.left;
+      }
+    }
+  }
+}
