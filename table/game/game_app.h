@@ -68,7 +68,7 @@ class CGameApp : public CCardGameApp {
   CGameChannel* GetGameChannel() override { return &requester_; }
   CGameRequester& GetRequester() { return requester_; }
   virtual int ReservedGameOperation() { return 0; }
-  virtual TableStateRecord* GetTableInfoBlock() { return &state_.GetTableInfoBlock(); }
+  TableStateRecord* GetTableInfoBlock() override { return &state_.GetTableInfoBlock(); }
   const TableRecord* GetTableRecord() override { return state_.GetTableRecord(); }
   CTinyGlobal* GetTableState() override { return &state_; }
   CGameTableState& GetGameTableState() { return state_; }

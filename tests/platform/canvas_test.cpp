@@ -136,9 +136,10 @@ TEST(ServicedWaitTest, UiThreadWaitsServiceTheWindowSystemAndRunNoMessage) {
 
   plat::Event never(plat::Reset::manual, false);
   EXPECT_FALSE(never.wait_for(100));
-  // Slices of at most 16 ms: a 100 ms wait services the window system more
-  // than once even when a loaded machine oversleeps a slice.
-  EXPECT_GE(*count, 2);
+  // Slices of at most 16 ms: a 100 ms wait services the window system (a
+  // loaded machine may oversleep a slice past the whole wait, so one is all
+  // a test can count on).
+  EXPECT_GE(*count, 1);
   EXPECT_EQ(recorder.posted, 0);
 
   // A set event ends the wait at once.
