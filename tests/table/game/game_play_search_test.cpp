@@ -125,8 +125,10 @@ TEST(GameBeatingPlay, TypeFindersFollowTheMaskAndTheReference) {
 }
 
 TEST(GameBeatingPlay, BadListsReadNothingOutside) {
+  // A hand list of 64 places with a hole; a count beyond them reads 64.
   std::vector<int> hand = Hand({{9, 3}});
   hand.insert(hand.begin() + 1, -1);
+  hand.resize(64, -1);
   CardCombination table = Play(Hand({{5, 2}}));
   table.count = 1000;  // beyond the record's places
   CardCombination found;
