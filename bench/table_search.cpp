@@ -12,6 +12,8 @@
 //   BM_GameAutoPlay               the automatic answer on 49 cards against an
 //                                 8-card play with four jokers, every
 //                                 candidate refused but the last:         <= 2 ms
+//   BM_GameSelectionCheck         the game view's check of eight raised cards
+//                                 of 49 against an eight-card play:      <= 20 us
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,14 @@
 
 #include "table/framework/play_search.h"
 #include "table/game/game_play_search.h"
+#ifdef TAVREL_BENCH_GAME_VIEW
+#include <cstring>
+
+#include "engine/widgets/button_control.h"
+#include "rules/card_rules_table.h"
+#include "table/game/game_view.h"
+#include "tests/support/table_fixture.h"
+#endif
 #include "tests/rules/alloc_counter.h"
 
 namespace {
@@ -198,6 +208,53 @@ void BM_GameAutoPlay(benchmark::State& state) {
   Report(state, allocations);
 }
 BENCHMARK(BM_GameAutoPlay)->Unit(benchmark::kMicrosecond);
+
+#ifdef TAVREL_BENCH_GAME_VIEW
+// The game view's selection check on the table fixture: 49 own cards, eight
+// of them raised, against an eight-card play.
+void BM_GameSelectionCheck(benchmark::State& state) {
+  test::TableFixture t{1280, 900};
+  CCardRulesTable install;  // this game's card functions
+  t.app().SeatTable(0);
+  CGameView* view = t.MakeView<CGameView>();
+  int dealt = 0;
+  for (int code = 0; code < 216 && dealt < 49; ++code) {
+    if (code % 54 == 6) continue;  // the sevens lie on the table
+    CCardHandCtrl* card = view->Cards[code];
+    card->code = code;
+    card->state = kCardInHand;
+    card->ownerChair = 0;
+    card->seat = 0;
+    card->rowIndex = dealt++;
+    card->raised = 0;
+  }
+  // Eight cards of rank 8 and twos raised against eight sevens.
+  int raised = 0;
+  for (CCardHandCtrl* card : view->Cards) {
+    if (card->state == kCardInHand && card->ownerChair == 0 && raised < 8 &&
+        (GetCardRank(card->code) == 8 || GetCardRank(card->code) == 1)) {
+      card->raised = 1;
+      ++raised;
+    }
+  }
+  std::vector<int> sevens;
+  for (int d = 0; d < 4; ++d) {
+    for (int s = 0; s < 4 && sevens.size() < 8; ++s) sevens.push_back(d * 54 + s * 13 + 6);
+  }
+  const CardCombination table = GameRead(sevens);
+  int32_t* area = view->GetGameStateArea();
+  area[0] = 5;
+  std::memcpy(area + 1, &table, sizeof table);
+  view->AfterSelectionChange();  // the buttons take their state once
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    allocations += test::AllocationsDuring([&] { view->AfterSelectionChange(); });
+  }
+  state.counters["throw"] = view->ThrowButton->IsInputEnabled() ? 1 : 0;
+  Report(state, allocations);
+}
+BENCHMARK(BM_GameSelectionCheck)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

@@ -206,6 +206,24 @@ bool BuildPlayRecord(const int* cards, int count, const PlaySender& sender,
   return true;
 }
 
+bool KeepChosenCards(int* play, int n, const int* chosen, int chosenCount) {
+  n = Clamp(n, kListSize);
+  auto isChosen = [&](int code) {
+    return std::find(chosen, chosen + chosenCount, code) != chosen + chosenCount;
+  };
+  for (int k = 0; k < chosenCount; ++k) {
+    const int code = chosen[k];
+    if (std::find(play, play + n, code) != play + n) continue;
+    // Never the place of a card chosen before: it would fall out again.
+    int* place = std::find_if(play, play + n, [&](int c) {
+      return c >= 0 && RankOf(c) == RankOf(code) && !isChosen(c);
+    });
+    if (place == play + n) return false;
+    *place = code;
+  }
+  return true;
+}
+
 // ---- The hint press ----
 
 namespace {

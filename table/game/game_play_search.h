@@ -91,6 +91,11 @@ struct PlaySender {
 bool BuildPlayRecord(const int* cards, int count, const PlaySender& sender,
                      const CardCombination* tablePlay, std::span<int32_t, kPlayRecordWords> record);
 
+// Keeps the chosen cards in a found play: each chosen code not in the
+// play's first `n` places takes the place of the first card of its rank that
+// is not itself chosen.  False when a chosen card finds no such place.
+bool KeepChosenCards(int* play, int n, const int* chosen, int chosenCount);
+
 // ---- The hint press ----
 
 // The walk a run of hint presses keeps in the view: the play last found

@@ -200,15 +200,30 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   int32_t GetCardObjectCount() override { return kViewCardCount; }
 
   // ==== Play check, hints, own hand, turn buttons, auto-play =====================
+  // The table record's game state area (word 0 the chair of the last play or
+  // -1, words 1-68 its combination record) and a chair's 48-byte entry (null
+  // outside chairs 0..5).
   int32_t* GetGameStateArea() override;
   int32_t* GetChairEntry(int32_t chair) override;
   virtual CGameTableState* GetTableState();
+  // This game's searches (game_play_search.h), with its rules object.
   int32_t FindBeatingPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
                           int32_t out_capacity, const CardCombination* reference,
                           CardCombination* found, uint32_t type_mask,
                           int32_t allow_wild) override;
-  // The game's UpdateThrowButton (AfterSelectionChange).
+  int32_t FindBeatingPlayLongestFirst(const int32_t* hand, int32_t hand_count, int32_t* out,
+                                      int32_t out_capacity, const CardCombination* reference,
+                                      CardCombination* found, uint32_t type_mask,
+                                      int32_t allow_wild) override;
+  virtual int32_t FindHintPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
+                               int32_t out_capacity, const CardCombination* last_play,
+                               CardCombination* found, uint32_t type_mask, int32_t flag,
+                               int32_t mode);
+  // The game's UpdateThrowButton (AfterSelectionChange): the throw button
+  // for a play this game allows now, the return button for a valid return.
   void UpdateThrowButton() override;
+  // Reads the cards against the table and sends them as request 221080;
+  // 10100 when they form no play.
   uint32_t CheckSelectedPlay(const int32_t* cards, int32_t count) override;
   void OnHintButton() override;
   virtual void HintLead();
@@ -229,13 +244,23 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The game's AutoPlayMove (PlayOnTimeout).
   void AutoPlayMove() override;
   void PlayOnTimeout() { AutoPlayMove(); }
+  // Raises the lowest own cards that may be returned (six and up, no two or
+  // joker), as many as the return asks for.
+  virtual void RaiseReturnCards();
   // The game's ShowRemainingCount (ShowRestCardCount).
   void ShowRemainingCount(int32_t chair, int32_t count) override;
   void RefreshAllBoards() override;
   // The game's ShowStartButtonAgain (ShowStartButton).
   void ShowStartButtonAgain() override;
   void ShowWaitSolo() override;
-  virtual int32_t ChooseAutoPlay();
+  // Answers the table play card for card from the 64-place hand list (see
+  // game_play::ChooseAutoPlay); 1 leaves the accepted cards raised.
+  virtual int32_t ChooseAutoPlay(const int32_t* hand, const int32_t* chosen,
+                                 const CardCombination* play, int32_t small_jokers,
+                                 int32_t big_jokers, int32_t chosen_count);
+  // One candidate of the automatic answer raised and judged by the throw
+  // button; refused, the hand is lowered again.
+  bool AcceptAutoPlay(const int32_t* chosen, int32_t count);
   void OnUserLeft(const UserRecord* user) override;
 
   // ==== Session, round start, dealing, plays, passes, restore ====================
@@ -395,6 +420,7 @@ class CGameView : public CCardTableView, public IGameViewFlags {
 
   // ---- Start countdown, robot mode, deposit and helpers: state ----
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
+  // (HintMode above; the rest is the framework's.)
   // ---- Session, round start, dealing, plays, passes, restore: state ----
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // ---- Game messages, declarations, burning: state ----
@@ -414,4 +440,16 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CGameTableState* TableState();
   CCardHandCtrl* CardOfParam(uintptr_t p1);
   bool IsOwnCard(const CCardHandCtrl* card);
+
+  // ---- Play check, hints, own hand, turn buttons, auto-play: helpers ----
+  // The last play from the game state area; false on a free table.
+  bool ReadTablePlay(CardCombination* play);
+  // Room flag 0x10: the three rule.
+  bool IsThreeRuleRoom();
+  // Values the own hand holds.
+  int32_t CountOwnValues();
+  // The own hand's codes into a 64-place list (-1 after them); their number.
+  int32_t CollectOwnHand(int32_t* hand);
+  // After a sweep: the one beating play that keeps the raised cards.
+  void CompleteSweptSelection();
 };

@@ -35,32 +35,6 @@ void CGameView::HideBoardEffects() {}
 void CGameView::RefreshAllChairs() {}
 void CGameView::UpdateHandCounts() {}
 
-// ==== Play check, hints, own hand, turn buttons, auto-play ========================
-int32_t* CGameView::GetGameStateArea() { return nullptr; }
-int32_t* CGameView::GetChairEntry(int32_t) { return nullptr; }
-int32_t CGameView::FindBeatingPlay(const int32_t*, int32_t, int32_t*, int32_t,
-                                   const CardCombination*, CardCombination*, uint32_t,
-                                   int32_t) {
-  return 0;
-}
-void CGameView::UpdateThrowButton() {}
-uint32_t CGameView::CheckSelectedPlay(const int32_t*, int32_t) { return 10100; }
-void CGameView::OnHintButton() {}
-void CGameView::HintLead() {}
-void CGameView::SortHand(int32_t) {}
-void CGameView::OnDragSelection() {}
-void CGameView::ShowPlayButtons() {}
-void CGameView::HidePlayButtons() {}
-void CGameView::LayoutTurnButtons() {}
-void CGameView::HideClock() {}
-void CGameView::AutoPlayMove() {}
-void CGameView::ShowRemainingCount(int32_t, int32_t) {}
-void CGameView::RefreshAllBoards() { CCardTableView::RefreshAllBoards(); }
-void CGameView::ShowStartButtonAgain() {}
-void CGameView::ShowWaitSolo() {}
-int32_t CGameView::ChooseAutoPlay() { return 0; }
-void CGameView::OnUserLeft(const UserRecord* user) { CCardTableView::OnUserLeft(user); }
-
 // ==== Session, round start, dealing, plays, passes, restore =======================
 void CGameView::ShowRoundHeader() {}
 void CGameView::ResetDeal() {}

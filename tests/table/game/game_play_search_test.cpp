@@ -246,6 +246,35 @@ TEST(GamePlayRecord, WordsAndTheReadingByteForByte) {
   EXPECT_EQ(record[4], 2);
 }
 
+TEST(GameSelection, ChosenCardsTakeThePlacesOfTheirRank) {
+  const int nineA = CardCode(9, 0), nineB = CardCode(9, 1), nineC = CardCode(9, 2);
+  const int nineD = CardCode(9, 3), two = CardCode(1, 0);
+  struct Case {
+    const char* name;
+    std::vector<int> play;
+    std::vector<int> chosen;
+    bool kept;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"already in the play", {nineA, nineB}, {nineB}, true, {nineA, nineB}},
+      {"takes the first of its rank", {two, nineA, nineB}, {nineC}, true, {two, nineC, nineB}},
+      {"two chosen never push each other out", {nineA, nineB, two}, {nineC, nineD}, true,
+       {nineC, nineD, two}},
+      {"no card of its rank", {two, two}, {nineA}, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> play = c.play;
+    EXPECT_EQ(game_play::KeepChosenCards(play.data(), int(play.size()), c.chosen.data(),
+                                         int(c.chosen.size())),
+              c.kept)
+        << c.name;
+    if (c.kept) {
+      EXPECT_EQ(play, c.after) << c.name;
+    }
+  }
+}
+
 // ---- The hint press ----
 
 struct HintFixture {
