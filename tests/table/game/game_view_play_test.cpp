@@ -52,6 +52,11 @@ class PlayView : public CGameView {
                     std::to_string(static_cast<const int32_t*>(data)[1]));
     return 10;
   }
+  // Raises the own hand, as the helpers' selection of it does.
+  void SelectAllOwnCards() override {
+    for (CCardHandCtrl* card : Cards)
+      if (card && card->state == kCardInHand && card->ownerChair == 0) card->Raise();
+  }
   // Lowers the own raised cards, as the helpers' deselection does.
   void ClearRaisedCards() override {
     for (CCardHandCtrl* card : Cards)
@@ -245,11 +250,12 @@ TEST_F(PlayViewTest, APlayIsReadAgainstTheTableAndSent) {
 TEST_F(PlayViewTest, HintPressesRaiseRisingAnswersAndPassWhenNothingHelps) {
   TablePlay(5, Copies(5, 4, 2));
   Deal(0, Hand({{6, 2}, {9, 2}, {10, 3}, {12, 1}}));
-  const std::vector<std::vector<int>> expected = {
-      Hand({{6, 2}}), Hand({{9, 2}}), Hand({{10, 2}}), Hand({{6, 2}})};
-  for (const auto& answer : expected) {
+  const std::vector<std::vector<int>> expected = {{6, 6}, {9, 9}, {10, 10}, {6, 6}};
+  for (const auto& ranks : expected) {
     view->OnHintButton();
-    EXPECT_EQ(Sorted(Raised()), Sorted(answer));
+    std::vector<int> raised;
+    for (int code : Raised()) raised.push_back(GetCardRank(code));
+    EXPECT_EQ(Sorted(raised), ranks);
     EXPECT_TRUE(ThrowEnabled());
     EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"Snd_HitCard"});
   }
