@@ -442,8 +442,6 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   bool IsOwnCard(const CCardHandCtrl* card);
 
   // ---- Play check, hints, own hand, turn buttons, auto-play: helpers ----
-  // The last play from the game state area; false on a free table.
-  bool ReadTablePlay(CardCombination* play);
   // Room flag 0x10: the three rule.
   bool IsThreeRuleRoom();
   // Values the own hand holds.

@@ -5,7 +5,6 @@
 // table play and a player leaving the table.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -51,13 +50,6 @@ bool HoldsThree(const int32_t* codes, int32_t n) {
 }  // namespace
 
 // ---- the table play ----------------------------------------------------------------
-
-bool CGameView::ReadTablePlay(CardCombination* play) {
-  const int32_t* area = GetGameStateArea();
-  if (!area || area[0] == -1) return false;
-  std::memcpy(play, area + 1, sizeof *play);
-  return true;
-}
 
 bool CGameView::IsThreeRuleRoom() {
   CGameApp* app = GetApp();
@@ -129,7 +121,7 @@ void CGameView::UpdateThrowButton() {
   } else if (!ReturnButton || !ReturnButton->IsVisible()) {
     const bool three_rule = IsThreeRuleRoom();
     CardCombination table;
-    const bool against = ReadTablePlay(&table);
+    const bool against = GetTablePlay(&table);
     const int32_t values = three_rule && HoldsThree(raised, n) ? CountOwnValues() : 0;
     may_throw = game_play::MayThrowSelection(raised, n, own, against ? &table : nullptr,
                                              three_rule, values);
@@ -147,7 +139,7 @@ uint32_t CGameView::CheckSelectedPlay(const int32_t* cards, int32_t count) {
   const game_play::PlaySender sender{int32_t(app->GetUserId()), int32_t(app->GetRoomId()),
                                      int32_t(app->GetTableNo()), OwnChair()};
   CardCombination table;
-  const bool against = ReadTablePlay(&table);
+  const bool against = GetTablePlay(&table);
   std::array<int32_t, game_play::kPlayRecordWords> record;
   if (!game_play::BuildPlayRecord(cards, count, sender, against ? &table : nullptr, record)) {
     return uint32_t(game_play::kNoPlay);
@@ -170,7 +162,7 @@ void CGameView::OnHintButton() {
     if (IsOwnInHand(card, own) && card->raised) card->Lower();
   }
   CardCombination table;
-  if (!ReadTablePlay(&table)) {
+  if (!GetTablePlay(&table)) {
     HintLead();
     return;
   }
@@ -255,7 +247,7 @@ void CGameView::OnDragSelection() {
 void CGameView::CompleteSweptSelection() {
   const int32_t* area = GetGameStateArea();
   CardCombination table;
-  if (!area || area[0] == OwnChair() || !ReadTablePlay(&table)) return;
+  if (!area || area[0] == OwnChair() || !GetTablePlay(&table)) return;
   HandList raised;
   std::fill(raised.begin(), raised.end(), -1);
   const int32_t n = std::clamp(GetRaisedCards(raised.data()), 0, game_play::kListSize);

@@ -84,7 +84,7 @@ void CGameView::ShowPlayButtons() {
   SetInput(ThrowButton, false);
   ShowObject(HintButton);
   CardCombination table;
-  const bool free = !ReadTablePlay(&table);
+  const bool free = !GetTablePlay(&table);
   if (free) {
     HideObject(PassButton);
     HideObject(YieldButton);
@@ -206,7 +206,7 @@ void CGameView::AutoPlayMove() {
   }
   if (!Shown(ThrowButton)) return;
   CardCombination table;
-  if (!ReadTablePlay(&table)) {
+  if (!GetTablePlay(&table)) {
     DeselectAll();
     std::array<int32_t, 64> hand;
     const int32_t n = CollectOwnHand(hand.data());

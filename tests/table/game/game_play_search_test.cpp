@@ -333,6 +333,13 @@ TEST(GameHintPress, PressesWalkUpwardRollTheModeAndPassAfterFourMisses) {
       {6, 6}};         // mode 2 runs dry: back to mode 0 from the table's pair
   EXPECT_EQ(answers, expected);
   EXPECT_EQ(f.mode, 0);
+  // An empty hand, and a play whose count runs past its places, pass.
+  HintFixture e;
+  EXPECT_EQ(e.Press({}, fives), 0);
+  CardCombination long_play = Play(Hand({{5, 3}}));
+  long_play.count = 1000;
+  HintFixture l;
+  EXPECT_EQ(l.Press(hand, long_play), 0);
   // Nothing beats a pair of aces at all: the press passes, having tried four
   // times.
   HintFixture g;
