@@ -39,9 +39,18 @@ class PlayView : public CGameView {
   void OnThrowButton() override { calls.push_back("throw"); }
   void OnPassButton() override { calls.push_back("pass"); }
   void SelectByOrder(int32_t n) override { calls.push_back("order " + std::to_string(n)); }
-  void SendDeclare(int32_t c) override { calls.push_back("declare " + std::to_string(c)); }
-  void SendRevolution(int32_t c) override { calls.push_back("revolution " + std::to_string(c)); }
-  void SendClaimLead(int32_t c) override { calls.push_back("claim " + std::to_string(c)); }
+  bool SendDeclare(int32_t c) override {
+    calls.push_back("declare " + std::to_string(c));
+    return true;
+  }
+  bool SendRevolution(int32_t c) override {
+    calls.push_back("revolution " + std::to_string(c));
+    return true;
+  }
+  bool SendClaimLead(int32_t c) override {
+    calls.push_back("claim " + std::to_string(c));
+    return true;
+  }
   void OnBidButton(int32_t a, int32_t b) override {
     calls.push_back("bid " + std::to_string(a) + " " + std::to_string(b));
   }
