@@ -20,6 +20,7 @@
 #include "table/game/game_player_board.h"
 
 class CCardCounterBoard;
+class GameOverRecord;
 class CCardSprite;
 class CGameApp;
 class CGameSetBoard;
@@ -99,6 +100,12 @@ inline constexpr int32_t kReturnBoardHeight = 40;
 // Waits of the tribute and return steps while a card is still on the table.
 inline constexpr int kTributeRepostMs = 1000;
 inline constexpr int kReturnRepostMs = 500;
+
+// The framework's clock-stop game message (empty body).
+inline constexpr uint32_t kGameMessageClockStop = 19840327;
+// Notifications of the bidding and their words.
+inline constexpr uint32_t kNoticeBid = 221165;
+inline constexpr uint32_t kNoticeBidEnd = 221168;
 
 inline constexpr const char* kCountdownExpiredText =
     "由于您长时间没有开始游戏，系统将您请出本桌";
@@ -272,7 +279,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The game's OnBidNotice / OnBidFinished (OnBid, OnBidEnd: 221165, 221168).
   void OnBidNotice(const uint8_t* body, uint32_t length) override;
   void OnBidFinished(const uint8_t* body, uint32_t length) override;
-  virtual void ShowBidWord(int32_t chair, int32_t score);
+  // A chair's bid word by its board, still or played once (`animate`), and
+  // its voice; nothing for a chair outside 0..5 or a bid outside 1..3.
+  virtual void ShowBidWord(int32_t chair, int32_t pass, int32_t score, int32_t animate);
   virtual void ShowFinishOrder();
   virtual void OnStandoff();
   virtual void ShowResultBoard();
@@ -282,6 +291,29 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual CCardCounterBoard* NewCardCounterBoard();
   virtual void LayoutCardCounter();
   virtual void RedrawCardCounter();
+  // The base-score board's canvas, null before its first showing.
+  CCanvasObject* BaseScoreBoard();
+  // The result board's canvas (the framework's ResultBoard), OK button
+  // (players only) and 串三户 badge.
+  CCanvasObject* ResultCanvas();
+  CButtonControl* ResultOkButton();
+  CImageObject* ResultBadge();
+  // A hidden number control that writes "digits + unit" on the base-score
+  // board (and the next base on the result board).
+  CNumberControl* NewBaseDigits(const char* digits, const char* unit, const char* unit_picture);
+  // A bid's chat line; a bid (not a pass) becomes the current bid score.
+  void WriteBidLine(int32_t chair, int32_t pass, int32_t score);
+  // The table state's game-over record.
+  GameOverRecord GameOver();
+  // "刷新排名" to the advert bar while the application has a ranking text.
+  void RefreshRanking();
+  // Every chair's remaining cards face up, and its hand laid out again.
+  void UncoverRemainingCards(const GameOverRecord& record);
+  // The window flashed (players), the clock stopped, turn and sort buttons hidden.
+  void StopTable();
+  void BuildResultBoard();
+  CButtonControl* NewResultButton(CCanvasObject* board, const char* picture, double x, double y);
+  void DrawNextBase(CCanvasObject* board, const GameOverRecord& record, bool silver);
 
   // ==== Game messages, declarations, burning =====================================
   void OnGameMessage(const uint8_t* body, uint32_t length) override;
@@ -397,6 +429,14 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
   // ---- Session, round start, dealing, plays, passes, restore: state ----
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
+  // BaseScoreObjects: the canvas, the normal and the enlarged digits.
+  static constexpr int kBaseBoard = 0;
+  static constexpr int kBaseDigits = 1;
+  static constexpr int kBaseWideDigits = 2;
+  // ResultObjects: the OK button (players only) and the 串三户 badge.
+  static constexpr int kResultOk = 0;
+  static constexpr int kResultBadge = 1;
+  CButtonControl* ResultCloseButton = nullptr;
   // ---- Game messages, declarations, burning: state ----
   // ---- Buy-three, tribute, return of tribute: state ----
 

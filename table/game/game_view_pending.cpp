@@ -77,21 +77,6 @@ void CGameView::RestoreTableDisplay() {}
 void CGameView::SetTurn(int32_t, int32_t) {}
 
 // ==== Turn clock, bidding, end of game, result board, counter =====================
-void CGameView::OnClockTimeout() {}
-void CGameView::ShowGameInfo() {}
-void CGameView::PlaceCardCounter() {}
-void CGameView::ResetTable() {}
-void CGameView::ShowBidButtons(int32_t) {}
-void CGameView::OnBidNotice(const uint8_t*, uint32_t) {}
-void CGameView::OnBidFinished(const uint8_t*, uint32_t) {}
-void CGameView::ShowBidWord(int32_t, int32_t) {}
-void CGameView::ShowFinishOrder() {}
-void CGameView::OnStandoff() {}
-void CGameView::ShowResultBoard() {}
-void CGameView::OnCloseResultButton() { CCardTableView::OnCloseResultButton(); }
-CCardCounterBoard* CGameView::NewCardCounterBoard() { return nullptr; }
-void CGameView::LayoutCardCounter() {}
-void CGameView::RedrawCardCounter() {}
 
 // ==== Game messages, declarations, burning ========================================
 void CGameView::OnGameMessage(const uint8_t* body, uint32_t length) {
