@@ -52,16 +52,16 @@ int32_t CCardTableView::PositionToChair(int32_t position) {
   return (own + position) % n;
 }
 
-// A chair off the table (a server's word) has no neighbour: the arithmetic
-// would overflow or name another chair.
+// In 64 bits: a chair from the server's words may be any value, and the
+// 32-bit sum overflowed.
 int32_t CCardTableView::NextChair(int32_t chair) {
   const int32_t n = ChairTotal();
-  return chair >= 0 && chair < n ? (chair + 1) % n : -1;
+  return n > 0 ? int32_t((int64_t{chair} + 1) % n) : -1;
 }
 
 int32_t CCardTableView::PrevChair(int32_t chair) {
   const int32_t n = ChairTotal();
-  return chair >= 0 && chair < n ? (chair - 1 + n) % n : -1;
+  return n > 0 ? int32_t((int64_t{chair} - 1 + n) % n) : -1;
 }
 
 int32_t CCardTableView::NextPosition(int32_t position) {
