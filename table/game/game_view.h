@@ -17,7 +17,9 @@
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
+#include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
+#include "table/game/play_notice.h"
 
 class CCardCounterBoard;
 class GameOverRecord;
@@ -79,8 +81,6 @@ inline constexpr int32_t kPhaseBurn = 0x800000;
 // Requests and game messages the dispatch sends.
 inline constexpr uint32_t kRequestYield = 223000;
 inline constexpr size_t kYieldRequestBytes = 56;
-inline constexpr uint32_t kGameMessageReturnTribute = 19840343;
-inline constexpr uint32_t kGameMessageBurn = 19840347;
 inline constexpr size_t kReturnTributeRequestBytes = 92;
 inline constexpr size_t kBurnRequestBytes = 12;
 // A return request has ten card places.
@@ -246,25 +246,47 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void OnUserLeft(const UserRecord* user) override;
 
   // ==== Session, round start, dealing, plays, passes, restore ====================
-  // The game's ShowRoundHeader (OnRoundStart).
+  // The game's ShowRoundHeader (OnRoundStart): the header or redeal lines,
+  // the table cleared, dealing started.
   void ShowRoundHeader() override;
   void OnRoundStart() { ShowRoundHeader(); }
   // The game's ResetDeal: this game calls it ResetTable, a name the client
   // base already gives the table clearing, so it is reached as ResetRound.
   void ResetDeal() override;
   virtual void ResetChairEntries();
+  // Start-block word 19 dealing rounds (clamped to 0..49) of one card a
+  // chair every 100 ms, from the chair of word 79 (taken modulo 6).
   void StartDealing() override;
   void DealStep() override;
-  // The game's BeginPlay (OnDealOver).
+  // The game's BeginPlay (OnDealOver): buy-three, tribute or 宣点.
   void BeginPlay() override;
   void ShowSortButtons(int32_t show) override;
+  // The notification bodies, checked and built into their records.
   void OnPlayerThrow(const uint8_t* body, uint32_t length) override;
   void OnPlayerPass(const uint8_t* body, uint32_t length) override;
+  // A checked play or pass (CheckPlayNotice, CheckPassNotice).
+  virtual void OnPlayNotice(const PlayNotice& play);
+  virtual void OnPassNotice(const PassNotice& pass);
   void ShowPassMark(int32_t chair, uint32_t type) override;
-  virtual int32_t CountBombs(const uint8_t* play_notice);
+  // Bomb and joker-pair plays raise the chair's bomb count; true then.
+  virtual bool CountBombs(const PlayNotice& play);
   // The game's RestoreTableDisplay (RestoreGameState).
   void RestoreTableDisplay() override;
+  void RestoreGameState() { RestoreTableDisplay(); }
+  // Clock value and place, the play marks of the chair, its entry's
+  // seconds, the acting chair, the boards' turn marks; a chair outside
+  // 0..5 changes nothing.
   void SetTurn(int32_t chair, int32_t seconds) override;
+
+  // ---- Session, round start, dealing, plays, passes, restore: helpers ----
+  CCardSprite* Sprite(int32_t index);
+  CGamePlayerBoard* GameBoardAtSeat(int32_t seat);
+  int32_t DealRounds();
+  void FillCardCounter();
+  // 开点 of a chair: its board's mark, the sound, the line, its flag.
+  void ShowOpenPoint(int32_t chair);
+  void RestorePhase();
+  int32_t TurnPromptKind();
 
   // ==== Turn clock, bidding, end of game, result board, counter ==================
   void OnClockTimeout() override;
@@ -316,25 +338,44 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void DrawNextBase(CCanvasObject* board, const GameOverRecord& record, bool silver);
 
   // ==== Game messages, declarations, burning =====================================
-  void OnGameMessage(const uint8_t* body, uint32_t length) override;
+  // A 229500 game message (header and body): the framework's ranges to its
+  // handlers, this game's to DispatchGameMessage, the rest dropped.
+  void OnGameMessage(const uint8_t* message, uint32_t length) override;
+  // 19840342-19840346 to their handlers; the other ids of the range do nothing.
   virtual void DispatchGameMessage(uint32_t id, const uint8_t* body, uint32_t length);
-  virtual void SendDeclare(int32_t choice);
-  virtual void SendRevolution(int32_t choice);
-  virtual void SendClaimLead(int32_t choice);
+  // The answers to the three questions, without reply: false for an
+  // onlooker and when the send failed (10100).
+  virtual bool SendDeclare(int32_t choice);
+  virtual bool SendRevolution(int32_t choice);
+  virtual bool SendClaimLead(int32_t choice);
   virtual void ShowDeclareBoard(int32_t show);
   virtual void ShowRevolutionBoard(int32_t show);
+  // Shows only for the acting chair.
   virtual void ShowClaimLeadBoard(int32_t show);
-  virtual void OpenPlay(int32_t chair);
+  // Play begins with `leader`: the turn for `seconds` (-1: the record's play
+  // time), the 【上班】 line, play opened.
+  virtual void OpenPlay(int32_t leader, int32_t seconds = -1);
+  // The notices (bodies lent for the call).  A body shorter than its record
+  // or naming a chair outside 0..5 where one is read is dropped with a log
+  // line, before anything changes.
   virtual void OnDeclare(const uint8_t* body, uint32_t length);
   virtual void OnRevolution(const uint8_t* body, uint32_t length);
   virtual void OnClaimLead(const uint8_t* body, uint32_t length);
   virtual void OnBurnAsk(const uint8_t* body, uint32_t length);
   virtual void OnBurn(const uint8_t* body, uint32_t length);
+  // 0 hides them (HideBurnButtons).
   virtual void ShowBurnButtons(int32_t show);
   virtual void HideBurnButtons();
-  // The game's ClearTableCards (ClearPlayMarks).
+  // The game's ClearTableCards (ClearPlayMarks): the framework's, then the
+  // pass and give-up marks of the chair's board (every board for -1).
   void ClearTableCards(int32_t chair) override;
   void ClearPlayMarks(int32_t chair) { ClearTableCards(chair); }
+  // The game board of a chair; null when it has none.
+  CGamePlayerBoard* GameBoardOfChair(int32_t chair);
+  // A line with one chair's display name in the name colour.
+  void ShowChairLine(const char* format, int32_t chair);
+  // Parks the turn clock off-screen.
+  void ParkClock();
 
   // ==== Buy-three, tribute, return of tribute ====================================
   virtual void SendBuyThree();
@@ -428,6 +469,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // ---- Start countdown, robot mode, deposit and helpers: state ----
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
   // ---- Session, round start, dealing, plays, passes, restore: state ----
+  // Dealing rounds done in this game, and the dealing action (0 none).
+  int32_t DealRound = 0;
+  uint64_t DealAction = 0;
+  int32_t ScrambleStarted = 0;
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // BaseScoreObjects: the canvas, the normal and the enlarged digits.
   static constexpr int kBaseBoard = 0;

@@ -61,43 +61,7 @@ void CGameView::ShowWaitSolo() {}
 int32_t CGameView::ChooseAutoPlay() { return 0; }
 void CGameView::OnUserLeft(const UserRecord* user) { CCardTableView::OnUserLeft(user); }
 
-// ==== Session, round start, dealing, plays, passes, restore =======================
-void CGameView::ShowRoundHeader() {}
-void CGameView::ResetDeal() {}
-void CGameView::ResetChairEntries() {}
-void CGameView::StartDealing() {}
-void CGameView::DealStep() {}
-void CGameView::BeginPlay() {}
-void CGameView::ShowSortButtons(int32_t) {}
-void CGameView::OnPlayerThrow(const uint8_t*, uint32_t) {}
-void CGameView::OnPlayerPass(const uint8_t*, uint32_t) {}
-void CGameView::ShowPassMark(int32_t, uint32_t) {}
-int32_t CGameView::CountBombs(const uint8_t*) { return 0; }
-void CGameView::RestoreTableDisplay() {}
-void CGameView::SetTurn(int32_t, int32_t) {}
-
 // ==== Turn clock, bidding, end of game, result board, counter =====================
-
-// ==== Game messages, declarations, burning ========================================
-void CGameView::OnGameMessage(const uint8_t* body, uint32_t length) {
-  CCardTableView::OnGameMessage(body, length);
-}
-void CGameView::DispatchGameMessage(uint32_t, const uint8_t*, uint32_t) {}
-void CGameView::SendDeclare(int32_t) {}
-void CGameView::SendRevolution(int32_t) {}
-void CGameView::SendClaimLead(int32_t) {}
-void CGameView::ShowDeclareBoard(int32_t) {}
-void CGameView::ShowRevolutionBoard(int32_t) {}
-void CGameView::ShowClaimLeadBoard(int32_t) {}
-void CGameView::OpenPlay(int32_t) {}
-void CGameView::OnDeclare(const uint8_t*, uint32_t) {}
-void CGameView::OnRevolution(const uint8_t*, uint32_t) {}
-void CGameView::OnClaimLead(const uint8_t*, uint32_t) {}
-void CGameView::OnBurnAsk(const uint8_t*, uint32_t) {}
-void CGameView::OnBurn(const uint8_t*, uint32_t) {}
-void CGameView::ShowBurnButtons(int32_t) {}
-void CGameView::HideBurnButtons() {}
-void CGameView::ClearTableCards(int32_t) {}
 
 // ==== Buy-three, tribute, return of tribute =======================================
 void CGameView::SendBuyThree() {}
