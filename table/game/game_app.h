@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "net/game_client_session.h"
+#include "table/game/game_session.h"
 #include "rules/card_rules_table.h"
 #include "shell/card_game_app.h"
 #include "table/game/game_requester.h"
@@ -106,7 +106,7 @@ class CGameApp : public CCardGameApp {
 
  private:
   CGameRequester requester_;
-  CGameClientSession session_;
+  CGameSession session_;
   CGameTableState state_;
   int32_t playerLeft_ = 0;
   int32_t wideLayout_ = 0;

@@ -20,6 +20,7 @@
 #include "table/framework/card_table_view.h"
 #include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
+#include "table/game/play_notice.h"
 
 class CCardCounterBoard;
 class GameOverRecord;
@@ -246,25 +247,47 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void OnUserLeft(const UserRecord* user) override;
 
   // ==== Session, round start, dealing, plays, passes, restore ====================
-  // The game's ShowRoundHeader (OnRoundStart).
+  // The game's ShowRoundHeader (OnRoundStart): the header or redeal lines,
+  // the table cleared, dealing started.
   void ShowRoundHeader() override;
   void OnRoundStart() { ShowRoundHeader(); }
   // The game's ResetDeal: this game calls it ResetTable, a name the client
   // base already gives the table clearing, so it is reached as ResetRound.
   void ResetDeal() override;
   virtual void ResetChairEntries();
+  // Start-block word 19 dealing rounds (clamped to 0..49) of one card a
+  // chair every 100 ms, from the chair of word 79 (taken modulo 6).
   void StartDealing() override;
   void DealStep() override;
-  // The game's BeginPlay (OnDealOver).
+  // The game's BeginPlay (OnDealOver): buy-three, tribute or 宣点.
   void BeginPlay() override;
   void ShowSortButtons(int32_t show) override;
+  // The notification bodies, checked and built into their records.
   void OnPlayerThrow(const uint8_t* body, uint32_t length) override;
   void OnPlayerPass(const uint8_t* body, uint32_t length) override;
+  // A checked play or pass (CheckPlayNotice, CheckPassNotice).
+  virtual void OnPlayNotice(const PlayNotice& play);
+  virtual void OnPassNotice(const PassNotice& pass);
   void ShowPassMark(int32_t chair, uint32_t type) override;
-  virtual int32_t CountBombs(const uint8_t* play_notice);
+  // Bomb and joker-pair plays raise the chair's bomb count; true then.
+  virtual bool CountBombs(const PlayNotice& play);
   // The game's RestoreTableDisplay (RestoreGameState).
   void RestoreTableDisplay() override;
+  void RestoreGameState() { RestoreTableDisplay(); }
+  // Clock value and place, the play marks of the chair, its entry's
+  // seconds, the acting chair, the boards' turn marks; a chair outside
+  // 0..5 changes nothing.
   void SetTurn(int32_t chair, int32_t seconds) override;
+
+  // ---- Session, round start, dealing, plays, passes, restore: helpers ----
+  CCardSprite* Sprite(int32_t index);
+  CGamePlayerBoard* GameBoardAtSeat(int32_t seat);
+  int32_t DealRounds();
+  void FillCardCounter();
+  // 开点 of a chair: its board's mark, the sound, the line, its flag.
+  void ShowOpenPoint(int32_t chair);
+  void RestorePhase();
+  int32_t TurnPromptKind();
 
   // ==== Turn clock, bidding, end of game, result board, counter ==================
   void OnClockTimeout() override;
@@ -465,6 +488,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // ---- Start countdown, robot mode, deposit and helpers: state ----
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
   // ---- Session, round start, dealing, plays, passes, restore: state ----
+  // Dealing rounds done in this game, and the dealing action (0 none).
+  int32_t DealRound = 0;
+  uint64_t DealAction = 0;
+  int32_t ScrambleStarted = 0;
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // BaseScoreObjects: the canvas, the normal and the enlarged digits.
   static constexpr int kBaseBoard = 0;

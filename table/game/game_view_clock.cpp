@@ -188,7 +188,8 @@ void CGameView::ResetTable() {
   Redraw(BaseScoreBoard(), false);
   HideTurnButtons();
   ShowSortButtons(0);
-  if (auto* window = dynamic_cast<CGameTableWnd*>(GetParent())) {
+  CGameApp* app = GetApp();
+  if (auto* window = app ? dynamic_cast<CGameTableWnd*>(app->GetAppTableWnd()) : nullptr) {
     window->RelayoutBoards();
     window->HideMatchBoards();
   }

@@ -61,19 +61,4 @@ void CGameView::ShowWaitSolo() {}
 int32_t CGameView::ChooseAutoPlay() { return 0; }
 void CGameView::OnUserLeft(const UserRecord* user) { CCardTableView::OnUserLeft(user); }
 
-// ==== Session, round start, dealing, plays, passes, restore =======================
-void CGameView::ShowRoundHeader() {}
-void CGameView::ResetDeal() {}
-void CGameView::ResetChairEntries() {}
-void CGameView::StartDealing() {}
-void CGameView::DealStep() {}
-void CGameView::BeginPlay() {}
-void CGameView::ShowSortButtons(int32_t) {}
-void CGameView::OnPlayerThrow(const uint8_t*, uint32_t) {}
-void CGameView::OnPlayerPass(const uint8_t*, uint32_t) {}
-void CGameView::ShowPassMark(int32_t, uint32_t) {}
-int32_t CGameView::CountBombs(const uint8_t*) { return 0; }
-void CGameView::RestoreTableDisplay() {}
-void CGameView::SetTurn(int32_t, int32_t) {}
-
 // ==== Turn clock, bidding, end of game, result board, counter =====================

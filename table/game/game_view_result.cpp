@@ -92,11 +92,13 @@ void CGameView::ShowFinishOrder() {
     if (!board) continue;
     board->ShowPassMark(0);
     board->ShowGiveUpMark(0);
-    // A player whose badge came during play has had the line then.
-    if (!board->finishBadge || !board->finishBadge->IsVisible()) {
-      board->ShowFinishBadge(record.FinishPlace(chair), 0);
-      app->ShowSystemText(
-          FinishLine(app->GetChairUserName(chair), record.FinishPlace(chair)).c_str());
+    // A player whose badge came during play has had the line then; a place
+    // outside 1..6 names no rank to announce.
+    const int32_t place = record.FinishPlace(chair);
+    const bool shown = board->finishBadge && board->finishBadge->IsVisible();
+    if (!shown && place >= 1 && place <= 6) {
+      board->ShowFinishBadge(place, 0);
+      app->ShowSystemText(FinishLine(app->GetChairUserName(chair), place).c_str());
     }
     board->HideMark();
   }

@@ -287,7 +287,8 @@ constexpr SkinRow kPictures[] = {
     {"是否选择要头", K::text, 220, 28, 1, kWhite, 0, "是否选择要头？", C},
     {"选择_是", K::button, 72, 30, 0, kGreen, kWhite, "是", C},
     {"选择_否", K::button, 72, 30, 0, kRed, kWhite, "否", C},
-    {"bit_gamesetboard", K::board, 248, 200, 1, kNight, kGold, "游戏设置", C},
+    // Light, for the labels' black text.
+    {"bit_gamesetboard", K::board, 248, 200, 1, kPaper, 0x6490B4, "游戏设置", C},
     {"复选框", K::progress, 14, 14, 2, kPaper, kGreen, "", C},
     // ---- the card counter, the base-score board, the bid words and the result board --
     {"btn_Cardmaster", K::button, 60, 28, 0, kBlue, kWhite, "记牌器", C},
@@ -296,7 +297,7 @@ constexpr SkinRow kPictures[] = {
     {"bit_cardmaster_player", K::board, 150, 166, 1, kNight, kGold, "", C},
     {"bit_cardmaster_small", K::card_faces, 20, 28, 54, 0, 0, "", C},
     {"btn_redcross", K::button, 16, 16, 0, kRed, kWhite, "×", C},
-    {"btn_popmenu", K::button, 48, 18, 0, kBlue, kWhite, "菜单", C},
+    {"btn_popmenu", K::button, 36, 18, 0, kBlue, kWhite, "菜单", C},
     {"基础银", K::text, 60, 20, 1, kGold, 0, "基础银", C},
     {"str_基础分", K::text, 60, 20, 1, kGold, 0, "基础分", C},
     {"放大版_文字_基础银", K::text, 72, 24, 1, kGold, 0, "基础银", C},

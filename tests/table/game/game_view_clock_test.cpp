@@ -206,7 +206,12 @@ TEST_F(ClockTest, ALostConnectionFreezesTheCardsAndClearsTheTable) {
   ASSERT_NE(board, nullptr);
   board->ShowKaiMark(1);
   board->ShowXuanMark(1);
+  // The table window's match shade goes too.
+  CCanvasObject* shade = view->CreateCanvas(10, 10, 0);
+  shade->Show();
+  t.window()->resultShade = shade;
   view->OnConnectionLost();
+  EXPECT_FALSE(shade->IsVisible());
   for (CCardHandCtrl* card : view->Cards) ASSERT_EQ(card->state, kCardGone);
   EXPECT_FALSE(board->kaiMark && board->kaiMark->IsVisible());
   EXPECT_FALSE(board->xuanMark && board->xuanMark->IsVisible());

@@ -89,6 +89,30 @@ TEST_F(ResultTest, SilverRoomsWriteTheSilverGain) {
   EXPECT_EQ(lines[4], " <c=2302755>[Player4]" + std::string(12, ' ') + "<c=2302755>-300 两\r\n");
 }
 
+TEST_F(ResultTest, PlacesOutsideTheSixAnnounceNothing) {
+  Make(1);
+  for (int c = 0; c < 4; ++c) BoardOf(c)->ShowFinishBadge(c + 1, 0);
+  over[kOverFinishPlace + 4] = 0;
+  over[kOverFinishPlace + 5] = 9;
+  Store();
+  view->ShowFinishOrder();
+  const std::vector<std::string> lines = test::SystemLines(t.TakeJournal());
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0].rfind(" <c=", 0), 0u);  // the gains come first
+  EXPECT_FALSE(BoardOf(4)->finishBadge->IsVisible());
+  EXPECT_FALSE(BoardOf(5)->finishBadge->IsVisible());
+}
+
+TEST_F(ResultTest, RemainingCardsAreUncoveredOnlyWhenEveryCodeIsACard) {
+  Make(1);
+  over[kOverRemainingCards + 49 * 2 + 5] = 216;
+  over[kOverRemainingCards + 49 * 4] = -2;
+  over[kOverRemainingCards + 49 * 5] = 215;
+  Store();
+  view->OnStandoff();
+  EXPECT_EQ(view->uncovered, (std::vector<int32_t>{0, 1, 3, 5}));
+}
+
 TEST_F(ResultTest, AStandoffWithoutAChairWritesOnlyItsLine) {
   Make(1);
   Store();

@@ -35,6 +35,10 @@ class TurnEndView : public CGameView {
     messages.push_back(id);
     return 10;
   }
+  void SetChairCards(int32_t chair, const int32_t* cards, int32_t count) override {
+    uncovered.push_back(chair);
+    CGameView::SetChairCards(chair, cards, count);
+  }
   void ShowStartButtonAgain() override { ++startButtons; }
   void ShowStartCountdown() override { ++countdowns; }
 
@@ -44,6 +48,7 @@ class TurnEndView : public CGameView {
   std::vector<std::pair<int32_t, int32_t>> turns;
   std::vector<uint32_t> messages;
   std::vector<int32_t> sorts;
+  std::vector<int32_t> uncovered;  // chairs whose remaining cards were shown
   int autoPlaySteps = 0;
   int timeoutPlays = 0;
   int autoPlayButtons = 0;

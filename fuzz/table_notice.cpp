@@ -1,0 +1,123 @@
+// Any notification the server may push to a running table, into the game's
+// session on a real game view: whatever the id and bytes, the session and
+// the view read only within the body, chairs and cards stay on the table,
+// and a deal always ends.  After a table record the table is also restored
+// from it, as a client entering the game would see it.  The body is a heap
+// block of exactly its size, so a step past it is caught.
+// Input: [id u32 LE][setup bits][body...]; setup bit 0 onlooker, bit 1 the
+// buy-three room flag, bit 2 the tribute room flag, bit 3 robot mode, bits
+// 4-6 the own chair (taken modulo 6).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/orvalis_wnd.h"
+#include "engine/core/resource_module.h"
+#include "net/packet_records.h"
+#include "shell/game_table_wnd.h"
+#include "table/game/card_sprite.h"
+#include "table/game/game_app.h"
+#include "table/game/game_session.h"
+#include "table/game/game_view.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Requests go nowhere: each fails at once, as without a connection.
+class NoRequests : public CGameRequester {
+ public:
+  int ProcessRequest(std::string& err_text, uint32_t, uint32_t& length, const void*,
+                     uint32_t& result, uint8_t*& reply, int) override {
+    err_text = "offline";
+    length = 0;
+    result = 10100;
+    reply = nullptr;
+    return 0;
+  }
+};
+
+class FuzzApp : public CGameApp {
+ public:
+  CGameChannel* GetGameChannel() override { return &requests; }
+  NoRequests requests;
+};
+
+// The application, its table window as the engine's root with the game view
+// in it (no skin: pictures are missing and stay so), made once.
+struct Table {
+  FuzzApp app;
+  COrvalisWnd host;
+  CGameTableWnd* window = new CGameTableWnd(&app);
+  CGameView* view = new CGameView;
+
+  Table() {
+    host.Create("table", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 1024, 768}, 0);
+    app.AttachTableWnd(window);
+    host.StartEngine(window, new CResourceModule);
+    window->SetGameView(view);
+    window->LayoutChildren();
+  }
+
+  void Seat(int own, bool looker) {
+    for (int c = 0; c < 6; ++c) {
+      UserRecord* u = app.GetSeatUser(c);
+      std::memset(u, 0, sizeof *u);
+      u->userId = 1001 + c;
+      std::memcpy(u->nickname, "Player", 6);
+      u->chair = c;
+    }
+    app.SetOwnUser(looker ? 2001 : 1001 + own, own);
+    app.GetCommandLine().looker = looker;
+    app.SetSeatedCount(6);
+  }
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+// Every card where the table can draw it.
+void CheckCards(CGameView& view) {
+  for (int32_t i = 0; i < kViewCardCount; ++i) {
+    const CCardSprite* card = view.Sprite(i);
+    check(card != nullptr);
+    check(card->code >= -1 && card->code < kCardCodeCount);
+    check(card->ownerChair >= -1 && card->ownerChair < 6);
+  }
+  check(view.BurnChair >= -1 && view.BurnChair < 6);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 5) return 0;
+  const uint32_t id = ReadU32(data);
+  const uint8_t setup = data[4];
+  Table& table = TheTable();
+  CGameView& view = *table.view;
+  table.Seat((setup >> 4) % 6, setup & 1);
+  table.app.SetRoomFlags((setup & 2 ? 0x10u : 0u) | (setup & 4 ? 0x20u : 0u));
+  table.app.GetGameTableState().ResetTableRecord();
+  view.ResetRound();
+  view.AutoPlayEngaged = (setup & 8) ? 1 : 0;
+
+  std::vector<uint8_t> body(data + 5, data + size);
+  const uint8_t* bytes = body.empty() ? nullptr : body.data();
+  CTableNotifyHandler* session = table.app.GetNotifyHandler();
+  session->Dispatch(id, bytes, uint32_t(body.size()));
+  session->OnDispatched(id, bytes, uint32_t(body.size()));
+
+  // The deal runs its rounds and then stops, whatever the block said.
+  for (int step = 0; step < 60; ++step) view.DealStep();
+  check(view.DealRound >= 0 && view.DealRound <= kStartBlockHandCards);
+  if (id == kNotifyTableRecord) view.RestoreGameState();
+  CheckCards(view);
+  return 0;
+}

@@ -1,0 +1,248 @@
+// The table rebuilt from a record of a running game: cards from their
+// entries, the phase's turn and choices in their priority, the boards'
+// marks; and where the turn clock stands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/image_object.h"
+#include "engine/widgets/number_control.h"
+#include "table/game/card_sprite.h"
+#include "table/game/game_view.h"
+#include "tests/support/table_fixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The view with the other topics' operations the restore calls recorded.
+class RestoreView : public CGameView {
+ public:
+  Calls calls;
+
+  uint32_t SendGameMessage(uint32_t id, uint32_t, const void*, int32_t) override {
+    Add("SendGameMessage", id);
+    return 0;
+  }
+  void ShowBidButtons(int32_t show) override { Add("ShowBidButtons", show); }
+  void SendBuyThree() override { calls.push_back("SendBuyThree"); }
+  void SendBuyThreeDone() override { calls.push_back("SendBuyThreeDone"); }
+  void ShowDeclareBoard(int32_t show) override { Add("ShowDeclareBoard", show); }
+  void ShowRevolutionBoard(int32_t show) override { Add("ShowRevolutionBoard", show); }
+  void ShowClaimLeadBoard(int32_t show) override { Add("ShowClaimLeadBoard", show); }
+  bool SendTribute(int32_t kind) override {
+    Add("SendTribute", kind);
+    return true;
+  }
+  void ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count) override {
+    calls.push_back("ShowReturnTributeBoard " + std::to_string(show) + " " +
+                    std::to_string(kind) + " " + std::to_string(count));
+  }
+  void ShowReturnButton(int32_t show) override { Add("ShowReturnButton", show); }
+  void ShowBurnButtons(int32_t show) override { Add("ShowBurnButtons", show); }
+  void ShowPlayButtons() override { calls.push_back("UpdateTurnPrompt"); }
+
+ private:
+  void Add(const char* name, int64_t value) {
+    calls.push_back(std::string(name) + " " + std::to_string(value));
+  }
+};
+
+constexpr int kOwn = 2;
+
+struct RestoreTest : ::testing::Test {
+  std::unique_ptr<test::TableFixture> fixture;
+  RestoreView* view = nullptr;
+
+  test::TableFixture& t() { return *fixture; }
+  void Make(bool looker = false) {
+    view = nullptr;
+    fixture.reset();
+    fixture = std::make_unique<test::TableFixture>();
+    t().app().SeatTable(kOwn, looker);
+    view = t().MakeView<RestoreView>();
+    TableRecord& r = record();
+    InitTableRecord(&r);
+    r.start.operateTime = 20;
+    r.start.value15[0] = 12;  // declaration and burn
+    r.start.value15[1] = 13;  // return of tribute
+    r.start.value15[2] = 14;  // buy-three and tribute
+    r.start.value10 = 11;     // revolution and claim lead
+    r.start.turnUsedSeconds = 5;
+    r.state.lastPlayChair = -1;
+    view->calls.clear();
+    t().TakeJournal();
+  }
+  TableRecord& record() { return *t().app().GetGameTableState().GetTableRecord(); }
+  CGameTableState& state() { return t().app().GetGameTableState(); }
+  Calls Restore() {
+    view->calls.clear();
+    view->RestoreGameState();
+    return view->calls;
+  }
+  bool ClockParked() { return view->Clock->GetX() == -1000 && view->Clock->GetY() == -1000; }
+};
+
+TEST_F(RestoreTest, ThePhaseDecidesTheTurnAndTheChoices) {
+  struct Case {
+    const char* name;
+    int32_t phase;
+    int32_t acting;
+    Calls calls;       // after the presence message
+    int32_t turn;      // the chair whose clock runs, -1 none
+    int32_t seconds;
+  };
+  const Case cases[] = {
+      {"bidding", 0x11, 3, {"ShowBidButtons 1"}, 3, 15},
+      {"bidding before buy-three", 0x10011, 3, {"ShowBidButtons 1"}, 3, 15},
+      {"buy-three, own turn", 0x10001, kOwn, {"SendBuyThree"}, kOwn, 9},
+      {"buy-three, another's", 0x10001, 4, {}, 4, 9},
+      {"buy-three shown", 0x20001, kOwn, {"SendBuyThreeDone"}, -1, 0},
+      {"declaration", 0x100001, 4, {"ShowDeclareBoard 1"}, kOwn, 7},
+      {"declaration before revolution", 0x140001, 4, {"ShowDeclareBoard 1"}, kOwn, 7},
+      {"revolution, own turn", 0x40001, kOwn, {"ShowRevolutionBoard 1"}, kOwn, 6},
+      {"revolution, another's", 0x40001, 4, {}, -1, 0},
+      {"claim lead, own turn", 0x80001, kOwn, {"ShowClaimLeadBoard 1"}, kOwn, 6},
+      {"claim lead, another's", 0x80001, 1, {}, 1, 6},
+      {"tribute", 0x200001, kOwn, {"SendTribute 4"}, kOwn, 9},
+      {"return, own turn", 0x400001, kOwn,
+       {"ShowReturnTributeBoard 1 7 2", "ShowReturnButton 1"}, kOwn, 8},
+      {"return, another's", 0x400001, 0, {}, 0, 8},
+      {"burn", 0x800001, 3, {"ShowBurnButtons 1"}, 3, 7},
+      {"play", 0x101, 3, {"UpdateTurnPrompt"}, 3, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    record().start.statusBits = c.phase;
+    record().start.currentChair = c.acting;
+    record().state.gameValues[0] = 4;   // tribute kind
+    record().state.gameValues[1] = 7;   // return kind
+    record().state.gameWords[14] = 2;   // cards to return
+    record().state.answerMark[kOwn] = 1;
+    Calls expected{"SendGameMessage 19840325"};
+    expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    EXPECT_EQ(Restore(), expected);
+    if (c.turn >= 0) {
+      EXPECT_EQ(state().GetActingChair(), c.turn);
+      EXPECT_EQ(view->Clock->GetValue(), c.seconds);
+    } else {
+      EXPECT_EQ(state().GetActingChair(), c.acting) << "no turn given";
+    }
+  }
+}
+
+TEST_F(RestoreTest, TheDeclarationChoiceIsOnlyForTheOwnUndeclaredChair) {
+  Make();
+  record().start.statusBits = 0x100001;
+  record().state.bonusKind[kOwn] = 1;
+  EXPECT_EQ(Restore(), Calls{"SendGameMessage 19840325"});
+  EXPECT_TRUE(view->GameBoardOfChair(kOwn)->xuanMark->IsVisible());
+
+  Make(/*looker=*/true);
+  record().start.statusBits = 0x100001;
+  EXPECT_EQ(Restore(), Calls{}) << "an onlooker sends and chooses nothing";
+}
+
+TEST_F(RestoreTest, AnOwnLeadInPlayMustLead) {
+  Make();
+  record().start.statusBits = 0x101;
+  record().start.currentChair = kOwn;
+  record().state.chairValue = kOwn;
+  record().state.decided = 1;
+  Restore();
+  EXPECT_EQ(view->MustLead, 1);
+  EXPECT_EQ(view->PlayOpened, 1);
+  EXPECT_EQ(view->ScrambleStarted, 1);
+}
+
+TEST_F(RestoreTest, TheClockIsParkedWhileBuyThreeShows) {
+  Make();
+  record().start.statusBits = 0x20001;
+  record().start.currentChair = 4;
+  Restore();
+  view->SetTurn(4, 10);
+  EXPECT_TRUE(ClockParked());
+  record().start.statusBits = 0x40001;
+  view->SetTurn(4, 10);
+  EXPECT_TRUE(ClockParked()) << "another chair's revolution question";
+  view->SetTurn(kOwn, 10);
+  EXPECT_FALSE(ClockParked());
+  record().start.statusBits = 0x101;
+  view->SetTurn(4, 10);
+  EXPECT_FALSE(ClockParked());
+  EXPECT_EQ(record().chairs[4].turnSeconds, 10);
+}
+
+TEST_F(RestoreTest, CardsComeFromTheirEntriesAndBadEntriesStayReset) {
+  Make();
+  record().chairs[kOwn].privateValue = 1;
+  auto entry = [&](int i, int32_t code, int32_t where, int32_t chair, int32_t pos, int32_t n) {
+    CardEntry& e = record().state.cards[i];
+    e.code = code;
+    e.where = where;
+    e.chair = chair;
+    e.position = pos;
+    e.playCount = n;
+  };
+  entry(0, 40, kCardInHand, kOwn, 0, 2);
+  entry(1, -1, kCardInHand, 3, 1, 2);
+  entry(2, 7, kCardPlayed, 3, 0, 1);
+  entry(3, 8, kCardInHand, 7, 0, 1);    // no chair
+  entry(4, 216, kCardInHand, 1, 0, 1);  // no card
+  entry(5, 9, 5, 1, 0, 1);              // no display state
+  entry(6, 10, kCardInHand, 1, 49, 1);  // past a hand
+  Restore();
+  EXPECT_EQ(t().app().GetGameTableState().exitRequestsSent, 1);
+  const CCardSprite* own = view->Sprite(0);
+  EXPECT_EQ(own->code, 40);
+  EXPECT_EQ(own->ownerChair, kOwn);
+  EXPECT_EQ(own->seat, 0);
+  EXPECT_EQ(own->faceUp, 1);
+  EXPECT_EQ(view->Sprite(1)->faceUp, 0);
+  EXPECT_EQ(view->Sprite(1)->seat, view->SeatOfChair(3));
+  EXPECT_EQ(view->Sprite(2)->state, kCardPlayed);
+  EXPECT_EQ(view->Sprite(2)->code, 7) << "each entry's own code";
+  for (int i = 3; i <= 6; ++i) {
+    EXPECT_EQ(view->Sprite(i)->ownerChair, -1) << i;
+    EXPECT_EQ(view->Sprite(i)->state, kCardNotShown) << i << ": as a reset leaves it";
+  }
+}
+
+TEST_F(RestoreTest, BoardsShowOfflineDeclaredOpenedRevolutionAndFinish) {
+  Make();
+  record().start.statusBits = 0x101;
+  record().state.chairFlags[1] = 0x20;
+  record().state.chairFlags[kOwn] = 0x8;
+  record().state.bonusKind[5] = 1;
+  record().state.bonusFlag[0] = 1;
+  record().state.doubleMark[3] = 1;  // a revolutionary without a place
+  record().state.finished[4] = 1;
+  record().state.placeValue[4] = 2;
+  CardEntry& e = record().state.cards[9];
+  e.code = 9;
+  e.where = kCardInHand;
+  e.chair = 3;
+  e.position = 0;
+  e.playCount = 1;
+  Restore();
+  EXPECT_EQ(view->GameBoardOfChair(1)->IsOffline(), 1);
+  EXPECT_EQ(view->GameBoardOfChair(kOwn)->IsOffline(), 0) << "never the own board";
+  EXPECT_TRUE(view->GameBoardOfChair(5)->xuanMark->IsVisible());
+  EXPECT_TRUE(view->GameBoardOfChair(0)->kaiMark->IsVisible());
+  EXPECT_FALSE(view->GameBoardOfChair(3)->finishBadge &&
+               view->GameBoardOfChair(3)->finishBadge->IsVisible());
+  EXPECT_EQ(view->Sprite(9)->state, kCardNotShown);
+  EXPECT_EQ(view->RevoltFlags[3], 1);
+  EXPECT_TRUE(view->GameBoardOfChair(4)->finishBadge->IsVisible());
+  EXPECT_EQ(view->FinishRank[4], 2);
+  std::vector<std::string> lines;
+  for (const std::string& l : t().TakeJournal())
+    if (l.rfind("line ", 0) == 0) lines.push_back(l.substr(5));
+  EXPECT_EQ(lines, std::vector<std::string>{"【走科】玩家<c=16711680>Player4<c=0>走二科!\r\n"});
+}
+
+}  // namespace
