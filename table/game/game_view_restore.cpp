@@ -2,6 +2,7 @@
 // game (or comes back after a lost connection), and the turn handed to a
 // chair: its clock, where the clock stands, and the boards' turn marks.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -142,7 +143,12 @@ void CGameView::RestorePhase() {
   const bool looker = IsLooker();
   const bool my_turn = acting == own && !looker;
   const int32_t spent = state.GetPhaseSpentSeconds();
-  auto turn = [&](int32_t seconds) { SetTurn(acting, seconds - spent); };
+  // A phase's time less what has passed of it, held to the words' range:
+  // the record's words are the server's and may be anything.
+  auto left = [&](int32_t seconds) {
+    return int32_t(std::clamp<int64_t>(int64_t(seconds) - spent, INT32_MIN, INT32_MAX));
+  };
+  auto turn = [&](int32_t seconds) { SetTurn(acting, left(seconds)); };
 
   if (phase & kPhaseBid) {
     turn(state.GetTurnSeconds());
@@ -154,7 +160,7 @@ void CGameView::RestorePhase() {
   } else if (phase & kPhaseBuyThreeShown) {
     if (my_turn) SendBuyThreeDone();
   } else if (phase & kPhaseDeclare) {
-    SetTurn(own, state.GetDeclareSeconds() - spent);
+    SetTurn(own, left(state.GetDeclareSeconds()));
     for (int32_t c = 0; c < kChairs; ++c)
       if (c == own && !looker && state.GetXuanFlag(c) == 0) ShowDeclareBoard(1);
   } else if (phase & kPhaseRevolution) {

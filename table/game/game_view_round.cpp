@@ -445,7 +445,7 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
   if (play.EndsRound()) {
     HideClock();
     const EngineEvent next{GetId(), kGameEventNextTurn, uintptr_t(intptr_t(play.NextChair())),
-                           uintptr_t(intptr_t(play.TurnSeconds() - 1))};
+                           uintptr_t(intptr_t(int64_t(play.TurnSeconds()) - 1))};
     StartWaitFrames(kNextTurnDelayMs, &next);
   } else if (play.MayBeBurned()) {
     state.SetPhaseFlags(kPhaseBurnOpen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,15 @@ TEST_F(RestoreTest, AnOwnLeadInPlayMustLead) {
   EXPECT_EQ(view->MustLead, 1);
   EXPECT_EQ(view->PlayOpened, 1);
   EXPECT_EQ(view->ScrambleStarted, 1);
+}
+
+TEST_F(RestoreTest, ASpentTimeBeyondTheWordsRangeIsHeldToIt) {
+  Make();
+  record().start.statusBits = 0x11;
+  record().start.currentChair = 3;
+  record().start.turnUsedSeconds = INT32_MIN;
+  Restore();
+  EXPECT_EQ(record().chairs[3].turnSeconds, INT32_MAX);
 }
 
 TEST_F(RestoreTest, TheClockIsParkedWhileBuyThreeShows) {

@@ -196,6 +196,12 @@ TEST_F(ResultTest, AnOnlookerKeepsNoOkButtonButLosesTheCloseOne) {
   EXPECT_EQ(view->ResultOkButton(), nullptr);
   ASSERT_NE(view->ResultCloseButton, nullptr);
   EXPECT_FALSE(view->ResultCloseButton->IsVisible());
+  // Its OK button still takes a press, which closes the board.
+  CEngineObject* board = view->ResultBoard;
+  const int x = int(board->GetX()), y = int(board->GetTop()) + 287;
+  t.scene().MouseMove(x, y);
+  t.scene().Click(x, y);
+  EXPECT_FALSE(board->IsVisible());
 }
 
 TEST_F(ResultTest, TheSweepBadgeMarksTheBlockThatTookTheFirstThreePlaces) {
