@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
@@ -403,12 +404,26 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void ParkClock();
 
   // ==== Buy-three, tribute, return of tribute ====================================
+  // {own chair} with a reply wanted; nothing for an onlooker.
   virtual void SendBuyThree();
+  // {own chair} without reply.
   virtual void SendBuyThreeDone();
+  // The deals fly between the players, each with its line; a player's
+  // display ends with 80000154.
   virtual void OnBuyThree(const uint8_t* body, uint32_t length);
+  virtual void ShowBuyThreeLine(const BuyThreeDeal& deal);
+  // The text of n card codes ("两张" for one card of two decks).
+  std::string FormatCardsText(const int32_t* cards, int32_t n);
+  static bool IsValidChair(int32_t chair) { return IsMessageChair(chair); }
   virtual void OnTribute(const uint8_t* body, uint32_t length);
   virtual void OnReturnTribute(const uint8_t* body, uint32_t length);
-  // Kinds 2 to 5; true when sent.
+  // The four payments of a stored tribute record, by kind 2 to 5.
+  virtual void ShowPointTribute(const TributeNotice& notice);
+  virtual void ShowHeldTribute(const TributeNotice& notice);
+  virtual void ShowBurnTribute(const TributeNotice& notice);
+  virtual void ShowFallTribute(const TributeNotice& notice);
+  // Kinds 2 to 5, with a reply wanted; true when the server took it (a
+  // failed send, 10100, and a result of 0 are failures).
   virtual bool SendTribute(int32_t kind);
   virtual void SendNextTribute(const int32_t* tribute_record);
   virtual void StartReturnTribute(const int32_t* tribute_record);
@@ -418,6 +433,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual bool IsAnyCardMoving();
   // Shows or hides a prompt, raised to the front when `raise`.
   virtual void ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise);
+  // Moves `n` cards of `giver` to their receivers (one each) and ends with
+  // `done_event` (80000158 or 80000159).
+  void PlayPayment(int32_t giver, const int32_t* cards, const int32_t* receivers, int32_t n,
+                   uint32_t done_event);
 
   // ==== members, in order =========================================================
   uint8_t AutoPlayEngaged = 0;

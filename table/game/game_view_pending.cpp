@@ -37,17 +37,3 @@ void CGameView::UpdateHandCounts() {}
 
 
 // ==== Turn clock, bidding, end of game, result board, counter =====================
-
-// ==== Buy-three, tribute, return of tribute =======================================
-void CGameView::SendBuyThree() {}
-void CGameView::SendBuyThreeDone() {}
-void CGameView::OnBuyThree(const uint8_t*, uint32_t) {}
-void CGameView::OnTribute(const uint8_t*, uint32_t) {}
-void CGameView::OnReturnTribute(const uint8_t*, uint32_t) {}
-bool CGameView::SendTribute(int32_t) { return false; }
-void CGameView::SendNextTribute(const int32_t*) {}
-void CGameView::StartReturnTribute(const int32_t*) {}
-void CGameView::ShowReturnTributeBoard(int32_t, int32_t, int32_t) {}
-void CGameView::ShowReturnButton(int32_t) {}
-bool CGameView::IsAnyCardMoving() { return false; }
-void CGameView::ShowPrompt(int32_t, CImageObject*, int32_t) {}

@@ -277,6 +277,13 @@ constexpr SkinRow kPictures[] = {
     {"等待买三", K::text, 240, 30, 1, kGold, 0, "等待买三……", C},
     {"等待玩家进贡", K::text, 240, 30, 1, kGold, 0, "等待玩家进贡……", C},
     {"等待玩家还贡", K::text, 240, 30, 1, kGold, 0, "等待玩家还贡……", C},
+    // The return board's words: 请还 <n> 张牌 (kind).
+    {"请还", K::text, 40, 30, 1, kGold, 0, "请还", C},
+    {"进贡张数", K::text, 40, 30, 1, kGold, 0, "张牌", C},
+    {"还贡1", K::text, 60, 30, 1, kGold, 0, "(点贡)", C},
+    {"还贡2", K::text, 60, 30, 1, kGold, 0, "(憋贡)", C},
+    {"还贡3", K::text, 60, 30, 1, kGold, 0, "(烧贡)", C},
+    {"还贡4", K::text, 60, 30, 1, kGold, 0, "(落贡)", C},
     {"等待宣点", K::text, 240, 30, 1, kGold, 0, "等待宣点……", C},
     {"直接出4将无法开点", K::text, 240, 30, 1, kGold, 0, "直接出4将无法开点", C},
     {"buttonboard", K::board, 300, 130, 1, kNight, kGold, "", C},
