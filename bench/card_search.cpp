@@ -2,7 +2,8 @@
 //   BM_ReadAndSelect            reading + best-reading selection, 1-16 cards: >= 1,000,000/s
 //   BM_PlayCheck                rules object built + play read and compared, 36-card hands:
 //                               >= 300,000/s
-//   BM_HintDecision             the card table's hint order on 36-card hands: >= 100,000/s
+//   BM_HintDecision             the card table's beating-play search on 36-card hands:
+//                               >= 100,000/s
 //   BM_WorstFinder/<finder>/<L> one finder call on a 49-card hand: <= 100 us
 //   BM_TriplesSingles14 vs BM_TriplesSingles14_BruteForce: the finder against a subset
 //                               enumerator on the same 14-card hands (ratio in the output).
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "rules/card_rules_table.h"
+#include "table/game/game_play_search.h"
 
 namespace {
 
@@ -88,53 +90,6 @@ void BM_PlayCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayCheck);
 
-// The card table's hint: the table's count and value first, then the type
-// finders its mask allows, the bombs and the joker pair.
-bool HintDecision(CCardRulesTable& rules, const std::vector<int>& hand, const CardCombination& table,
-                  uint32_t typeMask, CardCombination* out) {
-  const int* x = hand.data();
-  const int n = static_cast<int>(hand.size());
-  RankHistogram h;
-  int w = 0;
-  rules.CountRanks(x, n, h.counts, 16, &w);
-  if (rules.CountSmallJokers(table.cards, table.count) + rules.CountBigJokers(table.cards, table.count) >
-      0) {
-    return false;
-  }
-  *out = table;
-  if (rules.FindRankCombination(x, n, table.count, h.counts, 16, w, out)) return true;
-  const uint32_t t = table.type;
-  auto allowed = [&](uint32_t bit) { return (typeMask & bit) && (t & bit) == t; };
-  *out = table;
-  if (allowed(CT_SINGLE) && rules.FindSingle(x, n, h.counts, 16, w, out)) return true;
-  if (allowed(CT_PAIR) && rules.FindPair(x, n, h.counts, 16, w, out)) return true;
-  if (allowed(CT_TRIPLE) && rules.FindTriple(x, n, h.counts, 16, w, out)) return true;
-  if (allowed(CT_TRIPLE_SINGLE) && rules.FindTripleSingle(x, n, h.counts, 16, w, out)) return true;
-  if (allowed(CT_TRIPLE_PAIR) && rules.FindTriplePair(x, n, h.counts, 16, w, out)) return true;
-  if (allowed(CT_STRAIGHT) && rules.FindStraight(x, n, h.counts, 16, w, out, 5)) return true;
-  if (allowed(CT_PAIR_RUN) && rules.FindPairRun(x, n, h.counts, 16, w, out, 3)) return true;
-  if (allowed(CT_TRIPLE_RUN) && rules.FindTripleRun(x, n, h.counts, 16, w, out, 2)) return true;
-  if (allowed(CT_TRIPLES_SINGLES) && rules.FindTriplesSingles(x, n, h.counts, 16, w, out, 2)) {
-    return true;
-  }
-  if (allowed(CT_TRIPLE_RUN_PAIRS) && rules.FindTripleRunPairs(x, n, h.counts, 16, w, out, 2)) {
-    return true;
-  }
-  if (allowed(CT_FOUR_TWO_SINGLES) && rules.FindFourTwoSingles(x, n, h.counts, 16, w, out)) {
-    return true;
-  }
-  if (allowed(CT_FOUR_TWO_PAIRS) && rules.FindFourTwoPairs(x, n, h.counts, 16, w, out)) {
-    return true;
-  }
-  if ((typeMask & CT_BOMB) && (t & kMaskGameBomb) == t) {
-    for (int size = 4; size <= 8; ++size) {
-      if (rules.FindBomb(x, n, h.counts, 16, w, out, size)) return true;
-    }
-  }
-  return (typeMask & CT_JOKER_PAIR) && (t & kMaskJokerPair) == t &&
-         rules.FindJokerPair(x, n, h.counts, 16, w, out);
-}
-
 void BM_HintDecision(benchmark::State& state) {
   const auto hands = RandomHands(512, 36, 36, 13);
   const auto plays = RandomPlays(512, 17);
@@ -148,13 +103,15 @@ void BM_HintDecision(benchmark::State& state) {
     }
   }
   size_t i = 0;
+  int out[64];
   for (auto _ : state) {
-    CCardRulesTable local;
-    CardCombination out;
-    const bool found = HintDecision(local, hands[i % hands.size()], tables[i % tables.size()],
-                                    0xFFFFFFFFu, &out);
+    // The card table's own search, its temporary rules object included.
+    const auto& hand = hands[i % hands.size()];
+    CardCombination found;
+    const int ok = game_play::FindBeatingPlay(hand.data(), int(hand.size()), out, 49,
+                                              tables[i % tables.size()], &found, 0xFFFFFFFFu, 1);
     ++i;
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations());
 }

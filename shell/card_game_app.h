@@ -38,6 +38,9 @@ class CCardGameApp : public CGameAppBase {
 
   void RegisterReplayFileType();
   const std::string& GetReplayArgument() const { return replay_argument_; }
+  // The ranking text of the last match notice (211400); empty before one.
+  void SetMatchNotice(const char* text) override { match_notice_ = text ? text : ""; }
+  const std::string& GetMatchNotice() const { return match_notice_; }
 
  protected:
   // The game view's two network-failure operations; empty in the framework.
@@ -46,6 +49,7 @@ class CCardGameApp : public CGameAppBase {
 
  private:
   std::string replay_argument_;
+  std::string match_notice_;
 };
 
 // The running card game's application: the first one made that still lives

@@ -27,6 +27,7 @@ class CButtonControl;
 class CCanvasObject;
 class CCardGameApp;
 class CCardHandCtrl;
+class CGameRequestClient;
 class CEngineObject;
 class CImageObject;
 class CNumberControl;
@@ -96,6 +97,10 @@ inline constexpr uint32_t kViewEventPassShortcut = 80000148;
 // Game messages of auto-play (body: the chair) and request 221070 (bid).
 inline constexpr uint32_t kGameMessageAutoPlayOn = 19840329;
 inline constexpr uint32_t kGameMessageAutoPlayOff = 19840330;
+// This client is still here (empty body).
+inline constexpr uint32_t kGameMessagePresent = 19840325;
+// The look-on answer record, from the server (229570) or made here.
+inline constexpr uint32_t kLookOnAnswerBytes = 40;
 
 // ---- what the view's layout shares through the engine core's settings ---------------
 inline constexpr int32_t kLayoutColour1 = 50013;
@@ -198,23 +203,32 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
                                        uint32_t p6);
   virtual void AttachToolTip(CEngineObject* target, const char* text);
   // The table buttons and the turn clock's play flow.
-  virtual void OnStartButton() {}
-  virtual void OnThrowButton() {}
-  virtual void OnPassButton() {}
-  virtual void OnHintButton() {}
-  virtual int32_t SelectWholeGroupHint() { return 0; }
-  virtual void SelectAutoPlayCards() {}
-  virtual void OnClockTimeout() {}
+  // Start, or queue again in a re-queue room (201160, 201165).
+  virtual void OnStartButton();
+  // The raised cards to the play check and the server (221080).
+  virtual void OnThrowButton();
+  // Lowers the cards and sends the pass (223000).
+  virtual void OnPassButton();
+  // The next play that beats the table, whole groups first; a pass when
+  // nothing beats it.
+  virtual void OnHintButton();
+  virtual int32_t SelectWholeGroupHint();
+  virtual void SelectAutoPlayCards();
+  // The clock's second: counts down, or past 0 makes the move once and
+  // tells the server (19840327) at expired ticks 3, 13, 23 ...
+  virtual void OnClockTimeout();
   // Asks the server to switch auto-play on or off for the own chair; a
   // switch on within 5 s of the last switch off is refused with a line.
   virtual void OnAutoPlayButton();
   // The flag, the table window's animation and the button's picture.
   virtual void UpdateAutoPlayButtons(int32_t on);
   virtual void ApplySoundSwitch();
-  virtual void OnCheckResultButton() {}
-  virtual void OnAskCardViewButton() {}
-  virtual void AnswerLookOnRequest(int32_t /*looker*/, int32_t /*allow*/) {}
-  virtual void RequestTableChange() {}
+  virtual void OnCheckResultButton();
+  // A looker asks the watched player to show the hand (229550).
+  virtual void OnAskCardViewButton();
+  // 229560 to the server and the answer's line here.
+  virtual void AnswerLookOnRequest(int32_t looker, int32_t allow);
+  virtual void RequestTableChange();
   // The select buttons (each given its event id) and the sort buttons.
   virtual void OnSelectSinglesButton(uint32_t id);
   virtual void OnSelectPairsButton(uint32_t id);
@@ -223,20 +237,24 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual void OnSortByCountButton();
   virtual void OnSortBySuitButton();
   virtual void OnSortBySizeButton();
-  // The server's table notices (bodies lent for the call).
-  void OnGameStarted(int32_t /*chair*/) override {}
-  virtual void ShowRoundHeader() {}
-  void OnPlayerOffline(uint32_t /*user_id*/) override {}
-  void OnLookOnPermission(const uint8_t* /*body*/, uint32_t /*length*/) override {}
-  void OnLookOnRequest(const uint8_t* /*body*/, uint32_t /*length*/) override {}
+  // The server's table notices (bodies lent for the call).  A record with a
+  // chair off the table, more than 64 cards or fewer bytes than it needs is
+  // dropped with a log line before anything changes.
+  void OnGameStarted(int32_t chair) override;
+  virtual void ShowRoundHeader();
+  void OnPlayerOffline(uint32_t user_id) override;
+  void OnLookOnPermission(const uint8_t* body, uint32_t length) override;
+  void OnLookOnRequest(const uint8_t* body, uint32_t length) override;
+  // A player back online (19840324): only a board that shows him offline.
+  virtual void OnPlayerBack(int32_t chair);
+  void OnUserStateChanged(uintptr_t p1) override;
   // Game messages: the framework's two ranges to their handlers.
   void OnGameMessage(const uint8_t* body, uint32_t length) override;
   virtual void OnTableGameMessage(uint32_t id, const uint8_t* body, uint32_t length);
-  virtual void OnTableGameMessage2(uint32_t /*id*/, const uint8_t* /*body*/,
-                                   uint32_t /*length*/) {}
-  void OnPlayerThrow(const uint8_t* /*body*/, uint32_t /*length*/) override {}
-  void OnPlayerPass(const uint8_t* /*body*/, uint32_t /*length*/) override {}
-  virtual void ShowChairCardsToLookers(const uint8_t* /*body*/, uint32_t /*length*/) {}
+  virtual void OnTableGameMessage2(uint32_t id, const uint8_t* body, uint32_t length);
+  void OnPlayerThrow(const uint8_t* body, uint32_t length) override;
+  void OnPlayerPass(const uint8_t* body, uint32_t length) override;
+  virtual void ShowChairCardsToLookers(const uint8_t* body, uint32_t length);
   // The framework's bidding notices (221165: word 1 the chair that bid;
   // 221168) hand the turn on.
   virtual void OnBidNotice(const uint8_t* body, uint32_t length);
@@ -250,26 +268,29 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   // and line (not for a looker), every chair's board mark.
   virtual void OnAutoPlayStarted(int32_t chair);
   virtual void OnAutoPlayStopped(int32_t chair);
-  virtual void ResetDeal() {}
-  virtual void ShowStartButtonAgain() {}
+  // The deal: header lines, resets, re-queue, end of game, start of play.
+  void ResetTable() override;
+  void RestoreTableDisplay() override;
+  virtual void ResetDeal();
+  virtual void ShowStartButtonAgain();
   virtual void StartDealing() {}
   virtual void DealStep() {}
-  virtual void BeginPlay() {}
-  virtual void ClearTableAfterGame() {}
+  virtual void BeginPlay();
+  virtual void ClearTableAfterGame();
   virtual void OnCloseResultButton();
   virtual void OnContinueButton();
-  virtual void RefreshMatchStandings() {}
-  virtual void RedrawOwnPlate() {}
+  virtual void RefreshMatchStandings();
+  virtual void RedrawOwnPlate();
   // The waiting animation: shown only while no game runs.
   virtual void ShowWaitSolo();
   virtual void HideWaitSolo();
   virtual void PlaceWaitSolo();
   virtual void ClearReadyMarks();
-  virtual void PlayThrowSound(uint32_t /*type*/, int32_t /*count*/) {}
-  virtual void ShowPassMark(int32_t /*chair*/, uint32_t /*type*/) {}
+  virtual void PlayThrowSound(uint32_t type, int32_t count);
+  virtual void ShowPassMark(int32_t chair, uint32_t type);
   // The hands: order, layout and selection.
   virtual void RelayoutHand(int32_t chair);
-  virtual void ShowRemainingCount(int32_t /*chair*/, int32_t /*count*/) {}
+  virtual void ShowRemainingCount(int32_t chair, int32_t count);
   virtual void SortChairCards(int32_t chair);
   virtual void SortHand(int32_t mode);
   virtual void OnDragSelection();
@@ -277,22 +298,24 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual void SelectLeadCards();
   virtual int32_t RaiseLowestGroupOfSize(int32_t n);
   virtual int32_t RaiseRank(int32_t rank);
-  virtual void StartTurnClock() {}
-  virtual void StopTurnClock() {}
-  virtual void ShowSortButtons(int32_t /*show*/) {}
-  virtual void ShowPlayButtons() {}
+  virtual void StartTurnClock();
+  virtual void StopTurnClock();
+  virtual void ShowSortButtons(int32_t show);
+  // The own turn: the buttons, and a pass after a second for a short hand
+  // that nothing helps.
+  virtual void ShowPlayButtons();
   virtual void HidePlayButtons();
-  virtual void AutoPlayMove() {}
-  virtual void ShowGameInfo() {}
-  virtual void ShowMatchInfo() {}
-  virtual void AutoPlayPace() {}
+  virtual void AutoPlayMove();
+  virtual void ShowGameInfo();
+  virtual void ShowMatchInfo();
+  virtual void AutoPlayPace();
   virtual void RaiseCards(const int32_t* codes, int32_t count);
   virtual void RaiseCardsOfGroupSize(int32_t n);
   virtual int32_t SelectPlayOfTypes(const int32_t* cards, int32_t count, uint32_t type_mask,
                                     int32_t raise);
   virtual int32_t SelectOwnPlayOfTypes(uint32_t type_mask, int32_t raise);
   // The chair's played cards off the table (-1: every chair's).
-  virtual void ClearTableCards(int32_t /*chair*/) {}
+  virtual void ClearTableCards(int32_t chair);
   virtual void SearchHint() {}
   virtual void UpdateThrowButton();
   virtual void ShowPassHint() {}
@@ -500,4 +523,22 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   void WriteCards(const cardtable::TableCard* cards, bool stamped);
   // The play a drag over more than four cards settles on.
   int32_t ChooseDragPlay(const int32_t* raised, int32_t count, CardCombination* play);
+  // The game channel's request client, null without one.
+  CGameRequestClient* RequestClient();
+  // The own chair is to act and this client plays.
+  bool IsOwnTurn();
+  // Raises a hint's 64 codes, refreshes the throw button, "Snd_HitCard".
+  void RaiseHint(const int32_t* codes);
+  // A chair of the table; otherwise a log line naming the record.
+  bool IsTableChair(int32_t chair, const char* what);
+  void ShowLine(const std::string& line);
+  // The played cards fly from the hand to the table one after another.
+  void FlyPlayedCards(int32_t chair, const int32_t* codes, int32_t n);
+  // The information panel's canvas with its picture drawn, and its place.
+  CCanvasObject* InfoCanvas(const char* picture_name);
+  void PlaceInfoPanel(int32_t margin);
+  std::string MatchSystemName();
+
+  // The information panel's score digits, made with the panel.
+  CNumberControl* InfoDigits = nullptr;
 };

@@ -395,14 +395,6 @@ void CCardTableView::OnGameMessage(const uint8_t* message, uint32_t length) {
     OnTableGameMessage2(head.message_id, body, head.body_length);
 }
 
-void CCardTableView::OnTableGameMessage(uint32_t id, const uint8_t* body, uint32_t length) {
-  if (!body || length < 4) return;
-  int32_t chair;
-  std::memcpy(&chair, body, 4);
-  if (id == kGameMessageAutoPlayOn) OnAutoPlayStarted(chair);
-  if (id == kGameMessageAutoPlayOff) OnAutoPlayStopped(chair);
-}
-
 uint32_t CCardTableView::SendGameMessage(uint32_t id, uint32_t length, const void* data,
                                          int32_t want_reply) {
   CCardGameApp* app = GetGameApp();

@@ -52,14 +52,16 @@ int32_t CCardTableView::PositionToChair(int32_t position) {
   return (own + position) % n;
 }
 
+// In 64 bits: a chair from the server's words may be any value, and the
+// 32-bit sum overflowed.
 int32_t CCardTableView::NextChair(int32_t chair) {
   const int32_t n = ChairTotal();
-  return n > 0 ? (chair + 1) % n : -1;
+  return n > 0 ? int32_t((int64_t{chair} + 1) % n) : -1;
 }
 
 int32_t CCardTableView::PrevChair(int32_t chair) {
   const int32_t n = ChairTotal();
-  return n > 0 ? (chair - 1 + n) % n : -1;
+  return n > 0 ? int32_t((int64_t{chair} - 1 + n) % n) : -1;
 }
 
 int32_t CCardTableView::NextPosition(int32_t position) {
@@ -200,7 +202,7 @@ void CCardTableView::OnAutoPlayStopped(int32_t chair) {
 
 void CCardTableView::OnBidNotice(const uint8_t* body, uint32_t length) {
   CCardGameApp* app = GetGameApp();
-  if (!body || length < 8 || !app) return;
+  if (!body || length < 8 || !app || !IsTableChair(ReadWord(body, 1), "bid notice")) return;
   SetTurn(PrevChair(ReadWord(body, 1)), app->GetTurnSeconds());
 }
 

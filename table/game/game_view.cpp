@@ -29,7 +29,10 @@ void Place(CEngineObject* object, double x, double y) {
 
 CGameView::CGameView() { ChairCount = kGameChairCount; }
 
-CGameView::~CGameView() { StopClock(); }
+// The clock is not stopped here: stopping it redraws the auto-play buttons
+// through the table window, which the engine may already have destroyed.
+// The clock's event goes to this view's id, which nothing answers after it.
+CGameView::~CGameView() = default;
 
 CGameApp* CGameView::GetApp() { return dynamic_cast<CGameApp*>(GetGameApp()); }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
@@ -207,15 +208,30 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   int32_t GetCardObjectCount() override { return kViewCardCount; }
 
   // ==== Play check, hints, own hand, turn buttons, auto-play =====================
+  // The table record's game state area (word 0 the chair of the last play or
+  // -1, words 1-68 its combination record) and a chair's 48-byte entry (null
+  // outside chairs 0..5).
   int32_t* GetGameStateArea() override;
   int32_t* GetChairEntry(int32_t chair) override;
   virtual CGameTableState* GetTableState();
+  // This game's searches (game_play_search.h), with its rules object.
   int32_t FindBeatingPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
                           int32_t out_capacity, const CardCombination* reference,
                           CardCombination* found, uint32_t type_mask,
                           int32_t allow_wild) override;
-  // The game's UpdateThrowButton (AfterSelectionChange).
+  int32_t FindBeatingPlayLongestFirst(const int32_t* hand, int32_t hand_count, int32_t* out,
+                                      int32_t out_capacity, const CardCombination* reference,
+                                      CardCombination* found, uint32_t type_mask,
+                                      int32_t allow_wild) override;
+  virtual int32_t FindHintPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
+                               int32_t out_capacity, const CardCombination* last_play,
+                               CardCombination* found, uint32_t type_mask, int32_t flag,
+                               int32_t mode);
+  // The game's UpdateThrowButton (AfterSelectionChange): the throw button
+  // for a play this game allows now, the return button for a valid return.
   void UpdateThrowButton() override;
+  // Reads the cards against the table and sends them as request 221080;
+  // 10100 when they form no play.
   uint32_t CheckSelectedPlay(const int32_t* cards, int32_t count) override;
   void OnHintButton() override;
   virtual void HintLead();
@@ -236,13 +252,23 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The game's AutoPlayMove (PlayOnTimeout).
   void AutoPlayMove() override;
   void PlayOnTimeout() { AutoPlayMove(); }
+  // Raises the lowest own cards that may be returned (six and up, no two or
+  // joker), as many as the return asks for.
+  virtual void RaiseReturnCards();
   // The game's ShowRemainingCount (ShowRestCardCount).
   void ShowRemainingCount(int32_t chair, int32_t count) override;
   void RefreshAllBoards() override;
   // The game's ShowStartButtonAgain (ShowStartButton).
   void ShowStartButtonAgain() override;
   void ShowWaitSolo() override;
-  virtual int32_t ChooseAutoPlay();
+  // Answers the table play card for card from the 64-place hand list (see
+  // game_play::ChooseAutoPlay); 1 leaves the accepted cards raised.
+  virtual int32_t ChooseAutoPlay(const int32_t* hand, const int32_t* chosen,
+                                 const CardCombination* play, int32_t small_jokers,
+                                 int32_t big_jokers, int32_t chosen_count);
+  // One candidate of the automatic answer raised and judged by the throw
+  // button; refused, the hand is lowered again.
+  bool AcceptAutoPlay(const int32_t* chosen, int32_t count);
   void OnUserLeft(const UserRecord* user) override;
 
   // ==== Session, round start, dealing, plays, passes, restore ====================
@@ -378,12 +404,26 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void ParkClock();
 
   // ==== Buy-three, tribute, return of tribute ====================================
+  // {own chair} with a reply wanted; nothing for an onlooker.
   virtual void SendBuyThree();
+  // {own chair} without reply.
   virtual void SendBuyThreeDone();
+  // The deals fly between the players, each with its line; a player's
+  // display ends with 80000154.
   virtual void OnBuyThree(const uint8_t* body, uint32_t length);
+  virtual void ShowBuyThreeLine(const BuyThreeDeal& deal);
+  // The text of n card codes ("两张" for one card of two decks).
+  std::string FormatCardsText(const int32_t* cards, int32_t n);
+  static bool IsValidChair(int32_t chair) { return IsMessageChair(chair); }
   virtual void OnTribute(const uint8_t* body, uint32_t length);
   virtual void OnReturnTribute(const uint8_t* body, uint32_t length);
-  // Kinds 2 to 5; true when sent.
+  // The four payments of a stored tribute record, by kind 2 to 5.
+  virtual void ShowPointTribute(const TributeNotice& notice);
+  virtual void ShowHeldTribute(const TributeNotice& notice);
+  virtual void ShowBurnTribute(const TributeNotice& notice);
+  virtual void ShowFallTribute(const TributeNotice& notice);
+  // Kinds 2 to 5, with a reply wanted; true when the server took it (a
+  // failed send, 10100, and a result of 0 are failures).
   virtual bool SendTribute(int32_t kind);
   virtual void SendNextTribute(const int32_t* tribute_record);
   virtual void StartReturnTribute(const int32_t* tribute_record);
@@ -393,6 +433,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual bool IsAnyCardMoving();
   // Shows or hides a prompt, raised to the front when `raise`.
   virtual void ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise);
+  // Moves `n` cards of `giver` to their receivers (one each) and ends with
+  // `done_event` (80000158 or 80000159).
+  void PlayPayment(int32_t giver, const int32_t* cards, const int32_t* receivers, int32_t n,
+                   uint32_t done_event);
 
   // ==== members, in order =========================================================
   uint8_t AutoPlayEngaged = 0;
@@ -468,6 +512,7 @@ class CGameView : public CCardTableView, public IGameViewFlags {
 
   // ---- Start countdown, robot mode, deposit and helpers: state ----
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
+  // (HintMode above; the rest is the framework's.)
   // ---- Session, round start, dealing, plays, passes, restore: state ----
   // Dealing rounds done in this game, and the dealing action (0 none).
   int32_t DealRound = 0;
@@ -499,4 +544,14 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CGameTableState* TableState();
   CCardHandCtrl* CardOfParam(uintptr_t p1);
   bool IsOwnCard(const CCardHandCtrl* card);
+
+  // ---- Play check, hints, own hand, turn buttons, auto-play: helpers ----
+  // Room flag 0x10: the three rule.
+  bool IsThreeRuleRoom();
+  // Values the own hand holds.
+  int32_t CountOwnValues();
+  // The own hand's codes into a 64-place list (-1 after them); their number.
+  int32_t CollectOwnHand(int32_t* hand);
+  // After a sweep: the one beating play that keeps the raised cards.
+  void CompleteSweptSelection();
 };

@@ -231,6 +231,11 @@ constexpr SkinRow kPictures[] = {
     // Played once and hidden: its frames (100 ms each) are how long it shows.
     {"过牌提示", K::text, 180, 24, 15, kGold, 0, "没有牌大过上家", C},
     {"waitsolo", K::animation, 220, 60, 8, kWhite, kGold, "等待其他玩家", C},
+    // The information panels in the view's top-left corner and their words.
+    {"游戏信息框", K::board, 180, 70, 1, kNight, kGold, "", C},
+    {"比赛信息框", K::board, 240, 100, 1, kNight, kGold, "", C},
+    {"str_翻牌", K::text, 60, 20, 1, kGold, 0, "翻牌", C},
+    {"牌角", K::text, 24, 20, 1, kWhite, 0, "A", C},
     {"btn_StartGame", K::button, 96, 36, 0, kGreen, kWhite, "开始", C},
     {"btnThrow", K::button, 72, 30, 0, kGreen, kWhite, "出牌", C},
     {"btnPass", K::button, 72, 30, 0, kRed, kWhite, "不出", C},
@@ -272,6 +277,13 @@ constexpr SkinRow kPictures[] = {
     {"等待买三", K::text, 240, 30, 1, kGold, 0, "等待买三……", C},
     {"等待玩家进贡", K::text, 240, 30, 1, kGold, 0, "等待玩家进贡……", C},
     {"等待玩家还贡", K::text, 240, 30, 1, kGold, 0, "等待玩家还贡……", C},
+    // The return board's words: 请还 <n> 张牌 (kind).
+    {"请还", K::text, 40, 30, 1, kGold, 0, "请还", C},
+    {"进贡张数", K::text, 40, 30, 1, kGold, 0, "张牌", C},
+    {"还贡1", K::text, 60, 30, 1, kGold, 0, "(点贡)", C},
+    {"还贡2", K::text, 60, 30, 1, kGold, 0, "(憋贡)", C},
+    {"还贡3", K::text, 60, 30, 1, kGold, 0, "(烧贡)", C},
+    {"还贡4", K::text, 60, 30, 1, kGold, 0, "(落贡)", C},
     {"等待宣点", K::text, 240, 30, 1, kGold, 0, "等待宣点……", C},
     {"直接出4将无法开点", K::text, 240, 30, 1, kGold, 0, "直接出4将无法开点", C},
     {"buttonboard", K::board, 300, 130, 1, kNight, kGold, "", C},

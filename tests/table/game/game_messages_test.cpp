@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -136,6 +139,42 @@ TEST(GameMessagesTest, ShortBodiesAreRefusedWhole) {
   refusesEveryShortLength(kGameMessageBurnAsk, BurnAskNotice{});
   for (uint32_t id : {19840339u, 19840341u, 19840333u, 19840349u})
     EXPECT_EQ(GameNoticeSize(id), 0u) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds: [notice index][body].  Written when
+// TAVREL_WRITE_CORPUS names a folder; the stored ones must match.
+TEST(GameMessagesTest, SeedsAreTheFilesInTheTree) {
+  const auto seed = [](uint32_t id, std::vector<uint8_t> body) {
+    std::string bytes(1, char(id - kGameMessageFirst));
+    bytes.append(body.begin(), body.end());
+    return bytes;
+  };
+  DeclareNotice declare{2, 1, 1, 1, 5};
+  BurnNotice burn{};
+  burn.burned = 1;
+  burn.nextChair = 3;
+  TributeNotice tribute = {};
+  tribute.kind = kTributeBurn;
+  tribute.burnCount = 2;
+  tribute.burnCards[0] = 53;
+  tribute.burnCards[1] = 161;
+  const std::pair<std::string, std::string> seeds[] = {
+      {"declare", seed(kGameMessageDeclare, BytesOf(declare))},
+      {"burn", seed(kGameMessageBurn, BytesOf(burn))},
+      {"tribute", seed(kGameMessageTribute, BytesOf(tribute))},
+      {"short_return", seed(kGameMessageReturnTribute, Words({1, 2, 3}))},
+  };
+  if (const char* to = std::getenv("TAVREL_WRITE_CORPUS"))
+    for (const auto& [name, bytes] : seeds) test::write_text(std::string(to) + "/" + name, bytes);
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const auto& [name, bytes] : seeds)
+    EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/game_messages/" + name), bytes)
+        << name;
 }
 
 }  // namespace

@@ -271,7 +271,8 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
     }
     if (c.clock_chair >= 0) {
       EXPECT_EQ(state().GetActingChair(), c.clock_chair);
-      EXPECT_EQ(view->Clock->GetValue(), c.clock);
+      // The turn clock runs: one of its seconds has passed.
+      EXPECT_EQ(view->Clock->GetValue(), c.clock - 1);
     }
   }
 }

@@ -1,0 +1,347 @@
+// Buy-three, tribute and its return: card names, the choice of the next
+// payment and of the return kind, the payments' lines and flights on the
+// engine's own clock, and notices refused or cut to their fields.
+#include <algorithm>
+
+#include "engine/widgets/button_control.h"
+#include "table/game/card_names.h"
+#include "tests/table/game/message_view_fixture.h"
+
+namespace {
+
+using test::Body;
+using test::Calls;
+
+TEST(CardNames, ListsOfCardsReadAsTheChatLinesWriteThem) {
+  struct Row {
+    std::vector<int32_t> cards;
+    const char* text;
+  } rows[] = {
+      {{1, 37}, "方块3,红桃K"},
+      {{1, 55}, "两张方块3"},             // one card of two decks
+      {{1, 14}, "方块3,梅花3"},           // same value, other suit
+      {{46}, "黑桃9"},
+      {{8}, "方块10"},
+      {{12, 13}, "方块A,梅花2"},
+      {{52, 107}, "<c=255>小王,<c=255>大王"},
+      {{53, 161}, "两张<c=255>大王"},
+      {{}, ""},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(FormatCardsText(row.cards.data(), int32_t(row.cards.size())), row.text)
+        << row.text;
+  EXPECT_EQ(GetCardValueName(0), "");
+  EXPECT_EQ(GetCardValueName(16), "");
+}
+
+// The view with the payment steps counted.
+class TributeView : public test::MessageView {
+ public:
+  int shown_steps = 0;
+  uint32_t OnControlEvent(EngineEvent* event) override {
+    if (event && event->id == kGameEventTributeShown) ++shown_steps;
+    return CGameView::OnControlEvent(event);
+  }
+};
+
+struct TributeTest : test::MessageViewTest {
+  TributeView* tv = nullptr;
+  void MakeTribute() {
+    t.app().SeatTable(own);
+    tv = t.MakeView<TributeView>();
+    view = tv;
+    view->calls.clear();
+    t.TakeJournal();
+  }
+  // Card `code` in the hand of `chair`, on sprite i.
+  CCardHandCtrl* Hold(int i, int32_t chair, int32_t code) {
+    CCardHandCtrl* card = view->Cards[i];
+    card->state = kCardInHand;
+    card->ownerChair = chair;
+    card->seat = view->SeatOfChair(chair);
+    card->code = code;
+    return card;
+  }
+  std::vector<int32_t> TributeKindsSent() {
+    std::vector<int32_t> kinds;
+    for (const auto& r : t.requester().Sent(229510))
+      if (r.word(2) == 19840342) kinds.push_back(r.word(5 + 2));
+    return kinds;
+  }
+  void Deliver(const TributeNotice& n) { view->OnTribute(Body(n).data(), sizeof n); }
+  int CardsInState(int32_t state) {
+    return int(std::count_if(std::begin(view->Cards), std::end(view->Cards),
+                             [state](CCardHandCtrl* c) { return c && c->state == state; }));
+  }
+};
+
+TEST_F(TributeTest, TheNextPaymentFollowsTheDueWords) {
+  MakeTribute();
+  struct Row {
+    int32_t f2, f3, f4, f5, f6, k;
+    int32_t kind;  // 0: nothing sent
+  } rows[] = {
+      {1, 0, 0, 1, 0, 3, 5}, {1, 0, 0, 1, 0, 2, 5}, {1, 0, 0, 0, 0, 5, 2},
+      {0, 0, 0, 0, 0, 2, 2}, {1, 1, 0, 0, 0, 2, 3}, {1, 1, 1, 0, 0, 2, 4},
+      {0, 1, 0, 1, 0, 3, 5}, {0, 1, 0, 1, 1, 3, 0}, {0, 0, 1, 0, 0, 4, 4},
+      {0, 0, 0, 0, 0, 4, 4}, {0, 0, 0, 0, 0, 5, 5}, {0, 0, 0, 0, 0, 3, 3},
+      {0, 0, 0, 0, 0, 1, 0},
+  };
+  for (const Row& row : rows) {
+    TributeNotice r{};
+    r.nextChair = own;
+    r.kind = row.k;
+    r.due[0] = row.f2, r.due[1] = row.f3, r.due[2] = row.f4, r.due[3] = row.f5;
+    r.tributeOver = row.f6;
+    t.requester().requests.clear();
+    view->SendNextTribute(reinterpret_cast<const int32_t*>(&r));
+    const std::vector<int32_t> want =
+        row.kind ? std::vector<int32_t>{row.kind} : std::vector<int32_t>{};
+    EXPECT_EQ(TributeKindsSent(), want)
+        << row.f2 << row.f3 << row.f4 << row.f5 << row.f6 << " k " << row.k;
+  }
+  // Another chair's record sends nothing.
+  TributeNotice r{};
+  r.nextChair = own + 1;
+  r.kind = 2;
+  t.requester().requests.clear();
+  view->SendNextTribute(reinterpret_cast<const int32_t*>(&r));
+  EXPECT_TRUE(TributeKindsSent().empty());
+}
+
+TEST_F(TributeTest, ATributeSendFailsOnZeroAndOnAFailedSend) {
+  MakeTribute();
+  test::RecordingRequester::Answer zero, failed;
+  zero.result = 0;
+  failed.answered = 0;
+  t.requester().Script(229510, zero);
+  t.requester().Script(229510, failed);
+  EXPECT_FALSE(view->SendTribute(kTributeFall));
+  EXPECT_FALSE(view->SendTribute(kTributeFall));
+  EXPECT_TRUE(view->SendTribute(kTributeFall));
+  const auto sent = t.requester().Sent(229510);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].want_reply, 1);
+  EXPECT_EQ(sent[2].bytes.size(), 20u + 192u);
+  EXPECT_EQ(sent[2].word(5), own);
+  EXPECT_EQ(sent[2].word(7), kTributeFall);
+  EXPECT_EQ(sent[2].word(5 + 47), -1);
+}
+
+TEST_F(TributeTest, TheReturnTakesTheKindOfHighestPriority) {
+  MakeTribute();
+  State().SetActingChair(own);
+  TributeNotice r{};
+  r.nextChair = own;
+  r.returnDue[0] = 1;  // 点贡
+  r.returnDue[1] = 1;  // 憋贡
+  r.returnCount = 2;
+  r.returnTo = 4;
+  view->StartReturnTribute(reinterpret_cast<const int32_t*>(&r));
+  EXPECT_EQ(view->ReturnTributeRecord[17], kReturnHeld);
+  EXPECT_EQ(view->ReturnTributeRecord[11], 2);
+  EXPECT_EQ(view->ReturnTributeRecord[14], 2);
+  EXPECT_EQ(view->ReturnTributeRecord[12], 4);
+  EXPECT_EQ(view->ReturnTributeRecord[15], 4);
+  EXPECT_TRUE(Visible(view->ReturnTributeBoard));
+  EXPECT_TRUE(Visible(view->ReturnButton));
+  EXPECT_FALSE(view->ReturnButton->IsInputEnabled()) << "until the selection matches";
+
+  // Nothing due: the line, no board.
+  view->ShowReturnTributeBoard(0, -1, -1);
+  r.returnDue[0] = r.returnDue[1] = 0;
+  view->StartReturnTribute(reinterpret_cast<const int32_t*>(&r));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"还贡--!\r\n"});
+  EXPECT_FALSE(Visible(view->ReturnTributeBoard));
+
+  // Eleven cards cannot be returned: no button.
+  view->ShowReturnButton(0);
+  r.returnDue[3] = 1;
+  r.returnCount = 11;
+  log.clear();
+  view->StartReturnTribute(reinterpret_cast<const int32_t*>(&r));
+  EXPECT_FALSE(Visible(view->ReturnButton));
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(TributeTest, AHeldTributeLandsAndTheStepRunsOnce) {
+  MakeTribute();
+  State().SetPhaseFlags(0x1 | kPhaseTribute);
+  CCardHandCtrl* card = Hold(0, 1, 30);
+  Hold(1, 1, 31);
+  TributeNotice n{};
+  n.giver = 1;
+  n.nextChair = 4;
+  n.kind = kTributeHeld;
+  n.heldCount = 1;
+  n.heldReceiver = 4;
+  n.heldCard = 30;
+  n.noFurtherStep = 1;  // the step ends there
+  Deliver(n);
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "【憋贡】<c=16711680>Player1<c=0>进给<c=16711680>Player4<c=0>:<c=255>"
+                         "红桃6\r\n"});
+  EXPECT_EQ(card->state, kCardPlayed);
+  t.scene().RunFor(2000);
+  EXPECT_EQ(CardsInState(kCardPlayed), 0);
+  EXPECT_EQ(card->ownerChair, 4);
+  EXPECT_EQ(card->state, kCardInHand);
+  EXPECT_EQ(tv->shown_steps, 1);
+}
+
+TEST_F(TributeTest, PaymentsWriteOneLinePerBurnCardAndNoneForNoCard) {
+  MakeTribute();
+  Hold(0, 3, 60);
+  Hold(1, 3, 70);
+  TributeNotice n{};
+  n.giver = 3;
+  n.nextChair = 0;
+  n.kind = kTributeBurn;
+  n.burnCount = 2;
+  n.burnCards[0] = 60, n.burnReceivers[0] = 0;
+  n.burnCards[1] = 70, n.burnReceivers[1] = 5;
+  n.noFurtherStep = 1;
+  Deliver(n);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "【烧贡】<c=16711680>Player3<c=0>进给<c=16711680>Player0<c=0>:<c=255>方块8\r\n",
+                         "【烧贡】<c=16711680>Player3<c=0>进给<c=16711680>Player5<c=0>:<c=255>梅花5\r\n"}));
+  t.scene().RunFor(1500);
+  EXPECT_EQ(view->Cards[0]->ownerChair, 0);
+  EXPECT_EQ(view->Cards[1]->ownerChair, 5);
+  EXPECT_EQ(tv->shown_steps, 1);
+
+  // A 点贡 of no card: no line, the step after 100 ms.
+  n.kind = kTributePoint;
+  n.pointCount = 0;
+  n.pointReceiver = 1;
+  Deliver(n);
+  EXPECT_TRUE(Lines().empty());
+  t.scene().RunFor(150);
+  EXPECT_EQ(tv->shown_steps, 2);
+}
+
+TEST_F(TributeTest, OddKindsAreStoredAndBadNoticesDropped) {
+  MakeTribute();
+  for (int32_t kind : {0, 1, 6, 10}) {
+    TributeNotice n{};
+    n.giver = 2;
+    n.kind = kind;
+    n.pointCount = 200;
+    Deliver(n);
+    EXPECT_EQ(view->TributeRecord[2], kind);
+  }
+  EXPECT_TRUE(Lines().empty());
+  t.scene().RunFor(300);
+  EXPECT_EQ(tv->shown_steps, 0) << "no payment, no step";
+
+  // Counts past their fields are cut to them: seven 点贡 cards pay six.
+  for (int i = 0; i < 7; ++i) Hold(i, 2, 100 + i);
+  TributeNotice point{};
+  point.giver = 2;
+  point.nextChair = 1;
+  point.kind = kTributePoint;
+  point.pointCount = 7;
+  point.pointReceiver = 1;
+  for (int i = 0; i < 6; ++i) point.pointCards[i] = 100 + i;
+  point.burnReceivers[0] = 106;  // what a seventh card would read
+  Deliver(point);
+  EXPECT_EQ(CardsInState(kCardPlayed), 6);
+
+  // Out-of-range chairs and codes leave the stored record as it was.
+  const struct {
+    const char* name;
+    int32_t giver, receiver, card;
+  } bad[] = {{"giver -1", -1, 1, 100}, {"giver 6", 6, 1, 100}, {"receiver 100", 2, 100, 100},
+             {"card 216", 2, 1, 216}, {"card -5", 2, 1, -5}};
+  for (const auto& row : bad) {
+    TributeNotice n{};
+    n.giver = row.giver;
+    n.nextChair = 1;
+    n.kind = kTributeFall;
+    n.fallCount = 1;
+    n.fallReceiver = row.receiver;
+    n.fallCards[0] = row.card;
+    log.clear();
+    Deliver(n);
+    EXPECT_EQ(log.size(), 1u) << row.name;
+    EXPECT_EQ(view->TributeRecord[2], kTributePoint) << row.name;
+  }
+  for (uint32_t length = 0; length < 192; length += 37) {
+    const auto body = Body(TributeNotice{});
+    view->OnTribute(body.data(), length);
+  }
+  EXPECT_EQ(view->TributeRecord[2], kTributePoint);
+}
+
+TEST_F(TributeTest, AReturnWritesItsLineAndMovesTheCards) {
+  MakeTribute();
+  Hold(0, own, 20);
+  Hold(1, own, 21);
+  ReturnTributeNotice n{};
+  n.chair = own;
+  n.cards[0] = 20;
+  n.cards[1] = 21;
+  n.count = 2;
+  n.receiver = 5;
+  n.kind = kReturnBurn;
+  n.returnsOver = 1;
+  view->OnReturnTribute(Body(n).data(), sizeof n);
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "【还贡】<c=16711680>Player2<c=0>还给<c=16711680>Player5<c=0>烧贡:"
+                         "<c=255>梅花9,梅花10\r\n"});
+  EXPECT_EQ(view->ReturnTributeRecord[22], 1);
+  t.scene().RunFor(1500);
+  EXPECT_EQ(view->Cards[0]->ownerChair, 5);
+  EXPECT_EQ(view->Cards[1]->ownerChair, 5);
+
+  n.receiver = -1;
+  log.clear();
+  view->OnReturnTribute(Body(n).data(), sizeof n);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+// ---- buy-three --------------------------------------------------------------------------
+
+TEST_F(TributeTest, BuyThreeDealsFlyAndThePlayersDisplayEnds) {
+  MakeTribute();
+  Hold(0, 1, 10);   // what the buyer gives
+  Hold(1, 4, 2);    // what the seller sells
+  Hold(2, 5, 40);   // what is asked for
+  BuyThreeNotice n{};
+  n.deals[0] = {1, 1, 4, 2, 10, 0};   // chair 1 buys from chair 4
+  n.deals[2] = {1, 0, 5, 40, -1, 1};  // chair 0 asks chair 5
+  n.deals[4] = {1, 3, 2, -1, -1, 0};  // shown as nothing
+  view->OnBuyThree(Body(n).data(), sizeof n);
+  EXPECT_EQ(State().GetPhaseFlags(), 0x20001);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{
+                "【买三】<c=16711680>Player1<c=0>用<c=255>方块Q<c=0>向<c=16711680>Player4<c=0>"
+                "买<c=255>方块4!\r\n",
+                "【买三】<c=16711680>Player0<c=0>向<c=16711680>Player5<c=0>要<c=255>黑桃3!\r\n"}));
+  EXPECT_EQ(CardsInState(kCardPlayed), 3);
+  EXPECT_EQ(view->Cards[0]->ownerChair, 4);
+  EXPECT_EQ(view->Cards[1]->ownerChair, 1);
+  EXPECT_EQ(view->Cards[2]->ownerChair, 0);
+  t.scene().RunFor(4000);
+  EXPECT_EQ(CardsInState(kCardPlayed), 0);
+  const auto done = t.requester().Sent(229510);
+  ASSERT_EQ(done.size(), 1u) << "the display's end is told once";
+  EXPECT_EQ(done[0].word(2), 19840341);
+  EXPECT_EQ(done[0].word(5), own);
+}
+
+TEST_F(TributeTest, AnEmptyBuyThreeStillEndsForAPlayer) {
+  MakeTribute();
+  view->OnBuyThree(Body(BuyThreeNotice{}).data(), sizeof(BuyThreeNotice));
+  EXPECT_TRUE(Lines().empty());
+  t.scene().RunFor(1200);
+  EXPECT_EQ(t.requester().Sent(229510).size(), 1u);
+
+  BuyThreeNotice bad{};
+  bad.deals[1] = {1, 6, 0, 3, 4, 0};
+  log.clear();
+  view->OnBuyThree(Body(bad).data(), sizeof bad);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+}  // namespace
