@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "table/game/game_app.h"
+#include "table/game/game_view.h"
 
 CGameWnd::CGameWnd(CGameApp* app) : CGameTableWnd(app), game_(app) {}
 
@@ -46,6 +47,8 @@ void CGameWnd::LoadSkins() {
 }
 
 CViewObject* CGameWnd::NewSystemBarHost() { return new CSystemBarHost(game_); }
+
+CViewObject* CGameWnd::NewGameView() { return new CGameView; }
 
 void CGameWnd::CreateChildren() {
   if (CViewObject* host = NewSystemBarHost()) SetSubSystem(host);

@@ -59,9 +59,9 @@ class CGameWnd : public CGameTableWnd {
                                           const char* cancel_image);
 
   // The two children: the side bar's host (a CSystemBarHost, which builds
-  // its bars when the window adds it) and the game view (none yet).
+  // its bars when the window adds it) and the game view.
   virtual CViewObject* NewSystemBarHost();
-  virtual CViewObject* NewGameView() { return nullptr; }
+  virtual CViewObject* NewGameView();
 
  protected:
   CTableSplitter* NewSplitterBar() override;

@@ -245,6 +245,39 @@ constexpr SkinRow kPictures[] = {
     {"btn_CancelAutoPlay", K::button, 70, 28, 0, kRed, kWhite, "取消托管", C},
     {"btn_CheckResult", K::button, 70, 28, 0, kBlue, kWhite, "查看结果", C},
     {"btn_AskCardView", K::button, 70, 32, 0, kBlue, kWhite, "请求看牌", C},
+    // ---- the card counter, the base-score board, the bid words and the result board --
+    {"btn_Cardmaster", K::button, 60, 28, 0, kBlue, kWhite, "记牌器", C},
+    {"bit_cardmaster", K::board, 250, 262, 1, kNight, kGold, "记牌器", C},
+    {"bit_cardrank", K::glyphs, 16, 13, 0, kWhite, 0, "23456789TJQKA小大", C},
+    {"bit_cardmaster_player", K::board, 150, 166, 1, kNight, kGold, "", C},
+    {"bit_cardmaster_small", K::card_faces, 20, 28, 54, 0, 0, "", C},
+    {"btn_redcross", K::button, 16, 16, 0, kRed, kWhite, "×", C},
+    {"btn_popmenu", K::button, 48, 18, 0, kBlue, kWhite, "菜单", C},
+    {"基础银", K::text, 60, 20, 1, kGold, 0, "基础银", C},
+    {"str_基础分", K::text, 60, 20, 1, kGold, 0, "基础分", C},
+    {"放大版_文字_基础银", K::text, 72, 24, 1, kGold, 0, "基础银", C},
+    {"放大版_文字_基础分", K::text, 72, 24, 1, kGold, 0, "基础分", C},
+    {"digit_basescore", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
+    {"放大版_基础分数", K::glyphs, 14, 22, 0, kGold, 0, "0123456789", C},
+    {"基础银_两", K::glyphs, 18, 18, 0, kGold, 0, "两", C},
+    {"str_分", K::glyphs, 18, 18, 0, kGold, 0, "分", C},
+    {"放大版_基础银_两", K::glyphs, 22, 22, 0, kGold, 0, "两", C},
+    {"放大版_文字_分", K::glyphs, 22, 22, 0, kGold, 0, "分", C},
+    {"文字_不叫", K::text, 80, 36, 1, kWhite, 0, "不叫", C},
+    {"文字_1分", K::text, 80, 36, 1, kGold, 0, "1分", C},
+    {"文字_2分", K::text, 80, 36, 1, kGold, 0, "2分", C},
+    {"文字_3分", K::text, 80, 36, 1, kGold, 0, "3分", C},
+    {"放大版_不叫", K::text, 100, 44, 1, kWhite, 0, "不叫", C},
+    {"放大版_文字_1分", K::text, 100, 44, 1, kGold, 0, "1分", C},
+    {"放大版_2分", K::text, 100, 44, 1, kGold, 0, "2分", C},
+    {"放大版_3分", K::text, 100, 44, 1, kGold, 0, "3分", C},
+    {"结算框没银子", K::board, 500, 330, 1, kNight, kGold, "本局结算", C},
+    {"游戏结果框", K::board, 500, 330, 1, kNight, kGold, "本局结果", C},
+    {"结果框确定", K::button, 80, 30, 0, kGreen, kWhite, "确定", C},
+    {"结果框关闭", K::button, 20, 20, 0, kRed, kWhite, "×", C},
+    {"串三户", K::badge, 64, 28, 1, kRed, kGold, "串三户", C},
+    {"下局基础银", K::text, 90, 20, 1, kGold, 0, "下局基础银", C},
+    {"下局基础分", K::text, 90, 20, 1, kGold, 0, "下局基础分", C},
 };
 
 constexpr SkinSound kSounds[] = {
@@ -264,6 +297,15 @@ constexpr SkinSound kSounds[] = {
     {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
     {"Snd_lose", 330, 0.5, C},         {"Snd_standoff", 523, 0.4, C},
     {"snd_sort", 1760, 0.05, C},       {"snd_ArrageTable", 587, 0.3, C},
+    // The turn clock's last seconds and the bid voices (a female voice an
+    // octave up).
+    {"sound_0", 1320, 0.15, C},        {"sound_1", 1175, 0.12, C},
+    {"sound_2", 1047, 0.12, C},        {"sound_3", 988, 0.12, C},
+    {"sound_4", 880, 0.12, C},         {"sound_5", 784, 0.12, C},
+    {"BuJiao", 262, 0.3, C},           {"F1", 330, 0.25, C},
+    {"F2", 392, 0.25, C},              {"F3", 494, 0.25, C},
+    {"female_BuJiao", 524, 0.3, C},    {"female_F1", 660, 0.25, C},
+    {"female_F2", 784, 0.25, C},       {"female_F3", 988, 0.25, C},
 };
 
 // The faces' colours, taken in turn.

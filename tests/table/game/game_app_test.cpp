@@ -2,6 +2,7 @@
 // start-up with its demonstration table, and the table window it roots the
 // engine with.
 #include "table/game/game_app.h"
+#include "table/game/game_view.h"
 
 #include <gtest/gtest.h>
 
@@ -167,8 +168,8 @@ TEST_F(GameAppTest, OfflineStartShowsTheDemonstrationTable) {
   EXPECT_EQ(frame->GetDialogBar()->buttonId, 1046u);
   auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
   ASSERT_NE(wnd, nullptr);
-  // The children still to come are none, and nothing stumbles over them.
-  EXPECT_EQ(wnd->GetGameView(), nullptr);
+  // The demonstration table runs in this game's view.
+  EXPECT_NE(dynamic_cast<CGameView*>(wnd->GetGameView()), nullptr);
   // A missing skin pack is a log line; the card counter's is never looked for.
   EXPECT_TRUE(Logged("skins\\common.wzr"));
   EXPECT_FALSE(Logged("cardmaster"));

@@ -244,8 +244,10 @@ TEST_F(GameWndTest, TenBoxesStackAtRisingDepths) {
 // the view, fading in; the placements beside a point and beside the user
 // list show the shop button only on another user's board.
 TEST_F(GameWndTest, PlayerDetailBoard) {
+  // The boards stay inside the game view, beside the side bar.
+  ASSERT_NE(wnd->gameView, nullptr);
   RECT view{};
-  wnd->GetViewRect(&view);
+  wnd->gameView->GetViewRect(&view);
   wnd->OnPlayerBoardClicked(12, 40, 50);
   CCanvasObject* board = wnd->detailBoard;
   ASSERT_NE(board, nullptr);

@@ -1,0 +1,417 @@
+// The game view of Tavrel, the table window's "MainGame": the framework's
+// card-table view for a table of six with this game's objects (216 card
+// sprites, six player boards, the card counter and its button, the settings
+// board, the waiting prompts, the three yes/no boards of the declarations,
+// the return-tribute board and a button set whose pictures change with the
+// view's width), their layout at any size, and the answers to every control
+// event of this game's ids.  The phases of a round (dealing, plays, bidding,
+// buy-three, tribute, the declarations, burning, the end of a game) are
+// operations of this class kept in files of their own, one topic a file.
+//
+// Where this game names an operation of the framework otherwise, the class
+// overrides the framework's virtual operation and keeps this game's name as
+// a plain call of it (the "game names" below), so both names reach one body.
+#pragma once
+
+#include <cstdint>
+
+#include "table/framework/card_hand_ctrl.h"
+#include "table/framework/card_table_view.h"
+#include "table/game/game_player_board.h"
+
+class CCardCounterBoard;
+class CCardSprite;
+class CGameApp;
+class CGameSetBoard;
+class CGameTableState;
+class CGamePlayerBoard;
+
+// ---- this game's control events (p1, p2 as each names them) ---------------------
+inline constexpr uint32_t kGameEventCardCounter = 80000152;
+inline constexpr uint32_t kGameEventSortToggle = 80000153;
+inline constexpr uint32_t kGameEventBuyThreeShown = 80000154;   // p1 the step
+inline constexpr uint32_t kGameEventCardArrived = 80000155;     // p1 the card or 0
+inline constexpr uint32_t kGameEventPaidCardArrived = 80000156; // p1 the card
+inline constexpr uint32_t kGameEventTributeChoice = 80000157;   // p1 the step
+inline constexpr uint32_t kGameEventTributeShown = 80000158;
+inline constexpr uint32_t kGameEventReturnShown = 80000159;
+inline constexpr uint32_t kGameEventRevolutionLine = 80000160;
+inline constexpr uint32_t kGameEventNoRevolutionLine = 80000161;
+inline constexpr uint32_t kGameEventStart = 80000162;
+inline constexpr uint32_t kGameEventNothing = 80000163;
+inline constexpr uint32_t kGameEventNextTurn = 80000164;        // p1 chair, p2 seconds
+inline constexpr uint32_t kGameEventBuyThree = 80000166;
+inline constexpr uint32_t kGameEventCountdownTick = 80000167;
+inline constexpr uint32_t kGameEventCountdownExpired = 80000168;
+inline constexpr uint32_t kGameEventDepositCheck = 80000169;
+inline constexpr uint32_t kGameEventKeepAlive = 80000170;
+inline constexpr uint32_t kGameEventThreeTick = 80000171;
+inline constexpr uint32_t kGameEventDeclareYes = 80000172;
+inline constexpr uint32_t kGameEventDeclareNo = 80000173;
+inline constexpr uint32_t kGameEventRevolutionYes = 80000174;
+inline constexpr uint32_t kGameEventRevolutionNo = 80000175;
+inline constexpr uint32_t kGameEventClaimLeadYes = 80000176;
+inline constexpr uint32_t kGameEventClaimLeadNo = 80000177;
+inline constexpr uint32_t kGameEventYield = 80000178;
+inline constexpr uint32_t kGameEventBurn = 80000179;
+inline constexpr uint32_t kGameEventNoBurn = 80000180;
+inline constexpr uint32_t kGameEventReturnTribute = 80000181;
+inline constexpr uint32_t kGameEventSortType = 80000182;
+inline constexpr uint32_t kGameEventClass1 = 80000183;
+inline constexpr uint32_t kGameEventClass2 = 80000184;
+inline constexpr uint32_t kGameEventClass3 = 80000185;
+inline constexpr uint32_t kGameEventSortValue = 80000186;
+inline constexpr uint32_t kGameEventBigCards = 80000187;
+
+// Phase flags of the table state (start-block word 15).
+inline constexpr int32_t kPhaseBid = 0x10;
+inline constexpr int32_t kPhasePlay = 0x100;
+inline constexpr int32_t kPhaseBuyThree = 0x10000;
+inline constexpr int32_t kPhaseBuyThreeShown = 0x20000;
+inline constexpr int32_t kPhaseRevolution = 0x40000;
+inline constexpr int32_t kPhaseClaimLead = 0x80000;
+inline constexpr int32_t kPhaseDeclare = 0x100000;
+inline constexpr int32_t kPhaseTribute = 0x200000;
+inline constexpr int32_t kPhaseReturnTribute = 0x400000;
+inline constexpr int32_t kPhaseBurn = 0x800000;
+
+// Requests and game messages the dispatch sends.
+inline constexpr uint32_t kRequestYield = 223000;
+inline constexpr size_t kYieldRequestBytes = 56;
+inline constexpr uint32_t kGameMessageReturnTribute = 19840343;
+inline constexpr uint32_t kGameMessageBurn = 19840347;
+inline constexpr size_t kReturnTributeRequestBytes = 92;
+inline constexpr size_t kBurnRequestBytes = 12;
+// A return request has ten card places.
+inline constexpr int32_t kReturnCardPlaces = 10;
+
+// Construction values.
+inline constexpr int32_t kGameChairCount = 6;
+inline constexpr int32_t kThreeTickStart = 15;
+// Above this view width the "放大版_" pictures are used.
+inline constexpr int32_t kWidePictureWidth = 1600;
+inline constexpr double kPromptDepth = 1001.0;
+inline constexpr double kQuestionBoardDepth = 9999.99;
+inline constexpr double kSettingsBoardDepth = 80000.0;
+inline constexpr uint32_t kChildLink = 0x1BC0EB;
+inline constexpr int32_t kReturnBoardWidth = 198;
+inline constexpr int32_t kReturnBoardHeight = 40;
+// Waits of the tribute and return steps while a card is still on the table.
+inline constexpr int kTributeRepostMs = 1000;
+inline constexpr int kReturnRepostMs = 500;
+
+inline constexpr const char* kCountdownExpiredText =
+    "由于您长时间没有开始游戏，系统将您请出本桌";
+
+class CGameView : public CCardTableView, public IGameViewFlags {
+ public:
+  CGameView();
+  // Stops the clock; the engine's object tree destroys the objects.
+  ~CGameView() override;
+
+  // ==== construction and layout ================================================
+  void Create() override;
+  virtual void CreateCountdownDigits();
+  void CreateClock() override;
+  void CreateTableObjects() override;
+  void CreatePlayerBoards(int32_t chairs) override;
+  void CreateCardSprites() override;
+  void CreateButtons() override;
+  // The card counter's button and board (rooms with extra flag 0x40000).
+  virtual void CreateCardCounter();
+  void LayoutObjects() override;
+  void OnInitDone() override;
+  void ArrangeTable() override;
+  // The burn buttons either side of the button row's centre.
+  void PlaceBurnButtons(int32_t cx, int32_t y0);
+  // The clock beside the acting chair's board, at the prompt point the
+  // phase asks for.
+  void PlaceGameClock();
+  int32_t ClockPointKind();
+  CGameApp* GetApp();
+  // Play opened after the declarations (the boards' remaining-card digits).
+  int32_t IsPlayOpened() override { return PlayOpened; }
+
+  // ==== UI event dispatch ========================================================
+  // This game's ids 80000083-80000187 (1, or 0 for the two re-posts); the
+  // rest to the framework.
+  uint32_t OnControlEvent(EngineEvent* event) override;
+  uint32_t OnObjectMessage(EngineEvent* event) { return OnControlEvent(event); }
+  void OnStartButton() override;
+  void ApplySoundSwitch() override;
+  virtual void OnYieldButton();
+  bool SendBurnChoice(int32_t choice);
+  bool OnBurnYes();
+  bool OnBurnNo();
+  void SendReturnTribute();
+  void EndPrePhase(int32_t phase_bit, int32_t chair);
+  void ToggleSettingsBoard();
+  void OnCardLeftDown(CCardHandCtrl* card);
+  void OnCardLeftUp(CCardHandCtrl* card);
+  void OnCardMouseEnter(CCardHandCtrl* card);
+  void OnCardMouseLeave(CCardHandCtrl* card);
+  void OnCardArrived(CCardHandCtrl* card);
+  // The tribute and return steps (80000158, 80000159): 0 when re-posted.
+  uint32_t OnTributeShown();
+  uint32_t OnReturnShown();
+  // 80000157: the tribute the pre-phase record names, if any.
+  void OnTributeChoice();
+  void OnThrowButton() override { CCardTableView::OnThrowButton(); }
+  void OnPassButton() override { CCardTableView::OnPassButton(); }
+
+  // ==== Start countdown, robot mode, deposit and helpers =========================
+  void OnGameStarted(int32_t chair) override;
+  virtual int32_t CountReadyOthers();
+  // The game's LoadIdleKickTime.
+  void LoadIdleKickTime() override;
+  void ComputeStartCountdown() { LoadIdleKickTime(); }
+  virtual void ShowStartCountdown();
+  virtual void HideStartCountdown();
+  void ClearReadyMarks() override;
+  virtual void EnterRobotMode();
+  virtual void OnThreeTickTimer();
+  virtual void AutoTakeDeposit();
+  virtual void OnSortToggle();
+  virtual void SortByType();
+  virtual void SortByValue();
+  virtual void SelectBigCards();
+  virtual void SelectByClass(int32_t n);
+  // The game's ClearRaisedCards (DeselectAll).
+  void ClearRaisedCards() override;
+  void DeselectAll() { ClearRaisedCards(); }
+  virtual void AutoSelectOnClick(CCardHandCtrl* card);
+  virtual void SelectByOrder(int32_t n);
+  virtual void SelectAfterBurn();
+  virtual void SelectAllOwnCards();
+  virtual void EnableOwnCards(int32_t on);
+  void SetViewRect(const RECT* rect) override;
+  // The game's SetLayoutValues (LoadCardBacks).
+  void SetLayoutValues(int32_t width, int32_t height) override;
+  void LoadCardBacks(int32_t width, int32_t height) { SetLayoutValues(width, height); }
+  void ShowPassHint() override;
+  // The game's ShowChairCardsToLookers (OnLookAtCards, 229580).
+  void ShowChairCardsToLookers(const uint8_t* body, uint32_t length) override;
+  virtual void ShowChatAtBoard(const uint8_t* body, uint32_t length);
+  // The game's AutoPlayPace (AutoPlayTick).
+  void AutoPlayPace() override;
+  virtual void HideBoardEffects();
+  virtual void RefreshAllChairs();
+  virtual void UpdateHandCounts();
+  int32_t GetCardObjectCount() override { return kViewCardCount; }
+
+  // ==== Play check, hints, own hand, turn buttons, auto-play =====================
+  int32_t* GetGameStateArea() override;
+  int32_t* GetChairEntry(int32_t chair) override;
+  virtual CGameTableState* GetTableState();
+  int32_t FindBeatingPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
+                          int32_t out_capacity, const CardCombination* reference,
+                          CardCombination* found, uint32_t type_mask,
+                          int32_t allow_wild) override;
+  // The game's UpdateThrowButton (AfterSelectionChange).
+  void UpdateThrowButton() override;
+  uint32_t CheckSelectedPlay(const int32_t* cards, int32_t count) override;
+  void OnHintButton() override;
+  virtual void HintLead();
+  // The game's SortHand (ArrangeOwnHand).
+  void SortHand(int32_t mode) override;
+  void ArrangeOwnHand(int32_t mode) { SortHand(mode); }
+  // The game's OnDragSelection (OnOwnCardsSwept).
+  void OnDragSelection() override;
+  void OnOwnCardsSwept() { OnDragSelection(); }
+  // The game's ShowPlayButtons / HidePlayButtons (UpdateTurnPrompt,
+  // HideTurnButtons).
+  void ShowPlayButtons() override;
+  void HidePlayButtons() override;
+  void UpdateTurnPrompt() { ShowPlayButtons(); }
+  void HideTurnButtons() { HidePlayButtons(); }
+  virtual void LayoutTurnButtons();
+  virtual void HideClock();
+  // The game's AutoPlayMove (PlayOnTimeout).
+  void AutoPlayMove() override;
+  void PlayOnTimeout() { AutoPlayMove(); }
+  // The game's ShowRemainingCount (ShowRestCardCount).
+  void ShowRemainingCount(int32_t chair, int32_t count) override;
+  void RefreshAllBoards() override;
+  // The game's ShowStartButtonAgain (ShowStartButton).
+  void ShowStartButtonAgain() override;
+  void ShowWaitSolo() override;
+  virtual int32_t ChooseAutoPlay();
+  void OnUserLeft(const UserRecord* user) override;
+
+  // ==== Session, round start, dealing, plays, passes, restore ====================
+  // The game's ShowRoundHeader (OnRoundStart).
+  void ShowRoundHeader() override;
+  void OnRoundStart() { ShowRoundHeader(); }
+  // The game's ResetDeal: this game calls it ResetTable, a name the client
+  // base already gives the table clearing, so it is reached as ResetRound.
+  void ResetDeal() override;
+  virtual void ResetChairEntries();
+  void StartDealing() override;
+  void DealStep() override;
+  // The game's BeginPlay (OnDealOver).
+  void BeginPlay() override;
+  void ShowSortButtons(int32_t show) override;
+  void OnPlayerThrow(const uint8_t* body, uint32_t length) override;
+  void OnPlayerPass(const uint8_t* body, uint32_t length) override;
+  void ShowPassMark(int32_t chair, uint32_t type) override;
+  virtual int32_t CountBombs(const uint8_t* play_notice);
+  // The game's RestoreTableDisplay (RestoreGameState).
+  void RestoreTableDisplay() override;
+  void SetTurn(int32_t chair, int32_t seconds) override;
+
+  // ==== Turn clock, bidding, end of game, result board, counter ==================
+  void OnClockTimeout() override;
+  // The game's ShowGameInfo (ShowBaseScoreBoard).
+  void ShowGameInfo() override;
+  void ShowBaseScoreBoard() { ShowGameInfo(); }
+  virtual void PlaceCardCounter();
+  // The game's ResetTable (OnConnectionLost).
+  void ResetTable() override;
+  void OnConnectionLost() { ResetTable(); }
+  virtual void ShowBidButtons(int32_t show);
+  // The game's OnBidNotice / OnBidFinished (OnBid, OnBidEnd: 221165, 221168).
+  void OnBidNotice(const uint8_t* body, uint32_t length) override;
+  void OnBidFinished(const uint8_t* body, uint32_t length) override;
+  virtual void ShowBidWord(int32_t chair, int32_t score);
+  virtual void ShowFinishOrder();
+  virtual void OnStandoff();
+  virtual void ShowResultBoard();
+  void OnCloseResultButton() override;
+  // The card counter board (null here until it exists), its layout and its
+  // redraw after a table re-arrangement.
+  virtual CCardCounterBoard* NewCardCounterBoard();
+  virtual void LayoutCardCounter();
+  virtual void RedrawCardCounter();
+
+  // ==== Game messages, declarations, burning =====================================
+  void OnGameMessage(const uint8_t* body, uint32_t length) override;
+  virtual void DispatchGameMessage(uint32_t id, const uint8_t* body, uint32_t length);
+  virtual void SendDeclare(int32_t choice);
+  virtual void SendRevolution(int32_t choice);
+  virtual void SendClaimLead(int32_t choice);
+  virtual void ShowDeclareBoard(int32_t show);
+  virtual void ShowRevolutionBoard(int32_t show);
+  virtual void ShowClaimLeadBoard(int32_t show);
+  virtual void OpenPlay(int32_t chair);
+  virtual void OnDeclare(const uint8_t* body, uint32_t length);
+  virtual void OnRevolution(const uint8_t* body, uint32_t length);
+  virtual void OnClaimLead(const uint8_t* body, uint32_t length);
+  virtual void OnBurnAsk(const uint8_t* body, uint32_t length);
+  virtual void OnBurn(const uint8_t* body, uint32_t length);
+  virtual void ShowBurnButtons(int32_t show);
+  virtual void HideBurnButtons();
+  // The game's ClearTableCards (ClearPlayMarks).
+  void ClearTableCards(int32_t chair) override;
+  void ClearPlayMarks(int32_t chair) { ClearTableCards(chair); }
+
+  // ==== Buy-three, tribute, return of tribute ====================================
+  virtual void SendBuyThree();
+  virtual void SendBuyThreeDone();
+  virtual void OnBuyThree(const uint8_t* body, uint32_t length);
+  virtual void OnTribute(const uint8_t* body, uint32_t length);
+  virtual void OnReturnTribute(const uint8_t* body, uint32_t length);
+  // Kinds 2 to 5; true when sent.
+  virtual bool SendTribute(int32_t kind);
+  virtual void SendNextTribute(const int32_t* tribute_record);
+  virtual void StartReturnTribute(const int32_t* tribute_record);
+  virtual void ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count);
+  virtual void ShowReturnButton(int32_t show);
+  // Any card still shown as played (state 2).
+  virtual bool IsAnyCardMoving();
+  // Shows or hides a prompt, raised to the front when `raise`.
+  virtual void ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise);
+
+  // ==== members, in order =========================================================
+  uint8_t AutoPlayEngaged = 0;
+  uint8_t DepositChecked = 0;
+  uint64_t DepositCheckAction = 0;
+  int64_t KeepAliveAction = -1;
+  CNumberControl* CountdownDigits = nullptr;
+  uint64_t CountdownExpiryAction = 0;
+  int32_t CountdownSeconds = 0;
+  int32_t CountdownRemaining = 0;
+  uint64_t CountdownTickAction = 0;
+  int32_t ThreeTickCounter = kThreeTickStart;
+  uint64_t ThreeTickAction = 0;
+  // (The play flow's per-game words live in its own section's state.)
+  CGameSetBoard* SettingsBoard = nullptr;
+  CCardCounterBoard* CardCounterBoard = nullptr;
+  CButtonControl* CardCounterButton = nullptr;
+  CButtonControl* BidButtons[4] = {};
+  CButtonControl* SortToggleButton = nullptr;
+  CButtonControl* SmallHintButton = nullptr;
+  // The base-score board's own objects.
+  CEngineObject* BaseScoreObjects[5] = {};
+  CImageObject* Slogan = nullptr;
+  // Read by two internal events; nothing fills it.
+  int32_t PrePhaseRecord[17] = {};
+  int32_t TributeRecord[48] = {};
+  int32_t MustLead = 0;
+  CButtonControl* YieldButton = nullptr;
+  CButtonControl* BurnButton = nullptr;
+  CButtonControl* NoBurnButton = nullptr;
+  CCanvasObject* DeclareBoard = nullptr;
+  CImageObject* WaitBuyThreePrompt = nullptr;
+  CImageObject* WaitTributePrompt = nullptr;
+  CImageObject* WaitReturnPrompt = nullptr;
+  CImageObject* DeclareQuestion = nullptr;
+  CCanvasObject* RevolutionBoard = nullptr;
+  CImageObject* RevolutionQuestion = nullptr;
+  CCanvasObject* ClaimLeadBoard = nullptr;
+  CImageObject* ClaimLeadQuestion = nullptr;
+  CButtonControl* DeclareYes = nullptr;
+  CButtonControl* DeclareNo = nullptr;
+  CButtonControl* RevolutionYes = nullptr;
+  CButtonControl* RevolutionNo = nullptr;
+  CButtonControl* ClaimLeadYes = nullptr;
+  CButtonControl* ClaimLeadNo = nullptr;
+  CButtonControl* ReturnButton = nullptr;
+  CButtonControl* ValueSortButton = nullptr;
+  CButtonControl* ClassButtons[3] = {};
+  CButtonControl* TypeSortButton = nullptr;
+  CButtonControl* BigCardsButton = nullptr;
+  CImageObject* WaitDeclarePrompt = nullptr;
+  CCanvasObject* ReturnTributeBoard = nullptr;
+  CImageObject* NoOpenPointNotice = nullptr;
+  // The result board's own objects.
+  CEngineObject* ResultObjects[2] = {};
+  int32_t LastPlay[80] = {};
+  int32_t BurnChair = -1;
+  int32_t ReturnTributeRecord[23] = {};
+  int32_t StepNumber = 0;
+  // The look-at-cards flag.
+  int32_t LookAtCardsFlag = 0;
+  int32_t FinishRank[6] = {};
+  int32_t OpenPoint[6] = {};
+  int32_t DeclareFlags[6] = {};
+  int32_t RevoltFlags[6] = {};
+  // Big cards, class 1, class 2, class 3: at most one is 1.
+  int32_t SelectToggles[4] = {};
+  int32_t PlayOpened = 0;
+  int32_t PlayOpened2 = 0;
+  int32_t HintMode = 0;
+  int32_t OvertimeTicks = 0;
+  int32_t MayBurn[6] = {};
+
+  // ---- Start countdown, robot mode, deposit and helpers: state ----
+  // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
+  // ---- Session, round start, dealing, plays, passes, restore: state ----
+  // ---- Turn clock, bidding, end of game, result board, counter: state ----
+  // ---- Game messages, declarations, burning: state ----
+  // ---- Buy-three, tribute, return of tribute: state ----
+
+ protected:
+  CCardHandCtrl* NewCardControl() override;
+  CPlayerBoard* NewPlayerBoard() override;
+  // Whether the wide "放大版_" pictures apply at the view's width.
+  bool UseWidePictures();
+  // A prompt image: topmost, at the prompts' depth, hidden.
+  CImageObject* CreatePrompt(const char* name);
+  // One of the three question boards with its question and yes/no buttons.
+  CCanvasObject* CreateQuestionBoard(const char* question, uint32_t yes_event,
+                                     uint32_t no_event, CImageObject** question_image,
+                                     CButtonControl** yes, CButtonControl** no);
+  CGameTableState* TableState();
+  CCardHandCtrl* CardOfParam(uintptr_t p1);
+  bool IsOwnCard(const CCardHandCtrl* card);
+};

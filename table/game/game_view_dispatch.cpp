@@ -1,0 +1,427 @@
+// The game view's answers to its control events: this game's ids, from the
+// buttons, the cards, the mouse catcher and the flow's own timed events,
+// each to its step; every other id to the framework.
+#include <cstring>
+
+#include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
+#include "engine/core/input_module.h"
+#include "engine/render/music_module.h"
+#include "engine/widgets/button_control.h"
+#include "engine/widgets/number_control.h"
+#include "net/game_request_client.h"
+#include "shell/game_table_wnd.h"
+#include "table/game/game_app.h"
+#include "table/game/game_set_board.h"
+#include "table/game/game_view.h"
+
+namespace {
+
+bool Visible(CEngineObject* object) { return object && object->IsVisible() != 0; }
+
+void PutWord(uint8_t* body, size_t word, int32_t value) {
+  std::memcpy(body + 4 * word, &value, 4);
+}
+
+}  // namespace
+
+bool CGameView::IsOwnCard(const CCardHandCtrl* card) {
+  return card && card->ownerChair == OwnChair();
+}
+
+CCardHandCtrl* CGameView::CardOfParam(uintptr_t p1) {
+  for (CCardHandCtrl* card : Cards)
+    if (card && reinterpret_cast<uintptr_t>(card) == p1) return card;
+  return nullptr;
+}
+
+uint32_t CGameView::OnControlEvent(EngineEvent* event) {
+  if (!event) return 0;
+  CCardHandCtrl* card = nullptr;
+  switch (event->id) {
+    case kViewEventSettings: ToggleSettingsBoard(); return 1;
+    case kViewEventAutoPlayClick: {
+      const auto* mouse = reinterpret_cast<const MouseState*>(event->p2);
+      if (!AutoPlayOn || !mouse) return 1;
+      RECT view;
+      GetGameViewRect(&view);
+      // Over an object too: the catcher hears every press.
+      if (PtInRect(view, mouse->x, mouse->y)) OnAutoPlayButton();
+      return 1;
+    }
+    case kCardEventLeftDown: OnCardLeftDown(CardOfParam(event->p1)); return 1;
+    case kCardEventLeftUp: OnCardLeftUp(CardOfParam(event->p1)); return 1;
+    case kCardEventRightDown:
+      if (ReturnButton && ReturnButton->IsVisible() && ReturnButton->IsInputEnabled())
+        SendReturnTribute();
+      else
+        OnThrowButton();
+      return 1;
+    case kViewEventTableRightDown: {
+      const auto* mouse = reinterpret_cast<const MouseState*>(event->p2);
+      if (mouse && mouse->hover == 0) {
+        DeselectAll();
+        AfterSelectionChange();
+      }
+      return 1;
+    }
+    case kCardEventEnter: OnCardMouseEnter(CardOfParam(event->p1)); return 1;
+    case kCardEventLeave: OnCardMouseLeave(CardOfParam(event->p1)); return 1;
+    case kViewEventBidFirst:
+    case kViewEventBidFirst + 1:
+    case kViewEventBidFirst + 2:
+      ShowBidButtons(0);
+      OnBidButton(0, int32_t(event->id - kViewEventBidFirst + 1));
+      return 1;
+    case kViewEventBidLast:
+      ShowBidButtons(0);
+      OnBidButton(1, 0);
+      return 1;
+    case kGameEventCardCounter: PlaceCardCounter(); return 1;
+    case kGameEventSortToggle: OnSortToggle(); return 1;
+    case kGameEventBuyThreeShown:
+      StepNumber = int32_t(event->p1) + 1;
+      SendBuyThreeDone();
+      EndPrePhase(kPhaseBuyThreeShown, PrePhaseRecord[2]);
+      return 1;
+    case kGameEventCardArrived: OnCardArrived(CardOfParam(event->p1)); return 1;
+    case kGameEventPaidCardArrived:
+      if ((card = CardOfParam(event->p1))) {
+        card->faceUp = IsOwnCard(card) && !IsLooker() ? 1 : 0;
+        card->ShowPanel(true);
+        card->state = kCardInHand;
+        card->raised = 1;
+        card->Draw();
+      }
+      return 1;
+    case kGameEventTributeChoice:
+      StepNumber = int32_t(event->p1) + 1;
+      OnTributeChoice();
+      return 1;
+    case kGameEventTributeShown: return OnTributeShown();
+    case kGameEventReturnShown: return OnReturnShown();
+    case kGameEventRevolutionLine:
+      if (CGameApp* app = GetApp()) app->ShowSystemText("\r\n响应GAME_MSG_GEMING!");
+      return 1;
+    case kGameEventNoRevolutionLine:
+      if (CGameApp* app = GetApp()) app->ShowSystemText("\r\n响应GAME_MSG_NOTGEMING!");
+      return 1;
+    case kGameEventStart: OnStartButton(); return 1;
+    case kGameEventNothing: return 1;
+    case kGameEventNextTurn:
+      if (int32_t* area = GetGameStateArea()) area[0] = -1;
+      ClearPlayMarks(-1);
+      if (Clock) {
+        Clock->Show();
+        Clock->Invalidate();
+      }
+      SetTurn(int32_t(event->p1), int32_t(event->p2));
+      UpdateTurnPrompt();
+      return 1;
+    case kGameEventBuyThree: SendBuyThree(); return 1;
+    case kGameEventCountdownTick:
+      if (CountdownRemaining > 0) {
+        --CountdownRemaining;
+        if (CountdownDigits) CountdownDigits->AddValue(-1);
+      } else {
+        CancelAction(CountdownTickAction);
+        if (CountdownDigits) {
+          CountdownDigits->Hide();
+          CountdownDigits->Invalidate();
+        }
+        CountdownTickAction = 0;
+      }
+      return 1;
+    case kGameEventCountdownExpired:
+      CancelAction(CountdownExpiryAction);
+      if (CGameApp* app = GetApp()) {
+        // The connection closes before the box, which waits for the player.
+        app->CloseConnection();
+        app->ShowMsgBox2(kCountdownExpiredText, 5, 0x30, "wzf抱歉");
+      }
+      return 1;
+    case kGameEventDepositCheck:
+      if (!AutoPlayEngaged) CancelAction(DepositCheckAction);
+      if (CGameApp* app = GetApp(); app && !app->IsGamePlaying() && !DepositChecked)
+        AutoTakeDeposit();
+      return 1;
+    case kGameEventKeepAlive:
+      if (CGameApp* app = GetApp()) app->GetRequester().SendKeepAlive();
+      return 1;
+    case kGameEventThreeTick: OnThreeTickTimer(); return 1;
+    case kGameEventDeclareYes:
+    case kGameEventDeclareNo:
+      if (!IsLooker()) SendDeclare(event->id == kGameEventDeclareYes ? 1 : 0);
+      return 1;
+    case kGameEventRevolutionYes:
+    case kGameEventRevolutionNo:
+      if (!IsLooker()) SendRevolution(event->id == kGameEventRevolutionYes ? 1 : 0);
+      return 1;
+    case kGameEventClaimLeadYes:
+    case kGameEventClaimLeadNo:
+      if (!IsLooker()) SendClaimLead(event->id == kGameEventClaimLeadYes ? 1 : 0);
+      return 1;
+    case kGameEventYield: OnYieldButton(); return 1;
+    case kGameEventBurn: OnBurnYes(); return 1;
+    case kGameEventNoBurn: OnBurnNo(); return 1;
+    case kGameEventReturnTribute: SendReturnTribute(); return 1;
+    case kGameEventSortType: SortByType(); return 1;
+    case kGameEventClass1:
+    case kGameEventClass2:
+    case kGameEventClass3: SelectByClass(int32_t(event->id - kGameEventClass1 + 1)); return 1;
+    case kGameEventSortValue: SortByValue(); return 1;
+    case kGameEventBigCards: SelectBigCards(); return 1;
+    default: break;
+  }
+  return CCardTableView::OnControlEvent(event);
+}
+
+// ---- the cards -------------------------------------------------------------------------
+
+void CGameView::OnCardLeftDown(CCardHandCtrl* card) {
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  CGameTableState* state = TableState();
+  if (state && state->GetFinishAnnounced(OwnChair()) != 0) return;
+  DragAnchor = card->seat == 0 && card->state == kCardInHand ? card->rowIndex : -1;
+}
+
+void CGameView::OnCardLeftUp(CCardHandCtrl* card) {
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  AutoSelectOnClick(card);
+  OnOwnCardsSwept();
+}
+
+void CGameView::OnCardMouseEnter(CCardHandCtrl* card) {
+  if (!card || card->seat != 0 || card->state != kCardInHand) return;
+  SetCursorObject(HandCursor);
+  if (!IsOwnCard(card) || card->hover == 1) return;
+  for (CCardHandCtrl* other : Cards) {
+    if (!other || other == card || !IsOwnCard(other) || other->state != kCardInHand ||
+        other->hover != 1)
+      continue;
+    other->hover = 0;
+    other->Draw();
+  }
+  // A card lifted a moment ago is still under the pointer that lifted it.
+  if (uint32_t(GetTime() - card->raiseTime) > kHoverDelayMs) card->hover = 1;
+  card->Draw();
+}
+
+void CGameView::OnCardMouseLeave(CCardHandCtrl* card) {
+  if (!card) return;
+  SetCursorObject(ArrowCursor);
+  card->hover = 0;
+  card->Draw();
+}
+
+void CGameView::OnCardArrived(CCardHandCtrl* card) {
+  if (!card) return;
+  card->faceUp = IsOwnCard(card) && !IsLooker() ? 1 : 0;
+  card->ShowPanel(true);
+  card->state = kCardInHand;
+  card->raised = 1;
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) LayoutHandOfChair(chair);
+  ArrangeOwnHand(1);
+}
+
+// ---- tribute and return steps ----------------------------------------------------------
+
+uint32_t CGameView::OnTributeShown() {
+  if (IsAnyCardMoving()) {
+    const EngineEvent again{GetId(), kGameEventTributeShown, 0, 0};
+    StartWaitFrames(kTributeRepostMs, &again);
+    return 0;
+  }
+  CGameTableState* state = TableState();
+  const int32_t kind = TributeRecord[2], chair = TributeRecord[1];
+  const int32_t f = TributeRecord[8], g = TributeRecord[15];
+  if (!state || kind < 2 || g != 0) return 1;
+  state->SetActingChair(chair);
+  if (f == 0) {
+    SetTurn(state->GetActingChair(), state->GetChairSlots());
+    SendNextTribute(TributeRecord);
+    return 1;
+  }
+  state->ClearPhaseFlags(kPhaseTribute);
+  ShowPrompt(0, WaitTributePrompt, 0);
+  state->AddPhaseFlags(kPhaseReturnTribute);
+  SetTurn(state->GetActingChair(), state->GetDefaultTurnSeconds());
+  StartReturnTribute(TributeRecord);
+  return 1;
+}
+
+uint32_t CGameView::OnReturnShown() {
+  if (IsAnyCardMoving()) {
+    const EngineEvent again{GetId(), kGameEventReturnShown, 0, 0};
+    StartWaitFrames(kReturnRepostMs, &again);
+    return 0;
+  }
+  CGameTableState* state = TableState();
+  const int32_t kind = ReturnTributeRecord[17], chair = ReturnTributeRecord[13];
+  const int32_t count = ReturnTributeRecord[14], done = ReturnTributeRecord[22];
+  if (!state) return 1;
+  if (kind < 6 || done != 0) {
+    EndPrePhase(kPhaseReturnTribute, chair);
+    return 1;
+  }
+  state->SetActingChair(chair);
+  SetTurn(state->GetActingChair(), state->GetDefaultTurnSeconds());
+  if (state->GetActingChair() == OwnChair() && !IsLooker()) {
+    if (CGameApp* app = GetApp()) app->FlashMainWindow();
+    ShowPrompt(0, WaitReturnPrompt, 0);
+    ShowReturnTributeBoard(1, kind, count);
+    DeselectAll();
+    EnableOwnCards(1);
+    ShowReturnButton(1);
+  } else {
+    ShowReturnTributeBoard(0, -1, -1);
+    ShowPrompt(1, WaitReturnPrompt, 0);
+  }
+  return 1;
+}
+
+void CGameView::OnTributeChoice() {
+  if (OwnChair() != PrePhaseRecord[2]) return;
+  for (int32_t kind = 2; kind <= 5; ++kind) {
+    if (PrePhaseRecord[kind + 4] != 0) {
+      SendTribute(kind);
+      return;
+    }
+  }
+}
+
+void CGameView::EndPrePhase(int32_t phase_bit, int32_t chair) {
+  CGameTableState* state = TableState();
+  // The phase that ends is the one given: after a return of tribute without
+  // a buy-three the 宣点 question must still open.
+  if (!state || !(state->GetPhaseFlags() & phase_bit)) return;
+  state->ClearPhaseFlags(phase_bit);
+  state->AddPhaseFlags(kPhaseDeclare);
+  state->SetActingChair(chair);
+  SetTurn(OwnChair(), state->GetDefaultTurnSeconds());
+  if (CGameApp* app = GetApp()) app->FlashMainWindow();
+  ShowPrompt(0, WaitBuyThreePrompt, 0);
+  ShowPrompt(0, WaitReturnPrompt, 0);
+  ShowReturnTributeBoard(0, -1, -1);
+  DeselectAll();
+  ShowPrompt(1, WaitDeclarePrompt, 1);
+  ShowDeclareBoard(1);
+  if (!AutoPlayOn && AutoPlayEngaged) OnAutoPlayButton();
+}
+
+// ---- buttons ---------------------------------------------------------------------------
+
+void CGameView::OnStartButton() {
+  HideStartCountdown();
+  if (Visible(ResultBoard)) OnCloseResultButton();
+  CCardTableView::OnStartButton();
+  if (CGameTableState* state = TableState()) state->SetChairReady(OwnChair());
+  if (AutoPlayEngaged && !AutoPlayOn) OnAutoPlayButton();
+}
+
+void CGameView::ApplySoundSwitch() {
+  CGameApp* app = GetApp();
+  CMusicModule* music = GetMusicModule();
+  if (app && music) {
+    // "SoundEffect" set means silence (the module's option disables the
+    // effects); the background music plays by its own switch, so the
+    // option is cleared around its call.
+    const uint32_t effects_off = app->IsSoundOff() != 0 ? 1 : 0;
+    music->SetOption(effects_off);
+    if (app->settings.Music) {
+      if (!music->IsPlaying(0)) {
+        music->SetOption(0);
+        music->PlaySoundByName("default", 10000, nullptr);
+        music->SetOption(effects_off);
+      }
+    } else {
+      music->SetOption(0);
+      music->FreeSound("default");
+      music->SetOption(effects_off);
+    }
+  }
+  if (Visible(AutoPlayButton)) {
+    if (SmallHintButton) {
+      SmallHintButton->Hide();
+      SmallHintButton->Invalidate();
+    }
+    CButtonControl* probe = app && app->GetLikeReMaind() ? PassButton : HintButton;
+    if (Visible(probe)) LayoutTurnButtons();
+  }
+}
+
+void CGameView::OnYieldButton() {
+  if (IsLooker() || !YieldButton || !YieldButton->IsVisible() || !YieldButton->IsInputEnabled())
+    return;
+  HideTurnButtons();
+  DeselectAll();
+  CGameApp* app = GetApp();
+  if (!app) return;
+  uint8_t body[kYieldRequestBytes] = {};
+  PutWord(body, 0, int32_t(app->GetUserId()));
+  PutWord(body, 1, int32_t(app->GetRoomId()));
+  PutWord(body, 2, int32_t(app->GetMyChair()));
+  PutWord(body, 3, int32_t(app->GetTableNo()));
+  const int32_t* area = GetGameStateArea();
+  PutWord(body, 4, area ? area[0] : -1);
+  PutWord(body, 10, 1);
+  if (CGameChannel* channel = app->GetGameChannel()) {
+    std::string err;
+    uint32_t length = kYieldRequestBytes, result = 0;
+    uint8_t* reply = nullptr;
+    channel->SendRequest(err, kRequestYield, length, body, result, reply, 1);
+    // The reply is not used.
+    delete[] reply;
+  }
+}
+
+bool CGameView::SendBurnChoice(int32_t choice) {
+  int32_t body[3] = {OwnChair(), choice, LastPlay[3]};
+  return SendGameMessage(kGameMessageBurn, kBurnRequestBytes, body, 0) != 10100;
+}
+
+bool CGameView::OnBurnYes() { return !IsLooker() && SendBurnChoice(1); }
+
+bool CGameView::OnBurnNo() { return !IsLooker() && SendBurnChoice(0); }
+
+void CGameView::SendReturnTribute() {
+  if (IsLooker()) return;
+  const int32_t own = OwnChair();
+  int32_t codes[49];
+  int32_t n = 0;
+  for (CCardHandCtrl* card : Cards) {
+    if (n >= 49) break;
+    if (!card || card->state != kCardInHand || card->ownerChair != own || !card->raised ||
+        card->code == -1)
+      continue;
+    codes[n++] = card->code;
+  }
+  CGameTableState* state = TableState();
+  // The request has ten card places: a record asking for more sends nothing.
+  if (n == 0 || n != ReturnTributeRecord[14] || n > kReturnCardPlaces || !state ||
+      !(state->GetPhaseFlags() & kPhaseReturnTribute))
+    return;
+  int32_t body[kReturnTributeRequestBytes / 4] = {};
+  body[0] = own;
+  for (int32_t i = 0; i < n; ++i) body[1 + i] = codes[i];
+  body[11] = n;
+  body[12] = ReturnTributeRecord[15];
+  body[16] = ReturnTributeRecord[17];
+  body[17] = ReturnTributeRecord[17];
+  const uint32_t result =
+      SendGameMessage(kGameMessageReturnTribute, kReturnTributeRequestBytes, body, 1);
+  // A failed send (10100) keeps the button as a refusal (0) does, so the
+  // player can try again.
+  if (result != 0 && result != 10100) ShowReturnButton(0);
+}
+
+void CGameView::ToggleSettingsBoard() {
+  if (!SettingsBoard) return;
+  if (!SettingsBoard->IsVisible()) {
+    SettingsBoard->SetZ(kSettingsBoardDepth);
+    SettingsBoard->Show();
+  } else {
+    SettingsBoard->Hide();
+  }
+  SettingsBoard->Invalidate();
+}

@@ -1,0 +1,129 @@
+// Operations of the game view that later topics build: each stands here as
+// a do-nothing body until its topic's own file takes it over.
+#include "table/game/game_view.h"
+
+// ==== Start countdown, robot mode, deposit and helpers ============================
+void CGameView::OnGameStarted(int32_t) {}
+int32_t CGameView::CountReadyOthers() { return 0; }
+void CGameView::LoadIdleKickTime() {}
+void CGameView::ShowStartCountdown() {}
+void CGameView::HideStartCountdown() {}
+void CGameView::ClearReadyMarks() {}
+void CGameView::EnterRobotMode() {}
+void CGameView::OnThreeTickTimer() {}
+void CGameView::AutoTakeDeposit() {}
+void CGameView::OnSortToggle() {}
+void CGameView::SortByType() {}
+void CGameView::SortByValue() {}
+void CGameView::SelectBigCards() {}
+void CGameView::SelectByClass(int32_t) {}
+void CGameView::ClearRaisedCards() {}
+void CGameView::AutoSelectOnClick(CCardHandCtrl*) {}
+void CGameView::SelectByOrder(int32_t) {}
+void CGameView::SelectAfterBurn() {}
+void CGameView::SelectAllOwnCards() {}
+void CGameView::EnableOwnCards(int32_t) {}
+void CGameView::SetViewRect(const RECT* rect) { CCardTableView::SetViewRect(rect); }
+void CGameView::SetLayoutValues(int32_t width, int32_t height) {
+  CCardTableView::SetLayoutValues(width, height);
+}
+void CGameView::ShowPassHint() {}
+void CGameView::ShowChairCardsToLookers(const uint8_t*, uint32_t) {}
+void CGameView::ShowChatAtBoard(const uint8_t*, uint32_t) {}
+void CGameView::AutoPlayPace() {}
+void CGameView::HideBoardEffects() {}
+void CGameView::RefreshAllChairs() {}
+void CGameView::UpdateHandCounts() {}
+
+// ==== Play check, hints, own hand, turn buttons, auto-play ========================
+int32_t* CGameView::GetGameStateArea() { return nullptr; }
+int32_t* CGameView::GetChairEntry(int32_t) { return nullptr; }
+int32_t CGameView::FindBeatingPlay(const int32_t*, int32_t, int32_t*, int32_t,
+                                   const CardCombination*, CardCombination*, uint32_t,
+                                   int32_t) {
+  return 0;
+}
+void CGameView::UpdateThrowButton() {}
+uint32_t CGameView::CheckSelectedPlay(const int32_t*, int32_t) { return 10100; }
+void CGameView::OnHintButton() {}
+void CGameView::HintLead() {}
+void CGameView::SortHand(int32_t) {}
+void CGameView::OnDragSelection() {}
+void CGameView::ShowPlayButtons() {}
+void CGameView::HidePlayButtons() {}
+void CGameView::LayoutTurnButtons() {}
+void CGameView::HideClock() {}
+void CGameView::AutoPlayMove() {}
+void CGameView::ShowRemainingCount(int32_t, int32_t) {}
+void CGameView::RefreshAllBoards() { CCardTableView::RefreshAllBoards(); }
+void CGameView::ShowStartButtonAgain() {}
+void CGameView::ShowWaitSolo() {}
+int32_t CGameView::ChooseAutoPlay() { return 0; }
+void CGameView::OnUserLeft(const UserRecord* user) { CCardTableView::OnUserLeft(user); }
+
+// ==== Session, round start, dealing, plays, passes, restore =======================
+void CGameView::ShowRoundHeader() {}
+void CGameView::ResetDeal() {}
+void CGameView::ResetChairEntries() {}
+void CGameView::StartDealing() {}
+void CGameView::DealStep() {}
+void CGameView::BeginPlay() {}
+void CGameView::ShowSortButtons(int32_t) {}
+void CGameView::OnPlayerThrow(const uint8_t*, uint32_t) {}
+void CGameView::OnPlayerPass(const uint8_t*, uint32_t) {}
+void CGameView::ShowPassMark(int32_t, uint32_t) {}
+int32_t CGameView::CountBombs(const uint8_t*) { return 0; }
+void CGameView::RestoreTableDisplay() {}
+void CGameView::SetTurn(int32_t, int32_t) {}
+
+// ==== Turn clock, bidding, end of game, result board, counter =====================
+void CGameView::OnClockTimeout() {}
+void CGameView::ShowGameInfo() {}
+void CGameView::PlaceCardCounter() {}
+void CGameView::ResetTable() {}
+void CGameView::ShowBidButtons(int32_t) {}
+void CGameView::OnBidNotice(const uint8_t*, uint32_t) {}
+void CGameView::OnBidFinished(const uint8_t*, uint32_t) {}
+void CGameView::ShowBidWord(int32_t, int32_t) {}
+void CGameView::ShowFinishOrder() {}
+void CGameView::OnStandoff() {}
+void CGameView::ShowResultBoard() {}
+void CGameView::OnCloseResultButton() { CCardTableView::OnCloseResultButton(); }
+CCardCounterBoard* CGameView::NewCardCounterBoard() { return nullptr; }
+void CGameView::LayoutCardCounter() {}
+void CGameView::RedrawCardCounter() {}
+
+// ==== Game messages, declarations, burning ========================================
+void CGameView::OnGameMessage(const uint8_t* body, uint32_t length) {
+  CCardTableView::OnGameMessage(body, length);
+}
+void CGameView::DispatchGameMessage(uint32_t, const uint8_t*, uint32_t) {}
+void CGameView::SendDeclare(int32_t) {}
+void CGameView::SendRevolution(int32_t) {}
+void CGameView::SendClaimLead(int32_t) {}
+void CGameView::ShowDeclareBoard(int32_t) {}
+void CGameView::ShowRevolutionBoard(int32_t) {}
+void CGameView::ShowClaimLeadBoard(int32_t) {}
+void CGameView::OpenPlay(int32_t) {}
+void CGameView::OnDeclare(const uint8_t*, uint32_t) {}
+void CGameView::OnRevolution(const uint8_t*, uint32_t) {}
+void CGameView::OnClaimLead(const uint8_t*, uint32_t) {}
+void CGameView::OnBurnAsk(const uint8_t*, uint32_t) {}
+void CGameView::OnBurn(const uint8_t*, uint32_t) {}
+void CGameView::ShowBurnButtons(int32_t) {}
+void CGameView::HideBurnButtons() {}
+void CGameView::ClearTableCards(int32_t) {}
+
+// ==== Buy-three, tribute, return of tribute =======================================
+void CGameView::SendBuyThree() {}
+void CGameView::SendBuyThreeDone() {}
+void CGameView::OnBuyThree(const uint8_t*, uint32_t) {}
+void CGameView::OnTribute(const uint8_t*, uint32_t) {}
+void CGameView::OnReturnTribute(const uint8_t*, uint32_t) {}
+bool CGameView::SendTribute(int32_t) { return false; }
+void CGameView::SendNextTribute(const int32_t*) {}
+void CGameView::StartReturnTribute(const int32_t*) {}
+void CGameView::ShowReturnTributeBoard(int32_t, int32_t, int32_t) {}
+void CGameView::ShowReturnButton(int32_t) {}
+bool CGameView::IsAnyCardMoving() { return false; }
+void CGameView::ShowPrompt(int32_t, CImageObject*, int32_t) {}
