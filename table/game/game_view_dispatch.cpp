@@ -146,7 +146,9 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
         AutoTakeDeposit();
       return 1;
     case kGameEventKeepAlive:
-      if (CGameApp* app = GetApp()) app->GetRequester().SendKeepAlive();
+      if (CGameApp* app = GetApp())
+        if (auto* requester = dynamic_cast<CGameRequester*>(app->GetGameChannel()))
+          requester->SendKeepAlive();
       return 1;
     case kGameEventThreeTick: OnThreeTickTimer(); return 1;
     case kGameEventDeclareYes:

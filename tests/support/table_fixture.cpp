@@ -30,6 +30,11 @@ int32_t SentRequest::word(size_t i) const {
 
 // ---- the request road ---------------------------------------------------------------------
 
+void RecordingRequester::Disconnect() {
+  if (journal) journal->push_back("disconnect");
+  CGameRequester::Disconnect();
+}
+
 int RecordingRequester::ProcessRequest(std::string& err_text, uint32_t request_id,
                                        uint32_t& length, const void* data, uint32_t& result,
                                        uint8_t*& reply, int want_reply) {

@@ -57,6 +57,8 @@ class RecordingRequester : public CGameRequester {
                      const void* data, uint32_t& result, uint8_t*& reply,
                      int want_reply) override;
   void Script(uint32_t request_id, Answer answer) { answers_[request_id].push_back(answer); }
+  // "disconnect" in the journal, then the channel's own.
+  void Disconnect() override;
   // The requests of that id, in order.
   std::vector<SentRequest> Sent(uint32_t request_id) const;
 

@@ -145,78 +145,42 @@ Bytes EncodeGameMessage(int32_t roomId, int32_t userId, uint32_t messageId, cons
   return b;
 }
 
-Bytes Encode(const DeclareNotice& n) {
-  Bytes b = Words(5);
-  const int32_t v[] = {n.chair, n.choice, n.phaseOver, n.nextStep, n.nextChair};
-  for (size_t i = 0; i < 5; ++i) SetBodyWord(b, i, v[i]);
-  return b;
+TributeNotice FallTributeNotice(int32_t giver, int32_t receiver, int32_t card,
+                                int32_t returnCount) {
+  TributeNotice n{};
+  n.giver = giver;
+  n.nextChair = receiver;  // the receiver returns next
+  n.kind = kTributeFall;
+  n.tributeOver = 1;
+  n.returnDue[3] = 1;  // a 落贡 return is due
+  n.returnCount = returnCount;
+  n.returnTo = giver;
+  // Receivers and cards of the other kinds stay -1.
+  n.heldReceiver = n.pointReceiver = -1;
+  std::fill(std::begin(n.burnReceivers), std::end(n.burnReceivers), -1);
+  n.heldCard = -1;
+  std::fill(std::begin(n.pointCards), std::end(n.pointCards), -1);
+  std::fill(std::begin(n.burnCards), std::end(n.burnCards), -1);
+  std::fill(std::begin(n.fallCards), std::end(n.fallCards), -1);
+  n.fallCount = card >= 0 ? 1 : 0;
+  n.fallReceiver = receiver;
+  n.fallCards[0] = card;
+  return n;
 }
 
-Bytes Encode(const RevolutionNotice& n) {
-  Bytes b = Words(7);
-  const int32_t v[] = {n.chair, n.choice, n.nextChair, n.stepA, n.stepB, n.takesEffect, n.leader};
-  for (size_t i = 0; i < 7; ++i) SetBodyWord(b, i, v[i]);
-  return b;
-}
-
-Bytes Encode(const ClaimLeadNotice& n) {
-  Bytes b = Words(6);
-  SetBodyWord(b, 0, n.chair);
-  SetBodyWord(b, 1, n.choice);
-  SetBodyWord(b, 2, n.phaseOver);
-  SetBodyWord(b, 4, n.nextChair);
-  SetBodyWord(b, 5, n.leader);
-  return b;
-}
-
-Bytes Encode(const BurnNotice& n) {
-  Bytes b = Words(14);
-  SetBodyWord(b, 0, n.chair);
-  SetBodyWord(b, 1, n.burned);
-  SetBodyWord(b, 2, n.clearTable);
-  SetBodyWord(b, 3, n.undecided);
-  SetBodyWord(b, 6, n.lifted);
-  SetBodyWord(b, 7, n.nextChair);
-  for (size_t c = 0; c < 6; ++c) SetBodyWord(b, 8 + c, n.stillToAnswer[c]);
-  return b;
-}
-
-Bytes Encode(const BurnAskNotice& n) {
-  Bytes b = Words(7);
-  for (size_t c = 0; c < 6; ++c) SetBodyWord(b, c, n.mayBurn[c]);
-  SetBodyWord(b, 6, n.playChair);
-  return b;
-}
-
-Bytes Encode(const TributeNotice& n) {
-  Bytes b = Words(48);
-  SetBodyWord(b, 0, n.giver);
-  SetBodyWord(b, 1, n.receiver);   // +4: the chair that acts next returns
-  SetBodyWord(b, 2, kTributeFall);  // +8
-  SetBodyWord(b, 8, 1);             // +32: the tribute is over
-  SetBodyWord(b, 12, 1);            // +48: a 落贡 return is due
-  SetBodyWord(b, 13, n.returnCount);  // +52
-  SetBodyWord(b, 14, n.giver);      // +56: returned to the giver
-  // +92 on: receivers and cards of the other kinds stay -1.
-  for (size_t i = 23; i < 48; ++i) SetBodyWord(b, i, -1);
-  SetBodyWord(b, 22, n.card >= 0 ? 1 : 0);  // +88: the 落贡 card count
-  SetBodyWord(b, 31, n.receiver);   // +124: its receiver
-  SetBodyWord(b, 45, n.card);       // +180: the card
-  return b;
-}
-
-Bytes Encode(const ReturnTributeNotice& n) {
-  Bytes b = Words(23);
-  SetBodyWord(b, 0, n.chair);
-  const size_t count = std::min<size_t>(n.cards.size(), 10);
-  for (size_t i = 0; i < count; ++i) SetBodyWord(b, 1 + i, n.cards[i]);
-  SetBodyWord(b, 11, int32_t(count));
-  SetBodyWord(b, 12, n.receiver);
-  SetBodyWord(b, 13, n.nextChair);  // +52: acts once the returns are over
-  SetBodyWord(b, 16, n.kind);       // +64
-  SetBodyWord(b, 17, 0);            // +68: no further return
-  SetBodyWord(b, 22, 1);            // +88: no return remains
-  return b;
+ReturnTributeNotice FallReturnNotice(int32_t chair, int32_t receiver,
+                                     const std::vector<int32_t>& cards, int32_t nextChair) {
+  ReturnTributeNotice n{};
+  n.chair = chair;
+  const size_t count = std::min<size_t>(cards.size(), kReturnCards);
+  for (size_t i = 0; i < count; ++i) n.cards[i] = cards[i];
+  n.count = int32_t(count);
+  n.receiver = receiver;
+  n.nextChair = nextChair;  // acts once the returns are over
+  n.kind = kReturnFall;
+  n.nextKind = 0;     // no further return
+  n.returnsOver = 1;
+  return n;
 }
 
 }  // namespace game_server

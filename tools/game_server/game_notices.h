@@ -18,6 +18,7 @@
 #include "rules/card_rules_records.h"
 #include "rules/card_rules_table.h"
 #include "rules/table_record.h"
+#include "table/game/game_messages.h"
 
 namespace game_server {
 
@@ -42,20 +43,20 @@ constexpr uint32_t kNoticeLookOnAsk = 229550;
 constexpr uint32_t kNoticeLookOnAnswer = 229570;
 constexpr uint32_t kNoticeShowCards = 229580;
 
-// Game message ids.
+// Game message ids: the framework's, and this game's from the client's header.
 constexpr uint32_t kMsgPlayerBack = 19840324;
 constexpr uint32_t kMsgPresent = 19840325;
 constexpr uint32_t kMsgClockStop = 19840327;
 constexpr uint32_t kMsgAutoPlayOn = 19840329;
 constexpr uint32_t kMsgAutoPlayOff = 19840330;
-constexpr uint32_t kMsgBuyThreeDone = 19840341;
-constexpr uint32_t kMsgTribute = 19840342;
-constexpr uint32_t kMsgReturnTribute = 19840343;
-constexpr uint32_t kMsgDeclare = 19840344;
-constexpr uint32_t kMsgRevolution = 19840345;
-constexpr uint32_t kMsgClaimLead = 19840346;
-constexpr uint32_t kMsgBurn = 19840347;
-constexpr uint32_t kMsgBurnAsk = 19840348;
+constexpr uint32_t kMsgBuyThreeDone = kGameMessageBuyThreeDone;
+constexpr uint32_t kMsgTribute = kGameMessageTribute;
+constexpr uint32_t kMsgReturnTribute = kGameMessageReturnTribute;
+constexpr uint32_t kMsgDeclare = kGameMessageDeclare;
+constexpr uint32_t kMsgRevolution = kGameMessageRevolution;
+constexpr uint32_t kMsgClaimLead = kGameMessageClaimLead;
+constexpr uint32_t kMsgBurn = kGameMessageBurn;
+constexpr uint32_t kMsgBurnAsk = kGameMessageBurnAsk;
 
 // The card table's phase flags (start-block word 15).
 constexpr int32_t kPhaseRunning = 0x1;
@@ -67,9 +68,16 @@ constexpr int32_t kPhaseTribute = 0x200000;
 constexpr int32_t kPhaseReturn = 0x400000;
 constexpr int32_t kPhaseBurn = 0x800000;
 
-// Tribute kinds: what is paid (in a tribute notice) and what is returned.
-constexpr int32_t kTributeFall = 5;  // 落贡
-constexpr int32_t kReturnFall = 9;
+// The game messages' records and kinds are the client's own.
+using ::BurnAskNotice;
+using ::BurnNotice;
+using ::ClaimLeadNotice;
+using ::DeclareNotice;
+using ::kReturnFall;
+using ::kTributeFall;
+using ::ReturnTributeNotice;
+using ::RevolutionNotice;
+using ::TributeNotice;
 
 constexpr size_t kStartBlockBytes = sizeof(TableStartBlock);  // 356
 constexpr size_t kTableRecordBytes = sizeof(TableRecord);     // 9832
@@ -123,44 +131,21 @@ Bytes EncodeReady(int chair);
 // 229500: a game message with its 20-byte header.
 Bytes EncodeGameMessage(int32_t roomId, int32_t userId, uint32_t messageId, const Bytes& body);
 
-// Game message bodies (little-endian words at the offsets the card table
-// reads).
-struct DeclareNotice {
-  int32_t chair = 0, choice = 0, phaseOver = 0, nextStep = 0, nextChair = -1;
-};
-struct RevolutionNotice {
-  int32_t chair = 0, choice = 0, nextChair = -1, stepA = 0, stepB = 0, takesEffect = 0,
-          leader = -1;
-};
-struct ClaimLeadNotice {
-  int32_t chair = 0, choice = 0, phaseOver = 0, nextChair = -1, leader = -1;
-};
-struct BurnNotice {
-  int32_t chair = 0, burned = 0, clearTable = 0, undecided = 0, lifted = 0, nextChair = -1;
-  std::array<int32_t, 6> stillToAnswer{};
-};
-struct BurnAskNotice {
-  std::array<int32_t, 6> mayBurn{};
-  int32_t playChair = -1;
-};
-// One 落贡 payment: `card` from `giver` to `receiver`, who then returns
-// `returnCount` cards.
-struct TributeNotice {
-  int32_t giver = 0, receiver = 0, card = -1, returnCount = 1;
-};
-struct ReturnTributeNotice {
-  int32_t chair = 0, receiver = 0, kind = kReturnFall;
-  std::vector<int32_t> cards;  // at most 10
-  int32_t nextChair = -1;      // the chair that acts once the return is over
-};
+// A game message record as its body.
+template <class Record>
+Bytes Encode(const Record& record) {
+  const auto bytes = GameBodyBytes(record);
+  return Bytes(bytes.begin(), bytes.end());
+}
 
-Bytes Encode(const DeclareNotice& n);      // 20 bytes
-Bytes Encode(const RevolutionNotice& n);   // 28
-Bytes Encode(const ClaimLeadNotice& n);    // 24
-Bytes Encode(const BurnNotice& n);         // 56
-Bytes Encode(const BurnAskNotice& n);      // 28
-Bytes Encode(const TributeNotice& n);      // 192
-Bytes Encode(const ReturnTributeNotice& n);  // 92
+// One 落贡 payment: `card` from `giver` to `receiver`, who then returns
+// `returnCount` cards to the giver.
+TributeNotice FallTributeNotice(int32_t giver, int32_t receiver, int32_t card,
+                                int32_t returnCount);
+// The return of a 落贡: `cards` (at most 10 are kept) from `chair` to
+// `receiver`; `nextChair` acts once the returns are over.
+ReturnTributeNotice FallReturnNotice(int32_t chair, int32_t receiver,
+                                     const std::vector<int32_t>& cards, int32_t nextChair);
 
 // Little-endian word access on a body.
 int32_t BodyWord(const Bytes& body, size_t index);

@@ -184,7 +184,7 @@ void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
   if (r.statusBits & kStatusAnswer) {
     pendingPlay_ = play;
     answered_.fill(false);
-    BurnAskNotice ask;
+    BurnAskNotice ask{};
     for (int c = 0; c < kChairs; ++c) {
       ask.mayBurn[size_t(c)] = r.GetStateArea()->answerMark[c] ? 1 : 0;
       words_.burnChoice[size_t(c)] = ask.mayBurn[size_t(c)];
@@ -347,27 +347,34 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
       if (!needs(12)) return why = "bad tribute body", kBadRequest;
       return PayTribute(chair, why, reply);
     case kMsgReturnTribute: {
-      if (!needs(92)) return why = "bad return body", kBadRequest;
-      const int32_t n = Word(body, 11);
-      if (n < 1 || n > 10) return why = "bad return count", kBadRequest;
-      if (Word(body, 12) != tributeGiver_) return why = "return to the wrong chair", kRefused;
-      std::vector<int> cards;
-      for (int i = 0; i < n; ++i) cards.push_back(Word(body, 1 + size_t(i)));
+      ReturnTributeRequest request;
+      if (!needs(sizeof request) || !ReadGameBody(body, uint32_t(length), request))
+        return why = "bad return body", kBadRequest;
+      if (request.count < 1 || request.count > kReturnCards)
+        return why = "bad return count", kBadRequest;
+      if (request.receiver != tributeGiver_) return why = "return to the wrong chair", kRefused;
+      const std::vector<int> cards(request.cards, request.cards + request.count);
       return ReturnTribute(chair, cards, why, reply);
     }
     case kMsgDeclare:
     case kMsgRevolution:
-    case kMsgClaimLead:
-    case kMsgBurn: {
-      const size_t bytes = messageId == kMsgBurn ? 12 : 8;
-      if (!needs(bytes)) return why = "bad answer body", kBadRequest;
-      const int32_t choice = Word(body, 1);
+    case kMsgClaimLead: {
+      ChoiceRequest request;
+      if (!needs(sizeof request) || !ReadGameBody(body, uint32_t(length), request))
+        return why = "bad answer body", kBadRequest;
+      const int32_t choice = request.choice;
       if (choice != 0 && choice != 1) return why = "bad choice", kBadRequest;
       if (messageId == kMsgDeclare) return Declare(chair, choice, why);
       if (messageId == kMsgRevolution) return Revolt(chair, choice, why);
-      if (messageId == kMsgClaimLead) return ClaimLead(chair, choice, why);
-      if (Word(body, 2) != pendingPlay_.chair) return why = "not the play at stake", kRefused;
-      return Burn(chair, choice, why);
+      return ClaimLead(chair, choice, why);
+    }
+    case kMsgBurn: {
+      BurnRequest request;
+      if (!needs(sizeof request) || !ReadGameBody(body, uint32_t(length), request))
+        return why = "bad answer body", kBadRequest;
+      if (request.choice != 0 && request.choice != 1) return why = "bad choice", kBadRequest;
+      if (request.playChair != pendingPlay_.chair) return why = "not the play at stake", kRefused;
+      return Burn(chair, request.choice, why);
     }
     default:
       return why = "unknown game message", kBadRequest;
@@ -387,8 +394,8 @@ uint32_t CServerTable::PayTribute(int chair, std::string& why, Bytes* reply) {
   }
   if (card < 0 || r.MoveCard(card, chair, tributeReceiver_) != 1)
     return why = "nothing to pay", kRefused;
-  TributeNotice n{chair, tributeReceiver_, card, 1};
-  const Bytes message = GameMessage(chair, kMsgTribute, Encode(n));
+  const Bytes message =
+      GameMessage(chair, kMsgTribute, Encode(FallTributeNotice(chair, tributeReceiver_, card, 1)));
   SetPhase(Phase::kReturn, kPhaseReturn, tributeReceiver_);
   words_.returnKind = kReturnFall;
   words_.returnRecord.fill(0);
@@ -412,12 +419,9 @@ uint32_t CServerTable::ReturnTribute(int chair, const std::vector<int>& cards, s
     return why = "card not held", kRefused;
   if (r.IsWildCard(card)) return why = "twos and jokers are not returned", kRefused;
   r.MoveCard(card, chair, tributeGiver_);
-  ReturnTributeNotice n;
-  n.chair = chair;
-  n.receiver = tributeGiver_;
-  n.cards = cards;
-  n.nextChair = leader_;
-  const Bytes message = GameMessage(chair, kMsgReturnTribute, Encode(n));
+  const Bytes message = GameMessage(
+      chair, kMsgReturnTribute,
+      Encode(FallReturnNotice(chair, tributeGiver_, {cards.begin(), cards.end()}, leader_)));
   words_.returnRecord.fill(0);
   BeginDeclare();
   if (reply) *reply = message;
@@ -455,7 +459,9 @@ uint32_t CServerTable::Declare(int chair, int choice, std::string& why) {
 uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
   if (phase_ != Phase::kRevolution || chair != words_.actingChair)
     return why = "not asked the 革命 question", kRefused;
-  RevolutionNotice n;
+  RevolutionNotice n{};
+  n.nextChair = -1;
+  n.leader = -1;
   n.chair = chair;
   n.choice = choice;
   if (choice) {
@@ -469,7 +475,7 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
     return kDone;
   }
   if (asked_ >= kChairs) {
-    n.stepB = 1;
+    n.playBegins = 1;
     n.leader = leader_;
     Send(kMsgRevolution, Encode(n));
     BeginPlay(leader_);
@@ -477,7 +483,7 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
   }
   ++asked_;
   n.nextChair = rules_->GetPrevChair(chair);
-  n.stepA = 1;
+  n.askNext = 1;
   words_.actingChair = n.nextChair;
   Send(kMsgRevolution, Encode(n));
   return kDone;
@@ -486,7 +492,7 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
 uint32_t CServerTable::ClaimLead(int chair, int choice, std::string& why) {
   if (phase_ != Phase::kClaimLead || chair != words_.actingChair)
     return why = "not asked the 要头 question", kRefused;
-  ClaimLeadNotice n{chair, choice, 1, -1, chair};
+  ClaimLeadNotice n{chair, choice, 1, 0, -1, chair};
   if (choice) {
     Send(kMsgClaimLead, Encode(n));
     BeginPlay(chair);
@@ -512,7 +518,8 @@ uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
     return why = "no burn offer", kRefused;
   CCardRulesTable& r = *rules_;
   answered_[size_t(chair)] = true;
-  BurnNotice n;
+  BurnNotice n{};
+  n.nextChair = -1;
   n.chair = chair;
   if (!choice) {
     bool waiting = false;
@@ -525,7 +532,7 @@ uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
       Send(kMsgBurn, Encode(n));
       return kDone;
     }
-    n.stillToAnswer.fill(0);
+    std::fill(std::begin(n.stillToAnswer), std::end(n.stillToAnswer), 0);
   }
   std::memset(r.GetStateArea()->answerMark, 0, sizeof r.GetStateArea()->answerMark);
   words_.burnChoice.fill(0);

@@ -172,8 +172,7 @@ TEST_F(Encoders, PlayPassAndGameOverBodies) {
 }
 
 TEST(GameMessageBodies, SitAtTheOffsetsTheTableReads) {
-  gs::TributeNotice t{5, 2, 201, 1};
-  gs::Bytes b = gs::Encode(t);
+  gs::Bytes b = gs::Encode(gs::FallTributeNotice(5, 2, 201, 1));
   ASSERT_EQ(b.size(), 192u);
   EXPECT_EQ(gs::BodyWord(b, 0), 5);
   EXPECT_EQ(gs::BodyWord(b, 1), 2);
@@ -188,12 +187,7 @@ TEST(GameMessageBodies, SitAtTheOffsetsTheTableReads) {
   EXPECT_EQ(gs::BodyWord(b, 45), 201);  // +180
   EXPECT_EQ(gs::BodyWord(b, 46), -1);
 
-  gs::ReturnTributeNotice r;
-  r.chair = 2;
-  r.receiver = 5;
-  r.cards = {17};
-  r.nextChair = 2;
-  b = gs::Encode(r);
+  b = gs::Encode(gs::FallReturnNotice(2, 5, {17}, 2));
   ASSERT_EQ(b.size(), 92u);
   EXPECT_EQ(gs::BodyWord(b, 1), 17);
   EXPECT_EQ(gs::BodyWord(b, 11), 1);
@@ -203,18 +197,18 @@ TEST(GameMessageBodies, SitAtTheOffsetsTheTableReads) {
 
   EXPECT_EQ(gs::Encode(gs::DeclareNotice{}).size(), 20u);
   EXPECT_EQ(gs::Encode(gs::RevolutionNotice{}).size(), 28u);
-  gs::ClaimLeadNotice c{1, 1, 1, -1, 4};
+  gs::ClaimLeadNotice c{1, 1, 1, 0, -1, 4};
   b = gs::Encode(c);
   ASSERT_EQ(b.size(), 24u);
   EXPECT_EQ(gs::BodyWord(b, 5), 4);
-  gs::BurnNotice burn;
+  gs::BurnNotice burn{};
   burn.nextChair = 3;
   burn.stillToAnswer[4] = 1;
   b = gs::Encode(burn);
   ASSERT_EQ(b.size(), 56u);
   EXPECT_EQ(gs::BodyWord(b, 7), 3);
   EXPECT_EQ(gs::BodyWord(b, 12), 1);
-  gs::BurnAskNotice ask;
+  gs::BurnAskNotice ask{};
   ask.playChair = 2;
   EXPECT_EQ(gs::BodyWord(gs::Encode(ask), 6), 2);
 

@@ -1,0 +1,120 @@
+// The settings board: its boxes show the stored settings (the sound box
+// checked while "SoundEffect" is 0), a label click flips its box, Cancel
+// puts the boxes back, OK stores them with the three fixed settings and
+// writes the ini.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
+#include "engine/widgets/button_control.h"
+#include "engine/widgets/check_box_control.h"
+#include "platform/profile.h"
+#include "table/game/game_set_board.h"
+#include "table/game/game_view.h"
+#include "tests/support/table_fixture.h"
+
+namespace {
+
+struct SetBoardTest : ::testing::Test {
+  test::TableFixture t{1280, 900};
+  CGameView* view = nullptr;
+  CGameSetBoard* board = nullptr;
+
+  void Make() {
+    t.app().SeatTable(0);
+    view = t.MakeView<CGameView>();
+    board = view->SettingsBoard;
+    ASSERT_NE(board, nullptr);
+    view->ToggleSettingsBoard();
+    t.scene().Frames(1);
+  }
+  struct Boxes {
+    int music, sound, knock, look;
+    bool operator==(const Boxes&) const = default;
+  };
+  Boxes Shown() {
+    return {board->MusicBox->GetCheck(), board->SoundEffectBox->GetCheck(),
+            board->PassKnockBox->GetCheck(), board->LookRequestBox->GetCheck()};
+  }
+  void Press(uint32_t id) {
+    EngineEvent e{board->GetId(), id, 0, 0};
+    board->OnEvent(&e);
+  }
+};
+
+TEST_F(SetBoardTest, DefaultSettingsShowTheSoundBoxChecked) {
+  t.app().settings = {};
+  Make();
+  EXPECT_EQ(Shown(), (Boxes{0, 1, 0, 0}));
+  EXPECT_TRUE(board->IsVisible());
+  EXPECT_EQ(board->GetZ(), 80000.0);
+}
+
+TEST_F(SetBoardTest, ALabelClickFlipsItsBox) {
+  Make();
+  const Boxes before = Shown();
+  for (int row = 0; row < 4; ++row) {
+    CCanvasObject* label = board->Labels[row];
+    ASSERT_NE(label, nullptr);
+    // Right of the box, on the label's text.
+    const int x = int(label->GetRight()) - 20, y = int(label->GetY());
+    t.scene().MouseMove(x, y);
+    t.scene().Click(x, y);
+  }
+  const Boxes after = Shown();
+  EXPECT_EQ(after.music, !before.music);
+  EXPECT_EQ(after.sound, !before.sound);
+  EXPECT_EQ(after.knock, !before.knock);
+  EXPECT_EQ(after.look, !before.look);
+  // The look-request row answers every id of its range.
+  for (uint32_t id = 80000107; id <= 80000110; ++id) Press(id);
+  EXPECT_EQ(Shown().look, after.look);  // four flips
+  Press(80000109);
+  EXPECT_EQ(Shown().look, before.look);
+}
+
+TEST_F(SetBoardTest, CancelRestoresTheBoxesAndChangesNoSetting) {
+  t.app().settings.Music = 1;
+  t.app().settings.SoundEffect = 1;
+  t.app().settings.RejectKanPaiAsk = 1;
+  const auto stored = t.app().settings;
+  Make();
+  EXPECT_EQ(Shown(), (Boxes{1, 0, 0, 1}));
+  for (uint32_t id : {80000104u, 80000105u, 80000106u, 80000106u, 80000106u, 80000108u})
+    Press(id);
+  EXPECT_NE(Shown(), (Boxes{1, 0, 0, 1}));
+  Press(kSetBoardCancel);
+  EXPECT_EQ(Shown(), (Boxes{1, 0, 0, 1}));
+  EXPECT_FALSE(board->IsVisible());
+  EXPECT_EQ(t.app().settings.Music, stored.Music);
+  EXPECT_EQ(t.app().settings.SoundEffect, stored.SoundEffect);
+  EXPECT_EQ(t.app().settings.RejectKanPaiAsk, stored.RejectKanPaiAsk);
+}
+
+TEST_F(SetBoardTest, OkStoresTheBoxesAndWritesTheIni) {
+  t.app().settings.LikeReMaind = 1;
+  t.app().settings.UnLikeTip = 1;
+  t.app().settings.ShowRestCard = 0;
+  Make();
+  Press(kSetBoardSoundEffect);  // sound off: stored as 1
+  Press(kSetBoardPassKnock);
+  Press(kSetBoardOk);
+  const auto& s = t.app().settings;
+  EXPECT_EQ(s.SoundEffect, 1);
+  EXPECT_EQ(s.RejectPassSound, 1);
+  EXPECT_EQ(s.Music, 0);
+  EXPECT_EQ(s.RejectKanPaiAsk, 0);
+  EXPECT_EQ(s.ShowRestCard, 1);
+  EXPECT_EQ(s.LikeReMaind, 0);
+  EXPECT_EQ(s.UnLikeTip, 0);
+  EXPECT_FALSE(board->IsVisible());
+  const std::string ini = t.app().GetIniPath();
+  EXPECT_EQ(plat::profile_int("GAMESET", "SoundEffect", -1, ini), 1);
+  EXPECT_EQ(plat::profile_int("GAMESET", "RejectPassSound", -1, ini), 1);
+  EXPECT_EQ(plat::profile_int("GAMESET", "ShowRestCard", -1, ini), 1);
+  EXPECT_EQ(plat::profile_int("GAMESET", "LikeReMaind", -1, ini), 0);
+}
+
+}  // namespace
