@@ -156,7 +156,8 @@ const std::vector<uint8_t>& TableSoundPack() {
 
 const std::vector<std::string>& TableSounds() {
   static const std::vector<std::string> sounds = {"SndTouchButton", "SndHitButton",
-                                                  "Snd_HitCard", "snd_sort", "snd_ArrageTable"};
+                                                  "Snd_HitCard", "snd_sort", "snd_ArrageTable",
+                                                  "Snd_kanpai"};
   return sounds;
 }
 
