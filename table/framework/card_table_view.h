@@ -33,6 +33,9 @@ class CNumberControl;
 class CPlayerBoard;
 struct MouseState;
 struct UserRecord;
+namespace cardtable {
+struct TableCard;
+}
 
 // ---- the control events the view answers -----------------------------------------
 inline constexpr uint32_t kViewEventArrangeTable = 80000002;
@@ -265,72 +268,69 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual void PlayThrowSound(uint32_t /*type*/, int32_t /*count*/) {}
   virtual void ShowPassMark(int32_t /*chair*/, uint32_t /*type*/) {}
   // The hands: order, layout and selection.
-  virtual void RelayoutHand(int32_t /*chair*/) {}
+  virtual void RelayoutHand(int32_t chair);
   virtual void ShowRemainingCount(int32_t /*chair*/, int32_t /*count*/) {}
-  virtual void SortChairCards(int32_t /*chair*/) {}
-  virtual void SortHand(int32_t /*mode*/) {}
-  virtual void OnDragSelection() {}
-  virtual void ClearRaisedCards() {}
-  virtual void SelectLeadCards() {}
-  virtual int32_t RaiseLowestGroupOfSize(int32_t /*n*/) { return 0; }
-  virtual int32_t RaiseRank(int32_t /*rank*/) { return 0; }
+  virtual void SortChairCards(int32_t chair);
+  virtual void SortHand(int32_t mode);
+  virtual void OnDragSelection();
+  virtual void ClearRaisedCards();
+  virtual void SelectLeadCards();
+  virtual int32_t RaiseLowestGroupOfSize(int32_t n);
+  virtual int32_t RaiseRank(int32_t rank);
   virtual void StartTurnClock() {}
   virtual void StopTurnClock() {}
   virtual void ShowSortButtons(int32_t /*show*/) {}
   virtual void ShowPlayButtons() {}
-  virtual void HidePlayButtons() {}
+  virtual void HidePlayButtons();
   virtual void AutoPlayMove() {}
   virtual void ShowGameInfo() {}
   virtual void ShowMatchInfo() {}
   virtual void AutoPlayPace() {}
-  virtual void RaiseCards(const int32_t* /*codes*/, int32_t /*count*/) {}
-  virtual void RaiseCardsOfGroupSize(int32_t /*n*/) {}
-  virtual int32_t SelectPlayOfTypes(const int32_t* /*cards*/, int32_t /*count*/,
-                                    uint32_t /*type_mask*/, int32_t /*raise*/) {
-    return 0;
-  }
-  virtual int32_t SelectOwnPlayOfTypes(uint32_t /*type_mask*/, int32_t /*raise*/) { return 0; }
+  virtual void RaiseCards(const int32_t* codes, int32_t count);
+  virtual void RaiseCardsOfGroupSize(int32_t n);
+  virtual int32_t SelectPlayOfTypes(const int32_t* cards, int32_t count, uint32_t type_mask,
+                                    int32_t raise);
+  virtual int32_t SelectOwnPlayOfTypes(uint32_t type_mask, int32_t raise);
   // The chair's played cards off the table (-1: every chair's).
   virtual void ClearTableCards(int32_t /*chair*/) {}
   virtual void SearchHint() {}
-  virtual void UpdateThrowButton() {}
+  virtual void UpdateThrowButton();
   virtual void ShowPassHint() {}
-  virtual int32_t FindBeatingPlay(const int32_t* /*hand*/, int32_t /*hand_count*/,
-                                  int32_t* /*out*/, int32_t /*out_capacity*/,
-                                  const CardCombination* /*reference*/,
-                                  CardCombination* /*found*/, uint32_t /*type_mask*/,
-                                  int32_t /*allow_wild*/) {
-    return 0;
-  }
-  virtual int32_t FindBeatingPlayLongestFirst(const int32_t* /*hand*/, int32_t /*hand_count*/,
-                                              int32_t* /*out*/, int32_t /*out_capacity*/,
-                                              const CardCombination* /*reference*/,
-                                              CardCombination* /*found*/,
-                                              uint32_t /*type_mask*/, int32_t /*allow_wild*/) {
-    return 0;
-  }
+  // The weakest play of the mask's types in the hand that beats `reference`
+  // (null or type 0: nothing to beat), runs shortest and bombs smallest
+  // first, or the reverse; 1 with the play in `found` and its codes in `out`.
+  virtual int32_t FindBeatingPlay(const int32_t* hand, int32_t hand_count, int32_t* out,
+                                  int32_t out_capacity, const CardCombination* reference,
+                                  CardCombination* found, uint32_t type_mask,
+                                  int32_t allow_wild);
+  virtual int32_t FindBeatingPlayLongestFirst(const int32_t* hand, int32_t hand_count,
+                                              int32_t* out, int32_t out_capacity,
+                                              const CardCombination* reference,
+                                              CardCombination* found, uint32_t type_mask,
+                                              int32_t allow_wild);
   // Known codes on a chair's in-hand cards, in order, when their number is
   // the chair's card count; otherwise nothing changes.
   virtual void SetChairCards(int32_t chair, const int32_t* cards, int32_t count);
-  virtual uint32_t CheckSelectedPlay(const int32_t* /*cards*/, int32_t /*count*/) {
-    return 10100;
-  }
+  // Reads the cards as a play and sends it (request 221080), beating the
+  // table or not: the server judges.  10100 when they are no play.
+  virtual uint32_t CheckSelectedPlay(const int32_t* cards, int32_t count);
   // Request 221070 with (a, b).
   virtual void OnBidButton(int32_t a, int32_t b);
   // Card lookups: null for none.
   virtual CCardHandCtrl* FindCardByCode(int32_t code);
   virtual CCardHandCtrl* FindHandCard(int32_t chair, int32_t code);
   virtual CCardHandCtrl* FindCardAtRowIndex(int32_t chair, int32_t index);
-  virtual int32_t IsLookOnCardsShown() { return 0; }
+  virtual int32_t IsLookOnCardsShown();
   // Cards in `state` owned by `chair` (any owner for -1).
   virtual int32_t CountCards(int32_t chair, int32_t state);
   // The chair two before the own one.
   virtual int32_t IsPartnerChair(int32_t chair);
-  virtual int32_t GetRaisedCards(int32_t* /*out*/) { return 0; }
-  virtual int32_t GetOwnCardsInGroupsOf(int32_t* /*out*/, int32_t /*group_size*/) { return 0; }
-  virtual int32_t GetOwnHand(int32_t* /*out*/) { return 0; }
-  virtual int32_t GetOwnRankCounts(int32_t* /*counts*/, int32_t /*n*/) { return 0; }
-  virtual int32_t CountDistinctRanks(const int32_t* /*cards*/, int32_t /*count*/) { return 0; }
+  // Card lists of 64 codes, -1 after the valid ones, largest row index first.
+  virtual int32_t GetRaisedCards(int32_t* out);
+  virtual int32_t GetOwnCardsInGroupsOf(int32_t* out, int32_t group_size);
+  virtual int32_t GetOwnHand(int32_t* out);
+  virtual int32_t GetOwnRankCounts(int32_t* counts, int32_t n);
+  virtual int32_t CountDistinctRanks(const int32_t* cards, int32_t count);
   // The valid codes (before any -1) by order value x 1000 + code, largest
   // first; answers their number.
   virtual int32_t SortCardsByOrder(int32_t* cards, int32_t count);
@@ -351,8 +351,8 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   // the chairs it passes over, the chair's entry, the boards' turn marks.
   virtual void SetTurn(int32_t chair, int32_t seconds);
   // The own selection completed after a drag; the throw prompt.
-  virtual int32_t CompleteSelection() { return 0; }
-  virtual void PlayThrowPrompt() {}
+  virtual int32_t CompleteSelection();
+  virtual void PlayThrowPrompt();
   // Called before a finished recording is saved; nothing here.
   virtual void BeforeReplaySave() {}
 
@@ -491,4 +491,13 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   // The system line after a saved recording, naming its folder.
   void ShowReplaySavedLine(const std::string& path);
   bool GameRunning();
+  // The application's main rank (0 without one).
+  int32_t MainRank();
+  // The table play of the game state area; false on a free table.
+  bool GetTablePlay(CardCombination* play);
+  // The cards as records (216 of them) and the changes back to the cards.
+  void ReadCards(cardtable::TableCard* out);
+  void WriteCards(const cardtable::TableCard* cards, bool stamped);
+  // The play a drag over more than four cards settles on.
+  int32_t ChooseDragPlay(const int32_t* raised, int32_t count, CardCombination* play);
 };

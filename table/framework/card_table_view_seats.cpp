@@ -118,20 +118,6 @@ void CCardTableView::SetTurn(int32_t chair, int32_t seconds) {
 
 // ---- cards ----------------------------------------------------------------------------------
 
-int32_t CCardTableView::SortCardsByOrder(int32_t* cards, int32_t count) {
-  if (!cards || count <= 0) return 0;
-  int32_t valid = 0;
-  while (valid < count && cards[valid] >= 0 && cards[valid] < kViewCardCount) ++valid;
-  CCardGameApp* app = GetGameApp();
-  const int main_rank = app ? app->GetMainRank() : 0;
-  const auto key = [main_rank](int32_t code) {
-    return GetCardOrder(code, main_rank) * 1000 + code;
-  };
-  std::stable_sort(cards, cards + valid,
-                   [&key](int32_t a, int32_t b) { return key(a) > key(b); });
-  return valid;
-}
-
 int32_t CCardTableView::CountCards(int32_t chair, int32_t state) {
   int32_t n = 0;
   for (CCardHandCtrl* card : Cards)

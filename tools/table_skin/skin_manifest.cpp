@@ -228,7 +228,8 @@ constexpr SkinRow kPictures[] = {
     {"digiti_Clock", K::glyphs, 16, 24, 0, kGold, 0, "0123456789", C},
     {"digit_Pen", K::glyphs, 14, 20, 0, kGold, 0, "0123456789+-", C},
     {"digit_Pen2", K::glyphs, 14, 20, 0, kWhite, 0, "0123456789", C},
-    {"过牌提示", K::text, 180, 24, 1, kGold, 0, "没有牌大过上家", C},
+    // Played once and hidden: its frames (100 ms each) are how long it shows.
+    {"过牌提示", K::text, 180, 24, 15, kGold, 0, "没有牌大过上家", C},
     {"waitsolo", K::animation, 220, 60, 8, kWhite, kGold, "等待其他玩家", C},
     // The pass hint of the wide layout.
     {"放大版_没有牌能大过上家", K::text, 240, 32, 1, kGold, 0, "没有牌大过上家", C},
