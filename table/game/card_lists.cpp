@@ -1,6 +1,7 @@
 #include "table/game/card_lists.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gbk.h"
 #include "rules/card_codes.h"
@@ -127,6 +128,23 @@ std::vector<int32_t> ClickCompletion(const std::vector<int32_t>& positions, int3
     if (at != clicked && at >= first && at <= last && int32_t(more.size()) < count - 1)
       more.push_back(at);
   return more;
+}
+
+bool ReadLookAtCards(const uint8_t* body, uint32_t length, LookAtCards& out) {
+  constexpr uint32_t kHeadBytes = 12;
+  if (!body || length < kHeadBytes) return false;
+  auto word = [body](uint32_t offset) {
+    int32_t w = 0;
+    std::memcpy(&w, body + offset, sizeof w);
+    return w;
+  };
+  const int32_t chair = word(4);
+  if (chair < 0 || chair > 5) return false;
+  const int32_t received = int32_t((length - kHeadBytes) / 4);
+  out.chair = chair;
+  out.count = std::max(0, std::min({word(8), kLookAtMaxCards, received}));
+  for (int32_t i = 0; i < out.count; ++i) out.cards[i] = word(kHeadBytes + 4 * uint32_t(i));
+  return true;
 }
 
 std::string ChatBubbleText(std::string_view line) {

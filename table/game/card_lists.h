@@ -68,6 +68,18 @@ BurnPick AfterBurnChoice(const int32_t* hand, bool room_flag16);
 std::vector<int32_t> ClickCompletion(const std::vector<int32_t>& positions, int32_t clicked,
                                      int32_t count);
 
+// The record of a player's cards shown to this onlooker: a word, the chair,
+// the count, the codes.  The count comes from the server and is held to 64
+// and to the codes that came; a record shorter than its head or naming a
+// chair outside 0..5 is refused (false).
+inline constexpr int32_t kLookAtMaxCards = 64;
+struct LookAtCards {
+  int32_t chair = -1;
+  int32_t count = 0;
+  int32_t cards[kLookAtMaxCards] = {};
+};
+bool ReadLookAtCards(const uint8_t* body, uint32_t length, LookAtCards& out);
+
 // The words of a player's chat line for the bubble by the board: what
 // follows the first ">" without its last two bytes (the line's "\r\n"),
 // never half a character, at most 127 bytes.  Empty when there is no ">" or

@@ -4,11 +4,11 @@
 // a player's chat by the board, the auto-play pace and the per-chair hand
 // counts.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/engine_log.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "panels/system_bar_lines.h"
@@ -34,17 +34,7 @@ constexpr const char* kBackMedium = "牌背面71x96";
 constexpr const char* kBackLarge = "牌背面98x132";
 constexpr const char* kPassHintPicture = "过牌提示";
 constexpr const char* kPassHintWidePicture = "放大版_没有牌能大过上家";
-// The record of cards shown to onlookers: a word, the chair, the count.
-constexpr uint32_t kLookAtHeadBytes = 12;
-constexpr int32_t kLookAtMaxCards = 64;
-
 bool Visible(CEngineObject* object) { return object && object->IsVisible(); }
-
-int32_t ReadWord(const uint8_t* bytes, uint32_t offset) {
-  int32_t word = 0;
-  std::memcpy(&word, bytes + offset, sizeof word);
-  return word;
-}
 
 }  // namespace
 
@@ -154,6 +144,7 @@ void CGameView::AutoSelectOnClick(CCardHandCtrl* clicked) {
   else
     clicked->RaiseStamped();
   if (raised > 0 || Visible(ReturnButton)) return;
+  GetGameRules();  // the game's card orders
   const int32_t value = GetCardRank(clicked->code);
   const int32_t* area = GetGameStateArea();
   if (!area) return;
@@ -258,17 +249,13 @@ void CGameView::ShowPassHint() {
 // ---- what others show ----------------------------------------------------------------
 
 void CGameView::ShowChairCardsToLookers(const uint8_t* body, uint32_t length) {
-  // The count comes from the server: it may promise neither more than 64
-  // cards nor more than the bytes that came.
-  if (!body || length < kLookAtHeadBytes) return;
-  const int32_t chair = ReadWord(body, 4);
-  if (chair < 0 || chair >= kGameChairCount) return;
-  const int32_t promised = ReadWord(body, 8);
-  const int32_t received = int32_t((length - kLookAtHeadBytes) / 4);
-  const int32_t n = std::max(0, std::min({promised, kLookAtMaxCards, received}));
-  int32_t cards[kLookAtMaxCards];
-  for (int32_t i = 0; i < n; ++i) cards[i] = ReadWord(body, kLookAtHeadBytes + 4 * i);
-  ShowChairCards(chair, cards, n);
+  card_lists::LookAtCards record;
+  if (!card_lists::ReadLookAtCards(body, length, record)) {
+    WriteGameLog("cards shown to onlookers refused: %u bytes", body ? length : 0u);
+    return;
+  }
+  const int32_t chair = record.chair;
+  ShowChairCards(chair, record.cards, record.count);
   LayoutHandOfChair(chair);
   ArrangeOwnHand(SortMode);
   CGameApp* app = GetApp();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,43 @@ TEST_F(CardListsTest, ClickCompletionFillsTheWindowAroundTheClick) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ClickCompletion(c.positions, c.clicked, c.count), c.more) << c.name;
+}
+
+TEST_F(CardListsTest, LookAtRecordIsHeldToWhatCame) {
+  auto record = [](std::vector<int32_t> words, int32_t trim = 0) {
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes.resize(bytes.size() - size_t(trim));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"three cards", record({0, 2, 3, 8, 21, 40}), true, 3},
+      {"a count beyond the codes", record({0, 2, 1000, 8, 21}), true, 2},
+      {"a half code at the end", record({0, 2, 3, 8, 21, 40}, 2), true, 2},
+      {"a negative count", record({0, 2, -4, 8}), true, 0},
+      {"chair 6", record({0, 6, 1, 8}), false, 0},
+      {"chair -1", record({0, -1, 1, 8}), false, 0},
+      {"shorter than the head", record({0, 2, 1}, 1), false, 0},
+  };
+  for (const Case& c : cases) {
+    LookAtCards out;
+    EXPECT_EQ(ReadLookAtCards(c.bytes.data(), uint32_t(c.bytes.size()), out), c.ok) << c.name;
+    EXPECT_EQ(out.count, c.count) << c.name;
+  }
+  std::vector<int32_t> big = {0, 5, 500};
+  big.resize(3 + 100, 7);
+  const std::vector<uint8_t> bytes = record(big);
+  LookAtCards out;
+  ASSERT_TRUE(ReadLookAtCards(bytes.data(), uint32_t(bytes.size()), out));
+  EXPECT_EQ(out.count, 64);
+  EXPECT_EQ(out.chair, 5);
+  EXPECT_EQ(out.cards[63], 7);
 }
 
 TEST_F(CardListsTest, ChatBubbleTextCutsSafely) {
