@@ -80,5 +80,7 @@ void CGameApp::FillDemoTable() {
     AddRoundScores(std::span<const int32_t>(values));
   }
   RefreshAdvertBar();
+  // The table shows its players as after the server's enter reply.
+  OnEnterReply210200(nullptr, 0);
   if (const plat::Hwnd main = GetMainWnd()) plat::post_message(main, kMsgInitDone, 0, 0);
 }

@@ -118,3 +118,31 @@ TEST_F(SetBoardTest, OkStoresTheBoxesAndWritesTheIni) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sound box decides whether the game's effects are heard: "SoundEffect"
+// set means silence.
+TEST_F(SetBoardTest, TheSoundBoxSwitchesTheEffects) {
+  t.app().settings = {};
+  Make();
+  auto heard = [&] {
+    t.TakeSounds();
+    view->PlaySound("Snd_HitCard", 1, nullptr);
+    t.scene().Frames(2);
+    const auto sounds = t.TakeSounds();
+    return std::find(sounds.begin(), sounds.end(), "Snd_HitCard") != sounds.end();
+  };
+  EXPECT_TRUE(heard());
+  Press(kSetBoardSoundEffect);
+  Press(kSetBoardOk);
+  EXPECT_EQ(t.app().settings.SoundEffect, 1);
+  EXPECT_FALSE(heard());
+  view->ToggleSettingsBoard();
+  Press(kSetBoardSoundEffect);
+  Press(kSetBoardOk);
+  EXPECT_EQ(t.app().settings.SoundEffect, 0);
+  EXPECT_TRUE(heard());
+}
+
+}  // namespace

@@ -540,4 +540,32 @@ TEST_F(DispatchTest, OtherIdsGoToTheFramework) {
   EXPECT_EQ(Messages()[0].id, 19840329);
 }
 
+// Every id of the range with empty parameters, for a player and for an
+// onlooker, once with the view's objects and once without them: nothing
+// breaks.
+TEST(DispatchSweep, EveryIdSurvivesEmptyParametersAndAbsentObjects) {
+  for (bool looker : {false, true}) {
+    test::TableFixture t{1024, 768};
+    t.app().SeatTable(1, looker);
+    DispatchView* view = t.MakeView<DispatchView>();
+    for (bool absent : {false, true}) {
+      if (absent) {
+        view->SettingsBoard = nullptr;
+        view->Clock = nullptr;
+        view->CountdownDigits = nullptr;
+        view->ReturnButton = nullptr;
+        view->YieldButton = nullptr;
+        view->AutoPlayButton = nullptr;
+        view->WaitDeclarePrompt = nullptr;
+      }
+      for (uint32_t id = 80000083; id <= 80000187; ++id) {
+        if (id == kViewEventClose) continue;  // closes the window, and the view with it
+        EngineEvent event{view->GetId(), id, 0, 0};
+        view->OnControlEvent(&event);
+      }
+      t.scene().RunFor(1100);
+    }
+  }
+}
+
 }  // namespace
