@@ -278,6 +278,9 @@ class CGameTableWnd : public CAppTableWindow {
   virtual void ShowMatchResult(const uint8_t* record, uint32_t length);
   // Hides the result dialog and the shade.
   virtual void HideMatchBoards();
+  // The boards and match objects over the game view placed again (the game
+  // view asks for it when it clears the table after a lost connection).
+  virtual void RelayoutBoards() { RecentreMatchObjects(); }
   // One tick now, then one a second for as many seconds as are left.
   virtual void StartCountdown();
   virtual void OnCountdownTick();

@@ -18,9 +18,11 @@
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
+#include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
 
 class CCardCounterBoard;
+class GameOverRecord;
 class CCardSprite;
 class CGameApp;
 class CGameSetBoard;
@@ -79,8 +81,6 @@ inline constexpr int32_t kPhaseBurn = 0x800000;
 // Requests and game messages the dispatch sends.
 inline constexpr uint32_t kRequestYield = 223000;
 inline constexpr size_t kYieldRequestBytes = 56;
-inline constexpr uint32_t kGameMessageReturnTribute = 19840343;
-inline constexpr uint32_t kGameMessageBurn = 19840347;
 inline constexpr size_t kReturnTributeRequestBytes = 92;
 inline constexpr size_t kBurnRequestBytes = 12;
 // A return request has ten card places.
@@ -100,6 +100,12 @@ inline constexpr int32_t kReturnBoardHeight = 40;
 // Waits of the tribute and return steps while a card is still on the table.
 inline constexpr int kTributeRepostMs = 1000;
 inline constexpr int kReturnRepostMs = 500;
+
+// The framework's clock-stop game message (empty body).
+inline constexpr uint32_t kGameMessageClockStop = 19840327;
+// Notifications of the bidding and their words.
+inline constexpr uint32_t kNoticeBid = 221165;
+inline constexpr uint32_t kNoticeBidEnd = 221168;
 
 inline constexpr const char* kCountdownExpiredText =
     "由于您长时间没有开始游戏，系统将您请出本桌";
@@ -302,7 +308,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The game's OnBidNotice / OnBidFinished (OnBid, OnBidEnd: 221165, 221168).
   void OnBidNotice(const uint8_t* body, uint32_t length) override;
   void OnBidFinished(const uint8_t* body, uint32_t length) override;
-  virtual void ShowBidWord(int32_t chair, int32_t score);
+  // A chair's bid word by its board, still or played once (`animate`), and
+  // its voice; nothing for a chair outside 0..5 or a bid outside 1..3.
+  virtual void ShowBidWord(int32_t chair, int32_t pass, int32_t score, int32_t animate);
   virtual void ShowFinishOrder();
   virtual void OnStandoff();
   virtual void ShowResultBoard();
@@ -312,27 +320,69 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual CCardCounterBoard* NewCardCounterBoard();
   virtual void LayoutCardCounter();
   virtual void RedrawCardCounter();
+  // The base-score board's canvas, null before its first showing.
+  CCanvasObject* BaseScoreBoard();
+  // The result board's canvas (the framework's ResultBoard), OK button
+  // (players only) and 串三户 badge.
+  CCanvasObject* ResultCanvas();
+  CButtonControl* ResultOkButton();
+  CImageObject* ResultBadge();
+  // A hidden number control that writes "digits + unit" on the base-score
+  // board (and the next base on the result board).
+  CNumberControl* NewBaseDigits(const char* digits, const char* unit, const char* unit_picture);
+  // A bid's chat line; a bid (not a pass) becomes the current bid score.
+  void WriteBidLine(int32_t chair, int32_t pass, int32_t score);
+  // The table state's game-over record.
+  GameOverRecord GameOver();
+  // "刷新排名" to the advert bar while the application has a ranking text.
+  void RefreshRanking();
+  // Every chair's remaining cards face up, and its hand laid out again.
+  void UncoverRemainingCards(const GameOverRecord& record);
+  // The window flashed (players), the clock stopped, turn and sort buttons hidden.
+  void StopTable();
+  void BuildResultBoard();
+  CButtonControl* NewResultButton(CCanvasObject* board, const char* picture, double x, double y);
+  void DrawNextBase(CCanvasObject* board, const GameOverRecord& record, bool silver);
 
   // ==== Game messages, declarations, burning =====================================
-  void OnGameMessage(const uint8_t* body, uint32_t length) override;
+  // A 229500 game message (header and body): the framework's ranges to its
+  // handlers, this game's to DispatchGameMessage, the rest dropped.
+  void OnGameMessage(const uint8_t* message, uint32_t length) override;
+  // 19840342-19840346 to their handlers; the other ids of the range do nothing.
   virtual void DispatchGameMessage(uint32_t id, const uint8_t* body, uint32_t length);
-  virtual void SendDeclare(int32_t choice);
-  virtual void SendRevolution(int32_t choice);
-  virtual void SendClaimLead(int32_t choice);
+  // The answers to the three questions, without reply: false for an
+  // onlooker and when the send failed (10100).
+  virtual bool SendDeclare(int32_t choice);
+  virtual bool SendRevolution(int32_t choice);
+  virtual bool SendClaimLead(int32_t choice);
   virtual void ShowDeclareBoard(int32_t show);
   virtual void ShowRevolutionBoard(int32_t show);
+  // Shows only for the acting chair.
   virtual void ShowClaimLeadBoard(int32_t show);
-  virtual void OpenPlay(int32_t chair);
+  // Play begins with `leader`: the turn for `seconds` (-1: the record's play
+  // time), the 【上班】 line, play opened.
+  virtual void OpenPlay(int32_t leader, int32_t seconds = -1);
+  // The notices (bodies lent for the call).  A body shorter than its record
+  // or naming a chair outside 0..5 where one is read is dropped with a log
+  // line, before anything changes.
   virtual void OnDeclare(const uint8_t* body, uint32_t length);
   virtual void OnRevolution(const uint8_t* body, uint32_t length);
   virtual void OnClaimLead(const uint8_t* body, uint32_t length);
   virtual void OnBurnAsk(const uint8_t* body, uint32_t length);
   virtual void OnBurn(const uint8_t* body, uint32_t length);
+  // 0 hides them (HideBurnButtons).
   virtual void ShowBurnButtons(int32_t show);
   virtual void HideBurnButtons();
-  // The game's ClearTableCards (ClearPlayMarks).
+  // The game's ClearTableCards (ClearPlayMarks): the framework's, then the
+  // pass and give-up marks of the chair's board (every board for -1).
   void ClearTableCards(int32_t chair) override;
   void ClearPlayMarks(int32_t chair) { ClearTableCards(chair); }
+  // The game board of a chair; null when it has none.
+  CGamePlayerBoard* GameBoardOfChair(int32_t chair);
+  // A line with one chair's display name in the name colour.
+  void ShowChairLine(const char* format, int32_t chair);
+  // Parks the turn clock off-screen.
+  void ParkClock();
 
   // ==== Buy-three, tribute, return of tribute ====================================
   virtual void SendBuyThree();
@@ -427,6 +477,14 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // ---- Play check, hints, own hand, turn buttons, auto-play: state ----
   // ---- Session, round start, dealing, plays, passes, restore: state ----
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
+  // BaseScoreObjects: the canvas, the normal and the enlarged digits.
+  static constexpr int kBaseBoard = 0;
+  static constexpr int kBaseDigits = 1;
+  static constexpr int kBaseWideDigits = 2;
+  // ResultObjects: the OK button (players only) and the 串三户 badge.
+  static constexpr int kResultOk = 0;
+  static constexpr int kResultBadge = 1;
+  CButtonControl* ResultCloseButton = nullptr;
   // ---- Game messages, declarations, burning: state ----
   // ---- Buy-three, tribute, return of tribute: state ----
 

@@ -2,6 +2,8 @@
 // buttons, the cards, the mouse catcher and the flow's own timed events,
 // each to its step; every other id to the framework.
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
@@ -367,13 +369,11 @@ void CGameView::OnYieldButton() {
   const int32_t* area = GetGameStateArea();
   PutWord(body, 4, area ? area[0] : -1);
   PutWord(body, 10, 1);
-  if (CGameChannel* channel = app->GetGameChannel()) {
+  // The pass request's record with word 10 set; the reply is not used.
+  static_assert(kYieldRequestBytes == kPassRecordBytes);
+  if (auto* client = dynamic_cast<CGameRequestClient*>(app->GetGameChannel())) {
     std::string err;
-    uint32_t length = kYieldRequestBytes, result = 0;
-    uint8_t* reply = nullptr;
-    channel->SendRequest(err, kRequestYield, length, body, result, reply, 1);
-    // The reply is not used.
-    delete[] reply;
+    client->Request223000(err, std::span<const uint8_t, kYieldRequestBytes>(body));
   }
 }
 

@@ -44,42 +44,6 @@ void CGameView::RestoreTableDisplay() {}
 void CGameView::SetTurn(int32_t, int32_t) {}
 
 // ==== Turn clock, bidding, end of game, result board, counter =====================
-void CGameView::OnClockTimeout() {}
-void CGameView::ShowGameInfo() {}
-void CGameView::PlaceCardCounter() {}
-void CGameView::ResetTable() {}
-void CGameView::ShowBidButtons(int32_t) {}
-void CGameView::OnBidNotice(const uint8_t*, uint32_t) {}
-void CGameView::OnBidFinished(const uint8_t*, uint32_t) {}
-void CGameView::ShowBidWord(int32_t, int32_t) {}
-void CGameView::ShowFinishOrder() {}
-void CGameView::OnStandoff() {}
-void CGameView::ShowResultBoard() {}
-void CGameView::OnCloseResultButton() { CCardTableView::OnCloseResultButton(); }
-CCardCounterBoard* CGameView::NewCardCounterBoard() { return nullptr; }
-void CGameView::LayoutCardCounter() {}
-void CGameView::RedrawCardCounter() {}
-
-// ==== Game messages, declarations, burning ========================================
-void CGameView::OnGameMessage(const uint8_t* body, uint32_t length) {
-  CCardTableView::OnGameMessage(body, length);
-}
-void CGameView::DispatchGameMessage(uint32_t, const uint8_t*, uint32_t) {}
-void CGameView::SendDeclare(int32_t) {}
-void CGameView::SendRevolution(int32_t) {}
-void CGameView::SendClaimLead(int32_t) {}
-void CGameView::ShowDeclareBoard(int32_t) {}
-void CGameView::ShowRevolutionBoard(int32_t) {}
-void CGameView::ShowClaimLeadBoard(int32_t) {}
-void CGameView::OpenPlay(int32_t) {}
-void CGameView::OnDeclare(const uint8_t*, uint32_t) {}
-void CGameView::OnRevolution(const uint8_t*, uint32_t) {}
-void CGameView::OnClaimLead(const uint8_t*, uint32_t) {}
-void CGameView::OnBurnAsk(const uint8_t*, uint32_t) {}
-void CGameView::OnBurn(const uint8_t*, uint32_t) {}
-void CGameView::ShowBurnButtons(int32_t) {}
-void CGameView::HideBurnButtons() {}
-void CGameView::ClearTableCards(int32_t) {}
 
 // ==== Buy-three, tribute, return of tribute =======================================
 void CGameView::SendBuyThree() {}

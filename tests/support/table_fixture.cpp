@@ -155,9 +155,9 @@ const std::vector<uint8_t>& TableSoundPack() {
 }  // namespace
 
 const std::vector<std::string>& TableSounds() {
-  static const std::vector<std::string> sounds = {"SndTouchButton", "SndHitButton",
-                                                  "Snd_HitCard", "snd_sort", "snd_ArrageTable",
-                                                  "Snd_kanpai"};
+  static const std::vector<std::string> sounds = {
+      "SndTouchButton", "SndHitButton", "Snd_HitCard", "snd_sort", "snd_ArrageTable",
+      "宣点",           "革命",         "要头",        "烧牌声",   "Snd_kanpai"};
   return sounds;
 }
 

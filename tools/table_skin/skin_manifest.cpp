@@ -291,7 +291,7 @@ constexpr SkinRow kPictures[] = {
     {"bit_cardmaster_player", K::board, 150, 166, 1, kNight, kGold, "", C},
     {"bit_cardmaster_small", K::card_faces, 20, 28, 54, 0, 0, "", C},
     {"btn_redcross", K::button, 16, 16, 0, kRed, kWhite, "×", C},
-    {"btn_popmenu", K::button, 48, 18, 0, kBlue, kWhite, "菜单", C},
+    {"btn_popmenu", K::button, 36, 18, 0, kBlue, kWhite, "菜单", C},
     {"基础银", K::text, 60, 20, 1, kGold, 0, "基础银", C},
     {"str_基础分", K::text, 60, 20, 1, kGold, 0, "基础分", C},
     {"放大版_文字_基础银", K::text, 72, 24, 1, kGold, 0, "基础银", C},
@@ -347,6 +347,9 @@ constexpr SkinSound kSounds[] = {
     {"F2", 392, 0.25, C},              {"F3", 494, 0.25, C},
     {"female_BuJiao", 524, 0.3, C},    {"female_F1", 660, 0.25, C},
     {"female_F2", 784, 0.25, C},       {"female_F3", 988, 0.25, C},
+    // The declarations and burning.
+    {"宣点", 698, 0.2, C},             {"革命", 196, 0.4, C},
+    {"要头", 587, 0.25, C},            {"烧牌声", 150, 0.35, C},
 };
 
 // The faces' colours, taken in turn.

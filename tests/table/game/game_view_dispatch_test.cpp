@@ -50,9 +50,18 @@ class DispatchView : public CGameView {
   void SendBuyThreeDone() override { Log("buy three done"); }
   void OnThreeTickTimer() override { Log("three tick"); }
   void AutoTakeDeposit() override { Log("deposit"); }
-  void SendDeclare(int32_t c) override { Log("declare " + std::to_string(c)); }
-  void SendRevolution(int32_t c) override { Log("revolution " + std::to_string(c)); }
-  void SendClaimLead(int32_t c) override { Log("claim lead " + std::to_string(c)); }
+  bool SendDeclare(int32_t c) override {
+    Log("declare " + std::to_string(c));
+    return true;
+  }
+  bool SendRevolution(int32_t c) override {
+    Log("revolution " + std::to_string(c));
+    return true;
+  }
+  bool SendClaimLead(int32_t c) override {
+    Log("claim lead " + std::to_string(c));
+    return true;
+  }
   void ShowDeclareBoard(int32_t show) override { Log("declare board " + std::to_string(show)); }
   void SortByType() override { Log("sort type"); }
   void SelectByClass(int32_t n) override { Log("class " + std::to_string(n)); }
