@@ -13,7 +13,10 @@ namespace {
 
 constexpr uint32_t kLink = 0x1BC0EB;
 constexpr int32_t kLabelWidth = 170;
-constexpr int32_t kLabelHeight = 12;
+// The labels are 170 wide; 12 pixels of height would cut a 12-point line
+// drawn 4 pixels down in half, so they take 20, which centres the text on
+// its box.
+constexpr int32_t kLabelHeight = 20;
 constexpr int32_t kRowLeft = 45;
 constexpr int32_t kRowTop = 56;
 constexpr int32_t kRowStep = 23;

@@ -282,7 +282,8 @@ constexpr SkinRow kPictures[] = {
     {"是否选择要头", K::text, 220, 28, 1, kWhite, 0, "是否选择要头？", C},
     {"选择_是", K::button, 72, 30, 0, kGreen, kWhite, "是", C},
     {"选择_否", K::button, 72, 30, 0, kRed, kWhite, "否", C},
-    {"bit_gamesetboard", K::board, 248, 200, 1, kNight, kGold, "游戏设置", C},
+    // Light, for the labels' black text.
+    {"bit_gamesetboard", K::board, 248, 200, 1, kPaper, 0x6490B4, "游戏设置", C},
     {"复选框", K::progress, 14, 14, 2, kPaper, kGreen, "", C},
     // ---- the card counter, the base-score board, the bid words and the result board --
     {"btn_Cardmaster", K::button, 60, 28, 0, kBlue, kWhite, "记牌器", C},
