@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
@@ -204,8 +205,37 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void AutoPlayPace() override;
   virtual void HideBoardEffects();
   virtual void RefreshAllChairs();
-  virtual void UpdateHandCounts();
+  // The chair's hand closes up: each of its cards gets the count and its
+  // place in the row.  Without a chair: every chair's.
+  virtual void UpdateHandCounts(int32_t chair);
+  void UpdateHandCounts();
   int32_t GetCardObjectCount() override { return kViewCardCount; }
+  // Card-list helpers (card_lists.h) and room flags 0x10 and 0x20.
+  int32_t CountWildCards(const int32_t* cards, int32_t n);
+  int32_t ReplaceSameRank(int32_t* cards, int32_t n, int32_t card);
+  bool HasValue2(const int32_t* cards, int32_t n);
+  bool HasTwoOrJoker(const int32_t* cards, int32_t n);
+  int32_t CountPlainCards(const int32_t* cards);
+  int32_t CountListedCards(const int32_t* cards);
+  bool IsRoomFlag16();
+  bool IsRoomFlag32();
+  // Over the own hand's counts by value: how many values it holds, and
+  // whether it holds a three.
+  int32_t CountValuesAbove0();
+  bool HasSecondValue();
+
+ protected:
+  // The own cards in hand (the watched chair's for an onlooker).
+  std::vector<CCardHandCtrl*> OwnHandCards();
+  // Their codes from the highest row index down, -1 after them (64 places);
+  // answers their number.
+  int32_t OwnHandList(int32_t* out);
+  void OwnValueCounts(int32_t* counts);
+  void RaiseOwnWhere(bool (*pick)(int32_t value, uint32_t arg), uint32_t arg);
+  // Raises the own cards whose value's bit (1 << value) is set.
+  void RaiseOwnValues(uint32_t values);
+
+ public:
 
   // ==== Play check, hints, own hand, turn buttons, auto-play =====================
   // The table record's game state area (word 0 the chair of the last play or

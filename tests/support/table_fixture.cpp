@@ -157,7 +157,7 @@ const std::vector<uint8_t>& TableSoundPack() {
 const std::vector<std::string>& TableSounds() {
   static const std::vector<std::string> sounds = {
       "SndTouchButton", "SndHitButton", "Snd_HitCard", "snd_sort", "snd_ArrageTable",
-      "宣点", "革命", "要头", "烧牌声",
+      "宣点", "革命", "要头", "烧牌声", "Snd_kanpai",
       // The play flow's.
       "Snd_Throw", "Snd_Bomb4", "Snd_Bomb5", "Snd_Bomb6", "Snd_Bomb78", "Snd_4King", "Snd_Pass",
       "Snd_msg", "SndHi"};

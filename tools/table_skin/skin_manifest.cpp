@@ -236,6 +236,8 @@ constexpr SkinRow kPictures[] = {
     {"比赛信息框", K::board, 240, 100, 1, kNight, kGold, "", C},
     {"str_翻牌", K::text, 60, 20, 1, kGold, 0, "翻牌", C},
     {"牌角", K::text, 24, 20, 1, kWhite, 0, "A", C},
+    // The pass hint of the wide layout.
+    {"放大版_没有牌能大过上家", K::text, 240, 32, 1, kGold, 0, "没有牌大过上家", C},
     {"btn_StartGame", K::button, 96, 36, 0, kGreen, kWhite, "开始", C},
     {"btnThrow", K::button, 72, 30, 0, kGreen, kWhite, "出牌", C},
     {"btnPass", K::button, 72, 30, 0, kRed, kWhite, "不出", C},
@@ -347,6 +349,8 @@ constexpr SkinSound kSounds[] = {
     {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
     {"Snd_lose", 330, 0.5, C},         {"Snd_standoff", 523, 0.4, C},
     {"snd_sort", 1760, 0.05, C},       {"snd_ArrageTable", 587, 0.3, C},
+    // A player's cards shown to this onlooker.
+    {"Snd_kanpai", 1175, 0.2, C},
     // The turn clock's last seconds and the bid voices (a female voice an
     // octave up).
     {"sound_0", 1320, 0.15, C},        {"sound_1", 1175, 0.12, C},
