@@ -208,15 +208,20 @@ inline StepRange StepsWithin(int64_t v, int64_t dv, int64_t lo, int64_t hi) {
 }
 
 // Each pixel of the square maps back to the source in 10-bit fixed point:
-// sx = cx + ((dx c + dy s) >> 10), sy = cy - ((dy c - dx s) >> 10).  Each
-// row walks only the run of pixels whose source lies inside the picture
-// (both coordinates move linearly along the row), so the square's corners
-// cost nothing.
-template <class Read, class Op>
-void DrawRotated(const BlitJob& job, Read read, Op op) {
+// sx = cx + (ux >> 10), sy = cy - (uy >> 10) with ux = dx c + dy s and
+// uy = dy c - dx s; along a row ux grows by c and uy falls by s.  Each row
+// yields only the run of pixels whose source lies inside the picture (both
+// coordinates move linearly along the row), so the square's corners cost
+// nothing: `visit(TurnedRun)` for each non-empty run.
+struct TurnedRun {
+  uint8_t* d;      // the run's first destination pixel
+  int64_t ux, uy;  // its mapping
+  int64_t n;       // pixels
+};
+template <class Visit>
+void ForEachTurnedRun(const BlitJob& job, const Turn& t, Visit visit) {
   const SquareSpan span = SpanOf(job);
   if (span.empty()) return;
-  const Turn t = TurnOf(job.angle, 1024);
   const int64_t w = job.src.w, h = job.src.h, r = span.r;
   const int64_t cx = (w + 1) / 2, cy = (h + 1) / 2;
   for (int64_t j = span.j0; j < span.j1; ++j) {
@@ -229,12 +234,20 @@ void DrawRotated(const BlitJob& job, Read read, Op op) {
     const int64_t first = std::max<int64_t>({0, kx.first, ky.first});
     const int64_t last = std::min<int64_t>({span.i1 - span.i0, kx.last, ky.last});
     if (first >= last) continue;
-    int64_t ux = ux0 + first * t.c, uy = uy0 - first * t.s;
-    uint8_t* d = DstPixel(job, job.left + span.i0 + first, job.top + j);
-    for (int64_t k = first; k < last; ++k, d += 4, ux += t.c, uy -= t.s) {
-      op(d, read(SrcPixel<Read::kSize>(job.src, cx + (ux >> 10), cy - (uy >> 10))));
-    }
+    visit(TurnedRun{DstPixel(job, job.left + span.i0 + first, job.top + j), ux0 + first * t.c,
+                    uy0 - first * t.s, last - first});
   }
+}
+
+template <class Read, class Op>
+void DrawRotated(const BlitJob& job, Read read, Op op) {
+  const Turn t = TurnOf(job.angle, 1024);
+  const int64_t cx = (job.src.w + 1) / 2, cy = (job.src.h + 1) / 2;
+  ForEachTurnedRun(job, t, [&](TurnedRun run) {
+    for (int64_t k = 0; k < run.n; ++k, run.d += 4, run.ux += t.c, run.uy -= t.s) {
+      op(run.d, read(SrcPixel<Read::kSize>(job.src, cx + (run.ux >> 10), cy - (run.uy >> 10))));
+    }
+  });
 }
 
 // The same square in 16.16, sampling bilinearly inside the source and the

@@ -3,6 +3,7 @@
 // tint, then runs one traversal with it.
 #include "engine/render/blit_paths.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/blit_kernels.h"
@@ -203,7 +204,28 @@ void BlitAlpha32(const BlitJob& job) {
   }
 }
 
-void BlitRotatedAlpha32(const BlitJob& job) { DrawAlpha<true>(job, Read32{}, false); }
+// At right angles a destination row runs along one source row or column in
+// whole-pixel steps: gather the run into a line and blend it as an unturned
+// row, which gives the per-pixel rule's very pixels (the side players' cards).
+void BlitRotatedAlpha32(const BlitJob& job) {
+  const int m = AlphaWeight(job, true);
+  const Turn t = TurnOf(job.angle, 1024);
+  if (m < 0 || HasTint(job.tint) || t.c % 1024 != 0 || t.s % 1024 != 0) {
+    return DrawAlpha<true>(job, Read32{}, false);
+  }
+  const int64_t cx = (job.src.w + 1) / 2, cy = (job.src.h + 1) / 2;
+  const int64_t step = t.c / 1024 + t.s / 1024 * job.src.stride;  // source pixels a step
+  ForEachTurnedRun(job, t, [&](TurnedRun run) {
+    const uint8_t* first = SrcPixel<4>(job.src, cx + (run.ux >> 10), cy - (run.uy >> 10));
+    uint32_t line[256];
+    for (int64_t done = 0; done < run.n;) {
+      const int64_t n = std::min<int64_t>(256, run.n - done);
+      for (int64_t k = 0; k < n; ++k) std::memcpy(&line[k], first + (done + k) * step * 4, 4);
+      BlendRowAlpha32(run.d + done * 4, reinterpret_cast<const uint8_t*>(line), n, uint32_t(m));
+      done += n;
+    }
+  });
+}
 
 void BlitAlphaOverOpaque32(const BlitJob& job) { DrawAlphaOverOpaque(job, Read32{}, false); }
 

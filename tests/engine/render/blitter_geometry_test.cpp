@@ -330,3 +330,48 @@ TEST(BlitterGeometry, TurnedRowsDrawWhatThePerPixelMappingDraws) {
     }
   }
 }
+
+// At right angles the per-pixel-alpha path blends whole gathered lines: the
+// same pixels as the per-pixel rule over the turned mapping, for random alpha
+// over a random destination, at every weight class.
+TEST(BlitterGeometry, RightAngleAlphaLinesEqualThePerPixelRule) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const int sizes[][2] = {{1, 1}, {5, 3}, {71, 96}, {300, 7}};
+  const RECT clips[] = {{0, 0, 320, 320}, {7, 11, 150, 90}};
+  for (const auto& size : sizes) {
+    const int w = size[0], h = size[1];
+    std::vector<uint32_t> src(size_t(w * h));
+    for (uint32_t& px : src) {
+      px = next();
+      if (px % 5 == 0) px &= 0x00FFFFFFu;  // some fully clear pixels
+    }
+    for (double angle : {90.0, 180.0, 270.0}) {
+      for (double alpha : {1.0, 0.5, 0.0}) {
+        for (const RECT& clip : clips) {
+          std::vector<uint32_t> dst(320 * 320), want;
+          for (uint32_t& px : dst) {
+            px = next();
+            if (px % 3 == 0) px &= 0x00FFFFFFu;
+          }
+          want = dst;
+          BlitJob job;
+          job.dst = reinterpret_cast<uint8_t*>(dst.data());
+          job.dst_width = job.dst_height = 320;
+          job.left = 3;
+          job.top = 2;
+          job.clip = clip;
+          job.src = {reinterpret_cast<const uint8_t*>(src.data()), w, 0, 0, int32_t(w), int32_t(h)};
+          job.angle = angle;
+          job.alpha = alpha;
+          job.tint = BLIT_NO_TINT;
+          BlitRotatedAlpha32(job);
+          job.dst = reinterpret_cast<uint8_t*>(want.data());
+          const uint32_t m = alpha >= 1 ? 256 : uint32_t(std::trunc(alpha * 255));
+          blit::DrawRotated(job, blit::Read32{}, blit::AlphaOverDst{m});
+          ASSERT_EQ(dst, want) << w << "x" << h << " at " << angle << " alpha " << alpha;
+        }
+      }
+    }
+  }
+}
