@@ -112,6 +112,7 @@ void CCardTableView::CreateTableObjects() {
   if ((Background = CreateImage(&pattern))) {
     Background->SetZ(kBackgroundDepth);
     Background->Show();
+    Background->Invalidate();
   }
   auto* pen = new CNumberControl;
   AddObject(pen);
@@ -121,11 +122,13 @@ void CCardTableView::CreateTableObjects() {
     pen->AddGlyph(glyph, &picture);
   }
   pen->SetZ(kDigitDepth);
+  pen->Invalidate();
   pen->SetName("DigitPen");
   auto* pen2 = new CNumberControl;
   AddObject(pen2);
   pen2->LoadDigits("digit_Pen2", 2);
   pen2->SetZ(kDigitDepth);
+  pen2->Invalidate();
   pen2->SetName("DigitPen2");
   const ImageFrameRecord hint = LoadResource("过牌提示", 0);
   if ((PassHint = CreateImage(&hint))) PassHint->Hide();

@@ -142,30 +142,8 @@ CCanvasObject* CGameView::CreateQuestionBoard(const char* question, uint32_t yes
 }
 
 void CGameView::CreateTableObjects() {
-  const ImageFrameRecord pattern = LoadResource("bit_BkgPattern", 0);
-  if ((Background = CreateImage(&pattern))) {
-    Background->SetZ(kBackgroundDepth);
-    Background->Show();
-    Background->Invalidate();
-  }
-  auto* pen = new CNumberControl;
-  AddObject(pen);
-  pen->LoadDigits("digit_Pen", 2);
-  for (const auto& [glyph, frame] : {std::pair{"+", 10}, std::pair{"-", 11}}) {
-    const ImageFrameRecord picture = LoadResource("digit_Pen", frame);
-    pen->AddGlyph(glyph, &picture);
-  }
-  pen->SetZ(kDigitDepth);
-  pen->Invalidate();
-  pen->SetName("DigitPen");
-  auto* pen2 = new CNumberControl;
-  AddObject(pen2);
-  pen2->LoadDigits("digit_Pen2", 2);
-  pen2->SetZ(kDigitDepth);
-  pen2->Invalidate();
-  pen2->SetName("DigitPen2");
-  const ImageFrameRecord hint = LoadResource("过牌提示", 0);
-  PassHint = CreateImage(&hint);
+  // The background, the two pens and the pass hint are the card table's own.
+  CCardTableView::CreateTableObjects();
   SettingsBoard = new CGameSetBoard;
   AddObject(SettingsBoard);
   WaitBuyThreePrompt = CreatePrompt("等待买三");
