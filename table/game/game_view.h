@@ -83,8 +83,6 @@ inline constexpr int32_t kPhaseBurn = 0x800000;
 // Requests and game messages the dispatch sends.
 inline constexpr uint32_t kRequestYield = 223000;
 inline constexpr size_t kYieldRequestBytes = 56;
-inline constexpr size_t kReturnTributeRequestBytes = 92;
-inline constexpr size_t kBurnRequestBytes = 12;
 // A return request has ten card places.
 inline constexpr int32_t kReturnCardPlaces = 10;
 

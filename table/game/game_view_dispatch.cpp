@@ -378,8 +378,8 @@ void CGameView::OnYieldButton() {
 }
 
 bool CGameView::SendBurnChoice(int32_t choice) {
-  int32_t body[3] = {OwnChair(), choice, LastPlay[3]};
-  return SendGameMessage(kGameMessageBurn, kBurnRequestBytes, body, 0) != 10100;
+  const BurnRequest body{OwnChair(), choice, LastPlay[3]};
+  return SendGameMessage(kGameMessageBurn, sizeof body, &body, 0) != 10100;
 }
 
 bool CGameView::OnBurnYes() { return !IsLooker() && SendBurnChoice(1); }
@@ -403,15 +403,9 @@ void CGameView::SendReturnTribute() {
   if (n == 0 || n != ReturnTributeRecord[14] || n > kReturnCardPlaces || !state ||
       !(state->GetPhaseFlags() & kPhaseReturnTribute))
     return;
-  int32_t body[kReturnTributeRequestBytes / 4] = {};
-  body[0] = own;
-  for (int32_t i = 0; i < n; ++i) body[1 + i] = codes[i];
-  body[11] = n;
-  body[12] = ReturnTributeRecord[15];
-  body[16] = ReturnTributeRecord[17];
-  body[17] = ReturnTributeRecord[17];
-  const uint32_t result =
-      SendGameMessage(kGameMessageReturnTribute, kReturnTributeRequestBytes, body, 1);
+  const ReturnTributeRequest body =
+      MakeReturnTributeRequest(own, codes, n, ReturnTributeRecord[15], ReturnTributeRecord[17]);
+  const uint32_t result = SendGameMessage(kGameMessageReturnTribute, sizeof body, &body, 1);
   // A failed send (10100) keeps the button as a refusal (0) does, so the
   // player can try again.
   if (result != 0 && result != 10100) ShowReturnButton(0);
