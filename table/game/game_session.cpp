@@ -1,6 +1,7 @@
 #include "table/game/game_session.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -106,6 +107,16 @@ void CGameSession::OnNotify(uint32_t id, const uint8_t* body, uint32_t length) {
 void CGameSession::OnRoundStarted(const uint8_t* body, uint32_t) {
   CGameApp* app = App();
   if (!app) return;
+  // The own cards become sprites' codes: a block naming a card that does not
+  // exist is dropped before anything changes.
+  for (int32_t i = 0; i < kStartBlockHandCards; ++i) {
+    int32_t code;
+    std::memcpy(&code, body + offsetof(TableStartBlock, cards) + 4 * size_t(i), sizeof code);
+    if (code < -1 || code >= kCardCodeCount) {
+      LogPrintf("start block dropped: own card %d has code %d", i, code);
+      return;
+    }
+  }
   app->SetGamePlaying();
   app->GetGameTableState().LoadStartBlock(body);
   if (CGameView* view = View()) view->OnRoundStart();

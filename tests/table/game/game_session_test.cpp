@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -170,6 +171,13 @@ TEST_F(SessionTest, TheRoundStartLoadsTheStartBlockFirst) {
   EXPECT_EQ(state().GetGameNumber(), 7);
   EXPECT_EQ(state().GetPhaseFlags(), 0x11);
   EXPECT_EQ(state().IsChairReady(3), 0);
+
+  // A block naming a card that does not exist changes nothing.
+  const int cards = int(offsetof(TableStartBlock, cards) / 4);
+  for (int32_t bad : {216, -2, 875966513}) {
+    ASSERT_EQ(Run(211040, Body(356, {{8, 9}, {cards + 3, bad}})), Calls{}) << bad;
+    EXPECT_EQ(state().GetGameNumber(), 7);
+  }
 }
 
 TEST_F(SessionTest, TheBidResultWritesTheRecordBeforeTheView) {
