@@ -10,6 +10,7 @@
 
 #include "engine/widgets/button_control.h"
 #include "net/game_request_client.h"
+#include "table/game/card_counter_board.h"
 #include "rules/card_rules_table.h"
 #include "table/framework/table_cards.h"
 #include "table/game/card_sprite.h"
@@ -338,4 +339,5 @@ void CGameView::OnUserLeft(const UserRecord* user) {
     card->Draw();
   }
   if (CGameTableState* state = TableState()) state->ClearChairReady(chair);
+  if (CardCounterBoard) CardCounterBoard->RefreshMenuNames();
 }

@@ -10,6 +10,7 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
+#include "table/game/card_counter_board.h"
 #include "rules/card_rules_table.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -297,6 +298,8 @@ void CGameView::RefreshAllBoards() {
     board->SetChair(chair);
     if (state && state->IsChairReady(chair)) board->ShowReady();
   }
+  // The players may have changed: the card counter's menu names follow.
+  if (CardCounterBoard) CardCounterBoard->RefreshMenuNames();
   const bool player = !app->IsSelfLooker();
   if (app->HasOption2() && !app->IsRelaunched()) {
     if (player && !GameRunning()) {
