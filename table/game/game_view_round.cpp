@@ -237,6 +237,8 @@ void CGameView::DealStep() {
       card->code = state.GetOwnDealtCard(DealRound);
     }
     card->Draw();
+    // The chair's cards and its board count the hand as it grows.
+    UpdateHandCounts(chair);
     ShowRestCardCount(chair, CountCards(chair, kCardInHand));
   }
   ArrangeOwnHand(SortMode);

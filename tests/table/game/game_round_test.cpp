@@ -182,6 +182,7 @@ TEST_F(RoundTest, DealingServesFromWord79WithOnlyTheOwnCardsFaceUp) {
         EXPECT_EQ(card->state, kCardInHand);
         EXPECT_EQ(card->seat, view->SeatOfChair(chair));
         EXPECT_EQ(card->faceUp, chair == kOwn ? 1 : 0);
+        EXPECT_EQ(card->rowCount, 3) << "each hand counts its cards as they come";
         if (chair == kOwn) {
           own_codes.push_back(card->code);
         } else {
