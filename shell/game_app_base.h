@@ -18,6 +18,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_event.h"
 #include "net/comm_wait_dlg.h"
@@ -569,6 +570,11 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   std::mutex sign_lock_;
   std::list<std::unique_ptr<SignRequest>> sign_requests_;
   uint32_t next_sign_token_ = 0;
+
+  // Link openers run on their own threads; the application waits for them
+  // before it goes, since they report through the platform.
+  std::mutex url_lock_;
+  std::vector<std::unique_ptr<plat::Thread>> url_openers_;
 
   std::unique_ptr<uint8_t[]> table_record_bytes_;
   std::unique_ptr<uint8_t[]> enter_reply_block_;

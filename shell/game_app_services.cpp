@@ -495,10 +495,15 @@ void CGameAppBase::OpenUrl(const char* url, bool sign) {
       delete[] context;
     return 0;
   });
-  if (worker)
-    worker->detach();
-  else
+  if (!worker) {
     delete[] context;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(url_lock_);
+  std::erase_if(url_openers_, [](const std::unique_ptr<plat::Thread>& t) {
+    return t->exit_code() && t->join_for(0);
+  });
+  url_openers_.push_back(std::move(worker));
 }
 
 // ---- the game channel's seam -------------------------------------------------------

@@ -78,6 +78,14 @@ CGameAppBase::~CGameAppBase() {
   // The comm thread may still hold a posted text or answer a sign request:
   // it is stopped before the requests go.
   StopCommThread();
+  {
+    // An opener still waiting on the desktop is left to finish on its own.
+    constexpr uint32_t kOpenerJoinMs = 5000;
+    std::lock_guard<std::mutex> hold(url_lock_);
+    for (auto& t : url_openers_)
+      if (!t->join_for(kOpenerJoinMs)) t->detach();
+    url_openers_.clear();
+  }
   if (relaunch_on_exit_) RelaunchSelf();
   if (main_frame_ && main_frame_->GetSafeHwnd()) plat::destroy_window(main_frame_->GetSafeHwnd());
   main_frame_.reset();
