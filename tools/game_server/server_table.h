@@ -57,6 +57,7 @@ struct TableOptions {
   uint32_t robotDelayMs = 0;  // between two robot actions
   uint32_t dealPauseMs = 0;   // robots' wait after a game starts (the clients deal)
   int autoPlayChair = -1;     // a chair the server plays for from the start
+  bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
   // Tests: called with the rules object right after each deal, before any
   // client sees it (to arrange the hands; cards move only between hands).
