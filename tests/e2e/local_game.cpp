@@ -9,6 +9,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/engine_object.h"
+#include "engine/core/engine_log.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/net_log.h"
@@ -16,6 +17,7 @@
 #include "platform/bus.h"
 #include "platform/command_line.h"
 #include "platform/deadline.h"
+#include "platform/file_system.h"
 #include "platform/input.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
@@ -168,8 +170,29 @@ std::vector<std::string> LocalGame::ClientLog() const {
   return clientLog_;
 }
 
+std::vector<std::string> LocalGame::EngineLog() const {
+  std::vector<std::string> out;
+  const std::optional<std::vector<uint8_t>> bytes =
+      plat::fs::read_file(platform_->folders().program() + GameLogFileName());
+  if (!bytes) return out;
+  std::string line;
+  for (uint8_t b : *bytes) {
+    if (b == '\n') {
+      if (!line.empty()) out.push_back(line);
+      line.clear();
+    } else if (b != '\r') {
+      line += char(b);
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 std::vector<std::string> LocalGame::ErrorLines() const {
   std::vector<std::string> out;
+  // The engine's daily log holds failures only (a picture or sound the
+  // default skin lacks among them).
+  for (const std::string& line : EngineLog()) out.push_back("engine: " + line);
   for (const std::string& line : ClientLog())
     if (IsErrorLine(line)) out.push_back("client: " + line);
   for (const std::string& line : ServerLog())

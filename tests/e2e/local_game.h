@@ -140,8 +140,11 @@ class LocalGame {
 
   // The client's log lines (its daily log) so far.
   std::vector<std::string> ClientLog() const;
-  // Lines of the client's log and the server's log that tell of a fault:
-  // refusals, failures, errors, dropped or malformed records.
+  // The engine's daily log (UTF-8 lines), which records failures only.
+  std::vector<std::string> EngineLog() const;
+  // Lines of the client's log and the server's log that tell of a fault
+  // (refusals, failures, errors, dropped or malformed records), and every
+  // line of the engine's daily log.
   std::vector<std::string> ErrorLines() const;
 
  private:
