@@ -300,7 +300,8 @@ void CGameView::RefreshAllBoards() {
   }
   // The players may have changed: the card counter's menu names follow.
   if (CardCounterBoard) CardCounterBoard->RefreshMenuNames();
-  const bool player = !app->IsSelfLooker();
+  // A replay's viewer only watches the recorded table.
+  const bool player = !app->IsSelfLooker() && !app->IsReplayMode();
   if (app->HasOption2() && !app->IsRelaunched()) {
     if (player && !GameRunning()) {
       ShowWaitSolo();
@@ -322,7 +323,9 @@ void CGameView::RefreshAllBoards() {
 }
 
 void CGameView::ShowStartButtonAgain() {
-  if (!StartButton) return;
+  // Nobody starts a game in a replay (a press there would clear its table).
+  CGameApp* app = GetApp();
+  if (!StartButton || (app && app->IsReplayMode())) return;
   RECT r;
   GetViewRect(&r);
   const int32_t T = r.top, W = r.right - r.left, H = r.bottom - r.top;

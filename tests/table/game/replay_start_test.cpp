@@ -12,6 +12,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/orvalis_wnd.h"
+#include "engine/widgets/button_control.h"
 #include "net/net_log.h"
 #include "platform/command_line.h"
 #include "platform/file_system.h"
@@ -44,12 +45,12 @@ class BoxRecordingWnd : public CGameWnd {
 class ReplayStartApp : public CGameApp {
  public:
   CGameWnd* CreateGameWnd() override { return new BoxRecordingWnd(this, &boxes); }
-  CReplayWnd* Replay() {
+  CGameView* View() {
     COrvalisWnd* frame = GetMainFrame();
     auto* wnd = frame ? dynamic_cast<CGameWnd*>(frame->GetRootObject()) : nullptr;
-    auto* view = wnd ? dynamic_cast<CGameView*>(wnd->GetGameView()) : nullptr;
-    return view ? view->Replay : nullptr;
+    return wnd ? dynamic_cast<CGameView*>(wnd->GetGameView()) : nullptr;
   }
+  CReplayWnd* Replay() { return View() ? View()->Replay : nullptr; }
   Lines boxes;
 
  protected:
@@ -104,6 +105,25 @@ TEST_F(ReplayStartTest, TheFileOpensOnTheReplayBoard) {
   EXPECT_EQ(replay->GetRecordIndex(), 1);
   EXPECT_EQ(app->GetMyChair(), 3u);
   EXPECT_TRUE(app->boxes.empty());
+}
+
+// Nobody starts a game in a replay: the start button stays hidden from the
+// first record to the result board.
+TEST_F(ReplayStartTest, AReplayHasNoStartButton) {
+  Start("table.tvrep");
+  CReplayWnd* replay = app->Replay();
+  ASSERT_NE(replay, nullptr);
+  CButtonControl* start = app->View()->StartButton;
+  ASSERT_NE(start, nullptr);
+  EXPECT_FALSE(start->IsVisible());
+  const int last = replay->GetStream().GetRecordCount();
+  replay->SeekToRecord(last);
+  for (int i = 0; i < 500; ++i) {
+    platform.clock().advance(20);
+    plat::pump();
+  }
+  EXPECT_EQ(replay->GetRecordIndex(), last);
+  EXPECT_FALSE(start->IsVisible());
 }
 
 TEST_F(ReplayStartTest, AFileItCannotPlayIsSaidSoAndTheBoardTakesTheNext) {
