@@ -53,6 +53,7 @@ struct TableOptions {
   uint32_t roomFlags = 0;     // 0x20: tribute from the second game on
   uint32_t robotDelayMs = 0;  // between two robot actions
   int autoPlayChair = -1;     // a chair the server plays for from the start
+  bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
 };
 
