@@ -166,11 +166,13 @@ uint32_t CRequestHandler::Enter(ClientSlot& client, const uint8_t* data, size_t 
   client.userId = user;
   client.chair = chair;
   client.looker = looker != 0;
-  if (client.looker) {
+  // Before a game everybody gets the table's state; during one an onlooker
+  // gets the watched chair's record with every held card hidden.
+  if (client.looker && table_.Running()) {
     reply = table_.RecordFor(chair, true);
     return kEnterOnlooker;
   }
-  table_.SetClient(chair, true);
+  if (!client.looker) table_.SetClient(chair, true);
   if (table_.Running()) {
     reply = table_.RecordFor(chair, false);
     return kEnterRunningGame;
