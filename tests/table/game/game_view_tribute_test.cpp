@@ -403,6 +403,20 @@ struct WholeTributeTest : ::testing::Test {
     t.scene().MouseMove(int(button->GetX()), int(button->GetY()));
     t.scene().Click(int(button->GetX()), int(button->GetY()));
   }
+  // The own hand laid out as one row: each card its own place, in order.
+  bool OwnHandLaidOut(int32_t count) {
+    std::vector<CCardHandCtrl*> hand;
+    for (CCardHandCtrl* card : view->Cards)
+      if (card && card->ownerChair == kOwn && card->state == kCardInHand) hand.push_back(card);
+    if (int32_t(hand.size()) != count) return false;
+    std::sort(hand.begin(), hand.end(),
+              [](CCardHandCtrl* a, CCardHandCtrl* b) { return a->rowIndex < b->rowIndex; });
+    for (int32_t i = 0; i < count; ++i) {
+      if (hand[size_t(i)]->rowIndex != i || hand[size_t(i)]->rowCount != count) return false;
+      if (i > 0 && hand[size_t(i)]->GetLeft() <= hand[size_t(i - 1)]->GetLeft()) return false;
+    }
+    return true;
+  }
   std::vector<int32_t> RaisedCodes() {
     std::vector<int32_t> codes;
     for (CCardHandCtrl* card : view->Cards)
@@ -454,6 +468,7 @@ TEST_F(WholeTributeTest, APaidCardComesBackThroughTheReturnButtonAndTheDeclarati
                          "方块K\r\n"});
   t.scene().RunFor(2000);
   ASSERT_NE(OwnCard(kPaid), nullptr) << "the paid card is in the own hand";
+  EXPECT_TRUE(OwnHandLaidOut(7));
   EXPECT_EQ(state.GetPhaseFlags() & (kPhaseTribute | kPhaseReturnTribute), kPhaseReturnTribute);
   EXPECT_TRUE(view->ReturnTributeBoard->IsVisible());
   ASSERT_TRUE(view->ReturnButton->IsVisible());
@@ -512,6 +527,7 @@ TEST_F(WholeTributeTest, APaidCardComesBackThroughTheReturnButtonAndTheDeclarati
 
   t.scene().RunFor(2000);
   EXPECT_EQ(OwnCard(kSeven2), nullptr);
+  EXPECT_TRUE(OwnHandLaidOut(6));
   EXPECT_EQ(state.GetPhaseFlags() & (kPhaseReturnTribute | kPhaseDeclare), kPhaseDeclare);
   EXPECT_TRUE(view->DeclareBoard->IsVisible());
   EXPECT_TRUE(view->WaitDeclarePrompt->IsVisible());
