@@ -190,10 +190,9 @@ std::vector<std::string> LocalGame::EngineLog() const {
 
 std::vector<std::string> LocalGame::ErrorLines() const {
   std::vector<std::string> out;
-  // The engine's daily log holds failures only.  A sound that does not load
-  // only stays silent; the sound layer's own tests check loading.
-  for (const std::string& line : EngineLog())
-    if (line.find("no sound") == std::string::npos) out.push_back("engine: " + line);
+  // The engine's daily log holds failures only (a picture or sound the
+  // default skin lacks among them).
+  for (const std::string& line : EngineLog()) out.push_back("engine: " + line);
   for (const std::string& line : ClientLog())
     if (IsErrorLine(line)) out.push_back("client: " + line);
   for (const std::string& line : ServerLog())
@@ -255,7 +254,9 @@ bool LocalGame::Settle(uint32_t realMs) {
       if (deadline.passed()) return false;
       ::usleep(200);
     }
-    if (s.idle && (!app_ || s.noticesToUser == app_->NoticesReceived())) return true;
+    // A connection the server has closed owes the client nothing more.
+    if (s.idle && (!app_ || !s.userConnected || s.noticesToUser == app_->NoticesReceived()))
+      return true;
     if (deadline.passed()) return false;
     ::usleep(200);
   }
