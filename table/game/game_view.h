@@ -534,6 +534,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   int32_t SelectToggles[4] = {};
   int32_t PlayOpened = 0;
   int32_t PlayOpened2 = 0;
+  // The server has told the own chair's 宣点 answer in this game (it may
+  // answer for the chair while the deal is still being shown).
+  int32_t OwnDeclared = 0;
   int32_t HintMode = 0;
   int32_t OvertimeTicks = 0;
   int32_t MayBurn[6] = {};

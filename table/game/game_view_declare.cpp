@@ -240,11 +240,13 @@ void CGameView::OnDeclare(const uint8_t* body, uint32_t length) {
   }
   const int32_t own = OwnChair();
   if (n.chair == own) {
+    OwnDeclared = 1;
     ShowDeclareBoard(0);
     ShowPrompt(1, WaitDeclarePrompt, 1);
   }
   if (n.phaseOver == 0) return;
   ShowPrompt(0, WaitDeclarePrompt, 0);
+  ShowDeclareBoard(0);
   state->ClearPhaseFlags(kPhaseDeclare);
   if (opens_play) {
     ShowSortButtons(1);

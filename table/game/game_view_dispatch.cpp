@@ -219,7 +219,14 @@ void CGameView::OnCardMouseLeave(CCardHandCtrl* card) {
 }
 
 void CGameView::OnCardArrived(CCardHandCtrl* card) {
-  if (!card) return;
+  if (!card) {
+    // The end of a tribute or return payment names no card: its cards have
+    // landed one by one, and the hands they left and joined are laid out
+    // again, so that no card keeps the place and row number it flew with.
+    for (int32_t chair = 0; chair < kGameChairCount; ++chair) LayoutHandOfChair(chair);
+    ArrangeOwnHand(SortMode);
+    return;
+  }
   card->faceUp = IsOwnCard(card) && !IsLooker() ? 1 : 0;
   card->ShowPanel(true);
   card->state = kCardInHand;

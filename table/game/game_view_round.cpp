@@ -78,6 +78,7 @@ void CGameView::ShowRoundHeader() {
   AutoPlayOn = 0;
   PlayOpened = 0;
   PlayOpened2 = 0;
+  OwnDeclared = 0;
   for (int32_t chair = 0; chair < kChairs; ++chair) {
     if (CGamePlayerBoard* board = GameBoardOfChair(chair)) {
       board->HideCharacter();
@@ -275,12 +276,14 @@ void CGameView::BeginPlay() {
       ShowBidButtons(0);
       SendTribute(kTributeByPlace);
     }
-  } else {
+  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay))) {
+    // The server answers quickly for robots and for a chair it plays for:
+    // a question already over, or already answered, is not asked again.
     SetTurn(own, kDeclareSeconds);
     app->FlashMainWindow();
     DeselectAll();
     ShowPrompt(1, WaitDeclarePrompt, 1);
-    if (!looker) ShowDeclareBoard(1);
+    if (!looker && !OwnDeclared) ShowDeclareBoard(1);
   }
 
   ShowBaseScoreBoard();

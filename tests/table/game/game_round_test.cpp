@@ -278,6 +278,39 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
   }
 }
 
+// The server answers for robots and for a chair it plays for at once, while
+// the deal is still being shown: the deal's end asks no question that is
+// already answered or over, and leaves the turn where play put it.
+TEST_F(RoundTest, TheDealsEndAsksNoDeclarationAlreadyAnswered) {
+  const auto declare = [this](int32_t chair, int32_t over) {
+    const DeclareNotice n{chair, 0, over, 0, -1};
+    Bytes body(sizeof n);
+    std::memcpy(body.data(), &n, sizeof n);
+    Notify(kNotifyDeclare, body);
+  };
+  struct Case {
+    const char* name;
+    bool play_opens;
+  };
+  for (const Case c : {Case{"the own chair answered", false}, Case{"play opened", true}}) {
+    SCOPED_TRACE(c.name);
+    Make();
+    StartBlock block;
+    block.b.statusBits = 0x1 | kPhaseDeclare;
+    Start(block);
+    record().state.chairValue = 4;  // the leader
+    t().scene().RunFor(150);
+    declare(kOwn, 0);
+    if (c.play_opens) declare(3, 1);
+    t().scene().RunFor(1500);
+    for (const std::string& call : view->calls) EXPECT_NE(call, "ShowDeclareBoard 1");
+    EXPECT_EQ(view->WaitDeclarePrompt->IsVisible() != 0, !c.play_opens);
+    if (c.play_opens) {
+      EXPECT_EQ(state().GetActingChair(), 4);
+    }
+  }
+}
+
 TEST_F(RoundTest, TheCounterGetsTheHandsAfterTheDeal) {
   Make(false, 0, 0x40000);
   ASSERT_NE(view->CardCounterBoard, nullptr);

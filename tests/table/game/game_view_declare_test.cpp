@@ -195,6 +195,18 @@ TEST_F(DeclareTest, AWholeRoundOfQuestionsEndsInPlay) {
   EXPECT_EQ(TakeCalls(), (Calls{"sort buttons 1", "turn 0 25", "refresh chairs"}));
 }
 
+// However the own answer went astray, the end of the question takes its
+// board away.
+TEST_F(DeclareTest, TheEndOfTheQuestionTakesTheBoardAway) {
+  Make();
+  State().SetPhaseFlags(0x1 | kPhaseDeclare);
+  view->ShowDeclareBoard(1);
+  view->OnDeclare(Body(DeclareNotice{0, 1, 1, 1, 4}).data(), 20);
+  EXPECT_FALSE(Visible(view->DeclareBoard));
+  EXPECT_FALSE(Visible(view->DeclareYes));
+  EXPECT_EQ(State().GetActingChair(), 4);
+}
+
 TEST(GameMessageRoutes, TheOppositeChairIsAskedToClaimTheLead) {
   const int32_t pairs[][2] = {{0, 3}, {1, 4}, {4, 1}, {5, 2}};
   for (const auto& [chair, opposite] : pairs) {

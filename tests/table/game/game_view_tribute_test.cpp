@@ -2,9 +2,14 @@
 // payment and of the return kind, the payments' lines and flights on the
 // engine's own clock, and notices refused or cut to their fields.
 #include <algorithm>
+#include <cstring>
 
+#include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
+#include "net/game_client_session.h"
+#include "rules/table_record.h"
 #include "table/game/card_names.h"
+#include "table/game/game_session.h"
 #include "tests/table/game/message_view_fixture.h"
 
 namespace {
@@ -345,3 +350,190 @@ TEST_F(TributeTest, AnEmptyBuyThreeStillEndsForAPlayer) {
 }
 
 }  // namespace
+
+// ---- a whole tribute and return ---------------------------------------------------------
+
+// A second game of a tribute room, from the start block through the session:
+// chair 4 pays the own chair a 落贡 card, the own player picks the card to
+// give back by clicking the hand and the return button, and the round opens
+// the 宣点 question.
+struct WholeTributeTest : ::testing::Test {
+  test::TableFixture t{1280, 900};
+  CGameView* view = nullptr;
+  static constexpr int32_t kOwn = 2, kGiver = 4;
+  // The own hand: a two, a small joker, four plain cards.
+  static constexpr int32_t kTwo = 0, kJoker = 52, kSeven = 5, kSeven2 = 18, kSix = 30,
+                           kSeven3 = 44;
+  static constexpr int32_t kPaid = 11;  // 方块K
+
+  void SetUp() override {
+    t.app().SeatTable(kOwn);
+    t.app().GetRoomInfo().roomFlags = 0x20;
+    view = t.MakeView<CGameView>();
+    t.TakeJournal();
+  }
+  void Notify(uint32_t id, const std::vector<uint8_t>& body) {
+    t.app().GetNotifyHandler()->Dispatch(id, body.data(), uint32_t(body.size()));
+  }
+  std::vector<uint8_t> GameMessage(uint32_t id, const std::vector<uint8_t>& body) {
+    return test::GameMessage(id, body, t.app().GetRoomId(), t.app().GetUserId());
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    for (const std::string& entry : t.TakeJournal())
+      if (entry.rfind("line ", 0) == 0) lines.push_back(entry.substr(5));
+    return lines;
+  }
+  CCardHandCtrl* OwnCard(int32_t code) {
+    for (CCardHandCtrl* card : view->Cards)
+      if (card && card->ownerChair == kOwn && card->state == kCardInHand && card->code == code)
+        return card;
+    return nullptr;
+  }
+  // A click on the strip of the card that no neighbour covers.
+  void ClickCard(int32_t code) {
+    CCardHandCtrl* card = OwnCard(code);
+    ASSERT_NE(card, nullptr) << code;
+    const int x = int(card->GetLeft()) + 4, y = int(card->GetTop()) + 20;
+    t.scene().MouseMove(x, y);
+    t.scene().Click(x, y);
+  }
+  void ClickReturnButton() {
+    CEngineObject* button = view->ReturnButton;
+    t.scene().MouseMove(int(button->GetX()), int(button->GetY()));
+    t.scene().Click(int(button->GetX()), int(button->GetY()));
+  }
+  // The own hand laid out as one row: each card its own place, in order.
+  bool OwnHandLaidOut(int32_t count) {
+    std::vector<CCardHandCtrl*> hand;
+    for (CCardHandCtrl* card : view->Cards)
+      if (card && card->ownerChair == kOwn && card->state == kCardInHand) hand.push_back(card);
+    if (int32_t(hand.size()) != count) return false;
+    std::sort(hand.begin(), hand.end(),
+              [](CCardHandCtrl* a, CCardHandCtrl* b) { return a->rowIndex < b->rowIndex; });
+    for (int32_t i = 0; i < count; ++i) {
+      if (hand[size_t(i)]->rowIndex != i || hand[size_t(i)]->rowCount != count) return false;
+      if (i > 0 && hand[size_t(i)]->GetLeft() <= hand[size_t(i - 1)]->GetLeft()) return false;
+    }
+    return true;
+  }
+  std::vector<int32_t> RaisedCodes() {
+    std::vector<int32_t> codes;
+    for (CCardHandCtrl* card : view->Cards)
+      if (card && card->ownerChair == kOwn && card->state == kCardInHand && card->raised)
+        codes.push_back(card->code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }
+};
+
+TEST_F(WholeTributeTest, APaidCardComesBackThroughTheReturnButtonAndTheDeclarationOpens) {
+  CGameTableState& state = t.app().GetGameTableState();
+  TableStartBlock block{};
+  block.boutCount = 2;
+  block.tableLevel = 50;
+  block.currentChair = kGiver;
+  block.statusBits = 0x1 | kPhaseTribute;  // as the server starts a tribute round
+  block.operateTime = 20;
+  block.cardsPerChair = 6;
+  std::fill(std::begin(block.cards), std::end(block.cards), -1);
+  const int32_t hand[] = {kTwo, kJoker, kSeven, kSeven2, kSix, kSeven3};
+  std::copy(std::begin(hand), std::end(hand), block.cards);
+  block.firstChair = 1;
+  block.zero86 = -1;
+  std::vector<uint8_t> start(sizeof block);
+  std::memcpy(start.data(), &block, sizeof block);
+  Notify(kNotifyRoundStart, start);
+  t.scene().RunFor(3000);
+  ASSERT_TRUE(state.GetPhaseFlags() & kPhaseTribute);
+  EXPECT_TRUE(t.requester().Sent(229510).empty()) << "another chair pays";
+  Lines();
+
+  // The server's 落贡 notice: chair 4's card flies to the own chair.
+  TributeNotice paid{};
+  paid.giver = kGiver;
+  paid.nextChair = kOwn;
+  paid.kind = kTributeFall;
+  paid.tributeOver = 1;
+  paid.returnDue[3] = 1;
+  paid.returnCount = 1;
+  paid.returnTo = kGiver;
+  paid.heldReceiver = paid.pointReceiver = paid.heldCard = -1;
+  paid.fallCount = 1;
+  paid.fallReceiver = kOwn;
+  paid.fallCards[0] = kPaid;
+  Notify(kNotifyGameMessage, GameMessage(kGameMessageTribute, Body(paid)));
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "【落贡】<c=16711680>Player4<c=0>进给<c=16711680>Player2<c=0>:<c=255>"
+                         "方块K\r\n"});
+  t.scene().RunFor(2000);
+  ASSERT_NE(OwnCard(kPaid), nullptr) << "the paid card is in the own hand";
+  EXPECT_TRUE(OwnHandLaidOut(7));
+  EXPECT_EQ(state.GetPhaseFlags() & (kPhaseTribute | kPhaseReturnTribute), kPhaseReturnTribute);
+  EXPECT_TRUE(view->ReturnTributeBoard->IsVisible());
+  ASSERT_TRUE(view->ReturnButton->IsVisible());
+  EXPECT_TRUE(RaisedCodes().empty());
+  EXPECT_FALSE(view->ReturnButton->IsInputEnabled());
+
+  // The button takes input only for one plain card.
+  struct Pick {
+    const char* what;
+    std::vector<int32_t> cards;
+    bool enabled;
+  } picks[] = {
+      {"two plain cards", {kSeven, kSix}, false},
+      {"a two", {kTwo}, false},
+      {"a joker", {kJoker}, false},
+      {"one plain card", {kSeven2}, true},
+  };
+  for (const Pick& pick : picks) {
+    SCOPED_TRACE(pick.what);
+    for (int32_t code : RaisedCodes()) ClickCard(code);  // lower what is up
+    for (int32_t code : pick.cards) ClickCard(code);
+    std::vector<int32_t> want = pick.cards;
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(RaisedCodes(), want);
+    EXPECT_EQ(view->ReturnButton->IsInputEnabled(), pick.enabled);
+    if (!pick.enabled) {
+      ClickReturnButton();
+      EXPECT_TRUE(t.requester().Sent(229510).empty());
+    }
+  }
+
+  // The return goes out; the server's answer is the return notice.
+  ReturnTributeNotice back{};
+  back.chair = kOwn;
+  back.cards[0] = kSeven2;
+  back.count = 1;
+  back.receiver = kGiver;
+  back.nextChair = 1;
+  back.kind = kReturnFall;
+  back.returnsOver = 1;
+  test::RecordingRequester::Answer answer;
+  answer.result = 1;
+  answer.reply = GameMessage(kGameMessageReturnTribute, Body(back));
+  t.requester().Script(229510, answer);
+  ClickReturnButton();
+  const auto sent = t.requester().Sent(229510);
+  ASSERT_EQ(sent.size(), 1u);
+  const int32_t want[] = {kOwn, kSeven2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, kGiver, 0, 0, 0,
+                          kReturnFall, kReturnFall};
+  for (size_t w = 0; w < std::size(want); ++w) EXPECT_EQ(sent[0].word(5 + w), want[w]) << w;
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "【还贡】<c=16711680>Player2<c=0>还给<c=16711680>Player4<c=0>落贡:"
+                         "<c=255>梅花7\r\n"});
+  EXPECT_FALSE(view->ReturnTributeBoard->IsVisible());
+  EXPECT_FALSE(view->ReturnButton->IsVisible());
+
+  t.scene().RunFor(2000);
+  EXPECT_EQ(OwnCard(kSeven2), nullptr);
+  EXPECT_TRUE(OwnHandLaidOut(6));
+  EXPECT_EQ(state.GetPhaseFlags() & (kPhaseReturnTribute | kPhaseDeclare), kPhaseDeclare);
+  EXPECT_TRUE(view->DeclareBoard->IsVisible());
+  EXPECT_TRUE(view->WaitDeclarePrompt->IsVisible());
+  EXPECT_FALSE(view->ReturnTributeBoard->IsVisible());
+  int held = 0;
+  for (CCardHandCtrl* card : view->Cards)
+    if (card && card->ownerChair == kOwn && card->state == kCardInHand) ++held;
+  EXPECT_EQ(held, 6);
+}
