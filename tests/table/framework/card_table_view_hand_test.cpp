@@ -17,91 +17,18 @@
 #include "table/framework/card_table_view.h"
 #include "table/framework/play_search.h"
 #include "tests/support/table_fixture.h"
+#include "tests/table/framework/framework_view.h"
 
 namespace {
 
-// A framework view with nothing of a game's but the game state area: word 0
-// the chair of the table play (-1 free), then the play.
-class FrameworkView : public CCardTableView {
- public:
-  int32_t area[1 + sizeof(CardCombination) / 4] = {-1};
-  int32_t* GetGameStateArea() override { return area; }
-};
+using test::Card;
+using test::ReadPlay;
 
-// The framework's own reading of some cards, as the table holds a play.
-CardCombination ReadPlay(std::initializer_list<int> codes) {
-  CCardGameRules rules = cardtable::MakeFrameworkRules();
-  const std::vector<int> list(codes);
-  CardCombinationList readings;
-  ClearCombinationList(&readings);
-  rules.AnalysePlay(0, list.data(), int(list.size()), &readings, cardtable::kPlayMask);
-  rules.SelectBestReading(&readings);
-  return readings.entries[0];
-}
-
-// Codes: value v (1 the two .. 13 the ace) of suit s is s * 13 + v - 1.
-constexpr int Card(int value, int suit = 0) { return suit * 13 + value - 1; }
-
-struct HandTest : ::testing::Test {
-  test::TableFixture t;
-  FrameworkView* view = nullptr;
-  int32_t own = 2;
-
-  void Make(bool looker = false) {
-    t.app().SeatTable(own, looker);
-    t.app().settings.SoundEffect = 1;
-    t.app().GetRoomInfo().roomId = 31;
-    t.app().GetTableInfo().tableNo = 7;
-    view = t.MakeView<FrameworkView>();
-    t.TakeJournal();
-    t.TakeSounds();
-  }
-  // The own hand: one card control per code, in order, all lowered.
-  void Deal(std::initializer_list<int> codes) {
-    int i = 0;
-    for (int code : codes) {
-      CCardHandCtrl* card = view->Cards[i];
-      card->state = kCardInHand;
-      card->ownerChair = own;
-      card->seat = 0;
-      card->code = code;
-      card->faceUp = 1;
-      card->rowIndex = i;
-      card->rowCount = int32_t(codes.size());
-      card->raised = 0;
-      card->Draw();
-      ++i;
-    }
-  }
-  CCardHandCtrl* CardOf(int code) {
-    for (CCardHandCtrl* card : view->Cards)
-      if (card->state == kCardInHand && card->code == code) return card;
-    return nullptr;
-  }
-  void Raise(std::initializer_list<int> codes) {
-    for (int code : codes) CardOf(code)->Raise();
-  }
-  std::vector<int> Raised() {
-    std::vector<int> out;
-    for (CCardHandCtrl* card : view->Cards)
-      if (card->state == kCardInHand && card->ownerChair == own && card->raised)
-        out.push_back(card->code);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  void SetTablePlay(int32_t chair, const CardCombination& play) {
-    view->area[0] = chair;
-    std::memcpy(view->area + 1, &play, sizeof play);
-  }
+struct HandTest : test::FrameworkViewTest {
   bool ThrowEnabled() { return view->ThrowButton->IsInputEnabled(); }
 };
 
-std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words)
-    for (int b = 0; b < 4; ++b) out.push_back(uint8_t(uint32_t(w) >> (8 * b)));
-  return out;
-}
+std::vector<uint8_t> Words(const std::vector<int32_t>& words) { return test::Bytes(words); }
 
 TEST_F(HandTest, TheThrowButtonTakesOnlyAPlayThatMayGoOnTheTable) {
   Make();
