@@ -34,8 +34,10 @@ bool Shows(uint32_t screen, uint32_t painted) {
 // The colours of every opaque pixel of every frame of `bitmap`, as the
 // engine may show them.
 void AddColours(const SkinBitmap& bitmap, Palette& palette) {
-  for (uint32_t p : bitmap.pixels) {
-    if ((p >> 24) != 0xFF) continue;
+  Palette painted;
+  for (uint32_t p : bitmap.pixels)
+    if ((p >> 24) == 0xFF) painted.insert(p & 0xFFFFFF);
+  for (uint32_t p : painted) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
     for (int dr = 0; dr <= std::min(r, kBlendLoss); ++dr)
       for (int dg = 0; dg <= std::min(g, kBlendLoss); ++dg)
@@ -148,8 +150,9 @@ SkinColours::SkinColours() {
       const SkinBitmap bitmap = painter.Paint(row);
       AddColours(bitmap, faces);
       // The paper: each row's most common colour (the face's plate is a
-      // vertical gradient; ink covers less of a row than the paper).
-      for (size_t y = 0; y < size_t(bitmap.height) * size_t(bitmap.frames); ++y) {
+      // vertical gradient, the same on every face; ink covers less of a row
+      // than the paper).
+      for (size_t y = 0; y < size_t(bitmap.height); ++y) {
         std::map<uint32_t, int> counts;
         for (size_t x = 0; x < size_t(bitmap.width); ++x)
           ++counts[bitmap.pixels[y * size_t(bitmap.width) + x]];
