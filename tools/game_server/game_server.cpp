@@ -1,5 +1,6 @@
 #include "tools/game_server/game_server.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -62,6 +63,7 @@ struct CGameServer::Connection {
   uint32_t sequence = 0;
   bool closing = false;
   bool dropped = false;
+  int notices = 0;  // notifications queued (replies not counted)
 };
 
 struct CGameServer::Impl {
@@ -127,6 +129,31 @@ int CGameServer::PlaysMade() const {
   return impl_->handler.Table().PlaysMade();
 }
 
+ServerSnapshot CGameServer::Snapshot(int32_t userId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ServerSnapshot s;
+  s.passes = passes_;
+  s.idle = idle_;
+  for (const auto& cp : impl_->connections)
+    for (const ClientSlot& slot : impl_->handler.Clients())
+      if (slot.id == cp->slot && slot.entered && slot.userId == userId) s.noticesToUser = cp->notices;
+  return s;
+}
+
+std::vector<int> CGameServer::ChairCards(int chair) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int hand[kComboCards];
+  std::fill(hand, hand + kComboCards, -1);
+  if (chair < 0 || chair >= kTableChairs) return {};
+  const int n = impl_->handler.Table().Rules().GetChairCards(chair, hand);
+  return std::vector<int>(hand, hand + std::clamp(n, 0, kComboCards));
+}
+
+Bytes CGameServer::ChairRecord(int chair, bool onlooker) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return impl_->handler.Table().RecordFor(chair, onlooker);
+}
+
 void CGameServer::Accept(uint32_t waitMs) {
   plat::Socket s = impl_->listener->accept(waitMs);
   if (!s.valid()) return;
@@ -145,7 +172,10 @@ void CGameServer::Queue(Connection& c, uint32_t id, const Bytes& data, uint32_t 
   CPacket packet(kGameKey, 128, kStageModeAes, kStageModePlain);
   CByteBuffer pieces;
   if (!BuildMessagePieces(record, packet, kMaxChunkSize, pieces)) return;
-  if (!reply) sequence = ++c.sequence;
+  if (!reply) {
+    sequence = ++c.sequence;
+    ++c.notices;
+  }
   CWirePacketWriter writer(pieces.Data(), pieces.Size(), sequence, false, true);
   std::vector<uint8_t> wire;
   while (writer.Next(c.packetCounter, wire)) {
@@ -245,6 +275,7 @@ void CGameServer::Loop() {
           }
         if (!c.dropped && !c.closing && !Flush(c)) c.closing = true;
       }
+      bool flushed = true;
       for (auto it = impl_->connections.begin(); it != impl_->connections.end();) {
         Connection& c = **it;
         if (c.closing || c.dropped) {
@@ -252,12 +283,16 @@ void CGameServer::Loop() {
           handler.RemoveClient(c.slot);
           c.socket.close();
           it = impl_->connections.erase(it);
+          busy = true;
         } else {
+          flushed = flushed && c.out.empty();
           ++it;
         }
       }
+      ++passes_;
+      idle_ = !busy && flushed;
     }
-    Accept(busy ? 0 : 2);
+    Accept(busy ? 0 : config_.idleWaitMs);
   }
 }
 

@@ -20,6 +20,17 @@ struct ServerConfig {
   TableOptions options;
   int dropAfterPlays = 0;  // > 0: every player's connection is closed once, after so many plays
   LogFunction log;         // every line the server writes (refusals among them)
+  uint32_t idleWaitMs = 2;  // how long an idle pass waits for a new connection
+};
+
+// Where the server's loop stands, for a peer that waits until the server has
+// nothing more to do: passes completed, whether the last one was idle (no
+// request, no notice, every byte sent), and the notices sent so far to the
+// current connection of a user.
+struct ServerSnapshot {
+  uint64_t passes = 0;
+  bool idle = false;
+  int noticesToUser = 0;
 };
 
 class CGameServer {
@@ -42,6 +53,11 @@ class CGameServer {
   std::vector<GameSummary> Results() const;
   int RefusalCount() const;
   int PlaysMade() const;
+  ServerSnapshot Snapshot(int32_t userId) const;
+  // The cards a chair holds now, and the whole table record as that chair
+  // (or an onlooker of it) would get it on entering.
+  std::vector<int> ChairCards(int chair) const;
+  Bytes ChairRecord(int chair, bool onlooker) const;
 
  private:
   struct Connection;
@@ -59,7 +75,9 @@ class CGameServer {
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::unique_ptr<plat::Thread> thread_;
-  mutable std::mutex mutex_;  // the handler and the results
+  mutable std::mutex mutex_;  // the handler, the results and the loop's state
+  uint64_t passes_ = 0;
+  bool idle_ = false;
 };
 
 }  // namespace game_server

@@ -1,0 +1,288 @@
+#include "tests/e2e/local_game.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/engine_object.h"
+#include "engine/widgets/button_control.h"
+#include "net/net_log.h"
+#include "net/packet_records.h"
+#include "platform/bus.h"
+#include "platform/command_line.h"
+#include "platform/deadline.h"
+#include "platform/input.h"
+#include "platform/message_loop.h"
+#include "platform/window.h"
+#include "shell/game_app_base.h"
+#include "shell/hall_cipher.h"
+#include "shell/hall_messages.h"
+#include "table/framework/card_hand_ctrl.h"
+#include "table/game/game_wnd.h"
+#include "table/game/main_frame.h"
+#include "tools/hall_stub/hall_session.h"
+#include "tools/table_skin/table_skin.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t kConnectionClosed1 = 1;
+constexpr uint32_t kConnectionClosed2 = 2;
+constexpr uint32_t kEntryAnswerMs = 5000;
+
+// The frame, counting the server's notices it takes.
+class CountingFrame : public CMainFrame {
+ public:
+  CountingFrame(CFrameAppServices* services, LocalClientApp* app)
+      : CMainFrame(services), app_(app) {}
+
+ protected:
+  void OnCommNotify(RecvContext* context, RequestRecord* message) override {
+    if (message && message->head.id != kConnectionClosed1 &&
+        message->head.id != kConnectionClosed2)
+      app_->CountNotice();
+    CMainFrame::OnCommNotify(context, message);
+  }
+
+ private:
+  LocalClientApp* app_;
+};
+
+// Words of a log line that tell of a fault.
+bool IsErrorLine(std::string line) {
+  // The project's default skin brings the frame and common packs only.
+  if (line.find("skin pack missing") != std::string::npos) return false;
+  std::transform(line.begin(), line.end(), line.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char* word : {"refused", "fail", "error", "dropped", "bad ", "malformed", "missing",
+                           "short", "stale", "unknown", "too long", "gone"})
+    if (line.find(word) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+void LocalClientApp::ShowSystemText(const char* text) {
+  systemLines_.emplace_back(text ? text : "");
+  CGameApp::ShowSystemText(text);
+}
+
+std::unique_ptr<COrvalisWnd> LocalClientApp::NewMainFrame() {
+  return std::make_unique<CountingFrame>(this, this);
+}
+
+// The hall: a window of this process that answers the client's start message
+// with the entry data of the server's table, as the hall stand-in does.
+struct LocalGame::Hall : plat::WindowProc {
+  explicit Hall(const game_server::TableDescription& t) : table(t) {
+    plat::WindowParams p;
+    p.kind = plat::WindowKind::message_only;
+    p.title = "hall";
+    handle = plat::create_window(plat::WindowClass{"hall"}, p, this);
+  }
+  ~Hall() override {
+    if (handle) plat::destroy_window(handle);
+  }
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t) override {
+    if (id == kHallGameStarted) {
+      const std::vector<uint8_t> entry = BuildSessionGameEntry(table);
+      entrySent = plat::send_copy_data(plat::Hwnd(w), handle, kCopyEnterData,
+                                       EncipherHallRecord(entry), kEntryAnswerMs)
+                      .has_value();
+    }
+    return 0;
+  }
+  game_server::TableDescription table;
+  plat::Hwnd handle = 0;
+  bool entrySent = false;
+};
+
+LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
+  platform_ = std::make_unique<HeadlessPlatform>();
+  options_.table.roomFlags = options_.roomFlags;
+  SetLogCapture([this](std::string_view line) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    clientLog_.emplace_back(line);
+  });
+
+  game_server::ServerConfig config;
+  config.table = options_.table;
+  config.options.seed = options_.seed;
+  config.options.roomFlags = options_.roomFlags;
+  config.options.robotDelayMs = options_.robotDelayMs;
+  config.options.autoPlayChair = options_.serverAutoPlayChair;
+  config.options.passPercent = options_.passPercent;
+  config.dropAfterPlays = options_.dropAfterPlays;
+  config.idleWaitMs = 1;
+  config.log = [this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    serverLog_.push_back(line);
+  };
+  server_ = std::make_unique<game_server::CGameServer>(std::move(config));
+  EXPECT_TRUE(server_->StartThread()) << "the game server did not start";
+
+  // The project's default skin where the table window looks for its packs.
+  EXPECT_TRUE(WriteDefaultSkin(platform_->folders().program()));
+  hall_ = std::make_unique<Hall>(options_.table);
+  manualStart_ = platform_->clock().elapsed_ms();
+}
+
+LocalGame::~LocalGame() {
+  StopClient();
+  server_->Stop();
+  hall_.reset();
+  SetLogCapture(nullptr);
+}
+
+std::vector<std::string> LocalGame::ServerLog() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return serverLog_;
+}
+
+std::vector<std::string> LocalGame::ClientLog() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return clientLog_;
+}
+
+std::vector<std::string> LocalGame::ErrorLines() const {
+  std::vector<std::string> out;
+  for (const std::string& line : ClientLog())
+    if (IsErrorLine(line)) out.push_back("client: " + line);
+  for (const std::string& line : ServerLog())
+    if (IsErrorLine(line)) out.push_back("server: " + line);
+  return out;
+}
+
+bool LocalGame::StartClient(int32_t userId, std::string* why) {
+  auto fail = [why](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (app_) return fail("a client runs already");
+  const std::optional<SessionSeat> seat = FindSessionSeat(options_.table, userId);
+  if (!seat) return fail("the table has no user " + std::to_string(userId));
+  userId_ = userId;
+  plat::set_command_arguments(
+      {BuildSessionCommandLine(*seat, uint32_t(hall_->handle), "Tavrel", server_->Port())});
+  hall_->entrySent = false;
+  app_ = std::make_unique<LocalClientApp>();
+  if (!app_->InitInstance()) return fail("the client did not start");
+  auto* wnd = dynamic_cast<CGameWnd*>(app_->GetMainFrame()->GetRootObject());
+  if (!wnd) return fail("no table window");
+  view_ = dynamic_cast<CGameView*>(wnd->GetGameView());
+  if (!view_) return fail("no game view");
+  // The start message to the hall, its entry data, the enter request.
+  PassLoop(3);
+  if (!hall_->entrySent) return fail("the hall was not asked for the entry data");
+  if (!Settle()) return fail("the server did not answer the enter request");
+  return true;
+}
+
+void LocalGame::StopClient() {
+  if (!app_) return;
+  app_->StopCommThread();
+  app_.reset();
+  view_ = nullptr;
+  // The window's last messages.
+  PassLoop(2);
+}
+
+int LocalGame::ownChair() const { return options_.table.ChairOfUser(userId_); }
+
+void LocalGame::PassLoop(int passes) {
+  for (int i = 0; i < passes; ++i) plat::pump();
+}
+
+bool LocalGame::Settle(uint32_t realMs) {
+  const plat::Deadline deadline(realMs);
+  for (;;) {
+    const uint64_t before = server_->Snapshot(userId_).passes;
+    plat::pump();
+    // Two whole passes of the server after the pump: whatever the client
+    // sent before it has been read and answered.
+    game_server::ServerSnapshot s;
+    for (;;) {
+      s = server_->Snapshot(userId_);
+      if (s.passes >= before + 2) break;
+      if (deadline.passed()) return false;
+      ::usleep(200);
+    }
+    if (s.idle && (!app_ || s.noticesToUser == app_->NoticesReceived())) return true;
+    if (deadline.passed()) return false;
+    ::usleep(200);
+  }
+}
+
+void LocalGame::Step(uint32_t ms) {
+  EXPECT_TRUE(Settle()) << "the server did not settle";
+  platform_->clock().advance(ms);
+  plat::pump();
+}
+
+uint64_t LocalGame::ManualMsElapsed() const {
+  return platform_->clock().elapsed_ms() - manualStart_;
+}
+
+bool LocalGame::RunUntil(const std::function<bool()>& done, uint32_t manualMs,
+                         const std::string& what) {
+  const uint64_t end = platform_->clock().elapsed_ms() + manualMs;
+  while (!done()) {
+    if (platform_->clock().elapsed_ms() >= end) {
+      ADD_FAILURE() << "not within " << manualMs << " ms of client time: " << what;
+      return false;
+    }
+    if (!Settle()) {
+      ADD_FAILURE() << "the server stopped answering while waiting for: " << what;
+      return false;
+    }
+    platform_->clock().advance(20);
+    plat::pump();
+  }
+  return true;
+}
+
+void LocalGame::Click(int x, int y) {
+  const plat::Hwnd w = app_->GetMainWnd();
+  plat::inject_mouse(w, plat::MouseAction::move, plat::Point{x, y});
+  Step(15);
+  plat::inject_mouse(w, plat::MouseAction::press, plat::Point{x, y});
+  Step(15);
+  plat::inject_mouse(w, plat::MouseAction::release, plat::Point{x, y});
+  Step(15);
+  Step(15);
+}
+
+bool LocalGame::ClickObject(CEngineObject* object) {
+  if (!object || !object->IsVisible()) return false;
+  Click(int(object->GetX()), int(object->GetY()));
+  return true;
+}
+
+bool LocalGame::ClickButton(CButtonControl* button) {
+  if (!button || !button->IsVisible() || !button->IsInputEnabled()) return false;
+  return ClickObject(button);
+}
+
+bool LocalGame::ClickCard(int32_t code) {
+  CCardHandCtrl* card = view_->FindHandCard(ownChair(), code);
+  if (!card || !card->IsVisible()) return false;
+  // The card's left strip: the next card covers the rest of it.
+  Click(int(card->GetLeft()) + 6, int(card->GetY()));
+  return true;
+}
+
+std::vector<int32_t> LocalGame::OwnHand() {
+  int32_t cards[kViewCardCount + 1];
+  const int32_t n = view_->GetOwnHandCards(cards);
+  return std::vector<int32_t>(cards, cards + std::max<int32_t>(n, 0));
+}
+
+std::vector<int32_t> LocalGame::RaisedCards() {
+  int32_t cards[kViewCardCount + 1];
+  const int32_t n = view_->GetRaisedCards(cards);
+  return std::vector<int32_t>(cards, cards + std::max<int32_t>(n, 0));
+}
+
+}  // namespace test
