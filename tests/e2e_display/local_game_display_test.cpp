@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/display/x_screen.h"
-#include "tests/e2e_display/local_game.h"
+#include "tests/e2e_display/local_game_processes.h"
 #include "tests/e2e_display/table_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_writer.h"
@@ -60,7 +60,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
   ASSERT_FALSE(skin.face_only.empty());
   ASSERT_FALSE(skin.start_buttons.empty());
 
-  test::LocalGame game({"--seed", "3", "--flags", "0x20", "--robot-delay", "150",
+  test::LocalGameProcesses game({"--seed", "3", "--flags", "0x20", "--robot-delay", "150",
                         "--auto-play", "0"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
@@ -68,19 +68,27 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
 
   // The start button, found by its picture.
   test::Screen screen;
+  const auto find_start = [&] {
+    std::optional<test::Box> start;
+    for (const test::SkinFrame& frame : skin.start_buttons)
+      if (!start) start = test::FindFrame(screen, frame);
+    return start;
+  };
   std::optional<test::Box> start;
   for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
     screen = ReadScreen();
-    for (const test::SkinFrame& frame : skin.start_buttons)
-      if (!start) start = test::FindFrame(screen, frame);
+    start = find_start();
   }
   if (!start) {
-    ADD_FAILURE() << "no start button; the screen: " << KeepScreenshot("local_game_no_start.png", screen);
+    ADD_FAILURE() << "no start button; the screen: "
+                  << KeepScreenshot("local_game_no_start.png", screen);
     return;
   }
   Click(start->cx(), start->cy());
+  int64_t clicked = test::NowMs();
 
-  // Read until the table shows everything at once.
+  // Read until the table shows everything at once.  A click that came
+  // before the window took input is given again.
   test::TableReading reading;
   const auto shown = [&] {
     // The felt covers most of the table; the own hand is many cards' faces
@@ -93,6 +101,10 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     screen = ReadScreen();
     reading = test::ReadTable(screen, skin);
     if (shown()) break;
+    if (reading.hand_faces == 0 && test::NowMs() - clicked > 3000 && (start = find_start())) {
+      Click(start->cx(), start->cy());
+      clicked = test::NowMs();
+    }
   }
   const std::string kept = KeepScreenshot("local_game_table.png", screen);
   EXPECT_TRUE(shown()) << reading.Describe() << "; the screen: " << kept;
@@ -104,7 +116,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
 // the client ends with 0.
 TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
-  test::LocalGame game({"--seed", "3"});
+  test::LocalGameProcesses game({"--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
   // The server's log: the connection's hello, the version check, the enter.
@@ -132,7 +144,7 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
 // The hall dies: the client sees its window gone at a hall check and ends.
 TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
-  test::LocalGame game({"--seed", "3"});
+  test::LocalGameProcesses game({"--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
   ASSERT_NE(game.ServerLine("enter request", 30000), "");

@@ -14,13 +14,13 @@
 
 namespace test {
 
-class LocalGame {
+class LocalGameProcesses {
  public:
   // Starts the server with `server_options` and waits for its port.
-  explicit LocalGame(const std::vector<std::string>& server_options);
-  ~LocalGame();
-  LocalGame(const LocalGame&) = delete;
-  LocalGame& operator=(const LocalGame&) = delete;
+  explicit LocalGameProcesses(const std::vector<std::string>& server_options);
+  ~LocalGameProcesses();
+  LocalGameProcesses(const LocalGameProcesses&) = delete;
+  LocalGameProcesses& operator=(const LocalGameProcesses&) = delete;
 
   int port() const { return port_; }
   // Starts the stand-in on a hall folder of its own, which starts the client;

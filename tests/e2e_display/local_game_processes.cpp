@@ -1,4 +1,4 @@
-#include "tests/e2e_display/local_game.h"
+#include "tests/e2e_display/local_game_processes.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -48,7 +48,7 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-LocalGame::LocalGame(const std::vector<std::string>& server_options) {
+LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options) {
   // A client whose stand-in dies comes to the test, which can then wait for it.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<std::string> argv = {TAVREL_SERVER_PROGRAM};
@@ -58,7 +58,7 @@ LocalGame::LocalGame(const std::vector<std::string>& server_options) {
   if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
 }
 
-LocalGame::~LocalGame() {
+LocalGameProcesses::~LocalGameProcesses() {
   if (client_pid_ > 0 && !client_reaped_) {
     ::kill(client_pid_, SIGKILL);
     ::waitpid(client_pid_, nullptr, WNOHANG);  // when it came to the test
@@ -67,7 +67,7 @@ LocalGame::~LocalGame() {
   if (server_) server_->stop(0);
 }
 
-bool LocalGame::StartClient() {
+bool LocalGameProcesses::StartClient() {
   if (port_ <= 0) return false;
   // The client's display libraries keep caches for the life of the process
   // and are unloaded at its end, so the leak checker could only report them
@@ -87,7 +87,7 @@ bool LocalGame::StartClient() {
   return client_pid_ > 0 && hall_pid_ > 0;
 }
 
-std::string LocalGame::Find(ChildProcess& process, std::vector<std::string>& lines,
+std::string LocalGameProcesses::Find(ChildProcess& process, std::vector<std::string>& lines,
                             const std::string& text, int ms) {
   for (const std::string& line : lines)
     if (line.find(text) != std::string::npos) return line;
@@ -104,15 +104,15 @@ std::string LocalGame::Find(ChildProcess& process, std::vector<std::string>& lin
   return "";
 }
 
-std::string LocalGame::ServerLine(const std::string& text, int ms) {
+std::string LocalGameProcesses::ServerLine(const std::string& text, int ms) {
   return server_ ? Find(*server_, server_lines_, text, ms) : "";
 }
 
-std::string LocalGame::HallLine(const std::string& text, int ms) {
+std::string LocalGameProcesses::HallLine(const std::string& text, int ms) {
   return hall_ ? Find(*hall_, hall_lines_, text, ms) : "";
 }
 
-std::optional<int> LocalGame::WaitForOrphanedClient(int ms) {
+std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms) {
   if (client_pid_ <= 0 || client_reaped_) return std::nullopt;
   const int64_t end = NowMs() + ms;
   for (;;) {
