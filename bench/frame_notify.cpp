@@ -35,6 +35,7 @@ class BenchApp : public CFrameAppServices {
   bool IsGamePlaying() override { return true; }
   bool IsDisconnected() override { return false; }
   void SetDisconnected(bool) override {}
+  void OnNetworkFailure() override {}
   int32_t GetRequiredVersionMajor() override { return 4; }
   int32_t GetRequiredVersionMinor() override { return 0; }
   std::string GetTempDir() override { return "/tmp/"; }

@@ -27,7 +27,7 @@ class CCardGameApp : public CGameAppBase {
   virtual void ParseReplayCommandLine();
   // The connection is lost for good: the game view hears it, the program
   // restarts on exit and the player is told.
-  virtual void OnNetworkFailure();
+  void OnNetworkFailure() override;
   bool RejectKanPaiAsk() override { return false; }
   virtual int GetCardGameValue20() { return 20; }
   virtual int GetCardGameValue0() { return 0; }

@@ -51,6 +51,9 @@ class CFrameAppServices {
   virtual bool IsGamePlaying() = 0;
   virtual bool IsDisconnected() = 0;
   virtual void SetDisconnected(bool on) = 0;
+  // The connection of a running game is lost for good (the card table
+  // clears and restores its table and the program starts again on exit).
+  virtual void OnNetworkFailure() = 0;
   // The version the server's version check required.
   virtual int32_t GetRequiredVersionMajor() = 0;
   virtual int32_t GetRequiredVersionMinor() = 0;

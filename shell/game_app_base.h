@@ -343,6 +343,8 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   void SetGamePlaying() override { game_playing_ = true; }
   virtual void ClearGamePlaying() { game_playing_ = false; }
   void SetDisconnected(bool flag) override { disconnected_ = flag; }
+  // Nothing at this level; the card-table framework's application fills it.
+  void OnNetworkFailure() override {}
   void SetEnterReplyValue(uint32_t value) override { enter_reply_value_ = value; }
   void SetRoomFlags(uint32_t flags) override { room_.roomFlags = int32_t(flags); }
   void SetSeatedCount(uint32_t count) override { table_.seatedCount = int32_t(count); }

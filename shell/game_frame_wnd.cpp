@@ -425,6 +425,8 @@ void CGameFrameWnd::OnDisconnected() {
     text = "与服务器连接断开。";
   }
   if (app_->GetMainWnd()) app_->ShowMsgBox2(text.c_str(), 30, 49, "wzf大哭");
+  // A player's running game cannot go on over this connection.
+  if (playing && !base.IsSelfLooker()) app_->OnNetworkFailure();
 }
 
 void CGameFrameWnd::OnPlayerQuitGameOver(const HallUserLeft& record) {

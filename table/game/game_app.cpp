@@ -7,6 +7,7 @@
 #include "platform/command_line.h"
 #include "platform/message_loop.h"
 #include "platform/profile.h"
+#include "table/game/game_view.h"
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
 
@@ -123,6 +124,16 @@ bool CGameApp::CreateMainFrame() {
     return false;
   }
   return true;
+}
+
+// ---- the lost connection ----------------------------------------------------------
+
+void CGameApp::OnNetworkFailureView1() {
+  if (auto* view = dynamic_cast<CGameView*>(GetMainGame())) view->OnConnectionLost();
+}
+
+void CGameApp::OnNetworkFailureView2() {
+  if (auto* view = dynamic_cast<CGameView*>(GetMainGame())) view->RestoreGameState();
 }
 
 // ---- the session's seam ------------------------------------------------------------

@@ -99,6 +99,10 @@ class CGameApp : public CCardGameApp {
 
  protected:
   std::unique_ptr<COrvalisWnd> NewMainFrame() override;
+  // The lost connection: the table is cleared, then laid out again from the
+  // table state's record.
+  void OnNetworkFailureView1() override;
+  void OnNetworkFailureView2() override;
   // The offline start-up's command-line values.
   void FillOfflineCommandLine();
   // The demonstration table: room, six players, six onlookers, 100 rounds.

@@ -241,6 +241,9 @@ void CGameView::CreateCardCounter() {
 }
 
 void CGameView::OnInitDone() {
+  // The framework's step loads the replay named on the command line; without
+  // it a replay file opens an empty table.
+  CCardTableView::OnInitDone();
   CGameApp* app = GetApp();
   if (Boards[0] && app) Boards[0]->SetChair(int32_t(app->GetMyChair()));
 }

@@ -122,6 +122,7 @@ class FrameApp : public CFrameAppServices {
   bool IsGamePlaying() override { return playing; }
   bool IsDisconnected() override { return disconnected; }
   void SetDisconnected(bool on) override { disconnected = on; }
+  void OnNetworkFailure() override { calls.push_back("OnNetworkFailure"); }
   int32_t GetRequiredVersionMajor() override { return 4; }
   int32_t GetRequiredVersionMinor() override { return 2; }
   std::string GetTempDir() override { return temp_dir; }

@@ -253,8 +253,16 @@ TEST_F(FrameTest, ConnectionEndsGiveTheDisconnectionTexts) {
   app.channel.SetConnectionId(9);
   Notify(9, 2, "");
   EXPECT_EQ(app.calls,
-            (test::Calls{"ShowMsgBox2 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【room_place】。 30,49,wzf大哭"}));
+            (test::Calls{"ShowMsgBox2 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【room_place】。 30,49,wzf大哭",
+                         "OnNetworkFailure"}));
   EXPECT_TRUE(app.disconnected);
+
+  // An onlooker's lost game has no network-failure handling.
+  app.calls.clear();
+  app.records.GetCommandLine().looker = 1;
+  app.channel.SetConnectionId(9);
+  Notify(9, 1, "");
+  EXPECT_EQ(app.calls, (test::Calls{"ShowMsgBox2 与服务器连接断开。 30,49,wzf大哭"}));
 }
 
 TEST_F(FrameTest, TheHallWatchQuitsOnceTheHallIsGone) {

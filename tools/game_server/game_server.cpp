@@ -77,6 +77,7 @@ struct CGameServer::Impl {
 
 CGameServer::CGameServer(ServerConfig config) : config_(std::move(config)) {
   impl_ = std::make_unique<Impl>(config_, [this](const std::string& line) { Log(line); });
+  impl_->handler.SetNoticeObserver(config_.observe);
 }
 
 CGameServer::~CGameServer() { Stop(); }

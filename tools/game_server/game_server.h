@@ -20,6 +20,7 @@ struct ServerConfig {
   TableOptions options;
   int dropAfterPlays = 0;  // > 0: every player's connection is closed once, after so many plays
   LogFunction log;         // every line the server writes (refusals among them)
+  NoticeObserver observe;  // every notice of the table, once (on the server's thread)
   uint32_t idleWaitMs = 2;  // how long an idle pass waits for a new connection
 };
 

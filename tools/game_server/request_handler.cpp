@@ -19,7 +19,7 @@ int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index 
 
 CRequestHandler::CRequestHandler(const TableDescription& table, const TableOptions& options,
                                  LogFunction log)
-    : table_(table, options, this), log_(std::move(log)) {}
+    : table_(table, options, this), autoStart_(options.autoStart), log_(std::move(log)) {}
 
 ClientSlot& CRequestHandler::AddClient() {
   clients_.emplace_back();
@@ -44,12 +44,14 @@ void CRequestHandler::RemoveClient(int id) {
 }
 
 void CRequestHandler::Broadcast(uint32_t id, const Bytes& body, int exceptChair) {
+  if (observer_) observer_(id, body);
   for (ClientSlot& c : clients_)
     if (c.entered && !(exceptChair >= 0 && !c.looker && c.chair == exceptChair))
       c.outbox.push_back(Notice{id, body});
 }
 
 void CRequestHandler::RoundStarted() {
+  if (observer_) observer_(kNoticeRoundStart, Bytes{});
   for (ClientSlot& c : clients_)
     if (c.entered) c.outbox.push_back(Notice{kNoticeRoundStart, table_.StartBlockFor(c.chair, c.looker)});
 }
@@ -173,16 +175,24 @@ uint32_t CRequestHandler::Enter(ClientSlot& client, const uint8_t* data, size_t 
   client.userId = user;
   client.chair = chair;
   client.looker = looker != 0;
-  if (client.looker) {
+  // Before a game everybody gets the table's state; during one an onlooker
+  // gets the watched chair's record with every held card hidden.
+  if (client.looker && table_.Running()) {
     reply = table_.RecordFor(chair, true);
     return kEnterOnlooker;
   }
-  table_.SetClient(chair, true);
+  if (!client.looker) table_.SetClient(chair, true);
   if (table_.Running()) {
     reply = table_.RecordFor(chair, false);
     return kEnterRunningGame;
   }
   reply = table_.TableState();
+  // The server presses start for a chair it plays, before the first game
+  // (the table's notices follow the reply).
+  if (autoStart_ && table_.IsAutoPlay(chair) && table_.GameNumber() == 0) {
+    std::string ignored;
+    table_.OnReady(chair, ignored);
+  }
   return kEnterBeforeGame;
 }
 

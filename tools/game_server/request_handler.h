@@ -15,6 +15,9 @@
 namespace game_server {
 
 using LogFunction = std::function<void(const std::string& line)>;
+// Sees each notice the table sends, once, whoever receives it (the round
+// start with an empty body: each viewer's block differs).
+using NoticeObserver = std::function<void(uint32_t id, const Bytes& body)>;
 
 // Request ids the server answers.
 constexpr uint32_t kRequestEnter = 200110;
@@ -63,6 +66,7 @@ class CRequestHandler : public ITableSink {
   int Tick(uint32_t nowMs) { return table_.Tick(nowMs); }
 
   CServerTable& Table() { return table_; }
+  void SetNoticeObserver(NoticeObserver observer) { observer_ = std::move(observer); }
   int RefusalCount() const { return refusals_; }
 
   // ITableSink
@@ -76,7 +80,9 @@ class CRequestHandler : public ITableSink {
                     Bytes& reply, std::string& why);
 
   CServerTable table_;
+  bool autoStart_ = false;
   LogFunction log_;
+  NoticeObserver observer_;
   std::list<ClientSlot> clients_;
   int nextId_ = 1;
   int refusals_ = 0;

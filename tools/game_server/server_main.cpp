@@ -9,6 +9,7 @@
 #include "net/net_log.h"
 #include "platform/gbk.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/narration.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ const char kUsage[] =
     "                    default: the table file's)\n"
     "  --robot-delay MS  pause between two robot actions (default 600)\n"
     "  --auto-play C     the server plays for chair C from the start\n"
+    "  --auto-start      with --auto-play: the server also presses start for\n"
+    "                    that chair when its client enters, before game 1\n"
     "  --drop-after N    close every player's connection once, after N plays\n"
+    "  --narrate         print each play and pass with its cards, and each\n"
+    "                    game's settlement, on standard output\n"
     "  --help            this text\n"
     "\n"
     "The server's rules:\n"
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
   game_server::ServerConfig config;
   config.options.robotDelayMs = 600;
   long flags = -1;
+  bool narrate = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     long v = 0;
@@ -66,6 +72,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(plat::gbk::to_utf8(kUsage).c_str(), stdout);
       return 0;
+    } else if (arg == "--auto-start") {
+      config.options.autoStart = true;
+    } else if (arg == "--narrate") {
+      narrate = true;
     } else if (arg == "--table" && hasValue) {
       std::string error;
       if (!game_server::LoadTableDescription(argv[++i], config.table, error)) {
@@ -99,6 +109,14 @@ int main(int argc, char** argv) {
   config.log = [](const std::string& line) {
     std::fprintf(stderr, "%s\n", plat::gbk::to_utf8(line).c_str());
   };
+  game_server::CGameNarrator narrator(config.table);
+  if (narrate) {
+    config.observe = [&narrator](uint32_t id, const game_server::Bytes& body) {
+      for (const std::string& line : narrator.OnNotice(id, body))
+        std::printf("%s\n", plat::gbk::to_utf8(line).c_str());
+      std::fflush(stdout);
+    };
+  }
   // The rules' own log lines go to the terminal too.
   SetLogCapture([](std::string_view line) {
     std::fputs(plat::gbk::to_utf8(line).c_str(), stderr);

@@ -88,6 +88,7 @@ void CServerTable::SetPhase(Phase phase, int32_t flag, int acting) {
   phase_ = phase;
   words_.phaseFlags = kPhaseRunning | flag;
   words_.actingChair = acting;
+  askedAtMs_ = nowMs_;
 }
 
 int CServerTable::TurnSeconds(int chair) {
@@ -193,6 +194,7 @@ void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
     phase_ = Phase::kBurn;
     words_.phaseFlags = kPhaseRunning | kPhaseBurn;
     words_.actingChair = chair;
+    askedAtMs_ = nowMs_;
     Send(kMsgBurnAsk, Encode(ask));
     return;
   }
@@ -485,6 +487,7 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
   n.nextChair = rules_->GetPrevChair(chair);
   n.askNext = 1;
   words_.actingChair = n.nextChair;
+  askedAtMs_ = nowMs_;
   Send(kMsgRevolution, Encode(n));
   return kDone;
 }
@@ -637,6 +640,7 @@ bool CServerTable::RobotStep() {
 }
 
 int CServerTable::Tick(uint32_t nowMs) {
+  nowMs_ = nowMs;
   if (robotClockSet_ && int32_t(nowMs - nextRobotAt_) < 0) return int(nextRobotAt_ - nowMs);
   // Without a delay the robots act until a client is due (bounded, so a
   // stuck game cannot hold the server).
@@ -661,7 +665,23 @@ Bytes CServerTable::StartBlockFor(int chair, bool onlooker) {
 }
 
 Bytes CServerTable::RecordFor(int chair, bool onlooker) {
-  return EncodeTableRecord(*rules_, chair, onlooker, words_);
+  // In play the rules count the turn's seconds; a question counts from when
+  // it was asked, held to its time.
+  CardTableWords words = words_;
+  int32_t limit = -1;
+  switch (phase_) {
+    case Phase::kTribute: limit = words.tributeSeconds; break;
+    case Phase::kReturn: limit = words.returnSeconds; break;
+    case Phase::kDeclare:
+    case Phase::kBurn: limit = words.declareSeconds; break;
+    case Phase::kRevolution:
+    case Phase::kClaimLead: limit = words.revolutionSeconds; break;
+    case Phase::kIdle:
+    case Phase::kPlay: break;
+  }
+  if (limit >= 0)
+    words.elapsedSeconds = int32_t(std::min<uint32_t>((nowMs_ - askedAtMs_) / 1000, uint32_t(limit)));
+  return EncodeTableRecord(*rules_, chair, onlooker, words);
 }
 
 Bytes CServerTable::TableState() { return EncodeTableState(*rules_); }

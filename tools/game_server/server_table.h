@@ -53,6 +53,7 @@ struct TableOptions {
   uint32_t roomFlags = 0;     // 0x20: tribute from the second game on
   uint32_t robotDelayMs = 0;  // between two robot actions
   int autoPlayChair = -1;     // a chair the server plays for from the start
+  bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
 };
 
@@ -101,7 +102,8 @@ class CServerTable {
   uint32_t OnGameMessage(int chair, uint32_t messageId, const uint8_t* body, size_t length,
                          Bytes* reply, std::string& why);
 
-  // Runs the robots' due actions at `nowMs` (any monotonic milliseconds);
+  // Runs the robots' due actions at `nowMs` (any monotonic milliseconds;
+  // also the time a full record counts an open question's seconds by);
   // the delay after the last action in ms until the next one is due, or -1
   // when no robot has anything to do.
   int Tick(uint32_t nowMs);
@@ -169,6 +171,8 @@ class CServerTable {
   int32_t lastPlaces_[6] = {};
   uint32_t nextRobotAt_ = 0;
   bool robotClockSet_ = false;
+  uint32_t nowMs_ = 0;       // the time of the last Tick
+  uint32_t askedAtMs_ = 0;   // when the question now open was asked
 };
 
 }  // namespace game_server

@@ -255,4 +255,35 @@ TEST_F(RestoreTest, BoardsShowOfflineDeclaredOpenedRevolutionAndFinish) {
   EXPECT_EQ(lines, std::vector<std::string>{"【走科】玩家<c=16711680>Player4<c=0>走二科!\r\n"});
 }
 
+TEST_F(RestoreTest, ALostConnectionClearsTheTableThenLaysItOutFromTheRecord) {
+  Make();
+  record().start.statusBits = 0x101;
+  record().start.currentChair = 4;
+  CardEntry& e = record().state.cards[0];
+  e.code = 41;
+  e.where = kCardPlayed;
+  e.chair = 3;
+  e.position = 0;
+  e.playCount = 1;
+  record().state.cards[1].chair = 7;  // an entry the table cannot show
+  // What the table showed before: own cards in hand, a 宣 mark the record
+  // does not have.
+  for (int i : {0, 1}) {
+    CCardSprite* card = view->Sprite(i);
+    card->code = 40 + i;
+    card->state = kCardInHand;
+    card->ownerChair = kOwn;
+  }
+  view->GameBoardOfChair(5)->ShowXuanMark(1);
+  t().app().SetGamePlaying();
+  t().app().OnNetworkFailure();
+
+  EXPECT_FALSE(view->GameBoardOfChair(5)->xuanMark->IsVisible());
+  EXPECT_EQ(view->Sprite(0)->state, kCardPlayed);
+  EXPECT_EQ(view->Sprite(0)->ownerChair, 3);
+  EXPECT_NE(view->Sprite(1)->state, kCardInHand) << "nothing of the old hand stays playable";
+  EXPECT_EQ(view->calls.front(), "SendGameMessage 19840325");
+  EXPECT_TRUE(t().app().IsRelaunchOnExit());
+}
+
 }  // namespace

@@ -380,6 +380,11 @@ TEST_F(GameServerTest, AnOnlookerSeesNoCardUntilAllowed) {
   options.autoPlayChair = 0;
   options.robotDelayMs = 20;
   Start(options);
+  // Before a game an onlooker gets the table's state, as a player does.
+  ServerClient early;
+  const test::Reply before = Enter(early, 20001, 2, true);
+  EXPECT_EQ(before.code, gs::kEnterBeforeGame);
+  EXPECT_EQ(before.data.size(), 1096u);
   ServerClient player;
   Enter(player, 10001, 0);
   ASSERT_TRUE(player.Send(gs::kRequestStart, Prefix(10001, 0)));

@@ -186,4 +186,22 @@ TEST_F(ServerTableTest, ABurnMakesTheBurnerPlayNext) {
   EXPECT_EQ(playOne(b, 53), gs::kDone) << why;
 }
 
+TEST_F(ServerTableTest, AFullRecordCountsTheOpenQuestionsSeconds) {
+  Make(3, 0);
+  Ready();
+  while (Step()) {
+  }
+  // The robots have answered the 宣点 question; chair 0 has not.
+  ASSERT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseDeclare);
+  constexpr size_t kElapsed = 85;
+  const int32_t limit = table->Words().declareSeconds;
+  table->Tick(now += 7000);
+  EXPECT_EQ(gs::BodyWord(table->RecordFor(0, false), kElapsed), 7);
+  EXPECT_EQ(gs::BodyWord(table->RecordFor(3, true), kElapsed), 7);
+  table->Tick(now += 60000);
+  EXPECT_EQ(gs::BodyWord(table->RecordFor(0, false), kElapsed), limit);
+  // A start block carries no seconds.
+  EXPECT_EQ(gs::BodyWord(table->StartBlockFor(0, false), kElapsed), 0);
+}
+
 }  // namespace

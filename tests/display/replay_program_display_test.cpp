@@ -1,0 +1,271 @@
+// The program opened on a sample replay, as a user starts it: `tavrel FILE`
+// in its own process on the X server.  It shows the table with the replay
+// board; clicks on the board's buttons (xdotool) step it and play it.  The
+// X server's picture at two record positions is compared with the same
+// program drawn headless at those positions, once every clock on the table
+// has run out, so that both pictures stand still.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/canvas_object.h"
+#include "engine/core/orvalis_wnd.h"
+#include "engine/widgets/button_control.h"
+#include "engine/widgets/progress_bar.h"
+#include "panels/advert_bar.h"
+#include "platform/canvas.h"
+#include "platform/command_line.h"
+#include "platform/message_loop.h"
+#include "platform/screen.h"
+#include "platform/web_view.h"
+#include "platform/window.h"
+#include "shell/advert_bar_services.h"
+#include "shell/replay_wnd.h"
+#include "table/game/game_app.h"
+#include "table/game/game_view.h"
+#include "table/game/game_wnd.h"
+#include "tests/display/display_check.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/table/game/quiet_comm_thread.h"
+#include "tools/table_skin/table_skin.h"
+
+namespace {
+
+#if defined(TAVREL_CLIENT_PROGRAM) && defined(TAVREL_SAMPLE_REPLAY)
+
+constexpr int kW = 1280, kH = 1024;
+// Steps taken after the first record: the table has had a few plays by then.
+constexpr int kSteps = 4;
+// Long enough for the deal, the turn clock and the side bar's page timer.
+constexpr uint32_t kSettleMs = 40000;
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int cx() const { return (left + right) / 2; }
+  int cy() const { return (top + bottom) / 2; }
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+Box BoxOf(CEngineObject* o) {
+  return {int(o->GetLeft()), int(o->GetTop()), int(o->GetRight()), int(o->GetBottom())};
+}
+
+// What the headless program shows, and where the board's parts are.
+struct HeadlessReplay {
+  test::Rgb first;   // after the first record
+  test::Rgb later;   // kSteps records further
+  Box board, play, next_step, time_text;
+  int first_index = 0, later_index = 0;
+};
+
+class QuietGameApp : public CGameApp {
+ protected:
+  std::function<uint32_t()> CommThreadBody() override { return test::QuietCommThread(); }
+};
+
+// The side bar's web view is a child window that the interactive backend
+// shows as a link panel over the frame's picture (no page: an empty panel);
+// the headless screen holds the frame's picture alone.
+void AddLinkPanel(CGameApp& app, test::Rgb& rgb) {
+  CAppTableWindow* wnd = app.GetAppTableWnd();
+  auto* bar = wnd ? dynamic_cast<CAdvertBar*>(wnd->FindBar(kAdvertBarName)) : nullptr;
+  if (!bar) return;
+  const plat::Hwnd view = bar->GetWebControl().GetSafeHwnd();
+  if (!view || !plat::is_visible(view)) return;
+  const plat::Rect r = plat::window_rect(view);
+  plat::Surface panel(r.width(), r.height());
+  plat::draw_link_panel(panel, "");
+  for (int y = 0; y < panel.height; ++y)
+    for (int x = 0; x < panel.width; ++x) {
+      const int sx = r.left + x, sy = r.top + y;
+      if (sx < 0 || sy < 0 || sx >= kW || sy >= kH) continue;
+      const uint8_t* p = &panel.bits[(size_t(y) * panel.width + x) * 4];
+      rgb[size_t(sy) * kW + sx] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+}
+
+void Settle(test::HeadlessPlatform& platform, uint32_t ms) {
+  for (uint32_t t = 0; t < ms; t += 20) {
+    platform.clock().advance(20);
+    plat::pump();
+  }
+}
+
+CReplayWnd* ReplayOf(CGameApp& app) {
+  COrvalisWnd* frame = app.GetMainFrame();
+  auto* wnd = frame ? dynamic_cast<CGameWnd*>(frame->GetRootObject()) : nullptr;
+  auto* view = wnd ? dynamic_cast<CGameView*>(wnd->GetGameView()) : nullptr;
+  return view ? view->Replay : nullptr;
+}
+
+// The same program in this process on the headless backend: the same skin,
+// the same file, the same screen.
+HeadlessReplay DrawHeadless() {
+  HeadlessReplay out;
+  test::HeadlessPlatform platform;
+  EXPECT_TRUE(WriteDefaultSkin(platform.folders().program()));
+  // The X server has no desktop panels: the work area is the whole screen.
+  plat::set_screen_size({kW, kH});
+  plat::set_screen_size({kW, kH + (kH - plat::work_area().height())});
+  plat::set_command_arguments({TAVREL_SAMPLE_REPLAY});
+  QuietGameApp app;
+  if (!app.InitInstance()) {
+    ADD_FAILURE() << "the program did not start on the replay";
+    return out;
+  }
+  Settle(platform, kSettleMs);
+  CReplayWnd* replay = ReplayOf(app);
+  if (!replay || !replay->IsLoaded()) {
+    ADD_FAILURE() << "no replay loaded";
+    return out;
+  }
+  out.first_index = replay->GetRecordIndex();
+  out.first = test::HeadlessScreenRgb(app.GetMainWnd());
+  AddLinkPanel(app, out.first);
+  out.board = BoxOf(replay->GetBoard());
+  out.play = BoxOf(replay->GetPlayButton());
+  out.next_step = BoxOf(replay->GetNextStepButton());
+  const Box bar = BoxOf(replay->GetProgressBar());
+  out.time_text = {bar.left, bar.bottom, bar.right, bar.bottom + 16};
+  for (int i = 0; i < kSteps; ++i) {
+    EngineEvent step{replay->GetId(), kReplayEventNextStep, 0, 0};
+    replay->OnEvent(&step);
+    plat::pump();
+  }
+  Settle(platform, kSettleMs);
+  out.later_index = replay->GetRecordIndex();
+  out.later = test::HeadlessScreenRgb(app.GetMainWnd());
+  AddLinkPanel(app, out.later);
+  return out;
+}
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ChildProcess p(argv, 30);
+  EXPECT_EQ(p.stop(20000), 0) << args[0];
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+// A click on the middle of `b`; the pointer then rests where nothing
+// answers it (top left of the table), so that no button stays lit.
+void ClickOn(const Box& b) {
+  Xdotool({"mousemove", std::to_string(b.cx()), std::to_string(b.cy()), "click", "1"});
+  SleepMs(300);
+  Xdotool({"mousemove", "300", "200"});
+}
+
+// The X server's picture once it equals `expected`, or the last one read
+// when `ms` have passed.
+test::Rgb WaitForPicture(const test::Rgb& expected, int ms) {
+  test::Rgb shown;
+  for (int waited = 0; waited <= ms; waited += 100) {
+    shown = test::ReadXScreen(kW, kH);
+    if (shown == expected) break;
+    SleepMs(100);
+  }
+  return shown;
+}
+
+// Pixels of `a` and `b` that differ inside `in` (or, with `outside`, out of it).
+int DifferingPixels(const test::Rgb& a, const test::Rgb& b, const Box& in, bool outside) {
+  int n = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (in.Holds(x, y) == outside) continue;
+      const size_t i = size_t(y) * kW + x;
+      n += i < a.size() && i < b.size() && a[i] != b[i];
+    }
+  return n;
+}
+
+// The environment the program runs in: its own folders (the same skin as the
+// headless run), SDL's silent audio.
+class ProgramEnvironment {
+ public:
+  explicit ProgramEnvironment(const test::TempFolder& root) {
+    Set("TAVREL_PROGRAM_DIR", root / "program/");
+    Set("TAVREL_DATA_DIR", root / "data/");
+    Set("TAVREL_CONFIG_DIR", root / "config/");
+    Set("TAVREL_BUS_DIR", root / "bus/");
+    Set("SDL_AUDIODRIVER", "dummy");
+  }
+  ~ProgramEnvironment() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void Set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::make_optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  test::TempFolder root;
+  const HeadlessReplay expected = DrawHeadless();
+  ASSERT_EQ(expected.first.size(), size_t(kW * kH));
+  ASSERT_EQ(expected.later.size(), size_t(kW * kH));
+  EXPECT_EQ(expected.later_index, expected.first_index + kSteps);
+  // The board stands on the table, and the steps moved cards on it.
+  EXPECT_LT(expected.board.right - expected.board.left, kW);
+  EXPECT_GT(DifferingPixels(expected.first, expected.later, expected.board, true), 0);
+
+  test::KeepDisplayLibrariesLoaded();
+  {
+    // The program writes its skin where it runs, as the build does.
+    test::HeadlessPlatform writer;
+    ASSERT_TRUE(WriteDefaultSkin(root / "program/"));
+  }
+  ProgramEnvironment environment(root);
+  test::ChildProcess program({TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY}, 240);
+  ASSERT_TRUE(program.running());
+
+  // Opened on the file: the table with the board, the first record shown.
+  test::Rgb shown = WaitForPicture(expected.first, kSettleMs + 20000);
+  EXPECT_EQ(test::CountMismatches("replay_program_first", shown, expected.first, kW, kH), 0)
+      << "see render-failures/replay_program_first_{shown,expected}.png";
+  test::KeepScreenshot("replay_program_first.png", shown, kW, kH);
+
+  // Stepped on by clicks on the board's step button.
+  for (int i = 0; i < kSteps; ++i) ClickOn(expected.next_step);
+  shown = WaitForPicture(expected.later, kSettleMs + 20000);
+  EXPECT_EQ(test::CountMismatches("replay_program_later", shown, expected.later, kW, kH), 0)
+      << "see render-failures/replay_program_later_{shown,expected}.png";
+  test::KeepScreenshot("replay_program_later.png", shown, kW, kH);
+
+  // Play: the time text runs and the cards move on by themselves.
+  ClickOn(expected.play);
+  bool time_moved = false, cards_moved = false;
+  for (int waited = 0; waited < 10000 && !(time_moved && cards_moved); waited += 100) {
+    SleepMs(100);
+    const test::Rgb now = test::ReadXScreen(kW, kH);
+    time_moved = time_moved || DifferingPixels(now, expected.later, expected.time_text, false) > 0;
+    cards_moved = cards_moved || DifferingPixels(now, expected.later, expected.board, true) > 0;
+  }
+  EXPECT_TRUE(time_moved) << "the time text did not change after Play";
+  EXPECT_TRUE(cards_moved) << "the table did not change after Play";
+  program.stop(0);
+}
+
+#endif
+
+}  // namespace
