@@ -255,7 +255,10 @@ uint32_t CGameView::OnTributeShown() {
 }
 
 uint32_t CGameView::OnReturnShown() {
-  if (IsAnyCardMoving()) {
+  // A return that lands before the tribute's own step has run (a quick
+  // receiver) waits for it: that step opens the return phase this one ends.
+  CGameTableState* pending = TableState();
+  if (IsAnyCardMoving() || (pending && (pending->GetPhaseFlags() & kPhaseTribute))) {
     const EngineEvent again{GetId(), kGameEventReturnShown, 0, 0};
     StartWaitFrames(kReturnRepostMs, &again);
     return 0;

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/engine_object.h"
+#include "engine/core/engine_log.h"
+#include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/net_log.h"
 #include "net/packet_records.h"
 #include "platform/bus.h"
 #include "platform/command_line.h"
 #include "platform/deadline.h"
+#include "platform/file_system.h"
 #include "platform/input.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
@@ -64,6 +69,23 @@ bool IsErrorLine(std::string line) {
 
 }  // namespace
 
+void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& codes) {
+  int32_t hand[kComboCards];
+  std::fill(hand, hand + kComboCards, -1);
+  const int n = rules.GetChairCards(chair, hand);
+  std::vector<int32_t> spare;
+  for (int i = 0; i < n; ++i)
+    if (std::find(codes.begin(), codes.end(), hand[i]) == codes.end()) spare.push_back(hand[i]);
+  for (int32_t code : codes) {
+    const CardEntry* entry = rules.FindCardEntry(code);
+    if (!entry || entry->chair == chair || spare.empty()) continue;
+    const int holder = entry->chair;
+    EXPECT_EQ(rules.MoveCard(code, holder, chair), 1);
+    EXPECT_EQ(rules.MoveCard(spare.back(), chair, holder), 1);
+    spare.pop_back();
+  }
+}
+
 void LocalClientApp::ShowSystemText(const char* text) {
   systemLines_.emplace_back(text ? text : "");
   CGameApp::ShowSystemText(text);
@@ -112,8 +134,10 @@ LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
   config.options.seed = options_.seed;
   config.options.roomFlags = options_.roomFlags;
   config.options.robotDelayMs = options_.robotDelayMs;
+  config.options.dealPauseMs = options_.dealPauseMs;
   config.options.autoPlayChair = options_.serverAutoPlayChair;
   config.options.passPercent = options_.passPercent;
+  config.options.afterDeal = options_.afterDeal;
   config.dropAfterPlays = options_.dropAfterPlays;
   config.idleWaitMs = 1;
   config.log = [this](const std::string& line) {
@@ -146,8 +170,30 @@ std::vector<std::string> LocalGame::ClientLog() const {
   return clientLog_;
 }
 
+std::vector<std::string> LocalGame::EngineLog() const {
+  std::vector<std::string> out;
+  const std::optional<std::vector<uint8_t>> bytes =
+      plat::fs::read_file(platform_->folders().program() + GameLogFileName());
+  if (!bytes) return out;
+  std::string line;
+  for (uint8_t b : *bytes) {
+    if (b == '\n') {
+      if (!line.empty()) out.push_back(line);
+      line.clear();
+    } else if (b != '\r') {
+      line += char(b);
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 std::vector<std::string> LocalGame::ErrorLines() const {
   std::vector<std::string> out;
+  // The engine's daily log holds failures only.  A sound that does not load
+  // only stays silent; the sound layer's own tests check loading.
+  for (const std::string& line : EngineLog())
+    if (line.find("no sound") == std::string::npos) out.push_back("engine: " + line);
   for (const std::string& line : ClientLog())
     if (IsErrorLine(line)) out.push_back("client: " + line);
   for (const std::string& line : ServerLog())
@@ -230,7 +276,8 @@ bool LocalGame::RunUntil(const std::function<bool()>& done, uint32_t manualMs,
   const uint64_t end = platform_->clock().elapsed_ms() + manualMs;
   while (!done()) {
     if (platform_->clock().elapsed_ms() >= end) {
-      ADD_FAILURE() << "not within " << manualMs << " ms of client time: " << what;
+      ADD_FAILURE() << "not within " << manualMs << " ms of client time: " << what << "\n"
+                    << DescribeTable();
       return false;
     }
     if (!Settle()) {
@@ -283,6 +330,83 @@ std::vector<int32_t> LocalGame::RaisedCards() {
   int32_t cards[kViewCardCount + 1];
   const int32_t n = view_->GetRaisedCards(cards);
   return std::vector<int32_t>(cards, cards + std::max<int32_t>(n, 0));
+}
+
+std::string LocalGame::DescribeTable() {
+  if (!app_) return "no client";
+  CGameView& v = *view_;
+  CGameTableState& state = app_->GetGameTableState();
+  char head[160];
+  std::snprintf(head, sizeof head, "client: game %d phase 0x%x acting %d own %d hand %zu raised %zu;",
+                int(state.GetGameNumber()), unsigned(state.GetPhaseFlags()),
+                int(state.GetActingChair()), ownChair(), OwnHand().size(), RaisedCards().size());
+  std::string out = head;
+  const struct {
+    const char* name;
+    CEngineObject* object;
+  } shown[] = {{"start", v.StartButton},     {"throw", v.ThrowButton},
+               {"pass", v.PassButton},       {"hint", v.HintButton},
+               {"declare", v.DeclareBoard},  {"revolution", v.RevolutionBoard},
+               {"claim", v.ClaimLeadBoard},  {"burn", v.BurnButton},
+               {"return", v.ReturnButton},   {"return board", v.ReturnTributeBoard},
+               {"result", v.ResultBoard},    {"wait tribute", v.WaitTributePrompt},
+               {"wait return", v.WaitReturnPrompt}, {"wait declare", v.WaitDeclarePrompt}};
+  for (const auto& s : shown)
+    if (s.object && s.object->IsVisible()) out += std::string(" ") + s.name;
+  std::string onTable;
+  for (CCardHandCtrl* card : v.Cards)
+    if (card && card->state == 2)
+      onTable += " " + std::to_string(card->code) + "@" + std::to_string(card->ownerChair);
+  if (!onTable.empty()) out += "; cards played:" + onTable;
+  const game_server::ServerSnapshot snap = server_->Snapshot(userId_);
+  out += "; server: plays " + std::to_string(server_->PlaysMade()) + " games " +
+         std::to_string(server_->Results().size()) + " notices " +
+         std::to_string(snap.noticesToUser) + "/" + std::to_string(app_->NoticesReceived());
+  out += "; last actions:";
+  for (size_t i = actions_.size() > 5 ? actions_.size() - 5 : 0; i < actions_.size(); ++i)
+    out += " [" + actions_[i] + "]";
+  return out;
+}
+
+std::string LocalGame::ActForOwnSeat(const SeatPolicy& policy) {
+  CGameView& v = *view_;
+  std::string done;
+  const auto answer = [&](CButtonControl* yes, CButtonControl* no, bool choice,
+                          const char* what) {
+    if (ClickButton(choice ? yes : no)) done = std::string(what) + (choice ? " yes" : " no");
+  };
+  if (v.DeclareBoard && v.DeclareBoard->IsVisible()) {
+    answer(v.DeclareYes, v.DeclareNo, policy.declare, "declare");
+  } else if (v.RevolutionBoard && v.RevolutionBoard->IsVisible()) {
+    answer(v.RevolutionYes, v.RevolutionNo, policy.revolt, "revolt");
+  } else if (v.ClaimLeadBoard && v.ClaimLeadBoard->IsVisible()) {
+    answer(v.ClaimLeadYes, v.ClaimLeadNo, policy.claimLead, "claim lead");
+  } else if (v.BurnButton && v.BurnButton->IsVisible()) {
+    answer(v.BurnButton, v.NoBurnButton, policy.burn, "burn");
+  } else if (v.ReturnButton && v.ReturnButton->IsVisible()) {
+    // The lowest card that is neither a two nor a joker, raised by a click.
+    if (RaisedCards().empty()) {
+      int32_t best = -1;
+      for (int32_t code : OwnHand()) {
+        const int32_t inDeck = code % 54;
+        if (inDeck >= 52 || inDeck % 13 == 0) continue;
+        if (best < 0 || inDeck % 13 < best % 54 % 13) best = code;
+      }
+      if (best >= 0) ClickCard(best);
+    }
+    const std::vector<int32_t> raised = RaisedCards();
+    if (raised.size() == 1 && ClickButton(v.ReturnButton))
+      done = "return " + std::to_string(raised[0]);
+  } else if (v.ThrowButton && v.ThrowButton->IsVisible()) {
+    ClickButton(v.HintButton);
+    const size_t raised = RaisedCards().size();
+    if (raised > 0 && ClickButton(v.ThrowButton))
+      done = "play " + std::to_string(raised) + " cards";
+    else if (ClickButton(v.PassButton))
+      done = "pass";
+  }
+  if (!done.empty()) actions_.push_back(done);
+  return done;
 }
 
 }  // namespace test

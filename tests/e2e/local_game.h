@@ -30,12 +30,20 @@ namespace test {
 struct LocalGameOptions {
   uint32_t seed = 3;
   uint32_t roomFlags = 0x20;    // 0x20: tribute from the second game on
-  uint32_t robotDelayMs = 0;    // on the manual clock (the server reads it too)
+  uint32_t robotDelayMs = 250;  // on the manual clock (the server reads it too)
+  uint32_t dealPauseMs = 4000;
   int serverAutoPlayChair = -1;  // a chair the server plays for from the start
   int dropAfterPlays = 0;
   int passPercent = 15;
+  // Arranges the hands right after a deal (see GiveHand).
+  std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
   game_server::TableDescription table = game_server::DefaultTableDescription();
 };
+
+// Puts `codes` (at most a hand's worth) into `chair`'s hand, each swapped
+// with a card of that hand that is not among them, so every hand keeps its
+// size.  For an afterDeal hook.
+void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& codes);
 
 // The client's application: the notices the frame got counted (the fixture
 // compares them with what the server sent), system lines kept.
@@ -109,10 +117,34 @@ class LocalGame {
   // The own hand's raised cards.
   std::vector<int32_t> RaisedCards();
 
+  // ---- playing the own seat by hand -----------------------------------------
+  // Answers whatever the table asks of the own seat now, through its
+  // buttons and cards, as `policy` says; "" when nothing is asked, else what
+  // was done ("declare no", "burn yes", "return 17", "play 3 cards",
+  // "pass", ...).  A turn is played with the hint and the play button, or
+  // passed when the hint raises nothing.
+  struct SeatPolicy {
+    bool declare = false;
+    bool revolt = false;
+    bool claimLead = true;
+    bool burn = false;
+  };
+  std::string ActForOwnSeat(const SeatPolicy& policy);
+  // Everything ActForOwnSeat did so far, in order.
+  const std::vector<std::string>& Actions() const { return actions_; }
+
+  // One line on where the client's table stands (phase flags, acting chair,
+  // the own hand, the questions and buttons shown) and where the server's
+  // does; RunUntil adds it to its failure.
+  std::string DescribeTable();
+
   // The client's log lines (its daily log) so far.
   std::vector<std::string> ClientLog() const;
-  // Lines of the client's log and the server's log that tell of a fault:
-  // refusals, failures, errors, dropped or malformed records.
+  // The engine's daily log (UTF-8 lines), which records failures only.
+  std::vector<std::string> EngineLog() const;
+  // Lines of the client's log and the server's log that tell of a fault
+  // (refusals, failures, errors, dropped or malformed records), and every
+  // line of the engine's daily log.
   std::vector<std::string> ErrorLines() const;
 
  private:
@@ -130,6 +162,7 @@ class LocalGame {
   CGameView* view_ = nullptr;
   int32_t userId_ = 0;
   uint64_t manualStart_ = 0;
+  std::vector<std::string> actions_;
 };
 
 }  // namespace test

@@ -20,6 +20,7 @@ constexpr size_t kWordElapsed = 85;
 
 // Game-over words.
 constexpr size_t kResultNextBase = 104;
+constexpr size_t kResultScoreBase = 411;
 constexpr size_t kResultSweep = 414;
 constexpr size_t kResultPlaces = 415;
 constexpr size_t kResultNoButtons = 421;
@@ -110,7 +111,9 @@ Bytes EncodePassNotice(const PassRecord& pass, int turnSeconds) {
 Bytes EncodeGameOver(const int32_t* result, size_t words, int32_t nextBase) {
   Bytes b(kGameOverBytes, 0);
   if (result) std::memcpy(b.data(), result, std::min(words * 4, b.size()));
-  SetBodyWord(b, kResultNextBase, nextBase);
+  // A score room has no silver base: its next base is the table's level,
+  // which the rules keep in word 411.
+  SetBodyWord(b, kResultNextBase, nextBase != 0 ? nextBase : BodyWord(b, kResultScoreBase));
   // 串三户: the three chairs of one team (chairs of one parity) took 1 to 3.
   int topTeam = -1;
   bool sweep = true;

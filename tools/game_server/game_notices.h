@@ -124,7 +124,9 @@ Bytes EncodePlayNotice(const PlayRecord& play, int turnSeconds, int finishPlace)
 // 223100: an accepted pass as the rules wrote it back; word 8 the turn time.
 Bytes EncodePassNotice(const PassRecord& pass, int turnSeconds);
 // 211080: the rules' game result with the card table's words: 104 the next
-// base, 414 1 only when one team took places 1 to 3, 421 0, 446 and 447 0.
+// base (`nextBase`, the silver base of a silver room; 0, a score room: the
+// table level of word 411), 414 1 only when one team took places 1 to 3,
+// 421 0, 446 and 447 0.
 Bytes EncodeGameOver(const int32_t* result, size_t words, int32_t nextBase);
 // 201160: the chair that pressed start, in word 3 (16 bytes).
 Bytes EncodeReady(int chair);

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --flags F         room flags, 0 or 0x20 (tribute from the second game;\n"
     "                    default: the table file's)\n"
     "  --robot-delay MS  pause between two robot actions (default 600)\n"
+    "  --deal-pause MS   robots' wait after a game starts, while the clients\n"
+    "                    deal (default 4000)\n"
     "  --auto-play C     the server plays for chair C from the start\n"
     "  --auto-start      with --auto-play: the server also presses start for\n"
     "                    that chair when its client enters, before game 1\n"
@@ -63,6 +65,7 @@ bool ParseNumber(const char* text, long* value) {
 int main(int argc, char** argv) {
   game_server::ServerConfig config;
   config.options.robotDelayMs = 600;
+  config.options.dealPauseMs = 4000;
   long flags = -1;
   bool narrate = false;
   for (int i = 1; i < argc; ++i) {
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--robot-delay" && hasValue && ParseNumber(argv[i + 1], &v) && v >= 0) {
       config.options.robotDelayMs = uint32_t(v);
+      ++i;
+    } else if (arg == "--deal-pause" && hasValue && ParseNumber(argv[i + 1], &v) && v >= 0) {
+      config.options.dealPauseMs = uint32_t(v);
       ++i;
     } else if (arg == "--auto-play" && hasValue && ParseNumber(argv[i + 1], &v) && v >= 0 &&
                v < 6) {

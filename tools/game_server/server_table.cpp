@@ -126,6 +126,7 @@ void CServerTable::StartGame() {
     for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
   }
 
+  if (options_.afterDeal) options_.afterDeal(r, gameNumber_);
   running_ = true;
   ready_.fill(false);
   answered_.fill(false);
@@ -150,6 +151,7 @@ void CServerTable::StartGame() {
   } else {
     SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
   }
+  dealPauseDue_ = options_.dealPauseMs > 0;
   sink_->RoundStarted();
   // A client the server plays for learns it after its start block (the
   // round start clears the client's own auto-play mark).
@@ -641,6 +643,11 @@ bool CServerTable::RobotStep() {
 
 int CServerTable::Tick(uint32_t nowMs) {
   nowMs_ = nowMs;
+  if (dealPauseDue_) {
+    dealPauseDue_ = false;
+    nextRobotAt_ = nowMs + options_.dealPauseMs;
+    robotClockSet_ = true;
+  }
   if (robotClockSet_ && int32_t(nowMs - nextRobotAt_) < 0) return int(nextRobotAt_ - nowMs);
   // Without a delay the robots act until a client is due (bounded, so a
   // stuck game cannot hold the server).

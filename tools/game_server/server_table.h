@@ -19,6 +19,9 @@
 //   first burn makes the burner play next; when all let it go the turn moves
 //   on.
 // - A game's deck is fixed by the seed and the game number.
+// - After a game starts the robots wait `dealPauseMs` before their first
+//   action, while the clients show the deal (a client opens its first
+//   question only once its cards are dealt).
 //
 // Without a network (a tool writing sample games, the tests): give one chair
 // a client in auto-play (SetClient, then the auto-play game message or
@@ -52,9 +55,13 @@ struct TableOptions {
   uint32_t seed = 1;
   uint32_t roomFlags = 0;     // 0x20: tribute from the second game on
   uint32_t robotDelayMs = 0;  // between two robot actions
+  uint32_t dealPauseMs = 0;   // robots' wait after a game starts (the clients deal)
   int autoPlayChair = -1;     // a chair the server plays for from the start
   bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
+  // Tests: called with the rules object right after each deal, before any
+  // client sees it (to arrange the hands; cards move only between hands).
+  std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
 };
 
 // What one finished game came to.
@@ -171,6 +178,7 @@ class CServerTable {
   int32_t lastPlaces_[6] = {};
   uint32_t nextRobotAt_ = 0;
   bool robotClockSet_ = false;
+  bool dealPauseDue_ = false;
   uint32_t nowMs_ = 0;       // the time of the last Tick
   uint32_t askedAtMs_ = 0;   // when the question now open was asked
 };

@@ -169,6 +169,10 @@ TEST_F(Encoders, PlayPassAndGameOverBodies) {
   result[416] = 3;  // chair 1 took third
   result[419] = 4;
   EXPECT_EQ(gs::BodyWord(gs::EncodeGameOver(result, 450, 500), 414), 0);
+  // A score room (no silver base): the next base is the table level.
+  result[411] = 3;
+  EXPECT_EQ(gs::BodyWord(gs::EncodeGameOver(result, 450, 0), 104), 3);
+  EXPECT_EQ(gs::BodyWord(gs::EncodeGameOver(result, 450, 500), 104), 500);
 }
 
 TEST(GameMessageBodies, SitAtTheOffsetsTheTableReads) {
