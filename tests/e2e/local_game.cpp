@@ -190,10 +190,9 @@ std::vector<std::string> LocalGame::EngineLog() const {
 
 std::vector<std::string> LocalGame::ErrorLines() const {
   std::vector<std::string> out;
-  // The engine's daily log holds failures only.  A sound that does not load
-  // only stays silent; the sound layer's own tests check loading.
-  for (const std::string& line : EngineLog())
-    if (line.find("no sound") == std::string::npos) out.push_back("engine: " + line);
+  // The engine's daily log holds failures only (a picture or sound the
+  // default skin lacks among them).
+  for (const std::string& line : EngineLog()) out.push_back("engine: " + line);
   for (const std::string& line : ClientLog())
     if (IsErrorLine(line)) out.push_back("client: " + line);
   for (const std::string& line : ServerLog())

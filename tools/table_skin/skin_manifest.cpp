@@ -344,6 +344,7 @@ constexpr SkinSound kSounds[] = {
     {"Snd_DealOver", 1200, 0.12, C},   {"Snd_HitCard", 1600, 0.03, C},
     {"Snd_MoveCard", 1500, 0.04, C},   {"Snd_Throw", 700, 0.12, C},
     {"Snd_Throw_2", 740, 0.12, C},     {"Snd_Pass", 440, 0.2, C},
+    {"giveup", 392, 0.25, C},  // a pass that gives the round up
     {"Snd_Bomb4", 220, 0.4, C},        {"Snd_Bomb5", 200, 0.45, C},
     {"Snd_Bomb6", 180, 0.5, C},        {"Snd_Bomb78", 160, 0.6, C},
     {"Snd_4King", 140, 0.7, C},        {"Snd_win", 1046, 0.5, C},
