@@ -46,6 +46,10 @@ int32_t CGameTableState::MarkChairReady(const uint8_t* data, size_t length) {
 void CGameTableState::LoadStartBlock(const uint8_t* block) {
   ResetExitState();
   if (block) std::memcpy(&record_.start, block, kStartBlockBytes);
+  // The round's leader (start word 13) where the end of the 宣点 question
+  // reads it: no start block reaches the record's leading-chair word, which
+  // would otherwise name the leader of a game before (or nobody's).
+  if (block) record_.state.chairValue = record_.start.leadChair;
   std::memset(results_, 0, sizeof results_);
 }
 

@@ -67,7 +67,8 @@ class CGameTableState : public CTinyGlobal {
   virtual int GetTableMode() { return 1; }
   virtual int32_t GetTurnSeconds() { return record_.start.operateTime; }
   // A new game (ResetExitState), the start block's 356 bytes over the
-  // record's start (the rest kept), the results zeroed.
+  // record's start (the rest kept but the leading chair, which takes the
+  // block's word 13), the results zeroed.
   virtual void LoadStartBlock(const uint8_t* block);
   // Phase flags 0, the 1800-byte game-over record kept.
   virtual void LoadResultsBlock(const uint8_t* block);

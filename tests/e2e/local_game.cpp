@@ -254,7 +254,9 @@ bool LocalGame::Settle(uint32_t realMs) {
       if (deadline.passed()) return false;
       ::usleep(200);
     }
-    if (s.idle && (!app_ || s.noticesToUser == app_->NoticesReceived())) return true;
+    // A connection the server has closed owes the client nothing more.
+    if (s.idle && (!app_ || !s.userConnected || s.noticesToUser == app_->NoticesReceived()))
+      return true;
     if (deadline.passed()) return false;
     ::usleep(200);
   }

@@ -137,7 +137,10 @@ ServerSnapshot CGameServer::Snapshot(int32_t userId) const {
   s.idle = idle_;
   for (const auto& cp : impl_->connections)
     for (const ClientSlot& slot : impl_->handler.Clients())
-      if (slot.id == cp->slot && slot.entered && slot.userId == userId) s.noticesToUser = cp->notices;
+      if (slot.id == cp->slot && slot.entered && slot.userId == userId) {
+        s.userConnected = true;
+        s.noticesToUser = cp->notices;
+      }
   return s;
 }
 

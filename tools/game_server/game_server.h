@@ -26,11 +26,12 @@ struct ServerConfig {
 
 // Where the server's loop stands, for a peer that waits until the server has
 // nothing more to do: passes completed, whether the last one was idle (no
-// request, no notice, every byte sent), and the notices sent so far to the
-// current connection of a user.
+// request, no notice, every byte sent), whether a user has a connection at
+// the table, and the notices sent so far to that connection.
 struct ServerSnapshot {
   uint64_t passes = 0;
   bool idle = false;
+  bool userConnected = false;
   int noticesToUser = 0;
 };
 

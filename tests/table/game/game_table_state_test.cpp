@@ -29,6 +29,7 @@ TEST(GameTableState, StartBlockClearsReadyExitRequestsAndResults) {
   EXPECT_TRUE(state.IsStandoff());
 
   state.GetTableRecord()->state.bombCount = 77;  // past the start block: kept
+  state.GetTableRecord()->state.chairValue = 5;  // the leader of the game before
   // Two force-exit requests of the game before, the last still waiting.
   state.exitRequestsSent = 2;
   state.lastExitRequestTick = 12345;
@@ -40,6 +41,7 @@ TEST(GameTableState, StartBlockClearsReadyExitRequestsAndResults) {
   for (int w = 0; w < kResultsWords; ++w) ASSERT_EQ(state.GetResultsWord(w), 0) << w;
   EXPECT_EQ(std::memcmp(state.GetTableRecord(), block.data(), block.size()), 0);
   EXPECT_EQ(state.GetTableRecord()->state.bombCount, 77);
+  EXPECT_EQ(state.GetLeadingChair(), state.GetRecordWord13()) << "the new game's leader";
   // The new game may ask to leave again.
   EXPECT_EQ(state.exitRequestsSent, 0);
   EXPECT_EQ(state.lastExitRequestTick, 0u);
