@@ -144,11 +144,13 @@ void CCommWaitDlg::LoadSkin() {
 void CCommWaitDlg::ShowWaitText(const std::string& text, uint32_t seconds) {
   plat::invalidate(hwnd_, nullptr);
   text_ = text;
-  Show();
+  // The timer runs from before the text shows, so that whoever sees the
+  // text shown also finds its time running.
   if (seconds > 0) {
     plat::set_timer(hwnd_, kWaitTimer, std::min(seconds, kMaxWaitSeconds) * 1000);
     timer_id_ = kWaitTimer;
   }
+  Show();
 }
 
 void CCommWaitDlg::Show() {
