@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, int limit_seconds) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, int limit_seconds,
+                           bool with_errors) {
   std::vector<std::string> full = {"timeout", "-s", "KILL", std::to_string(limit_seconds)};
   full.insert(full.end(), argv.begin(), argv.end());
   std::vector<char*> args;
@@ -32,6 +33,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int limit_secon
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (with_errors) posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

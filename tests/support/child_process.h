@@ -12,7 +12,9 @@ namespace test {
 class ChildProcess {
  public:
   // argv[0] is looked up in PATH.  `limit_seconds` bounds the program's life.
-  explicit ChildProcess(const std::vector<std::string>& argv, int limit_seconds = 120);
+  // With `with_errors` its standard error joins its output.
+  explicit ChildProcess(const std::vector<std::string>& argv, int limit_seconds = 120,
+                        bool with_errors = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

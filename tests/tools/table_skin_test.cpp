@@ -98,6 +98,37 @@ TEST(DefaultSkin, GlyphStripsHoldOneCellPerCharacter) {
   EXPECT_EQ(SkinFrameCount(*words), 18);  // 17 characters and the colon
 }
 
+// A joker's face writes its two characters one above the other, apart: each
+// face size's middle shows two runs of inked rows with paper between.
+TEST(DefaultSkin, AJokersTwoCharactersDoNotRunIntoEachOther) {
+  test::HeadlessPlatform platform;
+  SkinPainter painter;
+  int sizes = 0;
+  for (const SkinRow& row : SkinPictures()) {
+    if (row.kind != SkinKind::card_faces || std::string(row.name).rfind("牌正面", 0) != 0) continue;
+    ++sizes;
+    const SkinBitmap faces = painter.Paint(row);
+    for (int frame : {52, 53}) {
+      SCOPED_TRACE(std::string(row.name) + " frame " + std::to_string(frame));
+      const uint32_t* face = faces.pixels.data() + size_t(frame) * faces.width * faces.height;
+      int runs = 0;
+      bool inked_before = false;
+      // Below the corner's index, above the bottom edge; the middle half.
+      for (int y = faces.height / 5; y < faces.height * 9 / 10; ++y) {
+        bool inked = false;
+        for (int x = faces.width / 4; x < faces.width * 3 / 4; ++x) {
+          const uint32_t p = face[size_t(y) * faces.width + x];
+          inked = inked || std::min({p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF}) < 0xD0;
+        }
+        runs += inked && !inked_before;
+        inked_before = inked;
+      }
+      EXPECT_EQ(runs, 2);
+    }
+  }
+  EXPECT_EQ(sizes, 4);
+}
+
 TEST(DefaultSkin, TwoRunsWriteTheSameFiles) {
   test::HeadlessPlatform platform;
   const std::string root = platform.folders().data();

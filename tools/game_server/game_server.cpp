@@ -214,6 +214,7 @@ bool CGameServer::Read(Connection& c) {
         return false;
       }
       c.helloDone = true;
+      Log("connection " + std::to_string(c.slot) + ": hello");
     }
     c.receiver.Append(buffer + used, r.bytes - used);
     if (!c.receiver.Process(c.sink) || c.sink.failures > 0) {

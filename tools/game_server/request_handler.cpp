@@ -1,6 +1,7 @@
 #include "tools/game_server/request_handler.h"
 
 #include <cstdio>
+#include <string>
 
 #include "net/packet_records.h"
 
@@ -60,6 +61,14 @@ bool CRequestHandler::Handle(ClientSlot& client, uint32_t id, const uint8_t* dat
   reply.clear();
   std::string why;
   code = Dispatch(client, id, data, length, reply, why);
+  // The connection's start is logged: the version check and the enter request.
+  if (log_ && id == kRequestVersion)
+    log_("connection " + std::to_string(client.id) + ": version check, answered " +
+         std::to_string(kServerMajor) + "." + std::to_string(kServerMinor));
+  if (log_ && id == kRequestEnter && why.empty())
+    log_("connection " + std::to_string(client.id) + ": enter request, user " +
+         std::to_string(client.userId) + " chair " + std::to_string(client.chair) +
+         (client.looker ? " onlooker" : "") + ": code " + std::to_string(code));
   if (!why.empty()) {
     ++refusals_;
     char line[160];
@@ -89,7 +98,7 @@ uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_
     case kRequestQueryLeave:
       reply.assign(4, 0);
       SetBodyWord(reply, 0, int32_t(table_.Description().roomFlags));
-      return table_.Running() && player ? kDone : kLeaveAllowed;
+      return table_.Running() && player ? kLeaveCosts : kDone;
     case kRequestLeave:
       if (table_.Running() && player) return kLeaveRefused;
       return kDone;

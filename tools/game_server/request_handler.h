@@ -35,7 +35,9 @@ constexpr uint32_t kRequestAskLookOn = 229550;
 constexpr uint32_t kEnterBeforeGame = 210200;
 constexpr uint32_t kEnterRunningGame = 210210;
 constexpr uint32_t kEnterOnlooker = 210220;
-constexpr uint32_t kLeaveAllowed = 210030;
+// The leave query's answer while leaving costs the player (a game runs);
+// any other answer lets the player go at once.
+constexpr uint32_t kLeaveCosts = 210030;
 
 // One connection as the handler knows it.
 struct ClientSlot {

@@ -368,9 +368,11 @@ void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
   const int index_size = std::clamp(h / 6, 9, 22);
   if (frame >= 52) {
     const uint32_t ink = frame == 53 ? kRedInk : kBlack;
-    Caption(t, f, frame == 53 ? "大" : "小", w / 2.0, h * 0.36, std::clamp(w / 2, 12, 40), ink,
-            true);
-    Caption(t, f, "王", w / 2.0, h * 0.66, std::clamp(w / 2, 12, 40), ink, true);
+    // Two characters one above the other, each smaller than the space
+    // between their middles.
+    const int size = std::min(std::clamp(w / 2, 12, 40), h * 27 / 100);
+    Caption(t, f, frame == 53 ? "大" : "小", w / 2.0, h * 0.36, size, ink, true);
+    Caption(t, f, "王", w / 2.0, h * 0.66, size, ink, true);
     Caption(t, f, "J", w * 0.16, index_size * 0.8, index_size, ink, true);
     return;
   }

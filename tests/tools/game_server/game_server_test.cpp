@@ -209,9 +209,12 @@ TEST_F(GameServerTest, AScriptedSeatPlaysAWholeGame) {
   auto r = c.Request(gs::kRequestPlay, gs::Bytes(68, 0));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->code, gs::kBadRequest);  // no card
+  // Leaving costs the player only while a game runs.
+  EXPECT_EQ(c.Request(gs::kRequestQueryLeave, Prefix(10001, 0))->code, gs::kDone);
   ASSERT_TRUE(c.Send(gs::kRequestStart, Prefix(10001, 0)));
   auto start = c.WaitFor(gs::kNoticeRoundStart);
   ASSERT_TRUE(start);
+  EXPECT_EQ(c.Request(gs::kRequestQueryLeave, Prefix(10001, 0))->code, gs::kLeaveCosts);
   std::vector<int32_t> hand;
   for (size_t i = 20; i < 69; ++i)
     if (W(start->body, i) >= 0) hand.push_back(W(start->body, i));
@@ -526,7 +529,7 @@ TEST_F(GameServerTest, TheClientsChannelTalksToTheServer) {
   EXPECT_EQ(channel.Request221080(err, play), gs::kRefused);
   const uint8_t declare[8] = {};
   EXPECT_EQ(channel.SendGameData(gs::kMsgDeclare, 8, declare, 1), gs::kRefused);
-  EXPECT_EQ(channel.QueryLeave(err), 1);  // no game runs: leaving is allowed
+  EXPECT_EQ(channel.QueryLeave(err), 0);  // no game runs: leaving costs nothing
   channel.Disconnect();
 }
 

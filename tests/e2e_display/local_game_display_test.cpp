@@ -1,0 +1,164 @@
+// The local game as three real processes on an Xvfb server: the game server,
+// the hall stand-in in its session mode and the client with the interactive
+// backend.  What the table shows once the game runs, read from the X
+// server's pixels; how the client says hello, enters, leaves on a terminate
+// signal and follows its hall when the hall dies.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/display/x_screen.h"
+#include "tests/e2e_display/local_game_processes.h"
+#include "tests/e2e_display/table_picture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_writer.h"
+
+namespace {
+
+// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt).
+constexpr int kW = 1280, kH = 1024;
+// The client looks for its hall once a second.
+constexpr int kHallCheckMs = 1000;
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+test::Screen ReadScreen() {
+  return test::Screen{kW, kH, test::ReadXScreen(kW, kH)};
+}
+
+// Kept under the working folder for a person to look at; the path written.
+std::string KeepScreenshot(const std::string& name, const test::Screen& screen) {
+  std::vector<uint32_t> bgra;
+  bgra.reserve(screen.rgb.size());
+  for (uint32_t p : screen.rgb) bgra.push_back(0xFF000000u | p);
+  const std::string path = "screenshots/" + name;
+  test::write_text(path, "");  // makes the folder
+  return test::WritePng(path, reinterpret_cast<const uint8_t*>(bgra.data()), screen.width,
+                        screen.height)
+             ? path
+             : "";
+}
+
+void Click(int x, int y) {
+  test::ChildProcess xdotool(
+      {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, 10);
+  xdotool.stop(5000);
+}
+
+// The client plays its own seat through the server's automatic play: once
+// Start is clicked the deal comes, then the plays, every chair's in turn.
+TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const test::SkinColours skin;
+  ASSERT_FALSE(skin.felt.empty());
+  ASSERT_FALSE(skin.plate.empty());
+  ASSERT_FALSE(skin.face_only.empty());
+  ASSERT_FALSE(skin.start_buttons.empty());
+
+  test::LocalGameProcesses game({"--seed", "3", "--flags", "0x20", "--robot-delay", "150",
+                        "--auto-play", "0"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+
+  // The start button, found by its picture.
+  test::Screen screen;
+  const auto find_start = [&] {
+    std::optional<test::Box> start;
+    for (const test::SkinFrame& frame : skin.start_buttons)
+      if (!start) start = test::FindFrame(screen, frame);
+    return start;
+  };
+  std::optional<test::Box> start;
+  for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+    screen = ReadScreen();
+    start = find_start();
+  }
+  if (!start) {
+    ADD_FAILURE() << "no start button; the screen: "
+                  << KeepScreenshot("local_game_no_start.png", screen);
+    return;
+  }
+  Click(start->cx(), start->cy());
+  int64_t clicked = test::NowMs();
+
+  // Read until the table shows everything at once.  A click that came
+  // before the window took input is given again.
+  test::TableReading reading;
+  const auto shown = [&] {
+    // The felt covers most of the table; the own hand is many cards' faces
+    // (a card shows its index, about 150 pixels of ink); two plays lie on
+    // the table.
+    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 3000 &&
+           reading.hand_backs == 0 && reading.played_cards >= 2;
+  };
+  for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
+    screen = ReadScreen();
+    reading = test::ReadTable(screen, skin);
+    if (shown()) break;
+    if (reading.hand_faces == 0 && test::NowMs() - clicked > 3000 && (start = find_start())) {
+      Click(start->cx(), start->cy());
+      clicked = test::NowMs();
+    }
+  }
+  const std::string kept = KeepScreenshot("local_game_table.png", screen);
+  EXPECT_TRUE(shown()) << reading.Describe() << "; the screen: " << kept;
+  EXPECT_NE(kept, "");
+}
+
+// At the table before any game: a terminate signal is the window's close,
+// the leave rules let the player go, the hall gets the status record and
+// the client ends with 0.
+TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  // The server's log: the connection's hello, the version check, the enter.
+  EXPECT_NE(game.ServerLine("connection 1: hello", 30000), "");
+  EXPECT_NE(game.ServerLine("connection 1: version check, answered 4.0"), "");
+  EXPECT_NE(game.ServerLine("connection 1: enter request, user 10001 chair 0: code 210200"), "");
+  // The client asked its hall for the entry data, and got it.
+  EXPECT_NE(game.HallLine("post 0x9105"), "");
+  EXPECT_NE(game.HallLine("sent entry"), "");
+
+  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+  const std::string status = game.HallLine("status ");
+  // Code: the main window, as a leave sends it (a failed start sends 0).
+  EXPECT_EQ(status.rfind("status 2 code ", 0), 0u) << status;
+  EXPECT_EQ(status.find("status 2 code 0 "), std::string::npos) << status;
+  EXPECT_NE(status.find("user 10001 table 1 chair 0 looker 0 disconnected 0 game 53"),
+            std::string::npos)
+      << status;
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+  EXPECT_NE(game.ServerLine("connection 1 closed"), "");
+  for (const std::string& line : game.server_lines())
+    EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+}
+
+// The hall dies: the client sees its window gone at a hall check and ends.
+TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", 30000), "");
+
+  const int64_t killed = test::NowMs();
+  ASSERT_EQ(::kill(game.hall_pid(), SIGKILL), 0);
+  // The client's end itself (its engine, threads and display) takes a moment
+  // after the check that finds the hall gone.
+  constexpr int kEndingMs = 2000;
+  const std::optional<int> code = game.WaitForOrphanedClient(2 * kHallCheckMs + kEndingMs);
+  const int64_t took = test::NowMs() - killed;
+  ASSERT_TRUE(code.has_value()) << "the client still runs " << took << " ms after its hall died";
+  EXPECT_EQ(*code, 0);
+  EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs);
+}
+
+}  // namespace

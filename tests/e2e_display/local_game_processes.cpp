@@ -1,0 +1,130 @@
+#include "tests/e2e_display/local_game_processes.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace test {
+namespace {
+
+// Reads the parent of `pid` from /proc; 0 when it cannot be read.
+int ParentOf(int pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  // "pid (name) state ppid ...": the name may hold spaces and brackets.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return 0;
+  return std::atoi(stat.c_str() + close + 4);
+}
+
+// Sets `name` to `value` for the programs started until the object goes.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options) {
+  // A client whose stand-in dies comes to the test, which can then wait for it.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  std::vector<std::string> argv = {TAVREL_SERVER_PROGRAM};
+  argv.insert(argv.end(), server_options.begin(), server_options.end());
+  server_ = std::make_unique<ChildProcess>(argv, 120, true);
+  const std::string line = ServerLine("port ");
+  if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
+}
+
+LocalGameProcesses::~LocalGameProcesses() {
+  if (client_pid_ > 0 && !client_reaped_) {
+    ::kill(client_pid_, SIGKILL);
+    ::waitpid(client_pid_, nullptr, WNOHANG);  // when it came to the test
+  }
+  if (hall_) hall_->stop(5000);  // it ends with its client
+  if (server_) server_->stop(0);
+}
+
+bool LocalGameProcesses::StartClient() {
+  if (port_ <= 0) return false;
+  // The client's display libraries keep caches for the life of the process
+  // and are unloaded at its end, so the leak checker could only report them
+  // without names; the client's own code is leak-checked by the unit tests.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScopedEnv no_leak_check("ASAN_OPTIONS",
+                          std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
+  hall_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
+                               "--folder", folder_ / "session/", "--client",
+                               TAVREL_CLIENT_PROGRAM},
+      120, true);
+  const std::string spawned = HallLine("spawned ");
+  if (spawned.rfind("spawned ", 0) != 0) return false;
+  client_pid_ = std::atoi(spawned.c_str() + 8);
+  hall_pid_ = ParentOf(client_pid_);
+  return client_pid_ > 0 && hall_pid_ > 0;
+}
+
+std::string LocalGameProcesses::Find(ChildProcess& process, std::vector<std::string>& lines,
+                            const std::string& text, int ms) {
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) return line;
+  const int64_t end = NowMs() + ms;
+  for (int64_t left = ms; left > 0; left = end - NowMs()) {
+    std::string line = process.read_line(int(left));
+    if (line.empty()) {  // an empty line, the time up, or the output ended
+      ::usleep(2000);
+      continue;
+    }
+    lines.push_back(line);
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return "";
+}
+
+std::string LocalGameProcesses::ServerLine(const std::string& text, int ms) {
+  return server_ ? Find(*server_, server_lines_, text, ms) : "";
+}
+
+std::string LocalGameProcesses::HallLine(const std::string& text, int ms) {
+  return hall_ ? Find(*hall_, hall_lines_, text, ms) : "";
+}
+
+std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms) {
+  if (client_pid_ <= 0 || client_reaped_) return std::nullopt;
+  const int64_t end = NowMs() + ms;
+  for (;;) {
+    int status = 0;
+    // ECHILD until the stand-in's end has handed the client to the test.
+    if (::waitpid(client_pid_, &status, WNOHANG) == client_pid_) {
+      client_reaped_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (NowMs() >= end) return std::nullopt;
+    ::usleep(5000);
+  }
+}
+
+}  // namespace test

@@ -1,0 +1,69 @@
+// The table as the X server shows it, read against the default skin's own
+// pictures: the skin tool paints them again here, and the screen's pixels
+// are looked up among their exact colours.  The felt, the six name plates
+// at their seats, the own hand's card faces and the cards played.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace test {
+
+// 0xRRGGBB pixels, rows top-down.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Right and bottom exclusive.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  int cx() const { return (left + right) / 2; }
+  int cy() const { return (top + bottom) / 2; }
+};
+
+// One frame of a skin picture: blue, green, red, alpha from the low byte.
+struct SkinFrame {
+  int width = 0, height = 0;
+  std::vector<uint32_t> bgra;
+};
+
+using Palette = std::unordered_set<uint32_t>;
+
+// The default skin's colours, painted by the skin tool's own painter.
+struct SkinColours {
+  SkinColours();
+  Palette felt;        // the table's tile
+  Palette plate;       // the name plate, all its frames
+  Palette face_only;   // card faces' colours that no back, plate or felt has
+  Palette back_only;   // card backs' colours that no face, plate or felt has
+  Palette paper;       // the faces' paper
+  int plate_width = 0, plate_height = 0;
+  int card_width = 0, card_height = 0;  // the smallest card
+  std::vector<SkinFrame> start_buttons;  // frame 0 of each size of the start button
+};
+
+// Where `frame` shows pixel for pixel (its opaque pixels), searched from the
+// top; nullopt when nowhere.
+std::optional<Box> FindFrame(const Screen& screen, const SkinFrame& frame);
+
+// What one screenshot shows of the table.
+struct TableReading {
+  std::vector<Box> plates;  // plate-sized areas of the plate's colours
+  bool seats = false;       // six plates: top and bottom centred, two on each side
+  Box table;                // between the plates
+  double felt_share = 0;    // of the table's pixels in the felt's colours
+  int hand_faces = 0;       // face colours in the own hand's band, above the bottom plate
+  int hand_backs = 0;
+  int played_cards = 0;     // whole card faces elsewhere on the table
+  std::string Describe() const;
+};
+TableReading ReadTable(const Screen& screen, const SkinColours& skin);
+
+}  // namespace test
