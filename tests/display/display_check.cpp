@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "platform/message_loop.h"
 #include "platform/screen.h"
 #include "tests/display/x_screen.h"
+#include "tests/support/child_process.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
@@ -85,6 +87,18 @@ void ShowDefaultSkinTable(PanelEngine& engine, int width, int height) {
   back->Resize(width, height);
   back->Show();
   back->Invalidate();
+}
+
+void SleepMs(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess p(argv, 30);
+  EXPECT_EQ(p.stop(20000), 0) << args[0];
 }
 
 }  // namespace test

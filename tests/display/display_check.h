@@ -39,6 +39,12 @@ int CountMismatches(const std::string& name, const Rgb& shown, const Rgb& expect
 // `engine` and its table picture stretched over the width x height view.
 void ShowDefaultSkinTable(PanelEngine& engine, int width, int height);
 
+// Waits `ms` of real time.
+void SleepMs(int ms);
+
+// Runs xdotool with `args` and expects it to succeed.
+void Xdotool(const std::vector<std::string>& args);
+
 // Writes `rgb` (width x height) as screenshots/<name> under the working
 // folder, for a person to look at.
 void KeepScreenshot(const std::string& name, const Rgb& rgb, int width, int height);

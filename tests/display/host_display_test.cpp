@@ -36,6 +36,9 @@
 
 namespace {
 
+using test::SleepMs;
+using test::Xdotool;
+
 constexpr int kW = 240, kH = 160;
 constexpr uint32_t kPictureClicked = 80000001;
 
@@ -136,11 +139,6 @@ class HostScene {
   TableRoot* root = nullptr;  // the object module owns it
 };
 
-void SleepMs(int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
-}
-
 // Pumps for at most 10 s of real time until `done`.
 template <typename Done>
 bool PumpUntil(Done done) {
@@ -150,13 +148,6 @@ bool PumpUntil(Done done) {
     SleepMs(5);
   }
   return false;
-}
-
-void Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  test::ChildProcess p(argv, 30);
-  EXPECT_EQ(p.stop(20000), 0) << args[0];
 }
 
 // The interactive backend on temporary folders, for one test.

@@ -16,12 +16,16 @@
 #include "platform/message_loop.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "tests/display/display_check.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cursor_writer.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using test::SleepMs;
+using test::Xdotool;
 
 namespace msg = plat::msg;
 
@@ -46,18 +50,6 @@ struct Proc : plat::WindowProc {
     return out;
   }
 };
-
-void Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  test::ChildProcess p(argv, 30);
-  EXPECT_EQ(p.stop(20000), 0) << args[0];
-}
-
-void SleepMs(int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
-}
 
 class SdlInput : public ::testing::Test {
  protected:

@@ -24,6 +24,8 @@
 
 namespace {
 
+using test::SleepMs;
+
 constexpr int kW = 320, kH = 240;
 constexpr uint32_t kOk = 80000500, kCancel = 80000501;
 // Two lines of 15 make the box 200 x 100 at the view's centre; its button
@@ -66,11 +68,6 @@ bool Inked(const test::Rgb& rgb, int left, int top, int right, int bottom) {
     for (int x = left; x < right; ++x)
       if ((At(rgb, x, y) & 0xC0C0C0) == 0xC0C0C0) return true;
   return false;
-}
-
-void SleepMs(long ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
 }
 
 template <typename Done>

@@ -37,6 +37,9 @@
 
 namespace {
 
+using test::SleepMs;
+using test::Xdotool;
+
 #if defined(TAVREL_CLIENT_PROGRAM) && defined(TAVREL_SAMPLE_REPLAY)
 
 constexpr int kW = 1280, kH = 1024;
@@ -143,18 +146,6 @@ HeadlessReplay DrawHeadless() {
   out.later = test::HeadlessScreenRgb(app.GetMainWnd());
   AddLinkPanel(app, out.later);
   return out;
-}
-
-void Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  test::ChildProcess p(argv, 30);
-  EXPECT_EQ(p.stop(20000), 0) << args[0];
-}
-
-void SleepMs(int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
 }
 
 // A click on the middle of `b`; the pointer then rests where nothing

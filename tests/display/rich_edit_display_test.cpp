@@ -21,6 +21,8 @@
 
 namespace {
 
+using test::SleepMs;
+
 constexpr int kW = 240, kH = 60;
 constexpr int kEditW = 200, kEditH = 20;
 
@@ -59,11 +61,6 @@ TEST(RichEditDisplay, XServerShowsTheBoxWithItsSelectionAndCaretAsTheEngineDrewI
   const test::Rgb shown = test::ShowOnXServer<EditScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("rich_edit_display", shown, expected, kW, kH), 0)
       << "see render-failures/rich_edit_display_{shown,expected}.png";
-}
-
-void SleepMs(int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  nanosleep(&t, nullptr);
 }
 
 template <typename Done>
