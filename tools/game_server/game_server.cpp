@@ -245,6 +245,7 @@ void CGameServer::Loop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       CRequestHandler& handler = impl_->handler;
+      handler.SetNow(plat::Clock::tick_ms());
       for (auto& cp : impl_->connections) {
         Connection& c = *cp;
         if (!Read(c)) c.closing = true;
