@@ -103,7 +103,7 @@ TEST_F(RequestTableTest, EveryRequestIsAnsweredOrRefusedWithAMessage) {
     const bool fromLooker = e.id == gs::kRequestAskLookOn;
     ServerClient& c = fromLooker ? looker : player;
     const gs::Bytes payload = Payload(e, fromLooker ? kLooker : 10001, 0);
-    while (c.Next(0)) {
+    while (c.Next(1)) {
     }
     if (e.reply) {
       const std::optional<test::Reply> r = c.Request(e.id, payload);
@@ -119,7 +119,7 @@ TEST_F(RequestTableTest, EveryRequestIsAnsweredOrRefusedWithAMessage) {
     if (e.service == gs::RequestService::kHallOnly) {
       // The sender's chat box says why nothing happens.
       bool line = false;
-      while (const std::optional<gs::Notice> n = c.Next(0))
+      while (const std::optional<gs::Notice> n = c.Next(1))
         line = line || (n->id == gs::kNoticeChat && W(n->body, 2) == gs::kChatKindSystem);
       EXPECT_TRUE(line);
     }
