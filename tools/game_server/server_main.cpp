@@ -10,6 +10,7 @@
 #include "platform/gbk.h"
 #include "tools/game_server/game_server.h"
 #include "tools/game_server/narration.h"
+#include "tools/game_server/robot_games.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ const char kUsage[] =
     "  --drop-after N    close every player's connection once, after N plays\n"
     "  --narrate         print each play and pass with its cards, and each\n"
     "                    game's settlement, on standard output\n"
+    "  --robots-only N   no listener: play N games of robots alone at once,\n"
+    "                    re-check every play with the referee (the card table's\n"
+    "                    own play check, every card once, places and scores),\n"
+    "                    print a summary and exit 1 when the referee objects\n"
     "  --help            this text\n"
     "\n"
     "The server's rules:\n"
@@ -60,6 +65,26 @@ bool ParseNumber(const char* text, long* value) {
   return end != text && *end == 0;
 }
 
+// Robots alone, refereed: a summary line per game, the referee's findings.
+int RunRobotsOnly(const game_server::ServerConfig& config, int games,
+                  const game_server::NoticeObserver& observe) {
+  const game_server::RobotRun run =
+      game_server::RunRobotGames(config.table, config.options, games, observe);
+  for (const game_server::GameSummary& g : run.results) {
+    std::printf("game %d: %d plays, %d passes, places", g.gameNumber, g.plays, g.passes);
+    for (int c = 0; c < 6; ++c) std::printf(" %d", int(g.places[c]));
+    std::printf(", scores");
+    for (int c = 0; c < 6; ++c) std::printf(" %d", int(g.scores[c]));
+    std::printf("\n");
+  }
+  std::printf("%d games, %d plays (%d bombs), %d passes; referee: %zu faults\n",
+              run.counts.games, run.counts.plays, run.counts.bombs, run.counts.passes,
+              run.faults.size());
+  for (const std::string& fault : run.faults)
+    std::printf("fault: %s\n", plat::gbk::to_utf8(fault).c_str());
+  return run.faults.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +93,7 @@ int main(int argc, char** argv) {
   config.options.dealPauseMs = 4000;
   long flags = -1;
   bool narrate = false;
+  long robotGames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     long v = 0;
@@ -102,6 +128,9 @@ int main(int argc, char** argv) {
                v < 6) {
       config.options.autoPlayChair = int(v);
       ++i;
+    } else if (arg == "--robots-only" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
+      robotGames = v;
+      ++i;
     } else if (arg == "--drop-after" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       config.dropAfterPlays = int(v);
       ++i;
@@ -127,6 +156,8 @@ int main(int argc, char** argv) {
   SetLogCapture([](std::string_view line) {
     std::fputs(plat::gbk::to_utf8(line).c_str(), stderr);
   });
+
+  if (robotGames > 0) return RunRobotsOnly(config, int(robotGames), config.observe);
 
   game_server::CGameServer server(config);
   if (!server.Open()) {

@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "rules/card_codes.h"
 #include "rules/game_simulator.h"
+#include "tools/game_server/robot_choice.h"
 
 namespace game_server {
 namespace {
@@ -132,6 +133,7 @@ void CServerTable::StartGame() {
   answered_.fill(false);
   leader_ = r.leadChair;
   revolutionChair_ = -1;
+  burnChair_ = -1;
   words_ = CardTableWords{};
   words_.turnSeconds = TurnSeconds(leader_);
   words_.leader = leader_;
@@ -183,6 +185,7 @@ void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
   current_.cardsPlayed += play.combo.count;
   const int place =
       !finishedBefore && r.finishRecord[chair].finished ? r.finishRecord[chair].place : 0;
+  if (burnChair_ >= 0 && r.finishRecord[burnChair_].finished) burnChair_ = -1;
   Send(kNoticePlay, EncodePlayNotice(play, TurnSeconds(play.nextChair), place));
   if (r.statusBits & kStatusAnswer) {
     pendingPlay_ = play;
@@ -272,21 +275,18 @@ uint32_t CServerTable::OnPlay(int chair, const uint8_t* body, size_t length, std
   if (phase_ != Phase::kPlay || !running_) return why = "not in play", kRefused;
   if (chair != rules_->GetCurrentChair()) return why = "not the chair's turn", kRefused;
   if (!rules_->ChairHoldsCards(chair, cards, count)) return why = "cards not held", kRefused;
-  CardCombinationList list;
-  ClearCombinationList(&list);
-  if (!rules_->AnalysePlay(chair, cards, kComboCards, &list, 0) || list.count < 1)
-    return why = "the cards make no play", kRefused;
-  for (int i = 0; i < list.count && i < int(std::size(list.entries)); ++i) {
-    play.combo = list.entries[i];
-    if (rules_->CheckPlay(play)) return Play(chair, play, why);
-  }
-  return why = "the play does not beat the table", kRefused;
+  // Judged as the client's play check judges a throw: the rules' looser
+  // beating test let plays through that no client may make.
+  if (!JudgeTablePlay(*rules_, chair, cards, count, ThreeRule(), &play.combo))
+    return why = "the play does not beat the table", kRefused;
+  return Play(chair, play, why);
 }
 
 uint32_t CServerTable::Play(int chair, PlayRecord& play, std::string& why) {
   if (phase_ != Phase::kPlay || chair != rules_->GetCurrentChair())
     return why = "not the chair's turn", kRefused;
   const int finishedBefore = rules_->finishRecord[chair].finished;
+  TypeBomb(play.combo);
   if (!rules_->OnPlay(play)) return why = "the rules refused the play", kRefused;
   AfterPlay(play, finishedBefore);
   return kDone;
@@ -544,6 +544,7 @@ uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
   r.AssignStatus(kStatusPlaying);
   if (choice) {
     r.StartTurn(chair, TurnSeconds(chair));
+    burnChair_ = chair;
     n.burned = 1;
     n.nextChair = chair;
   } else {
@@ -565,7 +566,11 @@ void CServerTable::RobotPlay(int chair) {
   PassRecord pass;
   const SeatRandom draw = [this](uint32_t n) { return n ? uint32_t(random_() % n) : 0u; };
   std::string why;
-  switch (ChooseSeatAction(*rules_, chair, options_.passPercent, draw, &play, &pass)) {
+  RobotStyle style;
+  style.threeRule = ThreeRule();
+  style.burnChair = burnChair_;
+  style.passPercent = options_.passPercent;
+  switch (ChooseRobotAction(*rules_, chair, style, draw, &play, &pass)) {
     case SeatChoice::kPlay:
       Play(chair, play, why);
       break;

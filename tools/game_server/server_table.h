@@ -132,6 +132,8 @@ class CServerTable {
   enum class Phase { kIdle, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay, kBurn };
 
   bool Robot(int chair) const;
+  // Room flag 0x10: a three goes only from a hand of threes alone.
+  bool ThreeRule() const { return (options_.roomFlags & 0x10) != 0; }
   void StartGame();
   void BeginDeclare();
   void BeginPlay(int leader);
@@ -173,6 +175,7 @@ class CServerTable {
   int revolutionChair_ = -1;
   int tributeGiver_ = -1, tributeReceiver_ = -1;
   PlayRecord pendingPlay_{};  // the play at stake while burn offers stand
+  int burnChair_ = -1;        // the last burner, until it finishes or the game ends
   GameSummary current_;
   std::vector<GameSummary> results_;
   int32_t lastPlaces_[6] = {};
