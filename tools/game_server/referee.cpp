@@ -96,6 +96,7 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
       if (!ReadGameBody(body, uint32_t(length), n)) return Fault("short buy-three notice");
       for (const BuyThreeDeal& d : n.deals) {
         if (!d.active || d.boughtCard < 0) continue;
+        ++(d.asked ? counts_.asked : counts_.bought);
         move(d.seller, d.buyer, d.boughtCard, "buy-three");
         if (!d.asked) move(d.buyer, d.seller, d.givenCard, "buy-three");
       }
@@ -104,6 +105,9 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
     case kGameMessageTribute: {
       TributeNotice n;
       if (!ReadGameBody(body, uint32_t(length), n)) return Fault("short tribute notice");
+      if (n.kind >= kTributePoint && n.kind <= kTributeFall) ++counts_.tributes[n.kind - kTributePoint];
+      if (n.kind == kTributePoint && n.pointLevel >= 0 && n.pointLevel <= 2)
+        ++counts_.pointLevels[n.pointLevel];
       switch (n.kind) {
         case kTributePoint:
           for (int i = 0; i < std::min(n.pointCount, kTributePointCards); ++i)
@@ -127,6 +131,13 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
     case kGameMessageReturnTribute: {
       ReturnTributeNotice n;
       if (!ReadGameBody(body, uint32_t(length), n)) return Fault("short return notice");
+      switch (n.kind) {
+        case kReturnPoint: ++counts_.returns[0]; break;
+        case kReturnHeld: ++counts_.returns[1]; break;
+        case kReturnBurn: ++counts_.returns[2]; break;
+        case kReturnFall: ++counts_.returns[3]; break;
+        default: Fault("unknown return kind " + std::to_string(n.kind));
+      }
       for (int i = 0; i < std::min(n.count, kReturnCards); ++i) {
         if (GetCardRank(n.cards[i]) == 1 || GetCardRank(n.cards[i]) >= 14)
           Fault("a two or a joker returned");
@@ -134,13 +145,32 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
       }
       break;
     }
-    case kGameMessageBurnAsk: burnOpen_ = true; break;
+    case kGameMessageBurnAsk:
+      burnOpen_ = true;
+      ++counts_.burnOffers;
+      break;
+    case kGameMessageDeclare: {
+      DeclareNotice n;
+      if (ReadGameBody(body, uint32_t(length), n) && n.choice) ++counts_.declared;
+      break;
+    }
+    case kGameMessageRevolution: {
+      RevolutionNotice n;
+      if (ReadGameBody(body, uint32_t(length), n) && n.choice) ++counts_.revolutions;
+      break;
+    }
+    case kGameMessageClaimLead: {
+      ClaimLeadNotice n;
+      if (ReadGameBody(body, uint32_t(length), n)) ++(n.choice ? counts_.claims : counts_.claimsDeclined);
+      break;
+    }
     case kGameMessageBurn: {
       BurnNotice n;
       if (!ReadGameBody(body, uint32_t(length), n)) return Fault("short burn notice");
       if (!burnOpen_) return Fault("a burn answer without an offer");
       if (n.undecided) break;
       burnOpen_ = false;
+      if (n.burned) ++counts_.burns;
       if (!n.burned && n.clearTable) tableFree_ = true;
       turn_ = n.nextChair;
       break;
@@ -191,6 +221,7 @@ void CGameReferee::OnPass(const Bytes& body) {
   ++counts_.passes;
   if (body.size() < kPassNoticeBytes) return Fault("short pass notice");
   const int chair = BodyWord(body, 2);
+  if (BodyWord(body, 10) == 1) ++counts_.yields;
   if (burnOpen_) Fault("a pass while a burn offer stands");
   if (turn_ >= 0 && chair != turn_)
     Fault("chair " + std::to_string(chair) + " passed on chair " + std::to_string(turn_) +

@@ -24,6 +24,19 @@ struct RefereeCounts {
   int plays = 0;
   int passes = 0;
   int bombs = 0;  // plays typed as bombs or joker pairs
+  // What the games went through besides plays.
+  int tributes[4] = {};     // payments of 点贡, 憋贡, 烧贡, 落贡
+  int pointLevels[3] = {};  // 点贡, 二级点, 三级点
+  int returns[4] = {};      // returns of 点贡, 憋贡, 烧贡, 落贡
+  int declared = 0;         // 宣点 yes
+  int revolutions = 0;
+  int claims = 0;           // 要头 yes
+  int claimsDeclined = 0;
+  int burnOffers = 0;
+  int burns = 0;
+  int bought = 0;           // buy-three deals: 买
+  int asked = 0;            // 要
+  int yields = 0;           // passes of kind 1 (让)
 };
 
 class CGameReferee {

@@ -103,3 +103,49 @@ TEST(Referee, FindsWhatTheTableCheckRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over seeded games the robots' seeded answers and the server's tribute
+// rules reach every kind.
+TEST(Referee, SeededGamesReachEveryPhase) {
+  gs::RefereeCounts all;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    gs::TableOptions options;
+    options.seed = seed;
+    options.roomFlags = seed % 3 == 0 ? 0x10 : 0x20;
+    const gs::RobotRun run = gs::RunRobotGames(gs::DefaultTableDescription(), options, 4);
+    ASSERT_TRUE(run.faults.empty()) << "seed " << seed << ": " << run.faults.front();
+    const gs::RefereeCounts& c = run.counts;
+    for (int k = 0; k < 4; ++k) {
+      all.tributes[k] += c.tributes[k];
+      all.returns[k] += c.returns[k];
+    }
+    for (int l = 0; l < 3; ++l) all.pointLevels[l] += c.pointLevels[l];
+    all.declared += c.declared;
+    all.revolutions += c.revolutions;
+    all.claims += c.claims;
+    all.claimsDeclined += c.claimsDeclined;
+    all.burns += c.burns;
+    all.bought += c.bought;
+    all.asked += c.asked;
+    all.bombs += c.bombs;
+    all.yields += c.yields;
+  }
+  const std::pair<const char*, int> seen[] = {
+      {"点贡", all.tributes[0]},       {"憋贡", all.tributes[1]},
+      {"烧贡", all.tributes[2]},       {"落贡", all.tributes[3]},
+      {"点贡 returned", all.returns[0]}, {"憋贡 returned", all.returns[1]},
+      {"烧贡 returned", all.returns[2]}, {"落贡 returned", all.returns[3]},
+      {"二级点", all.pointLevels[1]},   {"三级点", all.pointLevels[2]},
+      {"点贡 level 1", all.pointLevels[0]},
+      {"宣点", all.declared},          {"革命", all.revolutions},
+      {"要头", all.claims},            {"不要头", all.claimsDeclined},
+      {"烧", all.burns},               {"a bomb", all.bombs},
+      {"让", all.yields},              {"买三: 买", all.bought},
+      {"买三: 要", all.asked},
+  };
+  for (const auto& [what, count] : seen) EXPECT_GT(count, 0) << what;
+}
+
+}  // namespace
