@@ -67,6 +67,7 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int Init() override;
   int Uninit() override;
   int Frame() override;
+  bool IsResting() override;
   uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
   const char* GetName() override { return "ObjectModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
