@@ -132,6 +132,9 @@ class CServerTable {
   const CardTableWords& Words() const { return words_; }
   CCardRulesTable& Rules() { return *rules_; }
   const TableDescription& Description() const { return description_; }
+  // A user's score and silver now, with every game of the session.
+  int32_t TotalScore(int chair) const;
+  int32_t TotalSilver(int chair) const;
 
  private:
   enum class Phase { kIdle, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay, kBurn };
@@ -158,6 +161,10 @@ class CServerTable {
   // One robot action of the phase; false when no robot acts now.
   bool RobotStep();
   void RobotPlay(int chair);
+  // Each user's score and silver for the session (server_table_scores.cpp):
+  // the game-over record's bases are the totals before the game.
+  void LoadSessionTotals();
+  void KeepSessionTotals(const int32_t* result);
 
   TableDescription description_;
   TableOptions options_;
