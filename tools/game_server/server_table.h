@@ -137,9 +137,14 @@ class CServerTable {
   int32_t TotalSilver(int chair) const;
 
  private:
-  enum class Phase { kIdle, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay, kBurn };
+  enum class Phase {
+    kIdle, kBuyThree, kBuyThreeShown, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay,
+    kBurn
+  };
 
   bool Robot(int chair) const;
+  // Room flag 0x10: a three goes only from a hand of threes alone.
+  bool ThreeRule() const { return (options_.roomFlags & 0x10) != 0; }
   void StartGame();
   void BeginDeclare();
   void BeginPlay(int leader);
@@ -150,8 +155,36 @@ class CServerTable {
   Bytes GameMessage(int chair, uint32_t messageId, const Bytes& body) const;
   void SetPhase(Phase phase, int32_t flag, int acting);
 
+  // The buy-three round (server_table_buy_three.cpp).
+  void OpenBuyThree();
+  uint32_t BuyThree(int chair, std::string& why, Bytes* reply);
+  uint32_t BuyThreeShown(int chair, std::string& why);
+  bool ValidBuyThreeChair(int chair) const;
+  bool BuyThreeAllShown() const;
+  // The tribute (server_table_tribute.cpp).
+  struct TributePayment {
+    int giver;
+    int kind;                    // kTributePoint .. kTributeFall
+    int level;                   // 点贡: 0, 1, 2
+    std::vector<int> receivers;  // one per card
+  };
+  struct TributeReturn {
+    int chair;
+    int receiver;
+    int count;
+    int kind;  // kReturnPoint .. kReturnFall
+  };
+  void PlanTribute();
+  bool TributeDue() const;
+  void OpenTribute();
+  void OpenReturn();
+  int TributeGiver() const;
+  int Returner() const;
+  std::vector<int> RobotReturnCards(int chair, int count);
+  void NoteGameEnd(const Bytes& gameOver);
   uint32_t PayTribute(int chair, std::string& why, Bytes* reply);
-  uint32_t ReturnTribute(int chair, const std::vector<int>& cards, std::string& why, Bytes* reply);
+  uint32_t ReturnTribute(int chair, int receiver, const std::vector<int>& cards, std::string& why,
+                         Bytes* reply);
   uint32_t Declare(int chair, int choice, std::string& why);
   uint32_t Revolt(int chair, int choice, std::string& why);
   uint32_t ClaimLead(int chair, int choice, std::string& why);
@@ -160,6 +193,8 @@ class CServerTable {
   uint32_t Pass(int chair, PassRecord& pass, std::string& why);
   // One robot action of the phase; false when no robot acts now.
   bool RobotStep();
+  // A seeded number below n.
+  uint32_t Draw(uint32_t n);
   void RobotPlay(int chair);
   // Each user's score and silver for the session (server_table_scores.cpp):
   // the game-over record's bases are the totals before the game.
@@ -183,8 +218,16 @@ class CServerTable {
   int leader_ = -1;
   int asked_ = 0;          // chairs asked the 革命 question so far
   int revolutionChair_ = -1;
-  int tributeGiver_ = -1, tributeReceiver_ = -1;
+  std::vector<TributePayment> payments_;
+  size_t paymentAt_ = 0;
+  std::vector<TributeReturn> returns_;
+  size_t returnAt_ = 0;
+  std::array<int, 6> lastCardsLeft_{};    // the last game's cards left per chair
+  std::array<bool, 6> lastBurned_{};      // ... the chair burned in it
+  std::array<bool, 6> burned_{};          // the chair burned in this game
+  std::array<bool, 6> buyThreeShown_{};   // the client has shown the buy-three deals
   PlayRecord pendingPlay_{};  // the play at stake while burn offers stand
+  int burnChair_ = -1;        // the last burner, until it finishes or the game ends
   GameSummary current_;
   std::vector<GameSummary> results_;
   int32_t lastPlaces_[6] = {};

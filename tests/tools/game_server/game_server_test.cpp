@@ -201,7 +201,7 @@ TEST_F(GameServerTest, ASeedGivesTheSameGames) {
 // a pass otherwise, burn offers let go; bad requests refused on the way.
 TEST_F(GameServerTest, AScriptedSeatPlaysAWholeGame) {
   gs::TableOptions options;
-  options.seed = 3;
+  options.seed = 5;  // a seed in which chair 0 gets a free table
   Start(options);
   ServerClient c;
   Enter(c, 10001, 0);
