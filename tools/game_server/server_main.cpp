@@ -36,6 +36,10 @@ const char kUsage[] =
     "  --auto-play C     the server plays for chair C from the start\n"
     "  --auto-start      with --auto-play: the server also presses start for\n"
     "                    that chair when its client enters, before game 1\n"
+    "  --safe-box FILE   the users' safe boxes, one \"<user> <silver> [<password>]\"\n"
+    "                    a line; transfers are written back at once (the room\n"
+    "                    needs option 0x1000000 in the table file); default:\n"
+    "                    empty boxes kept in memory\n"
     "  --drop-after N    close every player's connection once, after N plays\n"
     "  --narrate         print each play and pass with its cards, and each\n"
     "                    game's settlement, on standard output\n"
@@ -173,6 +177,15 @@ int main(int argc, char** argv) {
     } else if (arg == "--robots-only" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       robotGames = v;
       ++i;
+    } else if (arg == "--safe-box" && hasValue) {
+      config.options.safeBoxFile = argv[++i];
+      game_server::CSafeBoxStore check(config.options.safeBoxFile);
+      std::string error;
+      if (!check.Load(error)) {
+        std::fprintf(stderr, "tavrel_server: %s: %s\n", config.options.safeBoxFile.c_str(),
+                     error.c_str());
+        return 2;
+      }
     } else if (arg == "--drop-after" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       config.dropAfterPlays = int(v);
       ++i;

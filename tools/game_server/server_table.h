@@ -59,6 +59,7 @@ struct TableOptions {
   int autoPlayChair = -1;     // a chair the server plays for from the start
   bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
+  std::string safeBoxFile;    // the users' safe boxes (empty: kept in memory only)
   // Tests: called with the rules object right after each deal, before any
   // client sees it (to arrange the hands; cards move only between hands).
   std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
@@ -135,6 +136,9 @@ class CServerTable {
   // A user's score and silver now, with every game of the session.
   int32_t TotalScore(int chair) const;
   int32_t TotalSilver(int chair) const;
+  // Silver moved between the game and a chair's safe box.
+  void MoveSilver(int chair, int32_t delta);
+  bool IsReady(int chair) const { return chair >= 0 && chair < kTableChairs && ready_[size_t(chair)]; }
 
  private:
   enum class Phase {

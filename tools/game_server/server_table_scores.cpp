@@ -35,6 +35,13 @@ void CServerTable::KeepSessionTotals(const int32_t* result) {
   }
 }
 
+void CServerTable::MoveSilver(int chair, int32_t delta) {
+  CTableUser* u = chair >= 0 && chair < kTableChairs ? rules_->seat[chair] : nullptr;
+  if (u == nullptr) return;
+  u->silver = Add(u->silver, delta);
+  description_.seats[size_t(chair)].silver = u->silver;
+}
+
 int32_t CServerTable::TotalScore(int chair) const {
   const CTableUser* u = chair >= 0 && chair < kTableChairs ? rules_->seat[chair] : nullptr;
   return u ? u->valueA : 0;

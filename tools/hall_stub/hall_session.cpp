@@ -41,6 +41,7 @@ RoomInfo RoomOf(const game_server::TableDescription& table) {
   RoomInfo room{};
   room.roomId = table.roomId;
   room.roomFlags = int32_t(table.roomFlags);
+  room.roomOptions = int32_t(table.roomOptions);
   room.roomNumber = 1;
   hallrec::SetField(room.roomName, "本机房间");
   hallrec::SetField(room.webHost, kSessionServerAddress);
