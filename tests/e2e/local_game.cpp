@@ -137,6 +137,7 @@ LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
   config.options.dealPauseMs = options_.dealPauseMs;
   config.options.autoPlayChair = options_.serverAutoPlayChair;
   config.options.passPercent = options_.passPercent;
+  config.options.safeBoxFile = options_.safeBoxFile;
   config.options.afterDeal = options_.afterDeal;
   config.dropAfterPlays = options_.dropAfterPlays;
   config.idleWaitMs = 1;

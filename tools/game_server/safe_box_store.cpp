@@ -48,7 +48,9 @@ bool CSafeBoxStore::Parse(std::string_view text, std::map<int32_t, SafeBoxAccoun
     if (!Number(Word(line), 1, INT32_MAX, user)) return fail("bad user id");
     if (!Number(Word(line), 0, INT32_MAX, silver)) return fail("bad silver");
     const std::string_view password = Word(line);
-    if (password.size() > 16 || password.find_first_not_of("0123456789") != std::string_view::npos)
+    // The key pad takes 8 to 16 digits.
+    if ((!password.empty() && (password.size() < 8 || password.size() > 16)) ||
+        password.find_first_not_of("0123456789") != std::string_view::npos)
       return fail("bad password");
     if (!Trim(line).empty()) return fail("more than three words");
     if (accounts.count(int32_t(user))) return fail("user id used twice");

@@ -2,7 +2,7 @@
 // from the game, and the protect password the take asks for.  Kept in a text
 // file of the session folder, one account a line, so they survive a restart:
 //
-//   <user id> <silver> [<password digits>]
+//   <user id> <silver> [<password: 8 to 16 digits>]
 //
 // '#' starts a comment.  A user without a line has an empty box and no
 // password.  Every change is written at once (beside the file, then renamed).

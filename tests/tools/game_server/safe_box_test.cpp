@@ -21,12 +21,12 @@ constexpr int32_t kUser = 10001;
 TEST(SafeBoxStore, ReadsItsLinesAndRefusesBadOnes) {
   std::map<int32_t, gs::SafeBoxAccount> accounts;
   std::string error;
-  ASSERT_TRUE(gs::CSafeBoxStore::Parse("# boxes\n10001 5000 123456\n\n10002 0 # none\n", accounts,
+  ASSERT_TRUE(gs::CSafeBoxStore::Parse("# boxes\n10001 5000 12345678\n\n10002 0 # none\n", accounts,
                                        error))
       << error;
   ASSERT_EQ(accounts.size(), 2u);
   EXPECT_EQ(accounts[10001].silver, 5000);
-  EXPECT_EQ(accounts[10001].password, "123456");
+  EXPECT_EQ(accounts[10001].password, "12345678");
   EXPECT_EQ(accounts[10002].password, "");
   const struct {
     const char* text;
@@ -35,7 +35,8 @@ TEST(SafeBoxStore, ReadsItsLinesAndRefusesBadOnes) {
       {"x 5\n", "line 1: bad user id"},
       {"10001 -5\n", "line 1: bad silver"},
       {"\n10001 5 12a4\n", "line 2: bad password"},
-      {"10001 5 1234 more\n", "line 1: more than three words"},
+      {"10001 5 1234567\n", "line 1: bad password"},  // the key pad takes 8 to 16
+      {"10001 5 12345678 more\n", "line 1: more than three words"},
       {"10001 5\n10001 6\n", "line 2: user id used twice"},
   };
   for (const auto& b : bad) {
@@ -47,7 +48,7 @@ TEST(SafeBoxStore, ReadsItsLinesAndRefusesBadOnes) {
 class SafeBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::fs::write_file_atomic(file(), std::string_view("10001 5000 123456\n")));
+    ASSERT_TRUE(plat::fs::write_file_atomic(file(), std::string_view("10001 5000 12345678\n")));
     Make(0x1000000);
   }
   std::string file() const { return folder / "safe_boxes.txt"; }
@@ -105,18 +106,18 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
   // A wrong answer first, then the right one to a new challenge.
   int32_t challenge = Challenge();
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 500,
-                     CNumKeyPadDlg::FoldPassword("654321", challenge)),
+                     CNumKeyPadDlg::FoldPassword("87654321", challenge)),
             1011u);
   EXPECT_EQ(Box(), 7000);
   challenge = Challenge();
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 500,
-                     CNumKeyPadDlg::FoldPassword("123456", challenge)),
+                     CNumKeyPadDlg::FoldPassword("12345678", challenge)),
             gs::kDone);
   EXPECT_EQ(Box(), 6500);
   EXPECT_EQ(handler->Table().TotalSilver(0), 8500);
   // An answer is good for one take only.
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 500,
-                     CNumKeyPadDlg::FoldPassword("123456", challenge)),
+                     CNumKeyPadDlg::FoldPassword("12345678", challenge)),
             1011u);
 
   Make(0x1000000);  // the server again, on the same file
@@ -124,7 +125,7 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
 }
 
 TEST_F(SafeBoxTest, RefusalsChangeNothing) {
-  const int32_t right = CNumKeyPadDlg::FoldPassword("123456", Challenge());
+  const int32_t right = CNumKeyPadDlg::FoldPassword("12345678", Challenge());
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 5001, right), 60005u) << "past the box";
   EXPECT_EQ(Transfer(gs::kRequestSaveToSafeBox, 10001), 60005u) << "past the game's silver";
   EXPECT_EQ(Transfer(gs::kRequestSaveToSafeBox, 0), gs::kRefused) << "no amount";
@@ -134,7 +135,7 @@ TEST_F(SafeBoxTest, RefusalsChangeNothing) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 1, Challenge() + 1), 1011u);
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 1,
-                     CNumKeyPadDlg::FoldPassword("123456", Challenge())),
+                     CNumKeyPadDlg::FoldPassword("12345678", Challenge())),
             60029u);
   // Ready for a game: no transfer.
   handler->Table().SetClient(1, true);  // another player, not ready: no game yet
