@@ -76,6 +76,8 @@ namespace {
 constexpr uint32_t kGameStart = 0x9105;
 constexpr uint32_t kMatchStart = 0x9118;
 constexpr uint32_t kWebSign = 0x910C;
+constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's card
+constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
@@ -202,6 +204,7 @@ class Hall : public plat::WindowProc {
     if (id == kWebSign) sign_ = {plat::Hwnd(w), uint32_t(l)};
     if (session_ && (id == kGameStart || id == kMatchStart)) entry_due_ = id;
     if (session_ && id == kWebSign) sign_due_ = true;
+    if (session_ && id == kHallShowUser) show_user_due_ = {plat::Hwnd(w), int32_t(l)};
     got_.push_back({false, id});
     return 0;
   }
@@ -233,6 +236,19 @@ class Hall : public plat::WindowProc {
     if (sign_due_) {
       sign_due_ = false;
       answer_sign("local");
+    }
+    if (show_user_due_) {
+      // The hall's card of a user is the client's own detail board here.
+      const auto [to, user] = *show_user_due_;
+      show_user_due_.reset();
+      const std::vector<uint8_t> record = BuildSessionUserRecord(session_->table, user);
+      if (record.empty()) {
+        say("no user " + std::to_string(user));
+      } else {
+        auto answer = plat::send_copy_data(to, self_, kCopyUserClicked,
+                                           EncipherHallRecord(record), kCopyDataTimeoutMs);
+        say(answer ? "sent user " + std::to_string(user) : "failed user " + std::to_string(user));
+      }
     }
     return child_ ? plat::wait_for_exit(*child_, 0) : std::optional<int>(1);
   }
@@ -404,6 +420,7 @@ class Hall : public plat::WindowProc {
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
   bool sign_due_ = false;
+  std::optional<std::pair<plat::Hwnd, int32_t>> show_user_due_;  // 0x9108: window, user
 };
 
 struct SessionOptions {
