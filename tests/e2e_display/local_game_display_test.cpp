@@ -223,4 +223,21 @@ TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
     EXPECT_EQ(l.find("refused"), std::string::npos) << l;
 }
 
+// The server drops the players' connections mid-game: the client says so,
+// ends and starts itself again; the stand-in keeps its session for it, and
+// the new client comes back into the running game.
+TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3", "--robot-delay", "150", "--deal-pause", "500",
+                                 "--auto-play", "0", "--auto-start", "--drop-after", "6"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210200", 30000), "");
+  ASSERT_NE(game.ServerLine("connection 1 dropped", 60000), "");
+  // The client's box about the lost connection counts down, then it ends.
+  EXPECT_NE(game.HallLine("client relaunched", 60000), "");
+  EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", 30000), "")
+      << "the client did not come back into the running game";
+}
+
 }  // namespace
