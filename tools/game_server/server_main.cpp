@@ -80,7 +80,17 @@ const char kUsage[] =
     "  the chair opposite 要头 (a robot declines one time in four), a yes\n"
     "  makes it the leader, a no sends the 革命 question on.\n"
     "  Burn offers go to the chairs the rules mark; a robot burns two times\n"
-    "  in three; the first 烧 makes the burner play next.\n"    "  Onlookers who ask to look at a hand are always allowed.\n";
+    "  in three; the first 烧 makes the burner play next.\n"    "  Onlookers who ask to look at a hand are always allowed.\n"
+    "  Chat lines and emoticons go to everybody at the table, the sender\n"
+    "  too; a user's line within 2 s of its last is refused.  A player who\n"
+    "  asks to leave a running game is let go once every other player has\n"
+    "  agreed (the robots and the chairs the server plays agree at once);\n"
+    "  the robots play the seat to the game's end.  The server plays a\n"
+    "  chair whose client asks for it or whose clock ran out, and tells\n"
+    "  everybody each time it starts or stops; it keeps doing so across\n"
+    "  games.  Each user's score and silver add up over the session.\n"
+    "  Requests only a real hall could serve (matches, allowances, rewards,\n"
+    "  changing tables) are refused with a line in the sender's chat.\n";
 
 bool ParseNumber(const char* text, long* value) {
   char* end = nullptr;
