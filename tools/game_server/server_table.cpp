@@ -53,6 +53,7 @@ CServerTable::CServerTable(const TableDescription& description, const TableOptio
     if (rules_->AddUser(user.get()) >= 0) user.release();
   }
   if (ValidChair(options_.autoPlayChair)) autoPlay_[size_t(options_.autoPlayChair)] = true;
+  LoadSessionTotals();
 }
 
 CServerTable::~CServerTable() = default;
@@ -216,6 +217,7 @@ void CServerTable::FinishGame() {
   int32_t result[450] = {};
   r.BuildGameResult(result, int(sizeof result), r.boutCount);
   r.FillResultDeposits(result);
+  KeepSessionTotals(result);
   r.SetStatus0();
   const Bytes body = EncodeGameOver(result, 450, r.baseScore);
   for (int c = 0; c < kChairs; ++c) {
