@@ -558,6 +558,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   static constexpr int kResultOk = 0;
   static constexpr int kResultBadge = 1;
   CButtonControl* ResultCloseButton = nullptr;
+  // An onlooker's OK button, kept apart from the player's (which the game's
+  // state enables): the results may hide it.
+  CButtonControl* LookerOkButton = nullptr;
   // ---- Game messages, declarations, burning: state ----
   // ---- Buy-three, tribute, return of tribute: state ----
 
