@@ -16,6 +16,7 @@
 #include "rules/card_codes.h"
 #include "shell/advert_bar_services.h"
 #include "shell/card_game_app.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_records.h"
 #include "shell/tiny_global.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -178,6 +179,7 @@ void CCardTableView::ShowStartButtonAgain() {
 void CCardTableView::ClearTableAfterGame() {
   if (GameRunning()) return;
   CCardGameApp* app = GetGameApp();
+  if (CGameTableWnd* wnd = GetAppInfoObject()) wnd->ResetGameInfo();
   if (CTinyGlobal* state = GetAppGameData()) state->ResetTableRecord();
   ResetTable();
   if (!app) return;
