@@ -21,22 +21,22 @@ constexpr uint32_t kSentByGames[] = {
     211080,    // a game is over
     221170,    // a play
     223100,    // a pass or a yield
-    229500,    // game messages: the tribute and the return
+    229500,    // game messages: the tribute, its return and the declarations
     19840340,  // the buy-three deals
-    19840344,  // 宣点 answers
-    19840345,  // 革命 answers
-    19840346,  // 要头 answers
     19840347,  // burn answers
     19840348,  // burn offers
 };
 
 // Game messages inside 229500 that the games send.
-constexpr uint32_t kGameMessagesSent[] = {19840342, 19840343};
+constexpr uint32_t kGameMessagesSent[] = {19840342, 19840343, 19840344, 19840345, 19840346};
 
 // Ids not sent by a table of robots, and why.
 const std::map<uint32_t, std::string> kNotSentByGames = {
     {211160, "a whole table record: the view clears the table on it and restores from it "
              "after a lost connection, so the server gives it only as the enter reply"},
+    {19840344, "宣点 answers go inside 229500, where the recording feed keeps them"},
+    {19840345, "革命 answers go inside 229500, where the recording feed keeps them"},
+    {19840346, "要头 answers go inside 229500, where the recording feed keeps them"},
     {211240, "a chair's connection is lost: the request handler's, on a closed connection"},
     {229550, "an onlooker asks to look at a hand: the request handler's"},
     {229570, "the answer to an onlooker: the request handler's"},
