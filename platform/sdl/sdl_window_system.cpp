@@ -266,8 +266,11 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   void poll_events() override {
     MirrorMemoryWindows();
+    // One read of the display connection a pass: SDL_PollEvent would read
+    // it again for every event and once more to find the queue empty.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (e.type == SDL_QUIT) {
         if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
         continue;

@@ -72,6 +72,18 @@ bool CServerTable::IsAutoPlay(int chair) const {
   return ValidChair(chair) && autoPlay_[size_t(chair)];
 }
 
+void CServerTable::SetAutoPlay(int chair, bool on) {
+  if (!ValidChair(chair) || autoPlay_[size_t(chair)] == on) return;
+  // Every change is told to everybody, once: the client shows 托管中
+  // exactly while the server plays its seat.
+  autoPlay_[size_t(chair)] = on;
+  Send(kNoticeGameMessage, GameMessage(chair, on ? kMsgAutoPlayOn : kMsgAutoPlayOff, ChairBody(chair)));
+}
+
+Bytes CServerTable::AutoPlayNotice(int chair) const {
+  return GameMessage(chair, kMsgAutoPlayOn, ChairBody(chair));
+}
+
 bool CServerTable::Robot(int chair) const {
   return ValidChair(chair) && (!client_[size_t(chair)] || autoPlay_[size_t(chair)]);
 }
@@ -152,12 +164,9 @@ void CServerTable::StartGame() {
   else if (TributeDue()) OpenTribute();
   else SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
   dealPauseDue_ = options_.dealPauseMs > 0;
+  // Auto-play carries over from the last game: the clients keep the mark
+  // the server's last notice set.
   sink_->RoundStarted();
-  // A client the server plays for learns it after its start block (the
-  // round start clears the client's own auto-play mark).
-  for (int c = 0; c < kChairs; ++c)
-    if (client_[size_t(c)] && autoPlay_[size_t(c)])
-      Send(kNoticeGameMessage, GameMessage(c, kMsgAutoPlayOn, ChairBody(c)));
 }
 
 void CServerTable::BeginDeclare() {
@@ -328,20 +337,17 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
       if (running_) Send(kNoticeGameMessage, GameMessage(chair, kMsgPlayerBack, ChairBody(chair)));
       return kDone;
     case kMsgClockStop:
-      // Only the acting chair's own clock stops its turn: the server acts
-      // for it once.
+      // Only the acting chair's own clock stops its turn: the chair timed
+      // out, and the server plays it from now on.
       if (running_ && Robot(chair) == false && words_.actingChair == chair) {
-        const bool was = autoPlay_[size_t(chair)];
-        autoPlay_[size_t(chair)] = true;
+        SetAutoPlay(chair, true);
         RobotStep();
-        autoPlay_[size_t(chair)] = was;
       }
       return kDone;
     case kMsgAutoPlayOn:
     case kMsgAutoPlayOff: {
       if (!needs(4)) return why = "bad auto-play body", kBadRequest;
-      autoPlay_[size_t(chair)] = messageId == kMsgAutoPlayOn;
-      Send(kNoticeGameMessage, GameMessage(chair, messageId, ChairBody(chair)));
+      SetAutoPlay(chair, messageId == kMsgAutoPlayOn);
       return kDone;
     }
     case kMsgBuyThree:

@@ -99,6 +99,11 @@ class CServerTable {
   void SetClient(int chair, bool present);
   bool HasClient(int chair) const;
   bool IsAutoPlay(int chair) const;
+  // The server starts or stops playing a chair for its client, and tells
+  // every client when that changes.
+  void SetAutoPlay(int chair, bool on);
+  // The notice that the server plays `chair` (for a client that enters).
+  Bytes AutoPlayNotice(int chair) const;
 
   // The requests of a seated client.  Each returns the result code; a
   // refusal changes nothing and leaves its reason in `why`.  `reply`
