@@ -93,13 +93,6 @@ bool Record(SampleApp& app, ReplayFormat format, const std::vector<Notice>& noti
   return saved;
 }
 
-// A chair's turn time as the server gives it.
-int TurnSeconds(CCardRulesTable& rules, int chair) {
-  const TableChairEntry* e = rules.GetChairRecord(chair);
-  const int s = e ? e->turnSeconds : rules.operateTime;
-  return s > 0 ? s : CCardRulesTable::kDefaultOperateTime;
-}
-
 // The notifications one seat of a table of robots receives in the game
 // that holds the most of the table's phases: the second game of seed `seed`
 // at a table with tribute (room flag 0x20), its 宣点, 革命 and 要头 answers,
