@@ -143,11 +143,37 @@ void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
   p.drawn = false;
 }
 
+uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// libmng trusts the sizes its chunks give and does not check every buffer
+// it makes for them: a picture chunk with a huge size crashes it.  So every
+// size is checked against our limits before libmng sees the file, and
+// magnification (which multiplies sizes after the fact) is not taken.
+void check_chunk_sizes(std::span<const uint8_t> data) {
+  size_t pos = 8;
+  while (pos + 12 <= data.size()) {
+    const uint32_t length = be32(&data[pos]);
+    const uint8_t* type = &data[pos + 4];
+    const uint8_t* body = &data[pos + 8];
+    if (length > data.size() - pos - 12) return;  // libmng refuses the cut chunk itself
+    auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    if (is("MAGN")) refuse("magnified pictures are not taken");
+    const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
+    if (picture && length >= 8) check_limits(be32(body), be32(body + 4), 1, 4);
+    if (is("DHDR") && length >= 12) check_limits(be32(body + 4), be32(body + 8), 1, 4);
+    pos += size_t(length) + 12;
+  }
+}
+
 }  // namespace
 
 DecodedImage read_mng(std::span<const uint8_t> data) {
   static constexpr uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) refuse("not an MNG file");
+
+  check_chunk_sizes(data);
 
   MngPlayer p;
   p.data = data;

@@ -5,8 +5,10 @@
 // drawing), over white, so every pixel is opaque.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/image_reader_common.h"
@@ -18,13 +20,40 @@ namespace {
 constexpr double kScreenDpi = 96.0;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 
+// The gd picture libwmf draws into is the caller's (libwmf never frees it)
+// but libwmf exports no function that frees it: it is freed here by its
+// published layout, as libwmf's gd allocated it with malloc.
+void free_gd_picture(void* picture) {
+  auto* im = static_cast<gdImage*>(picture);
+  if (!im) return;
+  if (im->pixels) {
+    for (int y = 0; y < im->sy; ++y) std::free(im->pixels[y]);
+    std::free(im->pixels);
+  }
+  if (im->_tpixels) {
+    std::free(im->_tpixels);  // the rows point into it
+  } else if (im->tpixels) {
+    for (int y = 0; y < im->sy; ++y) std::free(im->tpixels[y]);
+  }
+  std::free(im->tpixels);
+  std::free(im->polyInts);
+  std::free(im->style);
+  if (im->clip) {
+    std::free(im->clip->list);
+    std::free(im->clip);
+  }
+  std::free(im);
+}
+
 struct WmfApi {
   wmfAPI* api = nullptr;
   bool open = false;
   ~WmfApi() {
     if (!api) return;
+    void* picture = WMF_GD_GetData(api)->gd_image;
     if (open) wmf_mem_close(api);
     wmf_api_destroy(api);
+    free_gd_picture(picture);  // a leak of a picture's size each decode otherwise
   }
 };
 
@@ -61,11 +90,25 @@ std::pair<uint32_t, uint32_t> placeable_size(std::span<const uint8_t> data) {
   return {px(left, right), px(top, bottom)};
 }
 
+// libwmf makes its record buffer and object table from the header's counts
+// before reading a record: counts the file cannot hold are refused first (a
+// few bytes could ask for gigabytes otherwise).
+void check_header_counts(std::span<const uint8_t> data) {
+  ByteReader r(data);
+  if (data.size() >= 22 && r.u32() == kPlaceableKey) r.seek(22); else r.seek(0);
+  r.skip(10);  // type, header size, version, file size
+  const uint32_t objects = r.u16();
+  const uint32_t max_record = r.u32();  // in 16-bit words
+  if (uint64_t(max_record) * 2 > data.size()) refuse("a record longer than the file");
+  if (uint64_t(objects) * 6 > data.size()) refuse("more objects than the file can make");
+}
+
 }  // namespace
 
 DecodedImage read_wmf(std::span<const uint8_t> data) {
   if (data.size() < 18) refuse("not a metafile");
   auto [width, height] = placeable_size(data);
+  check_header_counts(data);
 
   WmfApi w;
   wmfAPI_Options options{};

@@ -11,6 +11,7 @@
 
 #include "platform/deadline.h"
 #include "platform/file_system.h"
+#include "platform/gbk.h"
 #include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/socket.h"
@@ -83,7 +84,9 @@ TEST(SessionPages, EveryPageIsServedWithTheSchemesLinks) {
     SCOPED_TRACE(c.path);
     const Reply r = Fetch(server->port(), "GET", c.path);
     EXPECT_EQ(r.status, c.status);
-    for (const std::string& text : c.holds) EXPECT_NE(r.body.find(text), std::string::npos) << text;
+    EXPECT_NE(r.body.find("charset=\"utf-8\""), std::string::npos);
+    for (const std::string& text : c.holds)  // the test's texts are GBK, the pages UTF-8
+      EXPECT_NE(r.body.find(plat::gbk::to_utf8(text)), std::string::npos) << text;
   }
   // Posted bytes come back in the page, escaped.
   const Reply posted = Fetch(server->port(), "POST", kSessionEchoPath, "a=1&b=<x>");

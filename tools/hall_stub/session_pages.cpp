@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gbk.h"
 #include "platform/socket.h"
 
 namespace {
@@ -40,13 +41,18 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// A band of the advert colour across the top holds the 换装 link (a fixed
+// place a pointer can click), the news below it on the page's own colour.
 std::string NewsPage(const std::string& host) {
   return Page("本机资讯", "#1e6b52",
+              "<a href=\"tvyapp://changeclothing/\" style=\"position:absolute;left:0;top:0;"
+              "width:100%;height:36px;line-height:36px;background:#c08020;color:#ffffff;"
+              "text-align:center;text-decoration:none\">去换装</a>\n"
+              "<div style=\"position:absolute;left:0;top:40px\">\n"
               "<p>本机资讯：今天的牌桌在这台机器上。</p>\n"
-              "<p><a href=\"tvyold://" + host + kSessionAdvertPath + "\">看广告</a></p>\n"
-              "<p><a href=\"tvyapp://changeclothing/\">去换装</a></p>\n"
-              "<p><a href=\"" + std::string(kSessionClickedPath) + "\">点我</a></p>\n"
-              "<p><a href=\"http://outside.invalid/\">站外</a></p>\n");
+              "<p><a href=\"tvyold://" + host + kSessionAdvertPath + "\">看广告</a>"
+              " <a href=\"" + std::string(kSessionClickedPath) + "\">点我</a>"
+              " <a href=\"http://outside.invalid/\">站外</a></p>\n</div>\n");
 }
 
 std::string AdvertPage(const std::string& host) {
@@ -58,6 +64,9 @@ std::string AdvertPage(const std::string& host) {
               "<p><a href=\"tvyold://" + host + kSessionHelpPath + "\">帮助</a></p>\n");
 }
 
+SessionPageReply PageAt(std::string_view method, std::string_view path, const std::string& host,
+                        int32_t game_kind);
+
 }  // namespace
 
 std::string SessionNewsPath(int32_t game_kind) {
@@ -68,8 +77,22 @@ SessionPageReply SessionPageFor(std::string_view method, std::string_view target
                                 std::string_view body, const std::string& host,
                                 int32_t game_kind) {
   const std::string_view path = target.substr(0, target.find('?'));
-  if (method == "POST" && path == kSessionEchoPath)
-    return {200, Page("posted", "#303030", "<p id=\"posted\">" + Escaped(body) + "</p>\n")};
+  if (method == "POST" && path == kSessionEchoPath) {
+    // The posted bytes go into the page as they came (escaped), not converted.
+    const std::string page = Page("posted", "#303030", "<p id=\"posted\">\x01</p>\n");
+    const size_t at = page.find('\x01');
+    return {200, plat::gbk::to_utf8(page.substr(0, at)) + Escaped(body) +
+                     plat::gbk::to_utf8(page.substr(at + 1))};
+  }
+  SessionPageReply reply = PageAt(method, path, host, game_kind);
+  reply.body = plat::gbk::to_utf8(reply.body);  // the texts here are GBK, the pages UTF-8
+  return reply;
+}
+
+namespace {
+
+SessionPageReply PageAt(std::string_view method, std::string_view path, const std::string& host,
+                        int32_t game_kind) {
   if (method != "GET" && method != "HEAD") return {405, Page("405", "#303030", "<p>405</p>")};
   if (path == SessionNewsPath(game_kind)) return {200, NewsPage(host)};
   if (path == kSessionAdvertPath) return {200, AdvertPage(host)};
@@ -82,6 +105,8 @@ SessionPageReply SessionPageFor(std::string_view method, std::string_view target
                       "<p>本机帮助：出牌时点选手牌再按出牌；不要时按不出。</p>\n")};
   return {404, Page("404", "#303030", "<p>没有这一页。</p>\n")};
 }
+
+}  // namespace
 
 // ---- the server ------------------------------------------------------------------------
 

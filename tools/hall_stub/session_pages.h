@@ -24,8 +24,11 @@ inline constexpr const char* kSessionHelpPath = "/help/";
 inline constexpr const char* kSessionEchoPath = "/echo";
 // Where the 资讯 page's "点我" link leads.
 inline constexpr const char* kSessionClickedPath = "/advert/clicked.htm";
-// The 资讯 page's own background colour (0xRRGGBB), for the display test.
+// The 资讯 page's own background colour (0xRRGGBB), and the band across its
+// top, 36 pixels high, that is all one link to tvyapp://changeclothing/.
 inline constexpr uint32_t kSessionNewsColour = 0x1E6B52;
+inline constexpr uint32_t kSessionBandColour = 0xC08020;
+inline constexpr int kSessionBandHeight = 36;
 
 // One page as served: its status and body (UTF-8 HTML).
 struct SessionPageReply {
