@@ -70,6 +70,8 @@ DecodedImage read_png(std::span<const uint8_t> data);
 DecodedImage read_gif(std::span<const uint8_t> data);
 DecodedImage read_jpeg(std::span<const uint8_t> data);
 DecodedImage read_tiff(std::span<const uint8_t> data);
+DecodedImage read_mng(std::span<const uint8_t> data);
+DecodedImage read_wmf(std::span<const uint8_t> data);
 
 // Our own small readers; see their headers.
 DecodedImage read_bmp_image(std::span<const uint8_t> data);

@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -336,6 +338,18 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
   bool draws_child_windows() override { return true; }
+
+  bool native_window(Hwnd hwnd, std::string& display, unsigned long& xid) override {
+    SDL_Window* window = WindowOf(hwnd);
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    xid = static_cast<unsigned long>(info.info.x11.window);
+    const char* name = std::getenv("DISPLAY");
+    display = name ? name : "";
+    return true;
+  }
 
   SDL_Window* WindowOf(Hwnd hwnd) const {
     auto it = windows_.find(hwnd);

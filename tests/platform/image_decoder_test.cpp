@@ -359,8 +359,8 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
       {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
       {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},
       {"pcx lines longer than its data could fill", long_pcx_lines, ImageFormat::pcx, "truncated"},
-      {"mng", png_bomb, ImageFormat::mng, "unsupported"},
-      {"wmf", png_bomb, ImageFormat::wmf, "unsupported"},
+      {"png read as mng", png_bomb, ImageFormat::mng, "not an MNG"},
+      {"png read as wmf", png_bomb, ImageFormat::wmf, "not a metafile"},
       {"png read as gif", png_bomb, ImageFormat::gif, "not a GIF"},
       {"empty png", {}, ImageFormat::png, "not a PNG"},
   };
