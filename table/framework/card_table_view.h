@@ -497,6 +497,8 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   int32_t OwnChair();
   int32_t ChairTotal();
   bool IsLooker();
+  // A replay is on the table: it is only watched, nothing on it acts.
+  bool IsReplaying();
   // The board of a chair, null when it has none.
   CPlayerBoard* BoardOfChair(int32_t chair);
   // A card event's card when it is a live card of this view; null otherwise.

@@ -252,7 +252,9 @@ void CCardTableView::StartTurnClock() {
   // One clock at a time: a second start would count twice a second.
   if (ClockAction) CancelAction(ClockAction);
   const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
-  ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
+  // A replay's clock shows the seconds its record gave and does not run:
+  // nothing at a watched table may time out and act.
+  ClockAction = IsReplaying() ? 0 : StartEventAction(kClockPeriodMs, -1, &tick);
   ShowAndRedraw(Clock, true);
   UpdateAutoPlayButtons(0);
   if (Boards[0]) Boards[0]->SetAutoPlay(0);

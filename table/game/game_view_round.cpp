@@ -324,6 +324,8 @@ void CGameView::ShowSortButtons(int32_t show) {
     set(AskCardViewButton, show != 0);
     return;
   }
+  // A replay's hand is only watched: no sort, select or auto-play button.
+  if (IsReplaying()) show = 0;
   CGameApp* app = GetApp();
   set(BigCardsButton, show != 0);
   set(ValueSortButton, show != 0);
