@@ -370,12 +370,16 @@ int CReplayWnd::PlayNextRecord() {
   // out: a play never finds the deal before it still half dealt.
   SettleTable();
   OnRecordTypeHook(record->type);
+  std::optional<ReplayRecordView> block;
+  if (record->type == kNotifyGameStarted) {
+    if (stream_.GetBlockOffset() != kReplayNoBlock)
+      block = stream_.ReadRecord(size_t(stream_.GetBlockOffset()));
+    // Known before the start record's own handling deals the cards.
+    KeepDealtCards(*record, block ? &*block : nullptr);
+  }
   DeliverRecord(record->type, record->payload, record->length);
   current_time_ = record->elapsed;
-  if (record->type == kNotifyGameStarted && stream_.GetBlockOffset() != kReplayNoBlock) {
-    if (auto block = stream_.ReadRecord(size_t(stream_.GetBlockOffset())))
-      DeliverRecord(block->type, block->payload, block->length);
-  }
+  if (block) DeliverRecord(block->type, block->payload, block->length);
   cursor_ = record->next;
   if (!seeking_) ShowProgress();
   ++record_index_;
@@ -395,6 +399,50 @@ bool CReplayWnd::NextRecordTime(int* ms) const {
 void CReplayWnd::ShowProgress() {
   const int32_t last = stream_.GetLastTime();
   if (last != 0 && progress_) progress_->SetPosition(double(current_time_) / last);
+}
+
+namespace {
+
+// The start record's own codes: its words 20-68.
+constexpr size_t kStartOwnCardsOffset = 20 * 4;
+constexpr int32_t kStartOwnCards = 49;
+
+std::vector<int32_t> WordsAt(const uint8_t* bytes, size_t length, size_t offset, size_t count) {
+  std::vector<int32_t> words;
+  if (!bytes || offset > length) return words;
+  count = std::min(count, (length - offset) / 4);
+  words.resize(count);
+  if (count) std::memcpy(words.data(), bytes + offset, count * 4);
+  return words;
+}
+
+}  // namespace
+
+void CReplayWnd::KeepDealtCards(const ReplayRecordView& start, const ReplayRecordView* block) {
+  own_dealt_chair_ = int32_t(app_.GetMyChair());
+  own_dealt_ = WordsAt(start.payload, start.length, kStartOwnCardsOffset, kStartOwnCards);
+  block_dealt_.clear();
+  if (block) block_dealt_ = WordsAt(block->payload, block->length, 0, block->length / 4);
+}
+
+int32_t CReplayWnd::GetDealtCards(int32_t chair, int32_t* out, int32_t capacity) {
+  if (!out || capacity <= 0 || chair < 0) return 0;
+  std::fill(out, out + capacity, -1);
+  const int32_t* run = nullptr;
+  size_t available = 0;
+  const size_t from = size_t(chair) * size_t(capacity);
+  if (from + size_t(capacity) <= block_dealt_.size()) {
+    run = block_dealt_.data() + from;
+    available = size_t(capacity);
+  } else if (chair == own_dealt_chair_ && !own_dealt_.empty()) {
+    run = own_dealt_.data();
+    available = std::min(own_dealt_.size(), size_t(capacity));
+  }
+  if (!run) return 0;
+  int32_t n = 0;
+  for (size_t i = 0; i < available; ++i)
+    if (run[i] >= 0) out[n++] = run[i];
+  return n;
 }
 
 void CReplayWnd::DeliverRecord(int32_t type, const uint8_t* payload, uint32_t length) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/scene/panel_object.h"
 #include "net/game_client_session.h"
@@ -139,6 +140,12 @@ class CReplayWnd : public CPanelObject {
   // One record to the application's notification handler.
   virtual void DeliverRecord(int32_t type, const uint8_t* payload, uint32_t length);
   virtual bool IsRecording() { return stream_.IsRecording(); }
+  // The codes dealt to `chair` in the game being played: its run of
+  // `capacity` codes (-1 after them) into `out`; their number, 0 when the
+  // file does not say.  The own chair's come from the game's start record;
+  // a stored block after it gives every chair's, one run of `capacity`
+  // codes a chair in chair order.
+  virtual int32_t GetDealtCards(int32_t chair, int32_t* out, int32_t capacity);
   virtual void SetStepBackEnabled(bool enabled) { step_back_locked_ = !enabled; }
 
   // The view hands over every server notification after the normal
@@ -177,6 +184,8 @@ class CReplayWnd : public CPanelObject {
   void ScheduleNext(int t);
   // Sounds off while any caller wants them off.
   void Mute(bool on);
+  // What a game's start record (and the block after it) say of the deal.
+  void KeepDealtCards(const ReplayRecordView& start, const ReplayRecordView* block);
   // The bar at the current record's time.
   void ShowProgress();
   // The time of the record at the cursor, when one is left.
@@ -201,5 +210,10 @@ class CReplayWnd : public CPanelObject {
   bool step_back_locked_ = false;
   bool seeking_ = false;
   int mute_depth_ = 0;
+  // The deal of the game being played: the own chair's codes, and the
+  // stored block's codes of every chair (empty when there is none).
+  int32_t own_dealt_chair_ = -1;
+  std::vector<int32_t> own_dealt_;
+  std::vector<int32_t> block_dealt_;
   CCanvasObject* board_ = nullptr;
 };

@@ -257,6 +257,7 @@ void CGameView::BeginPlay() {
   if (AutoPlayOn) {
     if (CGamePlayerBoard* board = GameBoardAtSeat(0)) board->SetAutoPlay(1);
   }
+  PlaceReplayDealtCards();
   StartClock();
 
   const int32_t room = app->GetRoomFlags();

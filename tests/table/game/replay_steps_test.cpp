@@ -29,6 +29,8 @@
 #include "platform/command_line.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
+#include "platform/file_system.h"
+#include "shell/replay_stream.h"
 #include "shell/replay_wnd.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -37,6 +39,7 @@
 #include "table/game/game_wnd.h"
 #include "tests/support/headless_platform.h"
 #include "tests/table/game/quiet_comm_thread.h"
+#include "tools/sample_replay/sample_replay.h"
 #include "tools/table_skin/table_skin.h"
 
 namespace {
@@ -186,6 +189,63 @@ class ReplayStepsTest : public testing::Test {
   test::HeadlessPlatform platform;
   std::unique_ptr<ReplayApp> app;
 };
+
+// A file that stores every chair's deal in a block after the game's start
+// record: when play begins, every hand shows its codes, sorted, face up.
+TEST_F(ReplayStepsTest, AStoredDealShowsEveryHandWhenPlayBegins) {
+  const std::string plain = platform.folders().data() + "plain.tvrep";
+  const std::string dealt = platform.folders().data() + "dealt.tvrep";
+  ASSERT_TRUE(sample_replay::WriteTableSample(2, game_server::DefaultTableDescription(), 3, plain));
+  Start(plain);
+  CReplayWnd* replay = app->Replay();
+  ASSERT_TRUE(replay && replay->IsLoaded());
+  replay->SettleTable();
+  CGameView* view = app->View();
+  const int32_t own = int32_t(app->GetMyChair());
+  // The own hand as dealt; the other 180 codes shared out, 36 a chair.
+  std::vector<int32_t> codes[kGameChairCount];
+  std::vector<bool> taken(kCardCodeCount);
+  for (int32_t i = 0; i < kViewCardCount; ++i) {
+    CCardSprite* c = view->Sprite(i);
+    if (c && c->ownerChair == own && c->state == kCardInHand && c->code >= 0) {
+      codes[own].push_back(c->code);
+      taken[size_t(c->code)] = true;
+    }
+  }
+  ASSERT_EQ(codes[own].size(), 36u);
+  for (int32_t code = 0, chair = own == 0 ? 1 : 0; code < kCardCodeCount; ++code) {
+    if (taken[size_t(code)]) continue;
+    codes[chair].push_back(code);
+    if (codes[chair].size() == 36) chair = chair + 1 == own ? chair + 2 : chair + 1;
+  }
+  // The block: its record head, then a run of 49 codes a chair.
+  std::vector<int32_t> block(3 + kGameChairCount * 49, -1);
+  block[0] = 0, block[1] = 0, block[2] = kGameChairCount * 49 * 4;
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair)
+    std::copy(codes[chair].begin(), codes[chair].end(), block.begin() + 3 + chair * 49);
+  CReplayStream stream(*app, ReplayFormat::kTable);
+  const std::vector<uint8_t> bytes = plat::fs::read_file(plain).value();
+  ASSERT_TRUE(stream.Load(bytes.data(), bytes.size()));
+  stream.AppendBlock(block.data(), uint32_t(block.size() * 4));
+  ASSERT_TRUE(stream.Save(dealt, true));
+
+  ASSERT_TRUE(replay->LoadFile(dealt));
+  replay->SettleTable();
+  Run(40);
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) {
+    SCOPED_TRACE("chair " + std::to_string(chair));
+    std::vector<int32_t> shown;
+    for (int32_t i = 0; i < kViewCardCount; ++i) {
+      CCardSprite* c = view->Sprite(i);
+      if (!c || c->ownerChair != chair || c->state != kCardInHand) continue;
+      EXPECT_EQ(c->faceUp, 1);
+      shown.push_back(c->code);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(codes[chair].begin(), codes[chair].end());
+    EXPECT_EQ(shown, codes[chair]);
+  }
+}
 
 #ifdef TAVREL_SAMPLE_REPLAY_DIR
 
