@@ -229,6 +229,10 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
 
   // ---- replay records (checked by the replay stream before they come) ----
   virtual void ApplyReplayTableHead(const ReplayTableRecord1& head);
+  // Before a replay's table is set up: no room name or hosts, no seated or
+  // watching user, no score history or result is left from before (a file
+  // says only what it holds; the demonstration table must not show through).
+  virtual void ClearForReplay();
   virtual void LoadReplayUserRecord(UserRecord& user, const ReplayPlayerRecord1& record);
 
   // ---- results and user notifications --------------------------------------

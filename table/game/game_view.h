@@ -129,6 +129,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void LayoutObjects() override;
   void OnInitDone() override;
   void ArrangeTable() override;
+  // The replay object's start of playback (80000003): in a replay the table,
+  // its marks and the chat are cleared and the file's players shown
+  // (game_view_replay.cpp); otherwise the table is arranged.
+  void ArrangeTable2() override;
   // The burn buttons either side of the button row's centre.
   void PlaceBurnButtons(int32_t cx, int32_t y0);
   // The clock beside the acting chair's board, at the prompt point the

@@ -40,7 +40,8 @@ void Redraw(CEngineObject* object, bool show) {
 // ---- the turn clock ----------------------------------------------------------------------
 
 void CGameView::OnClockTimeout() {
-  if (!Clock) return;
+  // A tick left over from before a replay took the table acts on nothing.
+  if (!Clock || IsReplaying()) return;
   CGameTableState* state = TableState();
   const int32_t phases = state ? state->GetPhaseFlags() : 0;
   const int32_t value = Clock->GetValue();

@@ -185,14 +185,16 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
 // ---- the cards -------------------------------------------------------------------------
 
 void CGameView::OnCardLeftDown(CCardHandCtrl* card) {
-  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker() || IsReplaying())
+    return;
   CGameTableState* state = TableState();
   if (state && state->GetFinishAnnounced(OwnChair()) != 0) return;
   DragAnchor = card->seat == 0 && card->state == kCardInHand ? card->rowIndex : -1;
 }
 
 void CGameView::OnCardLeftUp(CCardHandCtrl* card) {
-  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker() || IsReplaying())
+    return;
   AutoSelectOnClick(card);
   OnOwnCardsSwept();
 }

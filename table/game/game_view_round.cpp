@@ -267,6 +267,7 @@ void CGameView::BeginPlay() {
   if (AutoPlayOn) {
     if (CGamePlayerBoard* board = GameBoardAtSeat(0)) board->SetAutoPlay(1);
   }
+  PlaceReplayDealtCards();
   StartClock();
 
   const int32_t room = app->GetRoomFlags();
@@ -338,6 +339,8 @@ void CGameView::ShowSortButtons(int32_t show) {
     set(AskCardViewButton, show != 0);
     return;
   }
+  // A replay's hand is only watched: no sort, select or auto-play button.
+  if (IsReplaying()) show = 0;
   CGameApp* app = GetApp();
   set(BigCardsButton, show != 0);
   set(ValueSortButton, show != 0);
