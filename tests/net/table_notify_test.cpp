@@ -431,10 +431,24 @@ TEST_F(TableNotify, MissingViewHostAndWindowAreSkipped) {
   EXPECT_EQ(Run(211400, Text(32, "n").b), (Lines{"app SetMatchNotice n", "host 80000060 \"n\" 1"}));
 }
 
+// A name written as markup, in every id of this handler that names a user:
+// chat lines get it escaped; boxes get it as it is, with the plain-text style.
 TEST_F(TableNotify, NamesInMarkupShowLiterally) {
   app.Seat(0, kAlice, "<c=255>#r\n\x81");
   EXPECT_EQ(Run(201200, Body(20).w(0, kAlice).w(16, kBob).b),
             Lines{"app ShowSystemText  #<c=255#>##r 呼叫 <c=32768>Bob[B2]\n"});
+  EXPECT_EQ(Run(201213, Body(24).w(0, kAlice).w(16, kBob).w(20, 1).b),
+            Lines{"app ShowSystemText  <c=2906200>#<c=255#>##r 答应Bob的退出请求 \r\n"});
+  app.Seat(0, kAlice, "<size=40>大");
+  const char* const box = "app ShowMsgBox2 <size=40>大";
+  EXPECT_EQ(Run(211110, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的银子不够了，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211130, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的积分不够了，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211132, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的积分超出限制，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211134, Body(16).w(0, kAlice).w(12, 3).b),
+            Lines{std::string(box) + "的总局数超出限制(3局)，这一桌游戏结束。|30|65|-"});
 }
 
 TEST_F(TableNotify, LastMessageWords) {
