@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
 #include "platform/sent_call.h"
+#include "platform/terminate_signal.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -54,6 +55,19 @@ bool run_posted_messages() {
       dispatch_message(m);
   }
   return true;
+}
+
+// A terminate or interrupt signal noted by the program's handler: the main
+// window's close, marked as coming from a signal; without a main window the
+// loop ends with 0.
+bool run_terminate_signal() {
+  if (!on_ui_thread() || !detail::take_terminate_signal()) return true;
+  if (const Hwnd main = main_window()) {
+    detail::send_to_proc(main, msg::close, kCloseOnSignal, 0);
+    return true;
+  }
+  t_quit_code = 0;
+  return false;
 }
 
 // Step 3.
@@ -112,6 +126,7 @@ bool run_timers() {
 using Step = bool (*)();
 constexpr Step kPassSteps[] = {
     run_sent_calls,            // 1
+    run_terminate_signal,
     run_posted_messages,       // 2
     run_window_system_events,  // 3
     run_paints,                // 4

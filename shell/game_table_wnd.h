@@ -447,7 +447,9 @@ class CGameTableWnd : public CAppTableWindow {
   // none; the game's window, which links the side panels, makes one).
   virtual CTableSplitter* NewSplitterBar() { return nullptr; }
   // One text of a detail board at (x, y) in the canvas's current font.
-  virtual void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text);
+  // Plain text (names and level names are typed by players) unless `markup`.
+  virtual void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
+                             bool markup = false);
   // Hands a web address to the hall, which opens it.
   virtual void OpenThroughHall(const char* address);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }

@@ -672,6 +672,8 @@ std::unique_ptr<detail::WindowSystem> make_window_system() {
   // Windows reach the screen through their own surfaces (shared memory on
   // X11): a texture framebuffer would load a GL stack for nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Terminate and interrupt signals are the platform's own (terminate_signal.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log_line("the display cannot be opened: %s", SDL_GetError());

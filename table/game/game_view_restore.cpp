@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/widgets/number_control.h"
-#include "net/markup_escape.h"
 #include "net/net_log.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -126,7 +125,7 @@ void CGameView::RestoreTableDisplay() {
     }
     if (record.state.finished[chair] != 0 && place >= 1 && place <= 6) {
       board->ShowFinishBadge(place, 0);
-      app->ShowSystemText(FinishLine(EscapeMarkup(app->GetChairUserName(chair)), place).c_str());
+      app->ShowSystemText(FinishLine(app->GetChairUserName(chair), place).c_str());
     }
   }
 

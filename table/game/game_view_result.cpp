@@ -15,6 +15,7 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/result_board.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -127,10 +128,9 @@ void CGameView::OnStandoff() {
   const int32_t chair = record.StandoffChair();
   if (chair >= 0 && chair < kOverChairs) {
     HideBoardEffects();
-    char line[160];
-    std::snprintf(line, sizeof line, " <z=tv系统通知><c=%d> %s<>不叫\r\n", kOwnGainColour,
-                  app->GetChairUserName(chair).c_str());
-    app->ShowSystemText(line);
+    app->ShowSystemText(MarkupLine(" <z=tv系统通知><c=%d> %s<>不叫\r\n", int(kOwnGainColour),
+                                   app->GetChairUserName(chair))
+                            .c_str());
     ShowBidWord(chair, 1, 0, 0);
   }
   app->ShowSystemText(" <z=tv系统通知> 连续3次无人叫分，可以退出游戏，或点击开始继续游戏！\r\n");
@@ -216,7 +216,7 @@ void CGameView::ShowResultBoard() {
     board->SetFont(kResultNameFont, 400, "宋体");
     board->SetTextColour(row.own ? kResultOwnColour : kResultOtherColour, 1.0);
     const POINT name_at = ResultNamePoint(silver, row);
-    board->DrawText(name_at.x, name_at.y, app->GetChairUserName(row.chair).c_str());
+    board->DrawPlainText(name_at.x, name_at.y, app->GetChairUserName(row.chair).c_str());
     if (silver) {
       const int32_t y = ResultValueY(row);
       board->DrawText(kResultSilverX, y, ResultValueText(record.SilverChange(row.chair)).c_str());

@@ -5,6 +5,9 @@
 // signal and follows its hall when the hall dies.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <signal.h>
 
 #include <cstdlib>
@@ -141,6 +144,40 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
   EXPECT_NE(game.ServerLine("connection 1 closed"), "");
   for (const std::string& line : game.server_lines())
     EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+}
+
+// During a game: a terminate signal opens no box (nobody would answer it);
+// the client sends its leave request, saves its settings and ends with 0
+// within two seconds.  Runs on whichever backend the environment gives:
+// ctest runs it on Xvfb and again without a display (headless).
+TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds) {
+  test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0", 30000), "");
+  // The game runs: its cards are dealt and the first plays are made.
+  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", 30000), "");
+  ASSERT_NE(game.ServerLine(" plays", 30000), "");
+
+  const int64_t sent = test::NowMs();
+  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+  const std::string exit = game.HallLine("client exit ", 5000);
+  const int64_t took = test::NowMs() - sent;
+  EXPECT_EQ(exit, "client exit 0");
+  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal";
+  // The leave went out and the connection closed; no box waited for an answer.
+  EXPECT_NE(game.ServerLine("connection 1 closed"), "");
+
+  // The settings file, written as the program ends, is whole.
+  const std::string program = TAVREL_CLIENT_PROGRAM;
+  const std::string ini = program.substr(0, program.rfind('/') + 1) + "vrsk.ini";
+  std::ifstream in(ini);
+  ASSERT_TRUE(in.good()) << ini;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[GAMESET]"), std::string::npos) << text;
+  for (const char* key : {"SoundEffect=", "Music=", "RejectKanPaiAsk=", "RejectPassSound=",
+                          "LikeReMaind=", "UnLikeTip=", "ShowRestCard="})
+    EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
 }
 
 // The hall dies: the client sees its window gone at a hall check and ends.
