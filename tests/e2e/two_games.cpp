@@ -43,6 +43,12 @@ size_t Count(const std::vector<std::string>& lines, const std::string& part) {
   }));
 }
 
+// Every finish told in the chat: by playing out, held with threes, or by a
+// failed burn.
+size_t Finishes(const std::vector<std::string>& lines) {
+  return Count(lines, "【走科】") + Count(lines, "【憋三】") + Count(lines, "【烧牌失败】");
+}
+
 // Plays the own seat until the result board shows; the codes seen on the
 // table on the way.
 std::set<int32_t> PlayToTheResult(test::LocalGame& game, const test::LocalGame::SeatPolicy& policy,
@@ -91,7 +97,11 @@ void CheckResult(test::LocalGame& game, size_t games, const std::set<int32_t>& s
       }
   }
   EXPECT_EQ(left, server.cardsLeft);
-  EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
+  // A revolutionary's cards leave the table's sight for the rest of the
+  // game, its plays among them.
+  const bool revolution = std::any_of(std::begin(game.view().RevoltFlags),
+                                      std::end(game.view().RevoltFlags), [](int32_t f) { return f != 0; });
+  if (!revolution) EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
   EXPECT_EQ(over.NextBase(), game_server::BodyWord(server.record, kOverNextBase));
   EXPECT_GT(over.NextBase(), 0);
   // The score changes of a game add up to nothing.
@@ -126,7 +136,11 @@ TEST(LocalGameTwoGames, TributeTableTwoGamesByHandAndAutoPlay) {
   EXPECT_GE(Count(acts, "play "), 1u);
   EXPECT_EQ(game.server().Results().back().places[kOwnChair], 1);
   // Each player's finish in the chat.
-  EXPECT_EQ(Count(game.app().SystemLines(), "【走科】"), 6u);
+  // A game ends once three chairs of one team are out; the rest take their
+  // places without a line.
+  const size_t finishes1 = Finishes(game.app().SystemLines());
+  EXPECT_GE(finishes1, 3u);
+  EXPECT_LE(finishes1, 6u);
 
   // Closed by OK; start again.
   ASSERT_TRUE(game.ClickButton(view.ResultOkButton()));
@@ -155,7 +169,9 @@ TEST(LocalGameTwoGames, TributeTableTwoGamesByHandAndAutoPlay) {
   const std::set<int32_t> played2 = PlayToTheResult(game, second, true);
   CheckResult(game, 2, played2);
   EXPECT_EQ(Count(game.Actions(), "declare no"), 1u);
-  EXPECT_EQ(Count(game.app().SystemLines(), "【走科】"), 12u);
+  const size_t finishes2 = Finishes(game.app().SystemLines()) - finishes1;
+  EXPECT_GE(finishes2, 3u);
+  EXPECT_LE(finishes2, 6u);
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 

@@ -35,7 +35,10 @@ std::vector<std::string> CGameNarrator::OnNotice(uint32_t id, const Bytes& body)
       // The pass record's first words: the chair is word 2, the end of the
       // round word 5.
       if (body.size() < kPassNoticeBytes) break;
-      lines.push_back("  " + Chair(BodyWord(body, 2)) + " passes" +
+      // Kind 1 is a yield (让): the rules ask a yielding chair again in the
+      // same round; kind 0 (不出) leaves the round.
+      lines.push_back("  " + Chair(BodyWord(body, 2)) +
+                      (BodyWord(body, 10) == 1 ? " yields (让)" : " passes (不出)") +
                       (BodyWord(body, 5) ? "; round over" : ""));
       break;
     }

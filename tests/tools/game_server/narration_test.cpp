@@ -44,6 +44,8 @@ TEST(Narration, EachNoticeItTells) {
   pass.chair = 4;
   PassRecord lastPass = pass;
   lastPass.roundOver = 1;
+  PassRecord yield = pass;
+  yield.kind = 1;
   int32_t result[450] = {};
   const int32_t places[6] = {5, 1, 6, 2, 3, 4};  // no team took 1 to 3
   for (int c = 0; c < 6; ++c) {
@@ -61,8 +63,10 @@ TEST(Narration, EachNoticeItTells) {
        {"  chair 2 玩家3 plays " + DescribeCard(3) + " " + DescribeCard(106)}},
       {gs::kNoticePlay, gs::EncodePlayNotice(last, 20, 0),
        {"  chair 2 玩家3 plays " + DescribeCard(3) + "; round over"}},
-      {gs::kNoticePass, gs::EncodePassNotice(pass, 20), {"  chair 4 玩家5 passes"}},
-      {gs::kNoticePass, gs::EncodePassNotice(lastPass, 20), {"  chair 4 玩家5 passes; round over"}},
+      {gs::kNoticePass, gs::EncodePassNotice(pass, 20), {"  chair 4 玩家5 passes (不出)"}},
+      {gs::kNoticePass, gs::EncodePassNotice(yield, 20), {"  chair 4 玩家5 yields (让)"}},
+      {gs::kNoticePass, gs::EncodePassNotice(lastPass, 20),
+       {"  chair 4 玩家5 passes (不出); round over"}},
       {gs::kNoticeRoundOver, gs::EncodeGameOver(result, 450, 3),
        {"game 1 over", "  chair 0 玩家1: 二落, score -6, silver 0",
         "  chair 1 玩家2: 头科, score +6, silver 0", "  chair 2 玩家3: 大落, score -6, silver 0",
@@ -121,7 +125,7 @@ TEST(Narration, AGameTheServerStartsAndPlaysIsToldToItsSettlement) {
   int plays = 0, passes = 0;
   for (const std::string& l : told) {
     plays += l.find(" plays ") != std::string::npos;
-    passes += l.find(" passes") != std::string::npos;
+    passes += l.find(" passes (") != std::string::npos || l.find(" yields (") != std::string::npos;
   }
   EXPECT_EQ(plays, results[0].plays);
   EXPECT_EQ(passes, results[0].passes);
