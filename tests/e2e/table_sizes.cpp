@@ -133,6 +133,23 @@ class TableAtSize {
                          std::to_string(W) + "x" + std::to_string(H));
     }
 
+    // Buttons stand apart: no button's picture lies over another's.
+    std::vector<std::pair<CButtonControl*, RECT>> pictures;
+    for (const auto& d : drawn) {
+      if (!Draws(d.object)) continue;
+      CButtonControl* button = nullptr;
+      for (CEngineObject* p = d.object; p && !button; p = p->GetParent())
+        button = dynamic_cast<CButtonControl*>(p);
+      if (button && button->IsVisible()) pictures.push_back({button, d.bounds});
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+      for (size_t j = i + 1; j < pictures.size(); ++j)
+        if (pictures[i].first != pictures[j].first &&
+            Overlaps(pictures[i].second, pictures[j].second))
+          faults.push_back("button " + Name(pictures[i].first) + " " + Text(pictures[i].second) +
+                           " over button " + Name(pictures[j].first) + " " +
+                           Text(pictures[j].second));
+
     // The side bar's panels keep to themselves: nothing drawn for one bar
     // overlaps anything drawn for another.
     const char* const bars[] = {"AdvertBar", "UserListBar", "ChatBox", "InputBar"};
