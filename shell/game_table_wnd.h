@@ -452,6 +452,11 @@ class CGameTableWnd : public CAppTableWindow {
                              bool markup = false);
   // Hands a web address to the hall, which opens it.
   virtual void OpenThroughHall(const char* address);
+  // A page the player asked for by a window button: a page the setting does
+  // not give (`address` empty) is said as a system line (`missing`); with
+  // the hall it goes to the hall; offline it opens in the side bar's web
+  // panel (or, without one, in the user's browser).
+  void OpenPageForPlayer(const std::string& address, const char* missing, bool through_hall);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
   int32_t SplitterWidth();
   // On a work area at most `limit` pixels wide an expanded splitter

@@ -343,6 +343,21 @@ RECT* CObjectModule::GetViewRect(RECT* out) const {
   return out;
 }
 
+std::vector<CObjectModule::DrawnObject> CObjectModule::DrawnObjects() {
+  CLockScope lock(draw_lock_);
+  std::vector<DrawnObject> out;
+  out.reserve(draw_list_.size());
+  for (const ObjectRecord* record : draw_list_) {
+    RECT r = GetClippedBounds(record->info);
+    r.left -= view_rect_.left;
+    r.right -= view_rect_.left;
+    r.top -= view_rect_.top;
+    r.bottom -= view_rect_.top;
+    out.push_back({record->object, r});
+  }
+  return out;
+}
+
 RECT CObjectModule::GetClippedBounds(const ObjectInfo& info) const {
   RECT bounds = GetObjectBoundRect(info);
   if (info.flags & OBJECT_FLAG_CLIP) bounds = IntersectRect(bounds, info.clip);

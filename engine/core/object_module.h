@@ -114,6 +114,13 @@ class CObjectModule : public CEngineModule, public CActionHost {
   void SetMinimisedQuery(bool (*query)()) { minimised_query_ = query; }
 
   uint32_t GetObjectCount() const { return static_cast<uint32_t>(objects_.size()); }
+  // What the next frame draws: each object of the draw list with its bounds
+  // (clipped) in the window's client coordinates, the bottom first.
+  struct DrawnObject {
+    CEngineObject* object = nullptr;
+    RECT bounds{};
+  };
+  std::vector<DrawnObject> DrawnObjects();
   RECT* GetViewRect(RECT* out) const;
   RECT GetClippedBounds(const ObjectInfo& info) const;
   void AddDirtyRect(const RECT& rect);

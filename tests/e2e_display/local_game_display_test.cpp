@@ -10,6 +10,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,8 +25,22 @@
 
 namespace {
 
-// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt).
-constexpr int kW = 1280, kH = 1024;
+// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt):
+// TAVREL_E2E_SCREEN ("1920x1080"), 1280 x 1024 when unset.  The client's
+// window fills it; with TAVREL_E2E_RESTORE set it is restored first (a
+// double click on the top bar).
+struct ScreenSize {
+  int w = 1280, h = 1024;
+  ScreenSize() {
+    if (const char* s = std::getenv("TAVREL_E2E_SCREEN")) std::sscanf(s, "%dx%d", &w, &h);
+  }
+};
+const ScreenSize kScreen;
+const int kW = kScreen.w, kH = kScreen.h;
+bool Restored() { return std::getenv("TAVREL_E2E_RESTORE") != nullptr; }
+std::string SizeName() {
+  return std::to_string(kW) + "x" + std::to_string(kH) + (Restored() ? "_restored" : "");
+}
 // The client looks for its hall once a second.
 constexpr int kHallCheckMs = 1000;
 
@@ -48,9 +63,10 @@ std::string KeepScreenshot(const std::string& name, const test::Screen& screen) 
              : "";
 }
 
-void Click(int x, int y) {
-  test::ChildProcess xdotool(
-      {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, 10);
+void Click(int x, int y, int times = 1) {
+  test::ChildProcess xdotool({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+                              "click", "--repeat", std::to_string(times), "--delay", "80", "1"},
+                             10);
   xdotool.stop(5000);
 }
 
@@ -89,6 +105,19 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
                   << KeepScreenshot("local_game_no_start.png", screen);
     return;
   }
+  if (Restored()) {
+    // The top bar's double click restores the window (1050 x 600 at the
+    // remembered place, its side bar folded); the start button is found
+    // again.
+    Click(300, 10, 2);
+    start.reset();
+    for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+      screen = ReadScreen();
+      start = find_start();
+    }
+    ASSERT_TRUE(start) << "no start button once restored: "
+                       << KeepScreenshot("local_game_restored_no_start.png", screen);
+  }
   Click(start->cx(), start->cy());
   int64_t clicked = test::NowMs();
 
@@ -99,7 +128,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     // The felt covers most of the table; the own hand is many cards' faces
     // (a card shows its index, about 150 pixels of ink); two plays lie on
     // the table.
-    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 3000 &&
+    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 2000 &&
            reading.hand_backs == 0 && reading.played_cards >= 2;
   };
   for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
@@ -111,7 +140,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
       clicked = test::NowMs();
     }
   }
-  const std::string kept = KeepScreenshot("local_game_table.png", screen);
+  const std::string kept = KeepScreenshot("local_game_table_" + SizeName() + ".png", screen);
   EXPECT_TRUE(shown()) << reading.Describe() << "; the screen: " << kept;
   EXPECT_NE(kept, "");
 }

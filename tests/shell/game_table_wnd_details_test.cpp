@@ -311,7 +311,7 @@ TEST_F(DetailsTest, TheSmallBoardStandsBesideThePointAndInsideTheView) {
   wnd->ShowSmallPlayerBoard(55, 10, 10);  // no board yet: nothing
   wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(bob));
   const double hw = board()->GetWidth() / 2, hh = board()->GetHeight() / 2;
-  const double m = 48;  // the default skin's "PlayerBoardSmall" height
+  const double m = 34;  // the default skin's "PlayerBoardSmall" height
   const double top = view.top + hh + m, bottom = view.bottom - hh - m, left = view.left + hw + m;
   const double mid_x = (view.left + view.right) / 2.0;
   ASSERT_EQ(hh, 170);
