@@ -1,6 +1,6 @@
 // The game server's request handler fed (id, body) pairs: the first input
 // byte picks the connection (two players and an onlooker, entered), the next
-// four the request id (one of those the server knows, or any), the rest is
+// four the request id (one of the request table's, or any), the rest is
 // the body.  Robots act after every request, so whole games run.
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +27,7 @@ std::vector<uint8_t> EnterRecord(int32_t user, int chair, bool looker) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint32_t kIds[] = {
-      gs::kRequestEnter, gs::kRequestVersion, gs::kRequestPulse, gs::kRequestLeave,
-      gs::kRequestQueryLeave, gs::kRequestStart, gs::kRequestPlay, gs::kRequestPass,
-      gs::kRequestGameMessage, gs::kRequestKeepAlive, gs::kRequestAskLookOn};
+  const auto requests = gs::RequestTable();
   gs::TableDescription table = gs::DefaultTableDescription();
   table.lookers.push_back(gs::TableLooker{20001, 2, "looker"});
   gs::TableOptions options;
@@ -50,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (size - at >= 7) {
     gs::ClientSlot& c = *clients[data[at] % 3];
     uint32_t id = ReadU32(data + at + 1);
-    if (id < 0x80000000u) id = kIds[id % (sizeof kIds / sizeof kIds[0])];
+    if (id < 0x80000000u) id = requests[id % requests.size()].id;
     size_t length = size_t(data[at + 5]) | size_t(data[at + 6]) << 8;
     at += 7;
     if (length > size - at) length = size - at;
     handler.Handle(c, id, length ? data + at : nullptr, length, true, code, reply);
     at += length;
-    handler.Tick(0);
+    handler.Tick(uint32_t(at) * 500);
     for (gs::ClientSlot& s : handler.Clients()) s.outbox.clear();
   }
   return 0;

@@ -74,12 +74,18 @@ bool ChooseLead(CCardRulesTable& rules, int chair, PlayRecord* play,
   return false;
 }
 
-// A play on the table play: the finders' rank play of the same count.
+// A play on the table play: the finders' rank play of the same count, as
+// the hint proposes it (nothing against a play holding a joker), kept only
+// when the table's beating test takes it: the finder alone let plays through
+// that no client may make.
 bool ChooseFollow(CCardRulesTable& rules, int chair, const CardCombination& table,
                   PlayRecord* play) {
   int hand[kComboCards];
   const int n = HeldCards(rules, chair, hand);
   if (n < table.count) return false;
+  const int tableCards = std::clamp(table.count, 0, kComboCards);
+  if (rules.CountSmallJokers(table.cards, tableCards) + rules.CountBigJokers(table.cards, tableCards) > 0)
+    return false;
   RankHistogram h;
   int wild = 0;
   rules.CountRanks(hand, n, h.counts, kHistogramLength, &wild);
@@ -88,7 +94,12 @@ bool ChooseFollow(CCardRulesTable& rules, int chair, const CardCombination& tabl
   found.value = table.value;
   if (!rules.FindRankCombination(hand, n, table.count, h.counts, kHistogramLength, wild, &found))
     return false;
-  return ReadPlay(rules, chair, found.cards, found.count, play);
+  if (!ReadPlay(rules, chair, found.cards, found.count, play)) return false;
+  CardCombinationList list;
+  ClearCombinationList(&list);
+  list.count = 1;
+  list.entries[0] = play->combo;
+  return rules.CompareReadings(table, &list);
 }
 
 

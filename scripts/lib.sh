@@ -24,9 +24,22 @@ ensure_packages() {
   fi
 }
 
-# configure_and_build <build dir> [cmake options...]
+# configure_and_build <build dir> [cmake options...] [-- targets...]
+# Without targets it builds everything (tests, benchmarks, fuzz corpora).
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$TAVREL_ROOT" -B "$TAVREL_ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$TAVREL_ROOT/$dir" -j "$JOBS"
+  local options=() targets=()
+  while [ "$#" -gt 0 ]; do
+    if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
+    options+=("$1"); shift
+  done
+  echo "== configuring $dir"
+  cmake -S "$TAVREL_ROOT" -B "$TAVREL_ROOT/$dir" -G Ninja "${options[@]}" >/dev/null
+  if [ "${#targets[@]}" -gt 0 ]; then
+    echo "== building ${targets[*]} ($JOBS jobs)"
+    cmake --build "$TAVREL_ROOT/$dir" -j "$JOBS" --target "${targets[@]}"
+  else
+    echo "== building everything ($JOBS jobs)"
+    cmake --build "$TAVREL_ROOT/$dir" -j "$JOBS"
+  fi
 }

@@ -20,10 +20,11 @@
 namespace plat::sdl {
 namespace {
 
+// A window's last picture (ARGB words, width x height) is kept here; the
+// screen gets it through the window's own surface, so no GL stack is loaded.
 struct SdlWindow {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  std::vector<uint32_t> picture;
   int width = 0;
   int height = 0;
 };
@@ -66,8 +67,6 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   ~SdlWindowSystem() override {
     remove_dialogs();
-    for (auto& [hwnd, c] : children_)
-      if (c.texture) SDL_DestroyTexture(c.texture);
     children_.clear();
     g_system = nullptr;
     set_queue_waker(nullptr);
@@ -96,14 +95,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       log_line("SDL_CreateWindow failed: %s", SDL_GetError());
       return;
     }
-    w.renderer = SDL_CreateRenderer(w.window, -1, 0);  // no vsync: it would hold the tick
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!w.renderer) {
-      log_line("SDL_CreateRenderer failed: %s", SDL_GetError());
-      Release(w);
-      return;
-    }
-    MakeTexture(w, s.rect.width(), s.rect.height());
+    MakePicture(w, s.rect.width(), s.rect.height());
     by_id_[SDL_GetWindowID(w.window)] = s.hwnd;
     windows_[s.hwnd] = w;
   }
@@ -111,7 +103,6 @@ class SdlWindowSystem : public detail::WindowSystem {
   void destroyed(Hwnd hwnd) override {
     if (auto c = children_.find(hwnd); c != children_.end()) {
       const Hwnd top = c->second.top;
-      if (c->second.texture) SDL_DestroyTexture(c->second.texture);
       children_.erase(c);
       ShowTop(top);
       return;
@@ -155,7 +146,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (x != s.rect.left || y != s.rect.top) SDL_SetWindowPosition(w.window, s.rect.left, s.rect.top);
     if (s.rect.width() != w.width || s.rect.height() != w.height) {
       SDL_SetWindowSize(w.window, std::max(1, s.rect.width()), std::max(1, s.rect.height()));
-      MakeTexture(w, s.rect.width(), s.rect.height());
+      MakePicture(w, s.rect.width(), s.rect.height());
     }
     const Uint32 state = SDL_GetWindowFlags(w.window);
     if (!s.visible) {
@@ -208,19 +199,21 @@ class SdlWindowSystem : public detail::WindowSystem {
       PresentChild(hwnd, region, frame);
       return;
     }
-    if (!it->second.texture) return;
     SdlWindow& w = it->second;
+    if (w.picture.empty()) return;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
+    shown_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
       if (c.empty()) continue;
       Upload(w, c, frame);
+      shown_.push_back(c);
     }
-    ShowTop(hwnd);
+    // Only the changed rectangles reach the screen.
+    Compose(hwnd, w, shown_);
   }
 
-  // The frame as presented: the texture is copied again and the renderer's
-  // buffer read back (after a present that buffer is undefined).
+  // The frame as presented: the window's picture with its children's above it.
   std::optional<WindowPicture> capture(Hwnd hwnd) override {
     {
       std::lock_guard<std::mutex> lock(memory_mutex_);
@@ -232,22 +225,25 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
     if (!on_ui_thread()) return std::nullopt;
     auto it = windows_.find(hwnd);
-    if (it == windows_.end() || !it->second.texture) return std::nullopt;
-    SdlWindow& w = it->second;
-    int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0 || width <= 0 || height <= 0)
-      return std::nullopt;
+    if (it == windows_.end() || it->second.picture.empty()) return std::nullopt;
+    const SdlWindow& w = it->second;
     WindowPicture p;
-    p.width = width;
-    p.height = height;
+    p.width = w.width;
+    p.height = w.height;
     p.depth = 32;
-    p.stride = width * 4;
-    p.rows.resize(size_t(p.stride) * size_t(height));
-    if (SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr) != 0 || !DrawChildren(hwnd, w) ||
-        SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, p.rows.data(),
-                             p.stride) != 0) {
-      log_line("SDL_RenderReadPixels failed: %s", SDL_GetError());
-      return std::nullopt;
+    p.stride = w.width * 4;
+    p.rows.resize(size_t(p.stride) * size_t(w.height));
+    std::memcpy(p.rows.data(), w.picture.data(), p.rows.size());
+    for (const auto& [child, c] : children_) {
+      Point origin;
+      bool shown;
+      if (c.top != hwnd || c.pixels.empty() || TopOf(child, origin, shown) != hwnd || !shown) continue;
+      const Rect x = intersect(Rect{origin.x, origin.y, origin.x + c.width, origin.y + c.height},
+                               Rect{0, 0, w.width, w.height});
+      for (int y = x.top; y < x.bottom; ++y)
+        std::memcpy(p.rows.data() + size_t(y) * p.stride + size_t(x.left) * 4,
+                    &c.pixels[size_t(y - origin.y) * c.width + size_t(x.left - origin.x)],
+                    size_t(x.width()) * 4);
     }
     return p;
   }
@@ -270,8 +266,11 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   void poll_events() override {
     MirrorMemoryWindows();
+    // One read of the display connection a pass: SDL_PollEvent would read
+    // it again for every event and once more to find the queue empty.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (e.type == SDL_QUIT) {
         if (Hwnd main = main_window()) detail::send_to_proc(main, msg::close, 0, 0);
         continue;
@@ -314,7 +313,7 @@ class SdlWindowSystem : public detail::WindowSystem {
           if (auto it = windows_.find(hwnd); it != windows_.end() &&
                                              (e.window.data1 != it->second.width ||
                                               e.window.data2 != it->second.height)) {
-            MakeTexture(it->second, e.window.data1, e.window.data2);
+            MakePicture(it->second, e.window.data1, e.window.data2);
             detail::on_system_resize(hwnd, Size{e.window.data1, e.window.data2});
           }
           break;
@@ -404,7 +403,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         SDL_SetWindowPosition(w.window, m.state.rect.left, m.state.rect.top);
         if (m.width != w.width || m.height != w.height) {
           SDL_SetWindowSize(w.window, std::max(1, m.width), std::max(1, m.height));
-          MakeTexture(w, m.width, m.height);
+          MakePicture(w, m.width, m.height);
           m.dirty = true;
         }
         const bool visible = SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN;
@@ -418,8 +417,8 @@ class SdlWindowSystem : public detail::WindowSystem {
           SDL_HideWindow(w.window);
         }
       }
-      if (m.dirty && w.texture && m.width > 0 && m.height > 0) {
-        SDL_UpdateTexture(w.texture, nullptr, m.surface.data(), m.width * 4);
+      if (m.dirty && !w.picture.empty() && m.width == w.width && m.height == w.height) {
+        std::memcpy(w.picture.data(), m.surface.data(), m.surface.size());
         m.dirty = false;
         if (m.state.visible) Show(w);
       }
@@ -440,14 +439,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       log_line("SDL_CreateWindow (memory window) failed: %s", SDL_GetError());
       return false;
     }
-    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!w.renderer) {
-      log_line("SDL_CreateRenderer (memory window) failed: %s", SDL_GetError());
-      Release(w);
-      return false;
-    }
-    MakeTexture(w, m.width, m.height);
+    MakePicture(w, m.width, m.height);
     mirror_ids_[SDL_GetWindowID(w.window)] = hwnd;
     return true;
   }
@@ -457,43 +449,26 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   static void Release(SdlWindow& w) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
     w = SdlWindow{};
   }
 
-  static void MakeTexture(SdlWindow& w, int width, int height) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    w.texture = nullptr;
+  // Black until the first picture.
+  static void MakePicture(SdlWindow& w, int width, int height) {
     w.width = std::max(0, width);
     w.height = std::max(0, height);
-    if (w.width == 0 || w.height == 0) return;
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
-    if (!w.texture) {
-      log_line("SDL_CreateTexture failed: %s", SDL_GetError());
-      return;
-    }
-    // The picture replaces what is there; its alpha bytes are not weights.
-    SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
-    // Black until the first picture, never the texture's undefined bytes.
-    std::vector<uint32_t> black(size_t(w.width) * w.height, 0xFF000000u);
-    SDL_UpdateTexture(w.texture, nullptr, black.data(), w.width * 4);
+    w.picture.assign(size_t(w.width) * size_t(w.height), 0xFF000000u);
   }
 
-  // One rectangle into the texture; 16- and 24-bit pictures are widened.
-  void Upload(SdlWindow& w, const Rect& c, const PixelView& frame) {
-    const SDL_Rect dst{c.left, c.top, c.width(), c.height()};
-    if (frame.depth == 32) {
-      SDL_UpdateTexture(w.texture, &dst, frame.bits + size_t(c.top) * frame.stride + size_t(c.left) * 4,
-                        frame.stride);
-      return;
-    }
-    row_.resize(size_t(c.width()) * c.height());
+  // One rectangle into the window's picture; 16- and 24-bit pictures are widened.
+  static void Upload(SdlWindow& w, const Rect& c, const PixelView& frame) {
     for (int y = 0; y < c.height(); ++y) {
       const uint8_t* in = frame.bits + size_t(c.top + y) * frame.stride;
-      uint32_t* out = &row_[size_t(y) * c.width()];
+      uint32_t* out = &w.picture[size_t(c.top + y) * w.width + size_t(c.left)];
+      if (frame.depth == 32) {
+        std::memcpy(out, in + size_t(c.left) * 4, size_t(c.width()) * 4);
+        continue;
+      }
       for (int x = 0; x < c.width(); ++x) {
         const int px = c.left + x;
         if (frame.depth == 24) {
@@ -509,17 +484,63 @@ class SdlWindowSystem : public detail::WindowSystem {
         }
       }
     }
-    SDL_UpdateTexture(w.texture, &dst, row_.data(), c.width() * 4);
+  }
+
+  // Rectangles of `top`'s picture, with its shown children's above them,
+  // copied into the window's surface and handed to the screen.  `top` 0:
+  // a window without children (a memory window's mirror).
+  void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
+    if (!w.window || w.picture.empty() || rects.empty()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) {
+      log_line("SDL_GetWindowSurface failed: %s", SDL_GetError());
+      return;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const Rect whole = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, surface->w, surface->h});
+    const int bytes = surface->format->BytesPerPixel;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    auto copy = [&](const Rect& c, const uint32_t* from, int from_width) {
+      SDL_ConvertPixels(c.width(), c.height(), SDL_PIXELFORMAT_ARGB8888, from, from_width * 4,
+                        surface->format->format,
+                        pixels + size_t(c.top) * surface->pitch + size_t(c.left) * bytes,
+                        surface->pitch);
+    };
+    updated_.clear();
+    for (const Rect& r : rects) {
+      const Rect c = intersect(r, whole);
+      if (c.empty()) continue;
+      copy(c, &w.picture[size_t(c.top) * w.width + size_t(c.left)], w.width);
+      updated_.push_back(SDL_Rect{c.left, c.top, c.width(), c.height()});
+    }
+    if (top) {
+      for (const auto& [hwnd, child] : children_) {
+        Point origin;
+        bool shown;
+        if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+          continue;
+        const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
+        for (const Rect& r : rects) {
+          const Rect c = intersect(intersect(r, area), whole);
+          if (c.empty()) continue;
+          copy(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
+               child.width);
+        }
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!updated_.empty() && SDL_UpdateWindowSurfaceRects(w.window, updated_.data(), int(updated_.size())) != 0)
+      log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
   }
 
   // ---- child windows with pixels (the web view's link panel) ----------------
-  // A child that presents keeps its picture in a texture of its top-level
-  // window's renderer, drawn above that window's picture wherever the child
+  // A child that presents keeps its picture here, composed above its
+  // top-level window's picture wherever the child
   // and all its parents are shown; the mouse over it goes to it.
 
   struct ChildPixels {
     Hwnd top = 0;
-    SDL_Texture* texture = nullptr;
+    std::vector<uint32_t> pixels;  // ARGB words, width x height
     int width = 0, height = 0;
   };
 
@@ -545,28 +566,21 @@ class SdlWindowSystem : public detail::WindowSystem {
     bool shown;
     const Hwnd top = TopOf(hwnd, origin, shown);
     if (!top || frame.depth != 32) return;  // only the layer's own 32-bit pictures
-    SdlWindow& tw = windows_[top];
     ChildPixels& c = children_[hwnd];
     c.top = top;
     const Rect client = client_rect(hwnd);
-    if (!c.texture || c.width != client.width() || c.height != client.height()) {
-      if (c.texture) SDL_DestroyTexture(c.texture);
-      c.width = client.width();
-      c.height = client.height();
-      c.texture = c.width > 0 && c.height > 0
-                      ? SDL_CreateTexture(tw.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, c.width, c.height)
-                      : nullptr;
-      if (!c.texture) return;
-      SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    if (c.width != client.width() || c.height != client.height()) {
+      c.width = std::max(0, client.width());
+      c.height = std::max(0, client.height());
+      c.pixels.assign(size_t(c.width) * size_t(c.height), 0xFF000000u);
     }
-    const Rect bounds = intersect(client, Rect{0, 0, frame.width, frame.height});
+    if (c.pixels.empty()) return;
+    const Rect bounds = intersect(Rect{0, 0, c.width, c.height}, Rect{0, 0, frame.width, frame.height});
     for (const Rect& r : region) {
       const Rect x = intersect(r, bounds);
-      if (x.empty()) continue;
-      const SDL_Rect dst{x.left, x.top, x.width(), x.height()};
-      SDL_UpdateTexture(c.texture, &dst, frame.bits + size_t(x.top) * frame.stride + size_t(x.left) * 4,
-                        frame.stride);
+      for (int y = x.top; y < x.bottom; ++y)
+        std::memcpy(&c.pixels[size_t(y) * c.width + size_t(x.left)],
+                    frame.bits + size_t(y) * frame.stride + size_t(x.left) * 4, size_t(x.width()) * 4);
     }
     ShowTop(top);
   }
@@ -577,17 +591,6 @@ class SdlWindowSystem : public detail::WindowSystem {
     Point origin;
     bool shown;
     if (const Hwnd top = TopOf(s.hwnd, origin, shown)) ShowTop(top);
-  }
-
-  bool DrawChildren(Hwnd top, SdlWindow& w) {
-    for (auto& [hwnd, c] : children_) {
-      Point origin;
-      bool shown;
-      if (c.top != top || !c.texture || TopOf(hwnd, origin, shown) != top || !shown) continue;
-      const SDL_Rect dst{origin.x, origin.y, c.width, c.height};
-      if (SDL_RenderCopy(w.renderer, c.texture, nullptr, &dst) != 0) return false;
-    }
-    return true;
   }
 
   // The child with pixels under a mouse event of `top`, the event's point
@@ -620,20 +623,11 @@ class SdlWindowSystem : public detail::WindowSystem {
   // A top-level window's picture with its children's above it.
   void ShowTop(Hwnd hwnd) {
     auto it = windows_.find(hwnd);
-    if (it == windows_.end() || !it->second.renderer) return;
-    SdlWindow& w = it->second;
-    if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    DrawChildren(hwnd, w);
-    SDL_RenderPresent(w.renderer);
+    if (it == windows_.end()) return;
+    Compose(hwnd, it->second, {Rect{0, 0, it->second.width, it->second.height}});
   }
 
-  // The renderer's buffer is undefined after a present: the whole texture
-  // is copied every time.
-  static void Show(SdlWindow& w) {
-    if (!w.renderer) return;
-    if (w.texture) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
-  }
+  void Show(SdlWindow& w) { Compose(0, w, {Rect{0, 0, w.width, w.height}}); }
 
   std::mutex memory_mutex_;  // guards memory_; the mirrors are the UI thread's
   std::map<Hwnd, MemoryWindow> memory_;
@@ -643,7 +637,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
-  std::vector<uint32_t> row_;
+  std::vector<Rect> shown_;         // a present's rectangles
+  std::vector<SDL_Rect> updated_;  // handed to the screen
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }
@@ -656,7 +651,9 @@ struct Registrar {
 }  // namespace
 
 std::unique_ptr<detail::WindowSystem> make_window_system() {
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // Windows reach the screen through their own surfaces (shared memory on
+  // X11): a texture framebuffer would load a GL stack for nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log_line("the display cannot be opened: %s", SDL_GetError());

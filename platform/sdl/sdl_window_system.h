@@ -1,8 +1,9 @@
 // The interactive backend's windows on SDL2: a borderless SDL window per
-// top-level window of the UI thread, a renderer without vsync and one
-// ARGB8888 streaming texture holding the last picture.  Presenting uploads
-// the region's rectangles, then copies the whole texture; an exposure copies
-// it again.  The only code of the program that includes SDL.
+// top-level window of the UI thread holding its last picture.  Presenting
+// copies the region's rectangles into the picture and only those into the
+// window's surface; an exposure shows the whole picture again.  No renderer
+// and no GL: the surface is the X server's shared memory image.  The only
+// code of the program that includes SDL.
 #pragma once
 
 #include <memory>

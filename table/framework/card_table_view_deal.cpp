@@ -244,16 +244,14 @@ void CCardTableView::StartTurnClock() {
   const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
   ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
   ShowAndRedraw(Clock, true);
-  UpdateAutoPlayButtons(0);
-  if (Boards[0]) Boards[0]->SetAutoPlay(0);
+  // Auto-play is the server's to start and stop (its notices): a clock that
+  // cleared it here would show 托管 while the server plays the seat.
 }
 
 void CCardTableView::StopTurnClock() {
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;
   ShowAndRedraw(Clock, false);
-  UpdateAutoPlayButtons(0);
-  if (Boards[0]) Boards[0]->SetAutoPlay(0);
 }
 
 void CCardTableView::ShowSortButtons(int32_t show) {

@@ -53,7 +53,9 @@ void CGameView::OnClockTimeout() {
       std::snprintf(voice, sizeof voice, "sound_%d", left);
       PlaySound(voice, 1, nullptr);
     }
-    if (AutoPlayOn && !IsLooker()) AutoPlayTick();
+    // In auto-play the server moves for the seat; only a robot-mode client
+    // paces it (its idle-turn request).
+    if (AutoPlayOn && AutoPlayEngaged && !IsLooker()) AutoPlayTick();
     return;
   }
   if (value < 0) return;
@@ -63,7 +65,7 @@ void CGameView::OnClockTimeout() {
   if (every_tenth && state && state->GetActingChair() == OwnChair() &&
       !(phases & kPhaseBuyThreeShown) && AutoPlayEngaged) {
     OnAutoPlayButton();
-  } else if (OvertimeTicks == 1) {
+  } else if (OvertimeTicks == 1 && (!AutoPlayOn || AutoPlayEngaged)) {
     PlayOnTimeout();
   }
   if (every_tenth && !IsLooker()) {

@@ -65,15 +65,12 @@ void CGameView::ShowRoundHeader() {
   if (!app) return;
   CGameTableState& state = app->GetGameTableState();
   HideStartCountdown();
-  AutoPlayOn = 0;
+  // Auto-play stays as the server last said: it plays a seat across games.
   PlayOpened = 0;
   PlayOpened2 = 0;
   OwnDeclared = 0;
   for (int32_t chair = 0; chair < kChairs; ++chair) {
-    if (CGamePlayerBoard* board = GameBoardOfChair(chair)) {
-      board->HideCharacter();
-      board->SetAutoPlay(0);
-    }
+    if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->HideCharacter();
   }
 
   const int32_t redeal = state.GetRedealCode();

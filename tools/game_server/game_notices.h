@@ -49,6 +49,7 @@ constexpr uint32_t kMsgPresent = 19840325;
 constexpr uint32_t kMsgClockStop = 19840327;
 constexpr uint32_t kMsgAutoPlayOn = 19840329;
 constexpr uint32_t kMsgAutoPlayOff = 19840330;
+constexpr uint32_t kMsgBuyThree = kGameMessageBuyThree;
 constexpr uint32_t kMsgBuyThreeDone = kGameMessageBuyThreeDone;
 constexpr uint32_t kMsgTribute = kGameMessageTribute;
 constexpr uint32_t kMsgReturnTribute = kGameMessageReturnTribute;
@@ -61,6 +62,8 @@ constexpr uint32_t kMsgBurnAsk = kGameMessageBurnAsk;
 // The card table's phase flags (start-block word 15).
 constexpr int32_t kPhaseRunning = 0x1;
 constexpr int32_t kPhasePlay = 0x100;
+constexpr int32_t kPhaseBuyThree = 0x10000;
+constexpr int32_t kPhaseBuyThreeShown = 0x20000;
 constexpr int32_t kPhaseRevolution = 0x40000;
 constexpr int32_t kPhaseClaimLead = 0x80000;
 constexpr int32_t kPhaseDeclare = 0x100000;
@@ -71,6 +74,8 @@ constexpr int32_t kPhaseBurn = 0x800000;
 // The game messages' records and kinds are the client's own.
 using ::BurnAskNotice;
 using ::BurnNotice;
+using ::BuyThreeDeal;
+using ::BuyThreeNotice;
 using ::ClaimLeadNotice;
 using ::DeclareNotice;
 using ::kReturnFall;

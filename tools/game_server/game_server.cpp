@@ -130,6 +130,11 @@ int CGameServer::PlaysMade() const {
   return impl_->handler.Table().PlaysMade();
 }
 
+bool CGameServer::AutoPlay(int chair) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return impl_->handler.Table().IsAutoPlay(chair);
+}
+
 ServerSnapshot CGameServer::Snapshot(int32_t userId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   ServerSnapshot s;
@@ -245,6 +250,7 @@ void CGameServer::Loop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       CRequestHandler& handler = impl_->handler;
+      handler.SetNow(plat::Clock::tick_ms());
       for (auto& cp : impl_->connections) {
         Connection& c = *cp;
         if (!Read(c)) c.closing = true;

@@ -55,6 +55,8 @@ class CGameServer {
   std::vector<GameSummary> Results() const;
   int RefusalCount() const;
   int PlaysMade() const;
+  // Whether the server plays `chair` for its client now.
+  bool AutoPlay(int chair) const;
   ServerSnapshot Snapshot(int32_t userId) const;
   // The cards a chair holds now, and the whole table record as that chair
   // (or an onlooker of it) would get it on entering.

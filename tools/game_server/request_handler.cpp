@@ -30,7 +30,7 @@ ClientSlot& CRequestHandler::AddClient() {
 void CRequestHandler::RemoveClient(int id) {
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
     if (it->id != id) continue;
-    if (it->entered && !it->looker) {
+    if (it->entered && !it->looker && !it->left) {
       table_.SetClient(it->chair, false);
       if (table_.Running()) {
         Bytes body(4, 0);
@@ -83,6 +83,9 @@ bool CRequestHandler::Handle(ClientSlot& client, uint32_t id, const uint8_t* dat
 uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_t* data,
                                    size_t length, Bytes& reply, std::string& why) {
   if (length > 0 && data == nullptr) return why = "no data", kBadRequest;
+  const RequestEntry* entry = FindRequest(id);
+  if (entry == nullptr) return why = "unknown request", kBadRequest;
+  if (length < entry->bytes) return why = std::string("short ") + entry->name, kBadRequest;
   if (id == kRequestVersion) {
     reply.assign(28, 0);
     SetBodyWord(reply, 0, kServerMajor);
@@ -92,7 +95,22 @@ uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_
   if (id == kRequestPulse) return kDone;
   if (id == kRequestEnter) return Enter(client, data, length, reply, why);
   if (!client.entered) return why = "not at the table", kRefused;
+  if (client.looker && !entry->onlooker)
+    return why = std::string("an onlooker sends no ") + entry->name, kRefused;
+  if (client.left) return why = "has left the game", kRefused;
+  if (entry->service == RequestService::kHallOnly) {
+    // Never silence: the sender learns why nothing happens.
+    if (log_)
+      log_("connection " + std::to_string(client.id) + ": " + entry->name +
+           " needs a hall: answered " + std::to_string(entry->failure));
+    SystemLine(&client, " <z=tv系统通知> 本地游戏服务器不提供这项服务。\r\n");
+    return entry->failure ? entry->failure : kDone;
+  }
+  return Served(client, id, data, length, reply, why);
+}
 
+uint32_t CRequestHandler::Served(ClientSlot& client, uint32_t id, const uint8_t* data,
+                                 size_t length, Bytes& reply, std::string& why) {
   const bool player = !client.looker;
   switch (id) {
     case kRequestQueryLeave:
@@ -102,53 +120,72 @@ uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_
     case kRequestLeave:
       if (table_.Running() && player) return kLeaveRefused;
       return kDone;
+    case kRequestQuitNotice:
+    case kRequestMessageState:
+    case kRequest201180:
+    case kRequest201221:
     case kRequestKeepAlive:
       return kDone;
+    case kRequestTableRecord:
+      reply = table_.RecordFor(client.chair, client.looker);
+      return kDone;
+    case kRequestStartCheck:
+    case kRequestRandomStartCheck:
+      return kDone;
     case kRequestStart:
-      if (!player) return why = "an onlooker cannot start", kRefused;
-      if (length < 16) return why = "short start request", kBadRequest;
       return table_.OnReady(client.chair, why);
     case kRequestPlay:
-      if (!player) return why = "an onlooker cannot play", kRefused;
       return table_.OnPlay(client.chair, data, length, why);
     case kRequestPass:
-      if (!player) return why = "an onlooker cannot pass", kRefused;
       return table_.OnPass(client.chair, data, length, why);
+    case kRequestBid:
+      return why = "this table has no bidding", kRefused;
+    case kRequestIdleTurn: {
+      // A robot-mode client's turn: the server makes the move once.
+      std::string ignored;
+      const uint8_t stop[4] = {};
+      return table_.OnGameMessage(client.chair, kMsgClockStop, stop, 0, nullptr, ignored);
+    }
     case kRequestGameMessage: {
-      if (!player) return why = "an onlooker sends no game message", kRefused;
-      if (length < kGameHeaderBytes) return why = "short game message", kBadRequest;
       const uint32_t bodyLength = ReadU32(data + 16);
       if (bodyLength != length - kGameHeaderBytes)
         return why = "game message length mismatch", kBadRequest;
       return table_.OnGameMessage(client.chair, ReadU32(data + 8), data + kGameHeaderBytes,
                                   bodyLength, &reply, why);
     }
+    case kRequestChat:
+    case kRequestTextMessage:
+      return Chat(client, id, data, why);
+    case kRequestCallPlayer:
+      return CallPlayer(client, data, why);
+    case kRequestForceExit:
+      return ForceExit(client, data, why);
+    case kRequestAnswerExit:
+      return AnswerExit(client, data, why);
+    case kRequestAnswerLookOn:
+      return AnswerLookOn(client, data, why);
     case kRequestAskLookOn: {
       if (!client.looker) return why = "only an onlooker asks to look", kRefused;
       // The watched seat allows: the answer, then the seat's cards.
       const int chair = client.chair;
-      const TableSeat& seat = table_.Description().seats[size_t(chair)];
       Bytes answer(40, 0);
-      SetBodyWord(answer, 0, seat.userId);
+      SetBodyWord(answer, 0, UserOfChair(chair));
       SetBodyWord(answer, 1, table_.Description().roomId);
       SetBodyWord(answer, 2, table_.Description().tableNo);
       SetBodyWord(answer, 3, chair);
       SetBodyWord(answer, 4, client.userId);
       SetBodyWord(answer, 5, 1);
       client.outbox.push_back(Notice{kNoticeLookOnAnswer, answer});
-      Bytes cards(4 * (3 + 64), 0);
-      int hand[kComboCards];
-      std::fill(hand, hand + kComboCards, -1);
-      const int n = table_.Running() ? table_.Rules().GetChairCards(chair, hand) : 0;
-      SetBodyWord(cards, 0, seat.userId);
-      SetBodyWord(cards, 1, chair);
-      SetBodyWord(cards, 2, std::min(n, kComboCards));
-      for (int i = 0; i < kComboCards; ++i) SetBodyWord(cards, 3 + size_t(i), hand[i]);
-      client.outbox.push_back(Notice{kNoticeShowCards, cards});
+      SendCards(client, chair);
       return kDone;
     }
+    case kRequestQuerySafeBox:
+    case kRequestTakeFromSafeBox:
+    case kRequestSaveToSafeBox:
+    case kRequestSafeBoxPassword:
+      return SafeBox(client, id, data, reply, why);
     default:
-      return why = "unknown request", kBadRequest;
+      return why = "no handler", kBadRequest;
   }
 }
 
@@ -175,6 +212,9 @@ uint32_t CRequestHandler::Enter(ClientSlot& client, const uint8_t* data, size_t 
   client.userId = user;
   client.chair = chair;
   client.looker = looker != 0;
+  // The chairs the server plays, after the reply.
+  for (int c = 0; c < kTableChairs; ++c)
+    if (table_.IsAutoPlay(c)) client.outbox.push_back(Notice{kNoticeGameMessage, table_.AutoPlayNotice(c)});
   // Before a game everybody gets the table's state; during one an onlooker
   // gets the watched chair's record with every held card hidden.
   if (client.looker && table_.Running()) {

@@ -4,12 +4,14 @@
 // fuzz target drive it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
 #include <vector>
 
+#include "tools/game_server/request_table.h"
 #include "tools/game_server/server_table.h"
 
 namespace game_server {
@@ -19,18 +21,6 @@ using LogFunction = std::function<void(const std::string& line)>;
 // start with an empty body: each viewer's block differs).
 using NoticeObserver = std::function<void(uint32_t id, const Bytes& body)>;
 
-// Request ids the server answers.
-constexpr uint32_t kRequestEnter = 200110;
-constexpr uint32_t kRequestVersion = 201001;
-constexpr uint32_t kRequestPulse = 201020;
-constexpr uint32_t kRequestLeave = 201125;
-constexpr uint32_t kRequestQueryLeave = 201130;
-constexpr uint32_t kRequestStart = 201160;
-constexpr uint32_t kRequestPlay = 221080;
-constexpr uint32_t kRequestPass = 223000;
-constexpr uint32_t kRequestGameMessage = 229510;
-constexpr uint32_t kRequestKeepAlive = 229521;
-constexpr uint32_t kRequestAskLookOn = 229550;
 // Answers to the enter request.
 constexpr uint32_t kEnterBeforeGame = 210200;
 constexpr uint32_t kEnterRunningGame = 210210;
@@ -38,6 +28,19 @@ constexpr uint32_t kEnterOnlooker = 210220;
 // The leave query's answer while leaving costs the player (a game runs);
 // any other answer lets the player go at once.
 constexpr uint32_t kLeaveCosts = 210030;
+// Notices of the table's talk and leaving.
+constexpr uint32_t kNoticeCalled = 201200;
+constexpr uint32_t kNoticeTextMessage = 201210;
+constexpr uint32_t kNoticeExitRequest = 201212;
+constexpr uint32_t kNoticeExitAnswer = 201213;
+constexpr uint32_t kNoticeGameLeft = 211000;
+constexpr uint32_t kNoticeChat = 211200;
+// The chat notice's head before its text, and its kinds.
+constexpr size_t kChatHeadBytes = 36;
+constexpr int32_t kChatKindSystem = 2;
+constexpr int32_t kChatKindPlayer = 8;
+// The least time between two chat lines of one user, as the client keeps it.
+constexpr uint32_t kChatGapMs = 2000;
 
 // One connection as the handler knows it.
 struct ClientSlot {
@@ -46,6 +49,7 @@ struct ClientSlot {
   int32_t userId = 0;
   int chair = -1;
   bool looker = false;
+  bool left = false;  // let go of a running game: its chair is the robots'
   std::vector<Notice> outbox;  // notices to send, in order
 };
 
@@ -63,7 +67,12 @@ class CRequestHandler : public ITableSink {
   bool Handle(ClientSlot& client, uint32_t id, const uint8_t* data, size_t length,
               bool wantReply, uint32_t& code, Bytes& reply);
   // Lets the robots act; as CServerTable::Tick.
-  int Tick(uint32_t nowMs) { return table_.Tick(nowMs); }
+  int Tick(uint32_t nowMs) {
+    nowMs_ = nowMs;
+    return table_.Tick(nowMs);
+  }
+  // The time requests are handled at (the chat's interval counts by it).
+  void SetNow(uint32_t nowMs) { nowMs_ = nowMs; }
 
   CServerTable& Table() { return table_; }
   void SetNoticeObserver(NoticeObserver observer) { observer_ = std::move(observer); }
@@ -78,6 +87,24 @@ class CRequestHandler : public ITableSink {
                  std::string& why);
   uint32_t Dispatch(ClientSlot& client, uint32_t id, const uint8_t* data, size_t length,
                     Bytes& reply, std::string& why);
+  uint32_t Served(ClientSlot& client, uint32_t id, const uint8_t* data, size_t length,
+                  Bytes& reply, std::string& why);
+  // The talk at the table (request_handler_talk.cpp).
+  uint32_t Chat(ClientSlot& client, uint32_t id, const uint8_t* data, std::string& why);
+  uint32_t CallPlayer(ClientSlot& client, const uint8_t* data, std::string& why);
+  uint32_t AnswerLookOn(ClientSlot& client, const uint8_t* data, std::string& why);
+  void SendCards(ClientSlot& looker, int chair);
+  // Leaving a running game (request_handler_talk.cpp).
+  uint32_t ForceExit(ClientSlot& client, const uint8_t* data, std::string& why);
+  uint32_t AnswerExit(ClientSlot& client, const uint8_t* data, std::string& why);
+  void LetGo(int chair);
+  // The safe box (request_handler_safe_box.cpp).
+  uint32_t SafeBox(ClientSlot& client, uint32_t id, const uint8_t* data, Bytes& reply,
+                   std::string& why);
+  // A line in the chat box of one connection, or of all (null).
+  void SystemLine(ClientSlot* client, const std::string& text);
+  ClientSlot* SlotOfChair(int chair);
+  int32_t UserOfChair(int chair) const;
 
   CServerTable table_;
   bool autoStart_ = false;
@@ -86,6 +113,12 @@ class CRequestHandler : public ITableSink {
   std::list<ClientSlot> clients_;
   int nextId_ = 1;
   int refusals_ = 0;
+  uint32_t nowMs_ = 0;
+  std::vector<std::pair<int32_t, uint32_t>> lastChat_;  // user, time of the last line
+  // The forced-exit request standing: the chair asking, the chairs that
+  // agreed so far.
+  int exitChair_ = -1;
+  std::array<bool, kTableChairs> exitAgreed_{};
 };
 
 }  // namespace game_server

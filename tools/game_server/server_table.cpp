@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "rules/card_codes.h"
 #include "rules/game_simulator.h"
+#include "tools/game_server/robot_choice.h"
 
 namespace game_server {
 namespace {
@@ -69,6 +70,18 @@ void CServerTable::SetClient(int chair, bool present) {
 bool CServerTable::HasClient(int chair) const { return ValidChair(chair) && client_[size_t(chair)]; }
 bool CServerTable::IsAutoPlay(int chair) const {
   return ValidChair(chair) && autoPlay_[size_t(chair)];
+}
+
+void CServerTable::SetAutoPlay(int chair, bool on) {
+  if (!ValidChair(chair) || autoPlay_[size_t(chair)] == on) return;
+  // Every change is told to everybody, once: the client shows 托管中
+  // exactly while the server plays its seat.
+  autoPlay_[size_t(chair)] = on;
+  Send(kNoticeGameMessage, GameMessage(chair, on ? kMsgAutoPlayOn : kMsgAutoPlayOff, ChairBody(chair)));
+}
+
+Bytes CServerTable::AutoPlayNotice(int chair) const {
+  return GameMessage(chair, kMsgAutoPlayOn, ChairBody(chair));
 }
 
 bool CServerTable::Robot(int chair) const {
@@ -132,32 +145,22 @@ void CServerTable::StartGame() {
   answered_.fill(false);
   leader_ = r.leadChair;
   revolutionChair_ = -1;
+  burnChair_ = -1;
   words_ = CardTableWords{};
   words_.turnSeconds = TurnSeconds(leader_);
   words_.leader = leader_;
   current_ = GameSummary{};
   current_.gameNumber = gameNumber_;
 
-  tributeGiver_ = tributeReceiver_ = -1;
-  if (gameNumber_ >= 2 && (options_.roomFlags & 0x20)) {
-    for (int c = 0; c < kChairs; ++c) {
-      if (lastPlaces_[c] == 6) tributeGiver_ = c;
-      if (lastPlaces_[c] == 1) tributeReceiver_ = c;
-    }
-  }
-  if (tributeGiver_ >= 0 && tributeReceiver_ >= 0 && tributeGiver_ != tributeReceiver_) {
-    SetPhase(Phase::kTribute, kPhaseTribute, tributeGiver_);
-    words_.tributeKind = kTributeFall;
-  } else {
-    SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
-  }
+  burned_.fill(false);
+  PlanTribute();
+  if (options_.roomFlags & 0x10) OpenBuyThree();
+  else if (TributeDue()) OpenTribute();
+  else SetPhase(Phase::kDeclare, kPhaseDeclare, leader_);
   dealPauseDue_ = options_.dealPauseMs > 0;
+  // Auto-play carries over from the last game: the clients keep the mark
+  // the server's last notice set.
   sink_->RoundStarted();
-  // A client the server plays for learns it after its start block (the
-  // round start clears the client's own auto-play mark).
-  for (int c = 0; c < kChairs; ++c)
-    if (client_[size_t(c)] && autoPlay_[size_t(c)])
-      Send(kNoticeGameMessage, GameMessage(c, kMsgAutoPlayOn, ChairBody(c)));
 }
 
 void CServerTable::BeginDeclare() {
@@ -183,6 +186,7 @@ void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
   current_.cardsPlayed += play.combo.count;
   const int place =
       !finishedBefore && r.finishRecord[chair].finished ? r.finishRecord[chair].place : 0;
+  if (burnChair_ >= 0 && r.finishRecord[burnChair_].finished) burnChair_ = -1;
   Send(kNoticePlay, EncodePlayNotice(play, TurnSeconds(play.nextChair), place));
   if (r.statusBits & kStatusAnswer) {
     pendingPlay_ = play;
@@ -223,6 +227,7 @@ void CServerTable::FinishGame() {
       if (BodyWord(body, 108 + 49 * size_t(c) + size_t(i)) >= 0) ++current_.cardsLeft;
   }
   current_.record = body;
+  NoteGameEnd(body);
   results_.push_back(current_);
   running_ = false;
   phase_ = Phase::kIdle;
@@ -272,21 +277,18 @@ uint32_t CServerTable::OnPlay(int chair, const uint8_t* body, size_t length, std
   if (phase_ != Phase::kPlay || !running_) return why = "not in play", kRefused;
   if (chair != rules_->GetCurrentChair()) return why = "not the chair's turn", kRefused;
   if (!rules_->ChairHoldsCards(chair, cards, count)) return why = "cards not held", kRefused;
-  CardCombinationList list;
-  ClearCombinationList(&list);
-  if (!rules_->AnalysePlay(chair, cards, kComboCards, &list, 0) || list.count < 1)
-    return why = "the cards make no play", kRefused;
-  for (int i = 0; i < list.count && i < int(std::size(list.entries)); ++i) {
-    play.combo = list.entries[i];
-    if (rules_->CheckPlay(play)) return Play(chair, play, why);
-  }
-  return why = "the play does not beat the table", kRefused;
+  // Judged as the client's play check judges a throw: the rules' looser
+  // beating test let plays through that no client may make.
+  if (!JudgeTablePlay(*rules_, chair, cards, count, ThreeRule(), &play.combo))
+    return why = "the play does not beat the table", kRefused;
+  return Play(chair, play, why);
 }
 
 uint32_t CServerTable::Play(int chair, PlayRecord& play, std::string& why) {
   if (phase_ != Phase::kPlay || chair != rules_->GetCurrentChair())
     return why = "not the chair's turn", kRefused;
   const int finishedBefore = rules_->finishRecord[chair].finished;
+  TypeBomb(play.combo);
   if (!rules_->OnPlay(play)) return why = "the rules refused the play", kRefused;
   AfterPlay(play, finishedBefore);
   return kDone;
@@ -329,24 +331,25 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
       if (running_) Send(kNoticeGameMessage, GameMessage(chair, kMsgPlayerBack, ChairBody(chair)));
       return kDone;
     case kMsgClockStop:
-      // Only the acting chair's own clock stops its turn: the server acts
-      // for it once.
+      // Only the acting chair's own clock stops its turn: the chair timed
+      // out, and the server plays it from now on.
       if (running_ && Robot(chair) == false && words_.actingChair == chair) {
-        const bool was = autoPlay_[size_t(chair)];
-        autoPlay_[size_t(chair)] = true;
+        SetAutoPlay(chair, true);
         RobotStep();
-        autoPlay_[size_t(chair)] = was;
       }
       return kDone;
     case kMsgAutoPlayOn:
     case kMsgAutoPlayOff: {
       if (!needs(4)) return why = "bad auto-play body", kBadRequest;
-      autoPlay_[size_t(chair)] = messageId == kMsgAutoPlayOn;
-      Send(kNoticeGameMessage, GameMessage(chair, messageId, ChairBody(chair)));
+      SetAutoPlay(chair, messageId == kMsgAutoPlayOn);
       return kDone;
     }
+    case kMsgBuyThree:
+      if (!needs(4)) return why = "bad buy-three body", kBadRequest;
+      return BuyThree(chair, why, reply);
     case kMsgBuyThreeDone:
-      return kDone;  // this server deals no buy-three
+      if (!needs(4)) return why = "bad buy-three body", kBadRequest;
+      return BuyThreeShown(chair, why);
     case kMsgTribute:
       if (!needs(12)) return why = "bad tribute body", kBadRequest;
       return PayTribute(chair, why, reply);
@@ -356,9 +359,8 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
         return why = "bad return body", kBadRequest;
       if (request.count < 1 || request.count > kReturnCards)
         return why = "bad return count", kBadRequest;
-      if (request.receiver != tributeGiver_) return why = "return to the wrong chair", kRefused;
       const std::vector<int> cards(request.cards, request.cards + request.count);
-      return ReturnTribute(chair, cards, why, reply);
+      return ReturnTribute(chair, request.receiver, cards, why, reply);
     }
     case kMsgDeclare:
     case kMsgRevolution:
@@ -386,52 +388,6 @@ uint32_t CServerTable::OnGameMessage(int chair, uint32_t messageId, const uint8_
 }
 
 // ------------------------------------------------------ the phases
-
-uint32_t CServerTable::PayTribute(int chair, std::string& why, Bytes* reply) {
-  if (phase_ != Phase::kTribute || chair != tributeGiver_) return why = "no tribute due", kRefused;
-  CCardRulesTable& r = *rules_;
-  int card = r.GetHighestPlainCard(chair);
-  if (card < 0) {
-    int hand[kComboCards];
-    std::fill(hand, hand + kComboCards, -1);
-    if (r.GetChairCards(chair, hand) > 0) card = hand[0];
-  }
-  if (card < 0 || r.MoveCard(card, chair, tributeReceiver_) != 1)
-    return why = "nothing to pay", kRefused;
-  const Bytes message =
-      GameMessage(chair, kMsgTribute, Encode(FallTributeNotice(chair, tributeReceiver_, card, 1)));
-  SetPhase(Phase::kReturn, kPhaseReturn, tributeReceiver_);
-  words_.returnKind = kReturnFall;
-  words_.returnRecord.fill(0);
-  words_.returnRecord[0] = tributeReceiver_;
-  words_.returnRecord[11] = words_.returnRecord[14] = 1;
-  words_.returnRecord[12] = words_.returnRecord[15] = chair;
-  words_.returnRecord[17] = kReturnFall;
-  if (reply) *reply = message;
-  Send(kNoticeGameMessage, message, reply ? chair : -1);
-  return kDone;
-}
-
-uint32_t CServerTable::ReturnTribute(int chair, const std::vector<int>& cards, std::string& why,
-                                     Bytes* reply) {
-  if (phase_ != Phase::kReturn || chair != tributeReceiver_) return why = "no return due", kRefused;
-  if (cards.size() != 1) return why = "one card is returned", kRefused;
-  CCardRulesTable& r = *rules_;
-  const int card = cards[0];
-  int held[1] = {card};
-  if (card < 0 || card >= 216 || !r.ChairHoldsCards(chair, held, 1))
-    return why = "card not held", kRefused;
-  if (r.IsWildCard(card)) return why = "twos and jokers are not returned", kRefused;
-  r.MoveCard(card, chair, tributeGiver_);
-  const Bytes message = GameMessage(
-      chair, kMsgReturnTribute,
-      Encode(FallReturnNotice(chair, tributeGiver_, {cards.begin(), cards.end()}, leader_)));
-  words_.returnRecord.fill(0);
-  BeginDeclare();
-  if (reply) *reply = message;
-  Send(kNoticeGameMessage, message, reply ? chair : -1);
-  return kDone;
-}
 
 uint32_t CServerTable::Declare(int chair, int choice, std::string& why) {
   if (phase_ != Phase::kDeclare) return why = "no 宣点 question", kRefused;
@@ -544,6 +500,8 @@ uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
   r.AssignStatus(kStatusPlaying);
   if (choice) {
     r.StartTurn(chair, TurnSeconds(chair));
+    burnChair_ = chair;
+    burned_[size_t(chair)] = true;
     n.burned = 1;
     n.nextChair = chair;
   } else {
@@ -565,7 +523,11 @@ void CServerTable::RobotPlay(int chair) {
   PassRecord pass;
   const SeatRandom draw = [this](uint32_t n) { return n ? uint32_t(random_() % n) : 0u; };
   std::string why;
-  switch (ChooseSeatAction(*rules_, chair, options_.passPercent, draw, &play, &pass)) {
+  RobotStyle style;
+  style.threeRule = ThreeRule();
+  style.burnChair = burnChair_;
+  style.passPercent = options_.passPercent;
+  switch (ChooseRobotAction(*rules_, chair, style, draw, &play, &pass)) {
     case SeatChoice::kPlay:
       Play(chair, play, why);
       break;
@@ -577,6 +539,16 @@ void CServerTable::RobotPlay(int chair) {
   }
 }
 
+// The robots' answers to the questions, one chance in so many, drawn from
+// the game's seeded generator: a 宣点 (besides holding four jokers), a
+// 革命, a 要头 declined, a burn offer let go.
+constexpr uint32_t kDeclareOdds = 8;
+constexpr uint32_t kRevoltOdds = 4;
+constexpr uint32_t kDeclineLeadOdds = 4;
+constexpr uint32_t kLetBurnGoOdds = 3;
+
+uint32_t CServerTable::Draw(uint32_t n) { return n ? uint32_t(random_() % n) : 0u; }
+
 bool CServerTable::RobotStep() {
   if (!running_) return false;
   std::string why;
@@ -584,24 +556,23 @@ bool CServerTable::RobotStep() {
   switch (phase_) {
     case Phase::kIdle:
       return false;
+    case Phase::kBuyThree:
+      if (!Robot(leader_)) return false;
+      BuyThree(leader_, why, nullptr);
+      return true;
+    case Phase::kBuyThreeShown:
+      if (!BuyThreeAllShown()) return false;
+      BeginDeclare();
+      return true;
     case Phase::kTribute:
-      if (!Robot(tributeGiver_)) return false;
-      PayTribute(tributeGiver_, why, nullptr);
+      if (!Robot(TributeGiver())) return false;
+      PayTribute(TributeGiver(), why, nullptr);
       return true;
     case Phase::kReturn: {
-      if (!Robot(tributeReceiver_)) return false;
-      // The lowest card that is not a two or a joker.
-      int hand[kComboCards];
-      std::fill(hand, hand + kComboCards, -1);
-      const int n = rules_->GetChairCards(tributeReceiver_, hand);
-      int best = -1;
-      for (int i = 0; i < n; ++i)
-        if (!rules_->IsWildCard(hand[i]) &&
-            (best < 0 || GetCardRank(hand[i]) < GetCardRank(best) ||
-             (GetCardRank(hand[i]) == GetCardRank(best) && hand[i] < best)))
-          best = hand[i];
-      if (best < 0) best = hand[0];
-      ReturnTribute(tributeReceiver_, {best}, why, nullptr);
+      const int chair = Returner();
+      if (!Robot(chair)) return false;
+      const TributeReturn& due = returns_[returnAt_];
+      ReturnTribute(chair, due.receiver, RobotReturnCards(chair, due.count), why, nullptr);
       return true;
     }
     case Phase::kDeclare:
@@ -611,17 +582,17 @@ bool CServerTable::RobotStep() {
         std::fill(hand, hand + kComboCards, -1);
         const int n = rules_->GetChairCards(c, hand);
         const int jokers = rules_->CountSmallJokers(hand, n) + rules_->CountBigJokers(hand, n);
-        Declare(c, jokers >= 4 ? 1 : 0, why);
+        Declare(c, jokers >= 4 || Draw(kDeclareOdds) == 0 ? 1 : 0, why);
         return true;
       }
       return false;
     case Phase::kRevolution:
       if (!Robot(acting)) return false;
-      Revolt(acting, 0, why);
+      Revolt(acting, Draw(kRevoltOdds) == 0 ? 1 : 0, why);
       return true;
     case Phase::kClaimLead:
       if (!Robot(acting)) return false;
-      ClaimLead(acting, 1, why);
+      ClaimLead(acting, Draw(kDeclineLeadOdds) == 0 ? 0 : 1, why);
       return true;
     case Phase::kPlay: {
       const int chair = rules_->GetCurrentChair();
@@ -633,7 +604,7 @@ bool CServerTable::RobotStep() {
     case Phase::kBurn:
       for (int c = 0; c < kChairs; ++c)
         if (words_.burnChoice[size_t(c)] && !answered_[size_t(c)] && Robot(c)) {
-          Burn(c, 0, why);
+          Burn(c, Draw(kLetBurnGoOdds) == 0 ? 0 : 1, why);
           return true;
         }
       return false;
@@ -677,6 +648,8 @@ Bytes CServerTable::RecordFor(int chair, bool onlooker) {
   CardTableWords words = words_;
   int32_t limit = -1;
   switch (phase_) {
+    case Phase::kBuyThree:
+    case Phase::kBuyThreeShown:
     case Phase::kTribute: limit = words.tributeSeconds; break;
     case Phase::kReturn: limit = words.returnSeconds; break;
     case Phase::kDeclare:

@@ -99,6 +99,11 @@ class CServerTable {
   void SetClient(int chair, bool present);
   bool HasClient(int chair) const;
   bool IsAutoPlay(int chair) const;
+  // The server starts or stops playing a chair for its client, and tells
+  // every client when that changes.
+  void SetAutoPlay(int chair, bool on);
+  // The notice that the server plays `chair` (for a client that enters).
+  Bytes AutoPlayNotice(int chair) const;
 
   // The requests of a seated client.  Each returns the result code; a
   // refusal changes nothing and leaves its reason in `why`.  `reply`
@@ -129,9 +134,14 @@ class CServerTable {
   const TableDescription& Description() const { return description_; }
 
  private:
-  enum class Phase { kIdle, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay, kBurn };
+  enum class Phase {
+    kIdle, kBuyThree, kBuyThreeShown, kTribute, kReturn, kDeclare, kRevolution, kClaimLead, kPlay,
+    kBurn
+  };
 
   bool Robot(int chair) const;
+  // Room flag 0x10: a three goes only from a hand of threes alone.
+  bool ThreeRule() const { return (options_.roomFlags & 0x10) != 0; }
   void StartGame();
   void BeginDeclare();
   void BeginPlay(int leader);
@@ -142,8 +152,36 @@ class CServerTable {
   Bytes GameMessage(int chair, uint32_t messageId, const Bytes& body) const;
   void SetPhase(Phase phase, int32_t flag, int acting);
 
+  // The buy-three round (server_table_buy_three.cpp).
+  void OpenBuyThree();
+  uint32_t BuyThree(int chair, std::string& why, Bytes* reply);
+  uint32_t BuyThreeShown(int chair, std::string& why);
+  bool ValidBuyThreeChair(int chair) const;
+  bool BuyThreeAllShown() const;
+  // The tribute (server_table_tribute.cpp).
+  struct TributePayment {
+    int giver;
+    int kind;                    // kTributePoint .. kTributeFall
+    int level;                   // 点贡: 0, 1, 2
+    std::vector<int> receivers;  // one per card
+  };
+  struct TributeReturn {
+    int chair;
+    int receiver;
+    int count;
+    int kind;  // kReturnPoint .. kReturnFall
+  };
+  void PlanTribute();
+  bool TributeDue() const;
+  void OpenTribute();
+  void OpenReturn();
+  int TributeGiver() const;
+  int Returner() const;
+  std::vector<int> RobotReturnCards(int chair, int count);
+  void NoteGameEnd(const Bytes& gameOver);
   uint32_t PayTribute(int chair, std::string& why, Bytes* reply);
-  uint32_t ReturnTribute(int chair, const std::vector<int>& cards, std::string& why, Bytes* reply);
+  uint32_t ReturnTribute(int chair, int receiver, const std::vector<int>& cards, std::string& why,
+                         Bytes* reply);
   uint32_t Declare(int chair, int choice, std::string& why);
   uint32_t Revolt(int chair, int choice, std::string& why);
   uint32_t ClaimLead(int chair, int choice, std::string& why);
@@ -152,6 +190,8 @@ class CServerTable {
   uint32_t Pass(int chair, PassRecord& pass, std::string& why);
   // One robot action of the phase; false when no robot acts now.
   bool RobotStep();
+  // A seeded number below n.
+  uint32_t Draw(uint32_t n);
   void RobotPlay(int chair);
 
   TableDescription description_;
@@ -171,8 +211,16 @@ class CServerTable {
   int leader_ = -1;
   int asked_ = 0;          // chairs asked the 革命 question so far
   int revolutionChair_ = -1;
-  int tributeGiver_ = -1, tributeReceiver_ = -1;
+  std::vector<TributePayment> payments_;
+  size_t paymentAt_ = 0;
+  std::vector<TributeReturn> returns_;
+  size_t returnAt_ = 0;
+  std::array<int, 6> lastCardsLeft_{};    // the last game's cards left per chair
+  std::array<bool, 6> lastBurned_{};      // ... the chair burned in it
+  std::array<bool, 6> burned_{};          // the chair burned in this game
+  std::array<bool, 6> buyThreeShown_{};   // the client has shown the buy-three deals
   PlayRecord pendingPlay_{};  // the play at stake while burn offers stand
+  int burnChair_ = -1;        // the last burner, until it finishes or the game ends
   GameSummary current_;
   std::vector<GameSummary> results_;
   int32_t lastPlaces_[6] = {};

@@ -63,12 +63,16 @@ TEST_F(ClockTest, TheLastSecondsAreSpokenOnlyInTheirPhases) {
   EXPECT_EQ(view->timeoutPlays, 0);
 }
 
-TEST_F(ClockTest, AutoPlayStepsWithTimeLeft) {
-  Make();
-  view->AutoPlayOn = 1;
-  view->Clock->SetValue(9);
-  Tick(2);
-  EXPECT_EQ(view->autoPlaySteps, 2);
+TEST_F(ClockTest, OnlyARobotModeClientPacesItsAutoPlay) {
+  // The server moves for a seat it plays; a robot-mode client paces it.
+  for (const int32_t engaged : {0, 1}) {
+    Make();
+    view->AutoPlayOn = 1;
+    view->AutoPlayEngaged = engaged;
+    view->Clock->SetValue(9);
+    Tick(2);
+    EXPECT_EQ(view->autoPlaySteps, engaged ? 2 : 0) << engaged;
+  }
 }
 
 TEST_F(ClockTest, AnOnlookerTakesNoAutoPlayStep) {

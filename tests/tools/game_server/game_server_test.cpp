@@ -90,7 +90,7 @@ struct GameSeen {
   gs::Bytes over;
   int cardsPlayed = 0;
   bool tribute = false, returned = false;
-  bool autoPlayEcho = false;  // chair 0 told it is played for
+  bool autoPlayEcho = false;  // chair 0 told it is played for (from the enter on)
 };
 
 // Reads notices up to the game over.
@@ -145,7 +145,8 @@ TEST_F(GameServerTest, RobotGamesWithTributeFromTheSecond) {
     std::set<int32_t> own;
     for (size_t i = 20; i < 56; ++i) own.insert(W(seen.startBlock, i));
     EXPECT_EQ(own.size(), 36u);
-    EXPECT_TRUE(seen.autoPlayEcho);
+    // Told once, when it entered: the server's auto-play carries over.
+    EXPECT_EQ(seen.autoPlayEcho, game == 1);
     EXPECT_EQ(seen.tribute, game > 1);
     EXPECT_EQ(seen.returned, game > 1);
     ASSERT_EQ(seen.over.size(), 1800u);
@@ -200,7 +201,7 @@ TEST_F(GameServerTest, ASeedGivesTheSameGames) {
 // a pass otherwise, burn offers let go; bad requests refused on the way.
 TEST_F(GameServerTest, AScriptedSeatPlaysAWholeGame) {
   gs::TableOptions options;
-  options.seed = 3;
+  options.seed = 5;  // a seed in which chair 0 gets a free table
   Start(options);
   ServerClient c;
   Enter(c, 10001, 0);
@@ -468,8 +469,21 @@ TEST(ServerRequestCorpus, SeedsAreTheFilesInTheTree) {
     for (size_t i = 0; i < w.size(); ++i) gs::SetBodyWord(b, i, w[i]);
     return b;
   };
-  // Indexes into the target's list.
-  constexpr uint32_t kStart = 5, kPlay = 6, kPass = 7, kGameMessage = 8, kLook = 10;
+  // Indexes into the target's list, the request table.
+  const auto index = [](uint32_t id) {
+    const auto table = gs::RequestTable();
+    return uint32_t(gs::FindRequest(id) - table.data());
+  };
+  const uint32_t kStart = index(gs::kRequestStart), kPlay = index(gs::kRequestPlay),
+                 kPass = index(gs::kRequestPass), kGameMessage = index(gs::kRequestGameMessage),
+                 kLook = index(gs::kRequestAskLookOn), kChat = index(gs::kRequestChat),
+                 kExit = index(gs::kRequestForceExit), kAnswer = index(gs::kRequestAnswerExit);
+  gs::Bytes chat = words({10001, 1001, 1, 0});
+  chat.resize(128, 0);
+  std::memcpy(chat.data() + 48, "/:hi", 4);
+  gs::Bytes exit = words({10004, 1001, 1, 3});
+  exit.resize(84, 0);
+  std::memcpy(exit.data() + 20, "bye", 3);
   const gs::Bytes start = record(0, kStart, words({10001, 1001, 1, 0})) +
                           record(1, kStart, words({10004, 1001, 1, 3}));
   const auto declare = [&](uint8_t client, int chair) {
@@ -484,6 +498,9 @@ TEST(ServerRequestCorpus, SeedsAreTheFilesInTheTree) {
       {"declare", start + declare(0, 0) + declare(1, 3)},
       {"bad_requests", bad},
       {"onlooker", record(2, kLook, words({20001, 1001, 1, 2})) + record(2, kPlay, gs::Bytes(68, 0))},
+      {"talk_and_leave", record(0, kChat, chat) + record(2, kChat, chat) + start +
+                             record(1, kExit, exit) +
+                             record(0, kAnswer, words({10001, 1001, 1, 0, 10004, 1}))},
   };
   if (const char* write_to = std::getenv("TAVREL_WRITE_CORPUS"))
     for (const auto& [name, bytes] : seeds)

@@ -72,7 +72,10 @@ TEST_F(ServerTableTest, ClientsPayAndReturnTheTribute) {
   std::string why;
   gs::Bytes reply;
   table->OnGameMessage(0, gs::kMsgAutoPlayOff, Body({0}, 4).data(), 4, &reply, why);
-  for (int c : {0, giver, receiver}) ASSERT_EQ(table->OnReady(c, why), gs::kDone) << why;
+  for (int c : {0, giver, receiver}) {
+    if (table->Running()) break;  // the giver or the receiver is chair 0
+    ASSERT_EQ(table->OnReady(c, why), gs::kDone) << why;
+  }
   ASSERT_TRUE(table->Running());
   EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseTribute);
   EXPECT_EQ(table->Words().actingChair, giver);
