@@ -3,11 +3,11 @@
 // up, the first phase after dealing, the played cards laid out with their
 // sounds and lines, the finish places, and the next turn.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/format_text.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
@@ -46,16 +46,6 @@ constexpr uint32_t kMarkGiveUp = 0x40000000;
 
 bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 }  // namespace
 
 // ---- helpers ---------------------------------------------------------------------------------
@@ -91,7 +81,7 @@ void CGameView::ShowRoundHeader() {
   if (redeal == kRedealNoBid) {
     HideBoardEffects();
     if (IsChair(named)) {
-      app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>不叫\r\n",
+      app->ShowSystemText(FormatText(" <z=tv系统通知><c=255> %s<>不叫\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
       ShowBidWord(named, 1, 0, 0);
@@ -100,16 +90,16 @@ void CGameView::ShowRoundHeader() {
   } else if (redeal == kRedealRevolutions) {
     HideBoardEffects();
     if (IsChair(named))
-      app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>革命！\r\n",
+      app->ShowSystemText(FormatText(" <z=tv系统通知><c=255> %s<>革命！\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
     app->ShowSystemText(" <z=tv系统通知> 本轮革命人数超过两人，重新发牌！\r\n");
   } else if (app->IsSilverRoom()) {
-    app->ShowSystemText(Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n",
+    app->ShowSystemText(FormatText("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n",
                                state.GetGameNumber(), state.GetBaseSilver())
                             .c_str());
   } else {
-    app->ShowSystemText(Format("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n",
+    app->ShowSystemText(FormatText("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n",
                                state.GetGameNumber(), state.GetBaseScore())
                             .c_str());
   }
@@ -381,7 +371,7 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
   // 2. A play on the burner's play answers the burn.
   if (BurnChair != -1 && BurnChair != chair && record.state.lastPlayChair == BurnChair &&
       play.NextChair() != -1 && IsChair(BurnChair) && FinishRank[BurnChair] == 0) {
-    app->ShowSystemText(Format("【解烧】<c=%d>%s<c=0>解烧\r\n", kNameColour,
+    app->ShowSystemText(FormatText("【解烧】<c=%d>%s<c=0>解烧\r\n", kNameColour,
                                EscapeMarkup(app->GetChairUserName(BurnChair)).c_str())
                             .c_str());
     BurnChair = -1;
@@ -495,7 +485,7 @@ void CGameView::ShowOpenPoint(int32_t chair) {
   if (!app || !IsChair(chair)) return;
   if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->ShowKaiMark(1);
   PlaySound("开点", 1, nullptr);
-  app->ShowSystemText(Format("【开点】玩家<c=%d>%s<c=0>开点!\r\n", kNameColour,
+  app->ShowSystemText(FormatText("【开点】玩家<c=%d>%s<c=0>开点!\r\n", kNameColour,
                              EscapeMarkup(app->GetChairUserName(chair)).c_str())
                           .c_str());
   OpenPoint[chair] = 1;
@@ -523,7 +513,7 @@ void CGameView::OnPassNotice(const PassNotice& pass) {
   }
   if (record.state.lastPlayChair == -1 && pass.NextOpensPoint()) ShowOpenPoint(pass.NextChair());
   if (pass.LiftsBurn()) {
-    app->ShowSystemText(Format("【解烧】<c=%d>%s<c=0>解烧!\r\n", kNameColour,
+    app->ShowSystemText(FormatText("【解烧】<c=%d>%s<c=0>解烧!\r\n", kNameColour,
                                EscapeMarkup(app->GetChairUserName(pass.Chair())).c_str())
                             .c_str());
     BurnChair = -1;
