@@ -159,9 +159,8 @@ TEST_F(SampleReplayTest, DispatchedSampleGivesTheTablesPlaysAndPhases) {
     }
     EXPECT_EQ(app.view.lines, LinesOf(game.actions));
     EXPECT_GT(app.view.lines.size(), 20u);
-    // The sample is a second game at a tribute table: the tribute, its
-    // return and the 宣点 answers are in the file.
-    for (uint32_t id : {19840342u, 19840343u, 19840344u}) EXPECT_EQ(messages.count(id), 1u) << id;
+    // The 宣点 answers are in the file.
+    EXPECT_EQ(messages.count(19840344u), 1u);
   }
 }
 

@@ -93,15 +93,16 @@ bool Record(SampleApp& app, ReplayFormat format, const std::vector<Notice>& noti
   return saved;
 }
 
-// The notifications one seat of a table of robots receives in the game
-// that holds the most of the table's phases: the second game of seed `seed`
-// at a table with tribute (room flag 0x20), its 宣点, 革命 and 要头 answers,
-// its tribute and returns, bombs and burns; the match file also a table
-// record after each round.  The seats play as the local server's robots.
-SampleGame Play(uint32_t seed, const TableDescription& table, int own_chair, bool table_records) {
+// The notifications one seat of a table of robots receives in game `kGames`
+// of seed `seed` at a table with tribute (room flag 0x20): its 宣点, 革命 and
+// 要头 answers, bombs and burns, and from the second game the tribute and
+// its returns; the match file also a table record after each round.  The
+// seats play as the local server's robots.
+SampleGame Play(uint32_t seed, const TableDescription& table, int own_chair, bool table_records,
+                int kGames) {
   SampleGame game;
-  constexpr int kGames = 2;
   struct Sink final : game_server::ITableSink {
+    explicit Sink(int games) : kGames(games) {}
     void Broadcast(uint32_t id, const game_server::Bytes& body, int) override {
       if (game->notices.empty() && id != game_server::kNoticeRoundStart) return;
       game->notices.push_back({id, body});
@@ -133,11 +134,12 @@ SampleGame Play(uint32_t seed, const TableDescription& table, int own_chair, boo
       game->actions.clear();
       game->notices.push_back({game_server::kNoticeRoundStart, table->StartBlockFor(chair, false)});
     }
+    const int kGames;
     SampleGame* game = nullptr;
     game_server::CServerTable* table = nullptr;
     int chair = 0;
     bool records = false;
-  } sink;
+  } sink(kGames);
   sink.game = &game;
   sink.chair = own_chair;
   sink.records = table_records;
@@ -168,7 +170,9 @@ SampleGame Play(uint32_t seed, const TableDescription& table, int own_chair, boo
 }  // namespace
 
 SampleGame PlaySampleGame(uint32_t seed, const TableDescription& table, int own_chair) {
-  return Play(seed, table, own_chair, false);
+  // The first game: its records are plays and answers, no animation between
+  // them (the table display test compares pictures a few records in).
+  return Play(seed, table, own_chair, false, 1);
 }
 
 bool WriteTableSample(uint32_t seed, const TableDescription& table, int own_chair,
@@ -184,7 +188,7 @@ bool WriteTableSample(uint32_t seed, const TableDescription& table, int own_chai
 
 bool WriteMatchSample(uint32_t seed, const TableDescription& table, int own_chair,
                       const std::string& path) {
-  SampleGame game = Play(seed, table, own_chair, true);
+  SampleGame game = Play(seed, table, own_chair, true, 2);
   if (game.code != kSimulateOk) return false;
   SampleApp app(table, own_chair);
   app.SetMatchMode(true);

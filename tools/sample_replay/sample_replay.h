@@ -1,10 +1,10 @@
 // Sample replay files made by the program's own replay writer, from games
 // that nobody played: seeded games of the local game server's table with
-// robots in every chair (the second game of a table with tribute, so a
-// sample holds declarations, tribute and its return, bombs and burns),
-// stored as the ordinary table's recording feed stores them from the own
-// seat (a format-1 file); and a match table's file (format 2) of the same
-// game.  The same seed always gives the same bytes.
+// robots in every chair, stored as the ordinary table's recording feed
+// stores them from the own seat (a format-1 file: the first game, with its
+// declarations and bombs); and a match table's file (format 2: the second
+// game of a table with tribute, with the tribute and its return).  The same
+// seed always gives the same bytes.
 #pragma once
 
 #include <cstdint>

@@ -106,6 +106,8 @@ TEST(NoticeCoverage, SeededGamesSendWhatTheClientDispatches) {
   }
   std::string report;
   for (const auto& [id, n] : notices) report += " " + std::to_string(id) + ":" + std::to_string(n);
+  report += "; inside 229500:";
+  for (const auto& [id, n] : messages) report += " " + std::to_string(id) + ":" + std::to_string(n);
   RecordProperty("counts", report);
 }
 
