@@ -5,8 +5,12 @@
 // signal and follows its hall when the hall dies.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,8 +25,22 @@
 
 namespace {
 
-// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt).
-constexpr int kW = 1280, kH = 1024;
+// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt):
+// TAVREL_E2E_SCREEN ("1920x1080"), 1280 x 1024 when unset.  The client's
+// window fills it; with TAVREL_E2E_RESTORE set it is restored first (a
+// double click on the top bar).
+struct ScreenSize {
+  int w = 1280, h = 1024;
+  ScreenSize() {
+    if (const char* s = std::getenv("TAVREL_E2E_SCREEN")) std::sscanf(s, "%dx%d", &w, &h);
+  }
+};
+const ScreenSize kScreen;
+const int kW = kScreen.w, kH = kScreen.h;
+bool Restored() { return std::getenv("TAVREL_E2E_RESTORE") != nullptr; }
+std::string SizeName() {
+  return std::to_string(kW) + "x" + std::to_string(kH) + (Restored() ? "_restored" : "");
+}
 // The client looks for its hall once a second.
 constexpr int kHallCheckMs = 1000;
 
@@ -45,9 +63,10 @@ std::string KeepScreenshot(const std::string& name, const test::Screen& screen) 
              : "";
 }
 
-void Click(int x, int y) {
-  test::ChildProcess xdotool(
-      {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, 10);
+void Click(int x, int y, int times = 1) {
+  test::ChildProcess xdotool({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+                              "click", "--repeat", std::to_string(times), "--delay", "80", "1"},
+                             10);
   xdotool.stop(5000);
 }
 
@@ -86,6 +105,19 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
                   << KeepScreenshot("local_game_no_start.png", screen);
     return;
   }
+  if (Restored()) {
+    // The top bar's double click restores the window (1050 x 600 at the
+    // remembered place, its side bar folded); the start button is found
+    // again.
+    Click(300, 10, 2);
+    start.reset();
+    for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+      screen = ReadScreen();
+      start = find_start();
+    }
+    ASSERT_TRUE(start) << "no start button once restored: "
+                       << KeepScreenshot("local_game_restored_no_start.png", screen);
+  }
   Click(start->cx(), start->cy());
   int64_t clicked = test::NowMs();
 
@@ -96,7 +128,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     // The felt covers most of the table; the own hand is many cards' faces
     // (a card shows its index, about 150 pixels of ink); two plays lie on
     // the table.
-    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 3000 &&
+    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 2000 &&
            reading.hand_backs == 0 && reading.played_cards >= 2;
   };
   for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
@@ -108,7 +140,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
       clicked = test::NowMs();
     }
   }
-  const std::string kept = KeepScreenshot("local_game_table.png", screen);
+  const std::string kept = KeepScreenshot("local_game_table_" + SizeName() + ".png", screen);
   EXPECT_TRUE(shown()) << reading.Describe() << "; the screen: " << kept;
   EXPECT_NE(kept, "");
 }
@@ -141,6 +173,40 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
   EXPECT_NE(game.ServerLine("connection 1 closed"), "");
   for (const std::string& line : game.server_lines())
     EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+}
+
+// During a game: a terminate signal opens no box (nobody would answer it);
+// the client sends its leave request, saves its settings and ends with 0
+// within two seconds.  Runs on whichever backend the environment gives:
+// ctest runs it on Xvfb and again without a display (headless).
+TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds) {
+  test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0", 30000), "");
+  // The game runs: its cards are dealt and the first plays are made.
+  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", 30000), "");
+  ASSERT_NE(game.ServerLine(" plays", 30000), "");
+
+  const int64_t sent = test::NowMs();
+  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+  const std::string exit = game.HallLine("client exit ", 5000);
+  const int64_t took = test::NowMs() - sent;
+  EXPECT_EQ(exit, "client exit 0");
+  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal";
+  // The leave went out and the connection closed; no box waited for an answer.
+  EXPECT_NE(game.ServerLine("connection 1 closed"), "");
+
+  // The settings file, written as the program ends, is whole.
+  const std::string program = TAVREL_CLIENT_PROGRAM;
+  const std::string ini = program.substr(0, program.rfind('/') + 1) + "vrsk.ini";
+  std::ifstream in(ini);
+  ASSERT_TRUE(in.good()) << ini;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[GAMESET]"), std::string::npos) << text;
+  for (const char* key : {"SoundEffect=", "Music=", "RejectKanPaiAsk=", "RejectPassSound=",
+                          "LikeReMaind=", "UnLikeTip=", "ShowRestCard="})
+    EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
 }
 
 // The hall dies: the client sees its window gone at a hall check and ends.

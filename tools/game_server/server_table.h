@@ -157,6 +157,7 @@ class CServerTable {
   int TurnSeconds(int chair);
   void Send(uint32_t id, const Bytes& body, int exceptChair = -1);
   Bytes GameMessage(int chair, uint32_t messageId, const Bytes& body) const;
+  void SendAnswer(int chair, uint32_t messageId, const Bytes& body);
   void SetPhase(Phase phase, int32_t flag, int acting);
 
   // The buy-three round (server_table_buy_three.cpp).

@@ -12,8 +12,10 @@
 //   and a '|' line pointing at the game server on 127.0.0.1 port N, answers
 //   0x9105 (or 0x9118) with the entry data of the server's table and every
 //   web-sign request, prints each status record, and ends with the client,
-//   with its exit code.  Its lines: "folder <hall folder>", "line <command
-//   line>", "spawned <pid>", "post 0x<msg> <w> <l>", "sent entry <bytes>
+//   with its exit code.  It serves the client's web pages (资讯, adverts,
+//   商城, 帮助) on 127.0.0.1 and names that server as the room's web host and
+//   in the host list.  Its lines: "pages <资讯 page URL>", "folder <hall
+//   folder>", "line <command line>", "spawned <pid>", "post 0x<msg> <w> <l>", "sent entry <bytes>
 //   <answer>", "sent sign <answer>", "status ...", "client exit <code>".
 //
 // tavrel_hall (no arguments) runs a script read line by line from standard
@@ -70,6 +72,7 @@
 #include "platform/window.h"
 #include "shell/hall_cipher.h"
 #include "tools/hall_stub/hall_session.h"
+#include "tools/hall_stub/session_pages.h"
 
 namespace {
 
@@ -170,6 +173,7 @@ struct Session {
   game_server::TableDescription table;
   SessionSeat seat;
   std::string title;
+  std::string web_host = kSessionServerAddress;  // where its pages are served
 };
 
 class Hall : public plat::WindowProc {
@@ -231,8 +235,9 @@ class Hall : public plat::WindowProc {
       const bool match = entry_due_ == kMatchStart;
       entry_due_ = 0;
       const std::vector<uint8_t> entry =
-          match ? BuildSessionMatchEntry(session_->table, session_->seat, session_->title)
-                : BuildSessionGameEntry(session_->table);
+          match ? BuildSessionMatchEntry(session_->table, session_->seat, session_->title,
+                                         session_->web_host)
+                : BuildSessionGameEntry(session_->table, session_->web_host);
       auto answer = plat::send_copy_data(client_, self_, 1, EncipherHallRecord(entry),
                                          kCopyDataTimeoutMs);
       say(answer ? "sent entry " + std::to_string(entry.size()) + " " + std::to_string(*answer)
@@ -499,11 +504,22 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   }
   session.seat = *seat;
 
+  // The web pages the client's panels ask for; the room names their server.
+  const auto pages = SessionPageServer::Start(kSessionGameKind);
+  std::vector<std::string> web_hosts;
+  if (pages) {
+    session.web_host = pages->host();
+    web_hosts = {pages->host(), "localhost:" + std::to_string(pages->port())};
+    say("pages http://" + pages->host() + SessionNewsPath(kSessionGameKind));
+  } else {
+    say("error no page server");
+  }
+
   const SessionFolders folders = MakeSessionFolders(
       options.folder.empty() ? plat::folders().data + "session/" : options.folder);
   std::string failed;
   const std::string self = plat::folders().program + plat::folders().program_file;
-  if (!PrepareSessionFolders(folders, self, &failed)) {
+  if (!PrepareSessionFolders(folders, self, &failed, web_hosts)) {
     say("error cannot write " + failed);
     return 1;
   }
