@@ -3,19 +3,22 @@
 // start of play, the own turn's buttons with the automatic pass, the turn
 // clock, the sort-button bar, the remaining-card figures, the match standings
 // and the game and match information panels.
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/format_text.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "net/game_channel.h"
 #include "rules/card_codes.h"
+#include "shell/replay_wnd.h"
 #include "shell/advert_bar_services.h"
 #include "shell/card_game_app.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_records.h"
 #include "shell/tiny_global.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -59,16 +62,6 @@ void ShowAndRedraw(CEngineObject* object, bool show) {
   object->Invalidate();
 }
 
-std::string Printf(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
-
 }  // namespace
 
 // ---- the deal --------------------------------------------------------------------------------
@@ -83,13 +76,13 @@ void CCardTableView::ShowRoundHeader() {
   if (!app->IsReplayMode()) {
     const int32_t round = app->GetMatchRound();
     if (!app->IsMatchMode() || round < 1) {
-      ShowLine(Printf(kTableDealLine, int(kHeaderColour), int(app->GetTableNo()), deal));
+      ShowLine(FormatText(kTableDealLine, int(kHeaderColour), int(app->GetTableNo()), deal));
       if (app->IsSilverRoom())
-        ShowLine(Printf(kSilverLine, deal, state ? int(state->GetBaseSilver()) : 0));
+        ShowLine(FormatText(kSilverLine, deal, state ? int(state->GetBaseSilver()) : 0));
       else
-        ShowLine(Printf(kScoreLine, deal, state ? int(state->GetBaseScore()) : 0));
+        ShowLine(FormatText(kScoreLine, deal, state ? int(state->GetBaseScore()) : 0));
     } else {
-      ShowLine(Printf(kRoundLine, 255, NumberToChineseWords(round).c_str()));
+      ShowLine(FormatText(kRoundLine, 255, NumberToChineseWords(round).c_str()));
     }
   }
   ResetDeal();
@@ -178,6 +171,7 @@ void CCardTableView::ShowStartButtonAgain() {
 void CCardTableView::ClearTableAfterGame() {
   if (GameRunning()) return;
   CCardGameApp* app = GetGameApp();
+  if (CGameTableWnd* wnd = GetAppInfoObject()) wnd->ResetGameInfo();
   if (CTinyGlobal* state = GetAppGameData()) state->ResetTableRecord();
   ResetTable();
   if (!app) return;
@@ -193,9 +187,20 @@ void CCardTableView::ClearTableAfterGame() {
 
 // ---- the turn ------------------------------------------------------------------------------------
 
+void CCardTableView::PlaceReplayDealtCards() {
+  CCardGameApp* app = GetGameApp();
+  if (!app || !IsReplaying() || !Replay) return;
+  const int32_t run = std::clamp(app->GetMaxHandCards(), 1, kViewCardCount);
+  int32_t codes[kViewCardCount];
+  for (int32_t chair = 0; chair < ChairTotal(); ++chair)
+    if (Replay->GetDealtCards(chair, codes, run) > 0) SetChairCards(chair, codes, run);
+  SortHand(1);
+}
+
 void CCardTableView::BeginPlay() {
   CCardGameApp* app = GetGameApp();
   CTinyGlobal* state = GetAppGameData();
+  PlaceReplayDealtCards();
   StartTurnClock();
   if (app && state) SetTurn(state->GetActingChair(), app->GetTurnSeconds());
   ShowPlayButtons();
@@ -252,7 +257,9 @@ void CCardTableView::StartTurnClock() {
   // One clock at a time: a second start would count twice a second.
   if (ClockAction) CancelAction(ClockAction);
   const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
-  ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
+  // A replay's clock shows the seconds its record gave and does not run:
+  // nothing at a watched table may time out and act.
+  ClockAction = IsReplaying() ? 0 : StartEventAction(kClockPeriodMs, -1, &tick);
   ShowAndRedraw(Clock, true);
   // Auto-play is the server's to start and stop (its notices): a clock that
   // cleared it here would show 托管 while the server plays the seat.
@@ -370,7 +377,7 @@ void CCardTableView::ShowGameInfo() {
   const ImageFrameRecord base = LoadResource("str_基础分", 0);
   canvas->DrawImage(&base, 10, 10, -1, -1, 0.0, 1.0);
   InfoDigits->DrawText(canvas, 80, 10,
-                       Printf("%d分", state ? int(state->GetBaseScore()) : 0).c_str(),
+                       FormatText("%d分", state ? int(state->GetBaseScore()) : 0).c_str(),
                        GLYPH_ANCHOR_LEFT);
   const ImageFrameRecord turn = LoadResource("str_翻牌", 0);
   canvas->DrawImage(&turn, 10, 40, -1, -1, 0.0, 1.0);
@@ -392,13 +399,13 @@ void CCardTableView::ShowMatchInfo() {
   if (knockout) {
     canvas->SetFont(20, 400, kPanelFace);
     canvas->DrawTextCentred(canvas->GetPixelWidth() / 2, 25,
-                            Printf("本轮第%d局", state ? int(state->GetGameNumber()) : 0).c_str());
+                            FormatText("本轮第%d局", state ? int(state->GetGameNumber()) : 0).c_str());
     y = 40;
   }
   canvas->SetFont(12, 400, kPanelFace);
-  canvas->DrawText(20, y, Printf("基础分  : %d分", state ? int(state->GetBaseScore()) : 0).c_str());
-  canvas->DrawText(20, y + 20, Printf("赛制    : %s", system.c_str()).c_str());
-  canvas->DrawText(20, y + 40, Printf("赛制说明: <color=%d>%s", int(kMatchNoteColour),
+  canvas->DrawText(20, y, FormatText("基础分  : %d分", state ? int(state->GetBaseScore()) : 0).c_str());
+  canvas->DrawText(20, y + 20, FormatText("赛制    : %s", system.c_str()).c_str());
+  canvas->DrawText(20, y + 40, FormatText("赛制说明: <color=%d>%s", int(kMatchNoteColour),
                                       app->GetMatchText2().c_str())
                                    .c_str());
   PlaceInfoPanel(0);

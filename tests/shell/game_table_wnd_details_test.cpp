@@ -98,11 +98,12 @@ class DetailsWnd : public CGameTableWnd {
   }
 
  protected:
-  void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text) override {
+  void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
+                     bool markup) override {
     char head[32];
     std::snprintf(head, sizeof head, "%d,%d %06X ", int(x), int(y), unsigned(board->GetTextColour()));
     lines.push_back(head + std::string(text));
-    CGameTableWnd::DrawBoardLine(board, x, y, text);
+    CGameTableWnd::DrawBoardLine(board, x, y, text, markup);
   }
   void OpenThroughHall(const char* address) override {
     calls.push_back(std::string("hall ") + address);
