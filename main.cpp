@@ -4,7 +4,9 @@
 #include "table/game/game_app.h"
 
 int main() {
-  if (!plat::init()) return 1;
+  plat::InitOptions options;
+  options.terminate_signals = true;
+  if (!plat::init(options)) return 1;
   int code = 0;
   {
     CGameApp app;

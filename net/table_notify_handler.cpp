@@ -126,6 +126,10 @@ std::string Format(const char* format, ...) {
 
 std::string Name(std::string_view name) { return EscapeMarkup(name); }
 
+// A box whose text names a player: drawn as plain text (the message box's
+// MSGBOX_STYLE_PLAIN_TEXT), so the name goes in as it is, unescaped.
+constexpr uint32_t kBoxPlainText = 0x40;
+
 // User record fields.
 constexpr size_t kUserSilver = 80;
 constexpr size_t kUserLevelIndex = 84;
@@ -315,8 +319,8 @@ void CTableNotifyHandler::OnPlayerLeftTable(const uint8_t* body, uint32_t) {
     if (!app_->IsLooker()) {
       if (agreed) app_->ShowMsgBox2("其他玩家同意您退出游戏！", 10, 0x30, "wzf胜利");
     } else {
-      const std::string text = Format("%s 已经离开，旁观结束。", Name(name).c_str());
-      app_->ShowMsgBox2(text.c_str(), 10, 0x30, "wzf抱歉");
+      const std::string text = Format("%s 已经离开，旁观结束。", name.c_str());
+      app_->ShowMsgBox2(text.c_str(), 10, 0x30 | kBoxPlainText, "wzf抱歉");
     }
   }
   uint8_t* seat = app_->GetSeatRecord(chair);
@@ -422,8 +426,8 @@ void CTableNotifyHandler::On211910(const uint8_t* body, uint32_t length) {
 void CTableNotifyHandler::OnSilverTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的银子不够了，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
-  ShowTableBox(text.c_str(), 5, 1);
+      Format("%s的银子不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+  ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnPlayerNotSeated(const uint8_t*, uint32_t) {
@@ -433,23 +437,23 @@ void CTableNotifyHandler::OnPlayerNotSeated(const uint8_t*, uint32_t) {
 void CTableNotifyHandler::OnScoreTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的积分不够了，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
-  ShowTableBox(text.c_str(), 5, 1);
+      Format("%s的积分不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+  ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnScoreOverLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的积分超出限制，这一桌游戏结束。", Name(app_->GetUserName(Word(body, 0))).c_str());
-  ShowTableBox(text.c_str(), 5, 1);
+      Format("%s的积分超出限制，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+  ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnUserBoutLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
       Format("%s的总局数超出限制(%d局)，这一桌游戏结束。",
-             Name(app_->GetUserName(Word(body, 0))).c_str(), int32_t(Word(body, 12)));
-  ShowTableBox(text.c_str(), 30, 1);
+             app_->GetUserName(Word(body, 0)).c_str(), int32_t(Word(body, 12)));
+  ShowTableBox(text.c_str(), 30, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnTableBoutLimit(const uint8_t* body, uint32_t) {

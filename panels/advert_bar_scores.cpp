@@ -189,10 +189,11 @@ void CAdvertBar::DrawTable(const ScoreTableLayout& t) {
   auto draw = [c](const std::vector<ScoreTableText>& texts, uint32_t colour) {
     c->SetTextColour(colour, 1.0);
     for (const ScoreTableText& text : texts) {
+      // Players' names among the figures: plain text.
       if (text.centred)
-        c->DrawTextCentred(text.x, text.y, text.text.c_str());
+        c->DrawPlainTextCentred(text.x, text.y, text.text.c_str());
       else
-        c->DrawText(text.x, text.y, text.text.c_str());
+        c->DrawPlainText(text.x, text.y, text.text.c_str());
     }
   };
   draw(t.header, app_ ? app_->GetAdvHeaderColor() : kDefaultHeader);

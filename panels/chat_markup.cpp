@@ -48,7 +48,10 @@ bool ApplyChatFormatTag(MarkupTarget& target, std::string_view tag, ChatScan& sc
   bool taken = ApplyStyleKeys(target, tag);
   taken |= ApplyTwipsKey(target, tag);
   taken |= ApplySizeKey(target, tag);
-  ApplyBoldStep(target);
+  // A colour code ("#" and a letter) grows nothing: players may write them,
+  // and in a bold line (a highlighted account's) every code would make the
+  // rest of the line one pixel larger, up to the cap, over the lines around.
+  if (!(tag.size() == 2 && tag[0] == '#')) ApplyBoldStep(target);
   taken |= ApplyFaceKey(target, tag);
   const bool links = (target.ViewFlags() & MARKUP_VIEW_LINKS) != 0;
   for (std::string_view key : {std::string_view("e=l"), std::string_view("url=l")}) {

@@ -67,9 +67,9 @@ void CMatchListBlock::Draw() {
   canvas_->SetTextColour(highlight_ ? MATCHBLOCK_HIGHLIGHT_TEXT_COLOUR : MATCHBLOCK_TEXT_COLOUR,
                          1.0);
   canvas_->SetFont(MATCHBLOCK_FONT_SIZE, state_ == MATCHBLOCK_STATE_FIRST ? 700 : 400, "宋体");
-  canvas_->DrawTextCentred(w / 8, h / 2, std::to_string(record_.rankValue).c_str());
-  canvas_->DrawTextCentred(w / 2, h / 2, GetName().c_str());
-  canvas_->DrawTextCentred(7 * w / 8, h / 2, ScoreText().c_str());
+  canvas_->DrawPlainTextCentred(w / 8, h / 2, std::to_string(record_.rankValue).c_str());
+  canvas_->DrawPlainTextCentred(w / 2, h / 2, GetName().c_str());
+  canvas_->DrawPlainTextCentred(7 * w / 8, h / 2, ScoreText().c_str());
   canvas_->Invalidate();
 }
 

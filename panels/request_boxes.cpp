@@ -32,11 +32,17 @@ int32_t RequestTextWidth(int32_t name_length, int32_t font_size) {
   return font_size * std::max(12, (name_length + 10) / 2);
 }
 
-void DrawRequestHeading(CCanvasObject* canvas, const char* text, int32_t font_size) {
+void DrawRequestHeading(CCanvasObject* canvas, const std::string& name, const char* request,
+                        int32_t font_size) {
   if (!canvas) return;
-  canvas->SetTextColour(0x000000, 1.0);
   canvas->SetFont(font_size, 700, "宋体");
-  canvas->DrawText(0, 0, text);
+  // The name is the requester's own text: no tag in it may change the line.
+  canvas->SetTextColour(0x0000FF, 1.0);
+  canvas->DrawPlainText(0, 0, name.c_str());
+  const int64_t name_width = canvas->EstimateTextWidth(name.c_str());
+  canvas->SetTextColour(0x000000, 1.0);
+  canvas->DrawText(int32_t(std::min<int64_t>(name_width, canvas->GetPixelWidth())), 0,
+                   (std::string(" ") + request).c_str());
   const int32_t right = canvas->GetPixelWidth() - 1;
   canvas->SetTextColour(kRuleColour, 1.0);
   canvas->DrawLine(0, font_size + 5, right, font_size + 5);
@@ -60,6 +66,7 @@ void AddFaceBacking(CGameObject* box, CImageObject* face) {
 void CLookOnRequestBox::SetText(const char* name, const char* face, const EngineEvent* ok,
                                 const EngineEvent* cancel) {
   const std::string who = RequestName(name);
+  name_ = who;
   name_length_ = int32_t(who.size());
   CreateTexts(RequestLine(who, "请求看牌!").c_str(), ok, cancel, 0, kRequestStyle, face,
               MSGBOX_AGREE_IMAGE, MSGBOX_REFUSE_IMAGE);
@@ -76,8 +83,8 @@ bool CLookOnRequestBox::MeasureText(CCanvasObject*, const char*, int32_t font_si
   return true;
 }
 
-void CLookOnRequestBox::DrawText(CCanvasObject* canvas, const char* text) {
-  DrawRequestHeading(canvas, text, GetFontSize());
+void CLookOnRequestBox::DrawText(CCanvasObject* canvas, const char*) {
+  DrawRequestHeading(canvas, name_, "请求看牌!", GetFontSize());
   if (canvas) canvas->Invalidate();
 }
 
@@ -92,6 +99,7 @@ void CExitRequestBox::SetText(const char* name, const char* reason, const char* 
     reason_ = text.substr(0, plat::gbk::cut(text, REQUEST_REASON_BYTES));
   }
   const std::string who = RequestName(name);
+  name_ = who;
   name_length_ = int32_t(who.size());
   CreateTexts(RequestLine(who, "请求退出!").c_str(), ok, cancel, seconds, kRequestStyle, face,
               MSGBOX_AGREE_IMAGE, MSGBOX_REFUSE_IMAGE);
@@ -114,15 +122,19 @@ void CExitRequestBox::CreateFace(const char* name) {
 
 bool CExitRequestBox::MeasureText(CCanvasObject* canvas, const char*, int32_t font_size) {
   text_width_ = RequestTextWidth(name_length_, font_size);
-  const int32_t reason = canvas ? canvas->MeasureTextHeight(reason_.c_str(), text_width_) : 0;
+  const int32_t reason =
+      canvas ? canvas->MeasurePlainTextHeight(reason_.c_str(), text_width_) : 0;
   text_height_ = reason + 2 * font_size;
   return true;
 }
 
-void CExitRequestBox::DrawText(CCanvasObject* canvas, const char* text) {
+void CExitRequestBox::DrawText(CCanvasObject* canvas, const char*) {
   if (!canvas) return;
   const int32_t fs = GetFontSize();
-  DrawRequestHeading(canvas, text, fs);
-  DrawPlainText(canvas, 0, 2 * fs, reason_.c_str(), 400);
+  DrawRequestHeading(canvas, name_, "请求退出!", fs);
+  // The reason is the requester's own words: plain text.
+  canvas->SetTextColour(0x000000, 1.0);
+  canvas->SetFont(fs, 400, "宋体");
+  canvas->DrawPlainText(0, 2 * fs, reason_.c_str());
   canvas->Invalidate();
 }

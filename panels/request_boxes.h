@@ -32,6 +32,7 @@ class CLookOnRequestBox : public CSystemMsgBox {
 
  protected:
   int32_t name_length_ = 0;
+  std::string name_;
 };
 
 class CExitRequestBox : public CSystemMsgBox {
@@ -56,6 +57,7 @@ class CExitRequestBox : public CSystemMsgBox {
 
  protected:
   int32_t name_length_ = 0;
+  std::string name_;
   std::string reason_;
 };
 
@@ -63,7 +65,9 @@ class CExitRequestBox : public CSystemMsgBox {
 std::string RequestName(const char* name);
 // The text width of a request box: max(12, (name length + 10) / 2) font sizes.
 int32_t RequestTextWidth(int32_t name_length, int32_t font_size);
-// The bold request line and the double rule under it, on the whole width.
-void DrawRequestHeading(CCanvasObject* canvas, const char* text, int32_t font_size);
+// The bold request line (the name in red, as plain text, then the request in
+// black) and the double rule under it, on the whole width.
+void DrawRequestHeading(CCanvasObject* canvas, const std::string& name, const char* request,
+                        int32_t font_size);
 // The backing picture just behind a request box's face.
 void AddFaceBacking(CGameObject* box, CImageObject* face);

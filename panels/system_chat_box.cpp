@@ -101,7 +101,15 @@ void CSystemChatBox::LayoutDisplay() {
         display_->DrawBackgroundPicture(&body, 0, y, W, body.height);
   }
   display_->SetTextOffset(0, kTextTop);
+  // A bar too low for one row of text shows no text: the text area would
+  // keep its earlier size and spill over the bars above.
+  if (W - kTextSpareWidth < 1 || H - kTextSpareHeight < 1) {
+    display_->Hide();
+    display_->Invalidate();
+    return;
+  }
   display_->ResizeTextArea(W - kTextSpareWidth, H - kTextSpareHeight);
+  if (IsVisible()) display_->Show();
   display_->Invalidate();
 }
 

@@ -50,7 +50,10 @@ void CSystemMsgBox::CreateTexts(const char* text, const EngineEvent* ok,
   canvas->SetSpacing(0, fs / 3);
   if (!MeasureText(canvas, body, fs)) {
     text_width_ = GetCharsPerLine() * fs;
-    text_height_ = std::max(canvas->MeasureTextHeight(body, text_width_), GetMinLines() * fs);
+    const int32_t used = (style_ & MSGBOX_STYLE_PLAIN_TEXT)
+                             ? canvas->MeasurePlainTextHeight(body, text_width_)
+                             : canvas->MeasureTextHeight(body, text_width_);
+    text_height_ = std::max(used, GetMinLines() * fs);
   }
   SizeCanvas(this, canvas, text_width_, text_height_);
   canvas->Clear();
@@ -212,8 +215,13 @@ bool CSystemMsgBox::MeasureText(CCanvasObject*, const char*, int32_t) { return f
 
 void CSystemMsgBox::DrawText(CCanvasObject* canvas, const char* text) {
   if (!canvas || !text) return;
-  const int32_t used = canvas->MeasureTextHeight(text, text_width_);
-  canvas->DrawText(0, std::max(0, (text_height_ - used) / 2), text);
+  const bool plain = style_ & MSGBOX_STYLE_PLAIN_TEXT;
+  const int32_t used = plain ? canvas->MeasurePlainTextHeight(text, text_width_)
+                             : canvas->MeasureTextHeight(text, text_width_);
+  if (plain)
+    canvas->DrawPlainText(0, std::max(0, (text_height_ - used) / 2), text);
+  else
+    canvas->DrawText(0, std::max(0, (text_height_ - used) / 2), text);
   canvas->Invalidate();
 }
 

@@ -27,6 +27,9 @@ constexpr uint32_t MSGBOX_STYLE_TWO_BUTTONS = 0x01;   // OK and Cancel; close an
 constexpr uint32_t MSGBOX_STYLE_EXPIRY_CANCEL = 0x04;  // the countdown's end answers Cancel
 constexpr uint32_t MSGBOX_STYLE_FACE = 0x10;
 constexpr uint32_t MSGBOX_STYLE_ANIMATED_FACE = 0x20;
+// The program's own: the text carries another player's name and is drawn as
+// plain text, reading no tags (net/ passes the same bit as kBoxPlainText).
+constexpr uint32_t MSGBOX_STYLE_PLAIN_TEXT = 0x40;
 
 // Skin pictures and sounds.
 inline constexpr const char* MSGBOX_TEMPLATE = "系统信息框模板";

@@ -179,9 +179,10 @@ void CUserListBlock::DrawCells(int32_t index) {
     const std::string text = GetCellText(column.kind, index);
     if (column.kind == 0) {
       DrawPicture(row, x);
-      row_canvas_->DrawText(x + kNameLeft, top + kTextTop, text.c_str());
+      row_canvas_->DrawPlainText(x + kNameLeft, top + kTextTop, text.c_str());
     } else if (!text.empty()) {
-      row_canvas_->DrawText(x + kTextLeft, top + kTextTop, text.c_str());
+      // Names, level names and second names come from other players: plain.
+      row_canvas_->DrawPlainText(x + kTextLeft, top + kTextTop, text.c_str());
     }
     x += column.width;
   }

@@ -121,9 +121,12 @@ DecodedImage read_dib(std::span<const uint8_t> data, size_t pixel_offset, bool i
   if (pixel_offset) r.seek(pixel_offset);
 
   const uint32_t w = image.width, h = image.height;
+  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
+  // Run-length pictures may end early (the rest stays 0); stored rows must
+  // all be there.
+  if (compression != kRle8 && compression != kRle4) require_bytes(uint64_t(stride) * h, r.left());
   allocate_frames(image, 1, false);
   auto& out = image.frames[0].pixels;
-  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
   auto target_row = [&](uint32_t stored) { return top_down ? stored : h - 1 - stored; };
 
   if (compression == kRle8 || compression == kRle4) {

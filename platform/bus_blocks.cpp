@@ -248,10 +248,7 @@ std::vector<Published> published_of_class(const std::string& dir, std::string_vi
     if (*end != '\0' || h == 0 || h > 0xFFFFFFFFul) continue;
     auto text = read_small(dir + e->d_name, kMaxClassName + 32);
     if (!text) continue;
-    const size_t blank = text->find(' ');
-    if (blank == std::string::npos) continue;
-    if (!same_class(std::string_view(*text).substr(blank + 1), name)) continue;
-    out.push_back(Published{std::strtoull(text->c_str(), nullptr, 10), Hwnd(h)});
+    if (const auto order = detail::parse_class_text(*text, name)) out.push_back(Published{*order, Hwnd(h)});
   }
   ::closedir(d);
   std::sort(out.begin(), out.end(),
@@ -356,15 +353,42 @@ std::optional<BusPeer> read_block(uint32_t n) {
   if (dir.empty()) return std::nullopt;
   auto text = read_small(block_path(dir, n), 64);
   if (!text) return std::nullopt;
+  return parse_block_text(*text, dir);
+}
+
+std::optional<BusPeer> parse_block_text(std::string_view text, const std::string& dir) {
   // "e-<8 hex digits> <pid>\n"
-  const size_t blank = text->find(' ');
-  if (blank != 10 || text->compare(0, 2, "e-") != 0) return std::nullopt;
+  const size_t blank = text.find(' ');
+  if (blank != 10 || text.substr(0, 2) != "e-") return std::nullopt;
   for (size_t i = 2; i < blank; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>((*text)[i]))) return std::nullopt;
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  // The pid: decimal digits up to the line's end; anything else (a sign, a
+  // number past an int, a NUL in the middle) names no process.
+  int64_t pid = 0;
+  size_t i = blank + 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    pid = pid * 10 + (text[i] - '0');
+    if (pid > INT32_MAX) return std::nullopt;
+  }
+  if (i == blank + 1 || pid == 0) return std::nullopt;
+  if (i < text.size() && !(text[i] == '\n' && i + 1 == text.size())) return std::nullopt;
   BusPeer peer;
-  peer.endpoint = dir + text->substr(0, blank);
-  peer.pid = std::atoi(text->c_str() + blank + 1);
+  peer.endpoint = dir + std::string(text.substr(0, blank));
+  peer.pid = int(pid);
   return peer;
+}
+
+std::optional<uint64_t> parse_class_text(std::string_view text, std::string_view name) {
+  const size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || blank == 0) return std::nullopt;
+  if (!same_class(text.substr(blank + 1), name)) return std::nullopt;
+  uint64_t order = 0;
+  for (size_t i = 0; i < blank; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    if (order > (UINT64_MAX - 9) / 10) return std::nullopt;
+    order = order * 10 + uint64_t(text[i] - '0');
+  }
+  return order;
 }
 
 void remove_dead_block(uint32_t n, const BusPeer& peer) {

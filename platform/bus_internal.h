@@ -40,6 +40,12 @@ struct BusPeer {
 std::string bus_dir();
 // The owner of block `n` as its block file names it; nullopt when there is none.
 std::optional<BusPeer> read_block(uint32_t n);
+// The text of a block file, "e-<8 hex digits> <pid>\n", as the peer it names
+// in folder `dir`; nullopt for anything else.  Another process wrote it.
+std::optional<BusPeer> parse_block_text(std::string_view text, const std::string& dir);
+// The text of a class file, "<order> <class name>": its order when the name
+// is `name` (whatever its case), else nullopt.  Another process wrote it.
+std::optional<uint64_t> parse_class_text(std::string_view text, std::string_view name);
 // Removes a dead process's block, its endpoint and its published classes.
 void remove_dead_block(uint32_t n, const BusPeer& peer);
 // The generation of the bus's setup; connections of an older one are closed.

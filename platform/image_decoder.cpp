@@ -64,8 +64,8 @@ std::optional<DecodedImage> decode_image(std::span<const uint8_t> data, ImageFor
       case ImageFormat::tga: image = read_tga_image(data); break;
       case ImageFormat::pcx: image = read_pcx_image(data); break;
       case ImageFormat::wbmp: image = read_wbmp_image(data); break;
-      case ImageFormat::wmf:
-      case ImageFormat::mng: refuse("unsupported format");
+      case ImageFormat::wmf: image = read_wmf(data); break;
+      case ImageFormat::mng: image = read_mng(data); break;
       default: refuse("unknown format");
     }
     return image;

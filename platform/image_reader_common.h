@@ -22,6 +22,19 @@ struct ImageError : std::runtime_error {
 
 // Refuses a picture over the sides, frame count or decoded size limits.
 void check_limits(uint64_t width, uint64_t height, uint64_t frames, uint64_t bytes_per_pixel);
+// Refuses, before anything is allocated for them, pixels that cannot be in
+// the bytes there are: `least` is the fewest bytes that could hold them.  A
+// small file that declares a huge picture costs nothing.
+inline void require_bytes(uint64_t least, uint64_t present) {
+  if (least > present)
+    refuse("truncated: the pixels need at least " + std::to_string(least) + " bytes, " +
+           std::to_string(present) + " there");
+}
+// The largest number of pixels one byte of compressed data can give: a
+// deflate stream of 1-bit pixels (1032 bytes out of one, 8 pixels a byte),
+// and a JPEG block of 64 pixels in no less than one bit.
+inline constexpr uint64_t kDeflatePixelsPerByte = 1032 * 8;
+inline constexpr uint64_t kJpegPixelsPerByte = 64 * 8;
 // Empty frames of the image's size, after check_limits.
 void allocate_frames(DecodedImage& image, uint32_t frames, bool with_alpha_plane);
 
@@ -70,6 +83,8 @@ DecodedImage read_png(std::span<const uint8_t> data);
 DecodedImage read_gif(std::span<const uint8_t> data);
 DecodedImage read_jpeg(std::span<const uint8_t> data);
 DecodedImage read_tiff(std::span<const uint8_t> data);
+DecodedImage read_mng(std::span<const uint8_t> data);
+DecodedImage read_wmf(std::span<const uint8_t> data);
 
 // Our own small readers; see their headers.
 DecodedImage read_bmp_image(std::span<const uint8_t> data);

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
+#include "platform/terminate_signal.h"
 #include "platform/input_events.h"
 #include "platform/layer_reset.h"
 #include "platform/web_view_window.h"
@@ -42,6 +43,8 @@ bool init(const InitOptions& options) {
   Backend backend = options.backend;
   if (backend == Backend::automatic)
     backend = detail::interactive_backend() && display_exists() ? Backend::sdl : Backend::headless;
+  // Before the interactive backend starts, so that it leaves them to us.
+  if (options.terminate_signals) install_terminate_signals();
   std::unique_ptr<detail::WindowSystem> system;
   if (backend == Backend::sdl) {
     if (!detail::interactive_backend()) {
@@ -72,6 +75,7 @@ bool init(const InitOptions& options) {
 }
 
 void shutdown() {
+  detail::reset_terminate_signals();
   detail::reset_message_boxes();
   detail::reset_file_chooser();
   detail::reset_cursors();

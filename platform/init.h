@@ -14,6 +14,9 @@ struct InitOptions {
   // Tests fix the seed; otherwise the headless backend uses a constant and
   // the interactive one the system's entropy.
   std::optional<uint64_t> seed;
+  // The program takes terminate and interrupt signals (terminate_signal.h);
+  // tests leave them at their default action.
+  bool terminate_signals = false;
 };
 
 // [ui] The calling thread becomes the UI thread.  Fills the text tables, the

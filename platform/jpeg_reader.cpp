@@ -61,6 +61,7 @@ bool decode(JpegGuard& g, JpegError& err, std::span<const uint8_t> data, Decoded
   image.height = c->image_height;
   const bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   c->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  require_bytes(uint64_t(image.width) * image.height / kJpegPixelsPerByte, data.size());
   allocate_frames(image, 1, false);
   jpeg_start_decompress(c);
   if (c->output_width != image.width || c->output_height != image.height ||

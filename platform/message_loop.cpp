@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/midi_stream.h"
 #include "platform/sent_call.h"
+#include "platform/terminate_signal.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -54,6 +55,19 @@ bool run_posted_messages() {
       dispatch_message(m);
   }
   return true;
+}
+
+// A terminate or interrupt signal noted by the program's handler: the main
+// window's close, marked as coming from a signal; without a main window the
+// loop ends with 0.
+bool run_terminate_signal() {
+  if (!on_ui_thread() || !detail::take_terminate_signal()) return true;
+  if (const Hwnd main = main_window()) {
+    detail::send_to_proc(main, msg::close, kCloseOnSignal, 0);
+    return true;
+  }
+  t_quit_code = 0;
+  return false;
 }
 
 // Step 3.
@@ -112,6 +126,7 @@ bool run_timers() {
 using Step = bool (*)();
 constexpr Step kPassSteps[] = {
     run_sent_calls,            // 1
+    run_terminate_signal,
     run_posted_messages,       // 2
     run_window_system_events,  // 3
     run_paints,                // 4
@@ -120,8 +135,16 @@ constexpr Step kPassSteps[] = {
 };
 
 // The longest the loop sleeps with nothing due: animated cursors step in
-// sixtieths of a second.
-constexpr uint32_t kLongestWaitMs = 16;
+// sixtieths of a second, and headless MIDI streams and a clock that a test
+// moves by hand are looked at as often.
+constexpr uint32_t kShortWaitMs = 16;
+// On a display with no animated cursor in force: a post, a sent call, an
+// event or a timer set from another thread wakes the loop as soon as it comes.
+constexpr uint32_t kLongestWaitMs = 1000;
+
+uint32_t longest_wait() {
+  return is_headless() || detail::cursor_animating() ? kShortWaitMs : kLongestWaitMs;
+}
 
 }  // namespace
 
@@ -142,7 +165,7 @@ int run_message_loop() {
     // Nothing waits in the queue: sleep until the next timer is due or
     // something arrives (a post wakes the window system's wait).
     if (queued_message_count() > 0) continue;
-    uint32_t wait = kLongestWaitMs;
+    uint32_t wait = longest_wait();
     if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
     if (wait == 0) continue;
     // Only the UI thread may wait on the window system's events.
@@ -159,7 +182,7 @@ int run_thread_loop(const std::function<void(const Msg&)>& on_thread_message) {
   t_thread_messages = &on_thread_message;
   while (pump()) {
     if (queued_message_count() > 0) continue;
-    uint32_t wait = kLongestWaitMs;
+    uint32_t wait = is_headless() ? kShortWaitMs : kLongestWaitMs;
     if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
     if (wait > 0) wait_message(wait);
   }

@@ -103,6 +103,7 @@ bool decode(PngSource& src, PngReadGuard& g, DecodedImage& image, std::vector<pn
   const size_t want = image.indexed ? width : size_t(width) * 4;
   if (row_bytes != want) png_error(g.png, "unexpected row layout");
 
+  require_bytes(uint64_t(width) * height / kDeflatePixelsPerByte, src.data.size());
   allocate_frames(image, 1, false);
   auto& pixels = image.frames[0].pixels;
   rows.resize(height);

@@ -68,10 +68,13 @@ DecodedImage read_tga_image(std::span<const uint8_t> data) {
       if (image.palette.empty()) refuse("empty colour map");
     }
   }
-  allocate_frames(image, 1, false);
-
   const uint32_t bytes = (bits + 7u) / 8;
   const size_t count = size_t(width) * height;
+  // A run packet (a head byte and one pixel) gives at most 128 pixels.
+  require_bytes(rle ? (uint64_t(count) + 127) / 128 * (1 + bytes) : uint64_t(count) * bytes,
+                r.left());
+  allocate_frames(image, 1, false);
+
   std::vector<uint8_t> stored;
   if (rle) {
     stored.resize(count * bytes);

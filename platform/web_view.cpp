@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/journal.h"
+#include "platform/log.h"
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/web_view_window.h"
@@ -121,8 +122,15 @@ class RecordingWebView : public detail::WebViewWindow {
 }  // namespace
 
 std::unique_ptr<WebView> create_web_view(Hwnd parent, Rect r, WebView::Events events) {
-  if (detail::window_system().draws_child_windows())
+  if (detail::window_system().draws_child_windows()) {
+    std::string why;
+    if (auto view = detail::create_engine_web_view(parent, r, events, &why)) return view;
+    // Once a process: every later view falls back the same way.
+    static bool said = false;
+    if (!said) log_line("web view: no web engine (%s); pages show as link panels", why.c_str());
+    said = true;
     return create_link_panel(parent, r, std::move(events));
+  }
   auto view = std::make_unique<RecordingWebView>(std::move(events));
   if (!view->Create(parent, r)) return nullptr;
   return view;

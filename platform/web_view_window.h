@@ -42,4 +42,9 @@ class WebViewWindow : public WebView, public WindowProc {
 
 void reset_web_views();  // scripted errors forgotten
 
+// The view over the web engine (web_engine_view.cpp); null with the reason
+// in *why when the frame has no native window or the engine cannot start.
+std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
+                                                std::string* why);
+
 }  // namespace plat::detail

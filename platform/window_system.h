@@ -56,6 +56,11 @@ class WindowSystem {
   // window's picture and take the mouse over their rectangle (the
   // interactive backend); headless they stay records.
   virtual bool draws_child_windows() { return false; }
+  // The X11 display and window of a top-level window, where a web engine's
+  // page window can be made its child; false when there is none.
+  virtual bool native_window(Hwnd, std::string& /*display*/, unsigned long& /*xid*/) {
+    return false;
+  }
   virtual int screen_depth() = 0;
   virtual Size screen_size() = 0;
   virtual Rect work_area() = 0;

@@ -391,7 +391,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // Posts the text (a heap copy the thread frees) to the communication
   // thread, or hides the wait text when `show` is 0; nothing without it.
   void ShowWaitText(const char* text, int show) override;
-  void ShowWaitTextTimed(const char* text, int seconds);
+  void ShowWaitTextTimed(const char* text, int seconds) override;
   // The table window's message box; nothing without a table window.
   int ShowMsgBox(const char* text, const EngineEvent* ok_event,
                  const EngineEvent* cancel_event, int seconds, int style,

@@ -19,6 +19,7 @@
 #include "platform/message_queue.h"
 #include "platform/messages.h"
 #include "platform/screen.h"
+#include "platform/terminate_signal.h"
 #include "platform/timer.h"
 #include "platform/transfer.h"
 #include "platform/window.h"
@@ -93,7 +94,10 @@ intptr_t CGameFrameWnd::WindowProc(uint32_t message, uintptr_t wparam, uintptr_t
       OnTimer(uint32_t(wparam));
       return COrvalisWnd::WindowProc(message, wparam, lparam);
     case msg::close:
-      OnClose();
+      if (wparam == plat::kCloseOnSignal)
+        OnTerminateSignal();
+      else
+        OnClose();
       return 0;
     case kMsgInitDone:
       OnInitDone();
@@ -433,7 +437,7 @@ void CGameFrameWnd::OnPlayerQuitGameOver(const HallUserLeft& record) {
   const std::string name = app_->GetAppBase().GetChairDisplayName(record.chair);
   char text[256];
   std::snprintf(text, sizeof text, "%s已经退出,游戏结束。", name.c_str());
-  app_->ShowWaitText(text, kLeaveTextSeconds);
+  app_->ShowWaitTextTimed(text, kLeaveTextSeconds);
   StopTimer(timer3_);
   if (plat::set_timer(GetSafeHwnd(), kTimerLeaveClose, kLeaveCloseMs)) timer3_ = kTimerLeaveClose;
 }
@@ -487,6 +491,26 @@ void CGameFrameWnd::OnClose() {
     }
   }
   if (LeaveGame() == 0) plat::destroy_window(GetSafeHwnd());
+}
+
+// A terminate signal: nobody is there to answer a box.  Before a game this
+// is the close path's own end; during one the leave request that the close
+// path sends once its box is confirmed goes out now, and the program ends
+// whatever the answer (a refusal only goes to the log).  The settings are
+// saved as the program ends.
+void CGameFrameWnd::OnTerminateSignal() {
+  if (app_ && !left_) {
+    if (CGameChannel* channel = app_->GetGameChannel()) {
+      std::string err;
+      const HallCommandLine& cmd = app_->GetAppBase().GetCommandLine();
+      if (channel->LeaveGame(err, uint32_t(cmd.userId), uint32_t(cmd.chair)) != 0)
+        LogPrintf("leaving on a terminate signal: %s", err.c_str());
+    }
+    left_ = true;
+    app_->SendStatusToHall(int32_t(GetSafeHwnd()));
+    app_->StopCommThread();
+  }
+  plat::destroy_window(GetSafeHwnd());
 }
 
 int CGameFrameWnd::LeaveGame() {

@@ -109,6 +109,8 @@ class CGameFrameWnd : public COrvalisWnd {
   virtual void OnGetMinMaxInfo(MinMaxInfo* info);
   virtual void OnTimer(uint32_t id);
   virtual void OnClose();
+  // The close of a terminate or interrupt signal: leaves without a box.
+  virtual void OnTerminateSignal();
   virtual void OnInitDone();
   virtual void OnNotifyDownloaded(NotifyDownloadContext* context);
   virtual void OnStatusClear(uintptr_t buffer);

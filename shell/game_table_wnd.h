@@ -183,6 +183,9 @@ class CGameTableWnd : public CAppTableWindow {
   virtual void OnPlayerBoardClicked(int32_t user_id, int32_t x, int32_t y);
   // Fades the detail board out and hides it, when it shows this user.
   virtual void StartDelayedEvent(int32_t user_id);
+  // The end of a game: the detail board, which may show a player who has
+  // left, is hidden and shows nobody.
+  void ResetGameInfo();
 
   // ---- slots 37 to 46: window control and the top bar's buttons --------
   virtual void ToggleFitWindow();
@@ -444,9 +447,16 @@ class CGameTableWnd : public CAppTableWindow {
   // none; the game's window, which links the side panels, makes one).
   virtual CTableSplitter* NewSplitterBar() { return nullptr; }
   // One text of a detail board at (x, y) in the canvas's current font.
-  virtual void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text);
+  // Plain text (names and level names are typed by players) unless `markup`.
+  virtual void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
+                             bool markup = false);
   // Hands a web address to the hall, which opens it.
   virtual void OpenThroughHall(const char* address);
+  // A page the player asked for by a window button: a page the setting does
+  // not give (`address` empty) is said as a system line (`missing`); with
+  // the hall it goes to the hall; offline it opens in the side bar's web
+  // panel (or, without one, in the user's browser).
+  void OpenPageForPlayer(const std::string& address, const char* missing, bool through_hall);
   bool SplitterCollapsed() { return splitter && splitter->IsCollapsed(); }
   int32_t SplitterWidth();
   // On a work area at most `limit` pixels wide an expanded splitter

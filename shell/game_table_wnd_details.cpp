@@ -100,8 +100,12 @@ CCanvasObject* CGameTableWnd::DetailBoard(bool match) {
   return board;
 }
 
-void CGameTableWnd::DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text) {
-  board->DrawText(x, y, text);
+void CGameTableWnd::DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
+                                  bool markup) {
+  if (markup)
+    board->DrawText(x, y, text);
+  else
+    board->DrawPlainText(x, y, text);
 }
 
 void CGameTableWnd::DrawCharacterPicture(CCanvasObject* board, int32_t character) {
@@ -202,7 +206,7 @@ void CGameTableWnd::ShowMatchPlayerDetail(const uint8_t* bytes, uint32_t length)
                       {220, "本场", tally}};
   for (const Row& row : rows) {
     DrawBoardLine(board, 155, row.y, row.label);
-    if (row.value) DrawBoardLine(board, 205, row.y, row.value);
+    if (row.value) DrawBoardLine(board, 205, row.y, row.value, row.value == tally);
   }
 }
 
@@ -274,6 +278,16 @@ void CGameTableWnd::StartDelayedEvent(int32_t user_id) {
   CancelActionsOf(detailBoard->GetId());
   const EngineEvent hide{detailBoard->GetId(), ORVALIS_EVENT_HIDE, 0, 0};
   StartAlphaPulse(detailBoard, -kFadeStep, 0.0, 0, &hide);
+}
+
+void CGameTableWnd::ResetGameInfo() {
+  shownUserId = -1;
+  characterId1 = characterId2 = -1;
+  detailBoardHold = 0;
+  if (!detailBoard) return;
+  CancelActionsOf(detailBoard->GetId());
+  detailBoard->Hide();
+  detailBoard->Invalidate();
 }
 
 void CGameTableWnd::OnDetailBoardEvent(const EngineEvent& event) {

@@ -5,6 +5,8 @@
 
 #include "engine/widgets/button_control.h"
 #include "net/game_channel.h"
+#include "panels/system_bar_host.h"
+#include "shell/advert_bar_services.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 
@@ -12,6 +14,8 @@ namespace {
 
 // How long a sign-up or give-up button stays disabled after a press.
 constexpr uint32_t kMatchButtonPauseMs = 5000;
+
+constexpr const char* kNoShopLine = " <z=tv系统通知> <c=255>本房间没有商城页面。\r\n";
 
 }  // namespace
 
@@ -29,8 +33,31 @@ void CGameTableWnd::OpenCharacterShop(int32_t character) {
 
 void CGameTableWnd::OnShopButton() {
   if (!app_) return;
-  const std::string host = app_->GetShopHost();
-  if (!host.empty()) OpenThroughHall(host.c_str());
+  // A room without a shop site said nothing at all before.
+  OpenPageForPlayer(app_->GetShopHost(), kNoShopLine, true);
+}
+
+void CGameTableWnd::OpenPageForPlayer(const std::string& address, const char* missing,
+                                      bool through_hall) {
+  if (!app_) return;
+  if (address.empty()) {
+    app_->ShowSystemText(missing);
+    return;
+  }
+  if (through_hall && !app_->IsOffline()) {
+    OpenThroughHall(address.c_str());
+    return;
+  }
+  // The side bar's web panel takes the page (its host frees the text).
+  const std::string url =
+      address.find("://") == std::string::npos ? "http://" + address + "/" : address;
+  if (subSystem && subSystem->FindObjectByName(kAdvertBarName)) {
+    EngineEvent event{subSystem->GetId(), SYSTEMBAR_EVENT_ADVERT_URL, NewEventText(url.c_str()),
+                      0};
+    subSystem->OnEvent(&event);
+    return;
+  }
+  app_->OpenUrl(url.c_str(), false);
 }
 
 void CGameTableWnd::OpenAwardPage() {

@@ -107,6 +107,8 @@ class CActionList {
   ActionGroup* GetCurrentGroup() const { return current_; }
   uint64_t GetSerial() const { return serial_; }
   uint32_t GetLiveGroupCount() const { return uint32_t(live_groups_.size()); }
+  // No action waits, runs or has a group still to report.
+  bool IsEmpty() const { return head_ == nullptr && live_groups_.empty(); }
 
  private:
   bool IsLive(const ActionGroup* group) const;

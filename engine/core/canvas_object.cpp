@@ -47,12 +47,15 @@ size_t CharBytes(const char* text, size_t i) {
 // format saved and put back around the canvas's.
 class CCanvasObject::RendererScope {
  public:
-  RendererScope(CTextRenderer* renderer, const TextStyle& format) : renderer_(renderer) {
+  RendererScope(CTextRenderer* renderer, const TextStyle& format, bool plain)
+      : renderer_(renderer) {
     renderer_->Lock();
     renderer_->GetMetrics(&saved_);
     renderer_->RecreateFont(&format);
+    renderer_->SetPlainText(plain);
   }
   ~RendererScope() {
+    renderer_->SetPlainText(false);
     renderer_->RecreateFont(&saved_);
     renderer_->Unlock();
   }
@@ -562,7 +565,7 @@ int64_t CCanvasObject::EstimateTextWidth(const char* text) const {
 void CCanvasObject::DrawText(int32_t x, int32_t y, const char* text) {
   if (!text || !renderer_ || !record_) return;
   {
-    RendererScope scope(renderer_, format_);
+    RendererScope scope(renderer_, format_, plain_);
     renderer_->DrawText(record_->pixels, BufferWidth(), BufferHeight(), x, y, text, GetId());
   }
   holder_.MarkChanged();
@@ -577,13 +580,13 @@ void CCanvasObject::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
 
 int32_t CCanvasObject::MeasureTextHeight(const char* text, int32_t width) {
   if (!renderer_) return 0;
-  RendererScope scope(renderer_, format_);
+  RendererScope scope(renderer_, format_, plain_);
   return renderer_->MeasureText(width, text);
 }
 
 bool CCanvasObject::TagAccepted(const char* tag, int32_t length) {
   if (!renderer_) return false;
-  RendererScope scope(renderer_, format_);
+  RendererScope scope(renderer_, format_, plain_);
   return renderer_->ParseTag(tag, length) != 0;
 }
 
@@ -623,7 +626,7 @@ void CCanvasObject::DrawTextWrapped(const char* text, int32_t y) {
       if (h - size < cy - size / 2) return;
       continue;  // the character is measured again on the new line
     }
-    if (text[i] == '<') {
+    if (text[i] == '<' && !plain_) {
       const size_t scan = std::min<size_t>(length - i - 1, 256);
       const char* close = static_cast<const char*>(std::memchr(text + i + 1, '>', scan));
       const size_t body = close ? size_t(close - (text + i + 1)) : scan;
@@ -639,6 +642,43 @@ void CCanvasObject::DrawTextWrapped(const char* text, int32_t y) {
     i += n;
   }
   if (!line.empty()) draw(line);
+}
+
+// ---- plain text ----
+
+// Sets the canvas's plain-text flag for one call.
+class CCanvasObject::PlainScope {
+ public:
+  explicit PlainScope(CCanvasObject* canvas) : canvas_(canvas), was_(canvas->plain_) {
+    canvas_->plain_ = true;
+  }
+  ~PlainScope() { canvas_->plain_ = was_; }
+  PlainScope(const PlainScope&) = delete;
+  PlainScope& operator=(const PlainScope&) = delete;
+
+ private:
+  CCanvasObject* canvas_;
+  bool was_;
+};
+
+void CCanvasObject::DrawPlainText(int32_t x, int32_t y, const char* text) {
+  PlainScope plain(this);
+  DrawText(x, y, text);
+}
+
+void CCanvasObject::DrawPlainTextCentred(int32_t cx, int32_t cy, const char* text) {
+  PlainScope plain(this);
+  DrawTextCentred(cx, cy, text);
+}
+
+void CCanvasObject::DrawPlainTextWrapped(const char* text, int32_t y) {
+  PlainScope plain(this);
+  DrawTextWrapped(text, y);
+}
+
+int32_t CCanvasObject::MeasurePlainTextHeight(const char* text, int32_t width) {
+  PlainScope plain(this);
+  return MeasureTextHeight(text, width);
 }
 
 void CCanvasObject::DrawTextFitted(const char* text, int32_t fixed_size, int32_t margin_x,

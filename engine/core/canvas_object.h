@@ -76,6 +76,13 @@ class CCanvasObject : public CEngineObject {
   // `fixed_size` 0 lets the size follow the box.
   virtual void DrawTextFitted(const char* text, int32_t fixed_size, int32_t margin_x,
                               int32_t margin_y);
+  // The same as the four above, through the text renderer's plain-text path:
+  // tags and line breaks in the text show as written.  For text that other
+  // players or the server typed (names, reasons, chat).
+  void DrawPlainText(int32_t x, int32_t y, const char* text);
+  void DrawPlainTextCentred(int32_t cx, int32_t cy, const char* text);
+  void DrawPlainTextWrapped(const char* text, int32_t y);
+  int32_t MeasurePlainTextHeight(const char* text, int32_t width);
   virtual uint32_t GetTextColour() { return format_.colour; }
   virtual int32_t MeasureTextHeight(const char* text, int32_t width);
   virtual uint32_t GetColourKey() { return holder_.GetTransparentValue(); }
@@ -97,6 +104,7 @@ class CCanvasObject : public CEngineObject {
 
  private:
   class RendererScope;
+  class PlainScope;
 
   int32_t BufferWidth() const { return record_ ? record_->width : 0; }
   int32_t BufferHeight() const { return record_ ? record_->height : 0; }
@@ -114,4 +122,5 @@ class CCanvasObject : public CEngineObject {
   TextStyle format_{};
   CTextRenderer* renderer_ = nullptr;
   uint32_t fill_colour_ = ENGINE_EMPTY_COLOUR;
+  bool plain_ = false;  // the text calls read no tags
 };

@@ -24,7 +24,10 @@ int32_t RoundHalfAway(double v) { return int32_t(v > 0 ? v + 0.5 : v - 0.5); }
 
 RotatedPoint RotatePoint(int32_t px, int32_t py, int32_t cx, int32_t cy, double angle,
                          int direction) {
-  if (angle == 0) return {px, py};
+  // A turn that is not a number turns nothing (its rounding would be
+  // undefined); a huge one is reduced before it can overflow.
+  if (angle == 0 || !std::isfinite(angle)) return {px, py};
+  if (std::fabs(angle) >= 360.0 * 1024 * 1024) angle = std::fmod(angle, 360.0);
   const double r = angle * 3.14159 / 180;
   const double dx = double(px) - cx;
   const double dy = double(cy) - py;  // y upward

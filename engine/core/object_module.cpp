@@ -70,6 +70,10 @@ int CObjectModule::Frame() {
   return 1;
 }
 
+bool CObjectModule::IsResting() {
+  return GetRing().Size() == 0 && actions_.IsEmpty() && dirty_.IsEmpty();
+}
+
 
 int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   auto* event = reinterpret_cast<EngineEvent*>(wparam);
@@ -336,6 +340,21 @@ uint32_t CObjectModule::PostEvent(const EngineEvent* event) {
 
 RECT* CObjectModule::GetViewRect(RECT* out) const {
   if (out) *out = view_rect_;
+  return out;
+}
+
+std::vector<CObjectModule::DrawnObject> CObjectModule::DrawnObjects() {
+  CLockScope lock(draw_lock_);
+  std::vector<DrawnObject> out;
+  out.reserve(draw_list_.size());
+  for (const ObjectRecord* record : draw_list_) {
+    RECT r = GetClippedBounds(record->info);
+    r.left -= view_rect_.left;
+    r.right -= view_rect_.left;
+    r.top -= view_rect_.top;
+    r.bottom -= view_rect_.top;
+    out.push_back({record->object, r});
+  }
   return out;
 }
 

@@ -67,6 +67,7 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int Init() override;
   int Uninit() override;
   int Frame() override;
+  bool IsResting() override;
   uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
   const char* GetName() override { return "ObjectModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
@@ -113,6 +114,13 @@ class CObjectModule : public CEngineModule, public CActionHost {
   void SetMinimisedQuery(bool (*query)()) { minimised_query_ = query; }
 
   uint32_t GetObjectCount() const { return static_cast<uint32_t>(objects_.size()); }
+  // What the next frame draws: each object of the draw list with its bounds
+  // (clipped) in the window's client coordinates, the bottom first.
+  struct DrawnObject {
+    CEngineObject* object = nullptr;
+    RECT bounds{};
+  };
+  std::vector<DrawnObject> DrawnObjects();
   RECT* GetViewRect(RECT* out) const;
   RECT GetClippedBounds(const ObjectInfo& info) const;
   void AddDirtyRect(const RECT& rect);

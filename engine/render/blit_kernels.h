@@ -129,11 +129,16 @@ inline int64_t HalfDiagonal(int64_t w, int64_t h) {
 struct Turn {
   int64_t c, s;
 };
+inline constexpr double kAngleReduced = 360.0 * 1024 * 1024;
 inline Turn TurnOf(double angle, int64_t one) {
   if (angle == 0) return {one, 0};
   if (angle == 90) return {0, one};
   if (angle == 180) return {-one, 0};
   if (angle == 270) return {0, -one};
+  // A huge angle is reduced first: times pi it would overflow to infinity,
+  // whose sine is not a number, and that number's conversion to an integer
+  // is undefined.  (Smaller ones keep the historical, not quite periodic, turn.)
+  if (std::fabs(angle) >= kAngleReduced) angle = std::fmod(angle, 360.0);
   const double rad = angle * 3.14159 / 180;
   const double f = double(one);
   return {int64_t(std::trunc(std::cos(rad) * f)), int64_t(std::trunc(std::sin(rad) * f))};

@@ -185,12 +185,12 @@ void CTextRenderer::Measure(int32_t x, int32_t y, int64_t width, const char* tex
 CTextRenderer::Layout CTextRenderer::RunLayout(const char* text, size_t length) {
   while (position_ < length) {
     const uint8_t c = uint8_t(text[position_]);
-    if (c == '\n') {
+    if (c == '\n' && !plain_) {
       ++position_;
       EndLine();
       continue;
     }
-    if (c == '<') {
+    if (c == '<' && !plain_) {
       // The first '>' with 1 to 255 bytes between.
       const size_t stop = std::min(length, position_ + 2 + kMaxTagBody);
       size_t close = position_ + 1;
@@ -217,7 +217,7 @@ CTextRenderer::Layout CTextRenderer::RunLayout(const char* text, size_t length) 
       continue;  // the same character again, on the next line or in the drawing pass
     }
     pen_x_ += pitch;
-    DrawGlyph(text + position_, bytes);
+    DrawGlyph(plain_ && c < 0x20 ? " " : text + position_, bytes);
     position_ += bytes;
     widest_ = std::max(widest_, pen_x_ + style_.right_margin);
     if (position_ >= length && !drawing_pass_ && !measure_only_) EndLine();

@@ -64,6 +64,13 @@ class CTextRenderer {
   // The bottom of the last line when `text` is laid out in `width`.
   int32_t MeasureText(int32_t width, const char* text);
 
+  // The plain-text path: while set, DrawText and the measures read no tags and
+  // break no lines; every byte below 0x20 shows as a blank.  Texts typed by
+  // other people (names, reasons, chat) are drawn this way, so that nothing in
+  // them can change the colour, size, face or layout around them.
+  void SetPlainText(bool on) { plain_ = on; }
+  bool IsPlainText() const { return plain_; }
+
   // A tag's body (the bytes between '<' and '>'): 1 when taken.
   int ParseTag(const char* body, int32_t length);
   // 1 when the name is known and applied.
@@ -112,6 +119,7 @@ class CTextRenderer {
   TextStyle line_start_style_{};
   bool drawing_pass_ = false;
   bool measure_only_ = false;
+  bool plain_ = false;
   int64_t widest_ = 0;  // right margin included
   int64_t bottom_ = 0;
 

@@ -212,6 +212,9 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void ScrollTo(int32_t position);
   void ScrollToTop();
   void ScrollToEnd();
+  // A one-line view scrolled to `x` starts at the first character at or
+  // after it, so that no character is cut at the left edge.
+  int32_t WholeCharacterScrollX(int32_t x) const;
   void UpdateTextClip();
   RECT GetTextRect();
   // The entry whose name equals the given one, added when missing; a full

@@ -133,7 +133,7 @@ void CRichTextView::MoveCaretRight() {
     // room beyond it.
     const int32_t edge = passed->x + passed->width;
     if (edge + 2 > scroll_x_ + text_width_) {
-      scroll_x_ = edge + 2 - text_width_;
+      scroll_x_ = WholeCharacterScrollX(edge + 2 - text_width_);
       RequestRedraw();
     } else {
       ShowCaretAt(item);

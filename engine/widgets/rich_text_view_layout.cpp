@@ -314,9 +314,17 @@ void CRichTextView::ScrollToTop() {
   RequestRedraw();
 }
 
+int32_t CRichTextView::WholeCharacterScrollX(int32_t x) const {
+  if (!(view_flags_ & RICHVIEW_SINGLE_LINE) || x <= 0) return x;
+  for (const RichItem* item = first_; item; item = item->next)
+    if (item->x >= x) return item->x;
+  return x;
+}
+
 void CRichTextView::ScrollToEnd() {
   if (view_flags_ & RICHVIEW_SINGLE_LINE) {
-    if (content_width_ >= text_width_) scroll_x_ = content_width_ - text_width_;
+    if (content_width_ >= text_width_)
+      scroll_x_ = WholeCharacterScrollX(content_width_ - text_width_);
   } else if (content_height_ >= text_height_) {
     scroll_y_ = MaxScrollY();
   }
@@ -337,7 +345,7 @@ void CRichTextView::AutoScroll() {
   if (!(view_flags_ & RICHVIEW_FOLLOW)) return;
   if (view_flags_ & RICHVIEW_SINGLE_LINE) {
     const int32_t end = caret_item_ ? caret_item_->x + caret_item_->width : content_width_;
-    if (end - scroll_x_ >= text_width_) scroll_x_ = end - text_width_ + 2;
+    if (end - scroll_x_ >= text_width_) scroll_x_ = WholeCharacterScrollX(end - text_width_ + 2);
     return;
   }
   if (!caret_item_) {

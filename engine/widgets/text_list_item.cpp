@@ -4,8 +4,9 @@
 
 void CTextListItem::DrawRowCaption(int32_t weight) {
   canvas_->SetFont(font_size_, weight, "宋体");
-  canvas_->DrawTextCentred(canvas_->GetPixelWidth() / 2, canvas_->GetPixelHeight() / 2,
-                           caption_.c_str());
+  // Captions include players' names and typed values: plain text.
+  canvas_->DrawPlainTextCentred(canvas_->GetPixelWidth() / 2, canvas_->GetPixelHeight() / 2,
+                                caption_.c_str());
 }
 
 void CTextListItem::DrawState(int32_t state) {

@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -85,6 +87,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       MemoryWindow& m = memory_[s.hwnd];
       m.state = s;
       ResizeSurface(m);
+      PushWake();  // the UI thread mirrors it at its next pass
       return;
     }
     SdlWindow w;
@@ -111,6 +114,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       std::lock_guard<std::mutex> lock(memory_mutex_);
       if (auto m = memory_.find(hwnd); m != memory_.end()) {
         m->second.destroyed = true;
+        PushWake();
         return;
       }
     }
@@ -129,6 +133,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         m->second.state = s;
         m->second.changed = true;
         ResizeSurface(m->second);
+        PushWake();
         return;
       }
     }
@@ -190,6 +195,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       std::lock_guard<std::mutex> lock(memory_mutex_);
       if (auto m = memory_.find(hwnd); m != memory_.end()) {
         PresentToMemory(m->second, region, frame);
+        PushWake();
         return;
       }
     }
@@ -332,6 +338,18 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
   bool draws_child_windows() override { return true; }
+
+  bool native_window(Hwnd hwnd, std::string& display, unsigned long& xid) override {
+    SDL_Window* window = WindowOf(hwnd);
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    xid = static_cast<unsigned long>(info.info.x11.window);
+    const char* name = std::getenv("DISPLAY");
+    display = name ? name : "";
+    return true;
+  }
 
   SDL_Window* WindowOf(Hwnd hwnd) const {
     auto it = windows_.find(hwnd);
@@ -654,6 +672,8 @@ std::unique_ptr<detail::WindowSystem> make_window_system() {
   // Windows reach the screen through their own surfaces (shared memory on
   // X11): a texture framebuffer would load a GL stack for nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Terminate and interrupt signals are the platform's own (terminate_signal.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log_line("the display cannot be opened: %s", SDL_GetError());

@@ -316,7 +316,6 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual int32_t SelectOwnPlayOfTypes(uint32_t type_mask, int32_t raise);
   // The chair's played cards off the table (-1: every chair's).
   virtual void ClearTableCards(int32_t chair);
-  virtual void SearchHint() {}
   virtual void UpdateThrowButton();
   virtual void ShowPassHint() {}
   // The weakest play of the mask's types in the hand that beats `reference`

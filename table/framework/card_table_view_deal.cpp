@@ -4,12 +4,12 @@
 // clock, the sort-button bar, the remaining-card figures, the match standings
 // and the game and match information panels.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/format_text.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
@@ -18,6 +18,7 @@
 #include "shell/replay_wnd.h"
 #include "shell/advert_bar_services.h"
 #include "shell/card_game_app.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_records.h"
 #include "shell/tiny_global.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -61,16 +62,6 @@ void ShowAndRedraw(CEngineObject* object, bool show) {
   object->Invalidate();
 }
 
-std::string Printf(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
-
 }  // namespace
 
 // ---- the deal --------------------------------------------------------------------------------
@@ -85,13 +76,13 @@ void CCardTableView::ShowRoundHeader() {
   if (!app->IsReplayMode()) {
     const int32_t round = app->GetMatchRound();
     if (!app->IsMatchMode() || round < 1) {
-      ShowLine(Printf(kTableDealLine, int(kHeaderColour), int(app->GetTableNo()), deal));
+      ShowLine(FormatText(kTableDealLine, int(kHeaderColour), int(app->GetTableNo()), deal));
       if (app->IsSilverRoom())
-        ShowLine(Printf(kSilverLine, deal, state ? int(state->GetBaseSilver()) : 0));
+        ShowLine(FormatText(kSilverLine, deal, state ? int(state->GetBaseSilver()) : 0));
       else
-        ShowLine(Printf(kScoreLine, deal, state ? int(state->GetBaseScore()) : 0));
+        ShowLine(FormatText(kScoreLine, deal, state ? int(state->GetBaseScore()) : 0));
     } else {
-      ShowLine(Printf(kRoundLine, 255, NumberToChineseWords(round).c_str()));
+      ShowLine(FormatText(kRoundLine, 255, NumberToChineseWords(round).c_str()));
     }
   }
   ResetDeal();
@@ -180,6 +171,7 @@ void CCardTableView::ShowStartButtonAgain() {
 void CCardTableView::ClearTableAfterGame() {
   if (GameRunning()) return;
   CCardGameApp* app = GetGameApp();
+  if (CGameTableWnd* wnd = GetAppInfoObject()) wnd->ResetGameInfo();
   if (CTinyGlobal* state = GetAppGameData()) state->ResetTableRecord();
   ResetTable();
   if (!app) return;
@@ -385,7 +377,7 @@ void CCardTableView::ShowGameInfo() {
   const ImageFrameRecord base = LoadResource("str_基础分", 0);
   canvas->DrawImage(&base, 10, 10, -1, -1, 0.0, 1.0);
   InfoDigits->DrawText(canvas, 80, 10,
-                       Printf("%d分", state ? int(state->GetBaseScore()) : 0).c_str(),
+                       FormatText("%d分", state ? int(state->GetBaseScore()) : 0).c_str(),
                        GLYPH_ANCHOR_LEFT);
   const ImageFrameRecord turn = LoadResource("str_翻牌", 0);
   canvas->DrawImage(&turn, 10, 40, -1, -1, 0.0, 1.0);
@@ -407,13 +399,13 @@ void CCardTableView::ShowMatchInfo() {
   if (knockout) {
     canvas->SetFont(20, 400, kPanelFace);
     canvas->DrawTextCentred(canvas->GetPixelWidth() / 2, 25,
-                            Printf("本轮第%d局", state ? int(state->GetGameNumber()) : 0).c_str());
+                            FormatText("本轮第%d局", state ? int(state->GetGameNumber()) : 0).c_str());
     y = 40;
   }
   canvas->SetFont(12, 400, kPanelFace);
-  canvas->DrawText(20, y, Printf("基础分  : %d分", state ? int(state->GetBaseScore()) : 0).c_str());
-  canvas->DrawText(20, y + 20, Printf("赛制    : %s", system.c_str()).c_str());
-  canvas->DrawText(20, y + 40, Printf("赛制说明: <color=%d>%s", int(kMatchNoteColour),
+  canvas->DrawText(20, y, FormatText("基础分  : %d分", state ? int(state->GetBaseScore()) : 0).c_str());
+  canvas->DrawText(20, y + 20, FormatText("赛制    : %s", system.c_str()).c_str());
+  canvas->DrawText(20, y + 40, FormatText("赛制说明: <color=%d>%s", int(kMatchNoteColour),
                                       app->GetMatchText2().c_str())
                                    .c_str());
   PlaceInfoPanel(0);

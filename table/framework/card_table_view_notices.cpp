@@ -23,6 +23,7 @@
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
 #include "table/framework/player_board.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -53,11 +54,10 @@ int32_t Word(const uint8_t* body, uint32_t index) {
   return value;
 }
 
+// A line of names: each passes the markup escaper.
 std::string Format(const char* pattern, uint32_t colour, const std::string& a,
                    const std::string& b = {}, const std::string& c = {}) {
-  char line[512];
-  std::snprintf(line, sizeof line, pattern, int(colour), a.c_str(), b.c_str(), c.c_str());
-  return line;
+  return MarkupLine(pattern, int(colour), a, b, c);
 }
 
 // A card list from the server: a count of at most 64 whose codes came whole,
@@ -129,7 +129,9 @@ void CCardTableView::OnPlayerBack(int32_t chair) {
   Clock->Invalidate();
   CTinyGlobal* state = GetAppGameData();
   if (Clock->IsVisible() && state && state->GetActingChair() == chair)
-    if (const int32_t* entry = GetChairEntry(chair)) Clock->SetValue(entry[0]);
+    // A negative word: the chair has had no turn in this game.
+    if (const int32_t* entry = GetChairEntry(chair); entry && entry[0] >= 0)
+      Clock->SetValue(entry[0]);
 }
 
 void CCardTableView::OnUserStateChanged(uintptr_t p1) {
@@ -158,8 +160,8 @@ void CCardTableView::OnLookOnPermission(const uint8_t* body, uint32_t length) {
   const int32_t chair = Word(body, 3);
   const uint32_t looker = uint32_t(Word(body, 4));
   const bool allowed = Word(body, 5) == 1;
-  ShowLine(Format(kLookOnLine, kLookOnColour, app->GetUserName(answerer),
-                  allowed ? "允许" : "禁止", app->GetUserName(looker)));
+  ShowLine(MarkupLine(kLookOnLine, int(kLookOnColour), app->GetUserName(answerer),
+                      KeepMarkup{allowed ? "允许" : "禁止"}, app->GetUserName(looker)));
   // A refusal to this very looker turns the watched cards face down again.
   if (allowed || !IsLooker() || chair != OwnChair() || looker != app->GetUserId() ||
       !IsLookOnCardsShown())

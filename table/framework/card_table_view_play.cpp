@@ -21,6 +21,7 @@
 #include "table/framework/card_table_view.h"
 #include "table/framework/play_search.h"
 #include "table/framework/player_board.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -273,10 +274,9 @@ void CCardTableView::OnAskCardViewButton() {
   // The button takes the shown event back after the wait and is enabled.
   const EngineEvent back{AskCardViewButton->GetId(), ORVALIS_EVENT_PANEL_SHOWN, 0, 0};
   StartDelay(kAskCardViewBackMs, &back);
-  char line[256];
-  std::snprintf(line, sizeof line, kAskCardViewLine, int(kAskCardViewColour),
-                app->GetChairDisplayName(OwnChair()).c_str());
-  app->ShowSystemText(line);
+  app->ShowSystemText(
+      MarkupLine(kAskCardViewLine, int(kAskCardViewColour), app->GetChairDisplayName(OwnChair()))
+          .c_str());
 }
 
 void CCardTableView::AnswerLookOnRequest(int32_t looker, int32_t allow) {

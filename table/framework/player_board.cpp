@@ -226,9 +226,9 @@ void CPlayerBoard::DrawNamePlate() {
   plate_->SetFont(kNameSize, 400, kFace);
   name_x_ = kNameX;
   if (!app->IsMatchMode()) {
-    plate_->DrawText(name_x_, (plate_height - kNameSize) / 2, shown);
+    plate_->DrawPlainText(name_x_, (plate_height - kNameSize) / 2, shown);
   } else {
-    plate_->DrawText(name_x_, 4, shown);
+    plate_->DrawPlainText(name_x_, 4, shown);
     const ImageFrameRecord back = LoadTablePicture(this, kBoardMatchScorePicture, turn_mark_);
     const int32_t top = plate_height / 2 + 1;
     int32_t centre_x = name_x_ + (plate_->GetPixelWidth() - name_x_) / 2;

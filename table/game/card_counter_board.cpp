@@ -336,7 +336,7 @@ void CCardCounterBoard::DrawPlayerRows(int32_t chair) {
   const std::string name = app ? app->GetChairUserName(chair) : std::string();
   panel->SetFont(12, 400, "宋体");
   panel->SetTextColour(kWhite, 1.0);
-  panel->DrawTextCentred(panel->GetPixelWidth() / 2, 10, name.c_str());
+  panel->DrawPlainTextCentred(panel->GetPixelWidth() / 2, 10, name.c_str());
   for (int32_t j = 0; j < kCounterRowCards; ++j) {
     const int32_t code = rows_[seat][j];
     if (code == -1) break;

@@ -52,7 +52,7 @@ class BoardChatSink : public ChatLayoutSink {
  public:
   explicit BoardChatSink(CGamePlayerBoard* board) : board_(board) {}
   void DrawCharacter(std::string_view character, int32_t x, int32_t y) override {
-    board_->chatText->DrawText(x, y, std::string(character).c_str());
+    board_->chatText->DrawPlainText(x, y, std::string(character).c_str());
   }
   bool PlaceFace(const std::string& picture, int32_t& x, int32_t& y) override {
     return board_->PlaceChatFace(picture, x, y);
@@ -328,7 +328,7 @@ void CGamePlayerBoard::DrawNamePlate() {
     name_x_ = w / 2 + 56;
     char nickname[sizeof user->nickname + 1] = {};
     std::memcpy(nickname, user->nickname, sizeof user->nickname);
-    plate_->DrawTextCentred(w / 2, h / 2, nickname);
+    plate_->DrawPlainTextCentred(w / 2, h / 2, nickname);
   }
   plate_->Invalidate();
 }
@@ -641,7 +641,7 @@ void CGamePlayerBoard::ShowPlayerChat(const char* text) {
   if (HasEmoticonCode(text))
     LayoutChatText(text);
   else
-    chatText->DrawText(20, position_ == 3 ? 25 : 0, text);
+    chatText->DrawPlainText(20, position_ == 3 ? 25 : 0, text);  // typed by a player
   chatText->Invalidate();
   PlaceChatBubble();
   chatBubble->Show();

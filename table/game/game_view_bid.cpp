@@ -12,6 +12,7 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/seat_geometry.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -71,15 +72,14 @@ void CGameView::WriteBidLine(int32_t chair, int32_t pass, int32_t score) {
   CGameApp* app = GetApp();
   if (!app) return;
   const std::string name = app->GetChairUserName(chair);
-  char line[160];
+  std::string line;
   if (pass) {
-    std::snprintf(line, sizeof line, " <z=tv系统通知><c=255> %s<>不叫\r\n", name.c_str());
+    line = MarkupLine(" <z=tv系统通知><c=255> %s<>不叫\r\n", name);
   } else {
-    std::snprintf(line, sizeof line, " <z=tv系统通知><c=255> %s<>叫了<c=255> %d分<>\r\n",
-                  name.c_str(), score);
+    line = MarkupLine(" <z=tv系统通知><c=255> %s<>叫了<c=255> %d分<>\r\n", name, int(score));
     if (CGameTableState* state = TableState()) state->SetBidScore(score);
   }
-  app->ShowSystemText(line);
+  app->ShowSystemText(line.c_str());
 }
 
 void CGameView::OnBidNotice(const uint8_t* body, uint32_t length) {
@@ -117,10 +117,9 @@ void CGameView::OnBidFinished(const uint8_t* body, uint32_t length) {
   ShowBidWord(last, last_pass, last_score, 0);
   PlaySound("Snd_Start", 1, nullptr);
   if (app) {
-    char line[160];
-    std::snprintf(line, sizeof line, " <z=tv系统通知> 本局地主：<c=255>%s %d分<>\r\n",
-                  app->GetChairUserName(winner).c_str(), winning_score);
-    app->ShowSystemText(line);
+    app->ShowSystemText(MarkupLine(" <z=tv系统通知> 本局地主：<c=255>%s %d分<>\r\n",
+                                   app->GetChairUserName(winner), int(winning_score))
+                            .c_str());
   }
   CGameTableState* state = TableState();
   if (state) SetTurn(state->GetActingChair(), state->GetTurnSeconds());

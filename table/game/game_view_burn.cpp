@@ -8,6 +8,7 @@
 #include "net/net_log.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -71,15 +72,12 @@ void CGameView::OnBurn(const uint8_t* body, uint32_t length) {
     if (CGameApp* app = GetApp()) {
       const std::string burner = app->GetChairDisplayName(n.chair);
       const std::string burned = app->GetChairDisplayName(stake);
-      char line[320];
-      if (n.lifted != 0) {
-        std::snprintf(line, sizeof line, "【解烧】<c=%d>%s<c=0>解烧!\r\n", int(kNameColour),
-                      burned.c_str());
-        app->ShowSystemText(line);
-      }
-      std::snprintf(line, sizeof line, "【烧牌】<c=%d>%s<c=0>烧<c=%d>%s<c=0>的牌!\r\n",
-                    int(kNameColour), burner.c_str(), int(kNameColour), burned.c_str());
-      app->ShowSystemText(line);
+      if (n.lifted != 0)
+        app->ShowSystemText(
+            MarkupLine("【解烧】<c=%d>%s<c=0>解烧!\r\n", int(kNameColour), burned).c_str());
+      app->ShowSystemText(MarkupLine("【烧牌】<c=%d>%s<c=0>烧<c=%d>%s<c=0>的牌!\r\n",
+                                     int(kNameColour), burner, int(kNameColour), burned)
+                              .c_str());
     }
     BurnChair = n.chair;
     state->SetPhaseFlags(kPhaseAfterBurn);

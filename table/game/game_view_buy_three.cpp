@@ -11,6 +11,7 @@
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -43,19 +44,17 @@ void CGameView::ShowBuyThreeLine(const BuyThreeDeal& deal) {
   const std::string buyer = app->GetChairUserName(deal.buyer);
   const std::string seller = app->GetChairUserName(deal.seller);
   const std::string bought = FormatCardsText(&deal.boughtCard, 1);
-  char line[512];
+  std::string line;
   if (deal.asked != 0) {
-    std::snprintf(line, sizeof line, "【买三】<c=%d>%s<c=0>向<c=%d>%s<c=0>要<c=255>%s!\r\n",
-                  int(kNameColour), buyer.c_str(), int(kNameColour), seller.c_str(),
-                  bought.c_str());
+    line = MarkupLine("【买三】<c=%d>%s<c=0>向<c=%d>%s<c=0>要<c=255>%s!\r\n", int(kNameColour),
+                      buyer, int(kNameColour), seller, KeepMarkup{bought});
   } else {
     const std::string given = FormatCardsText(&deal.givenCard, 1);
-    std::snprintf(line, sizeof line,
-                  "【买三】<c=%d>%s<c=0>用<c=255>%s<c=0>向<c=%d>%s<c=0>买<c=255>%s!\r\n",
-                  int(kNameColour), buyer.c_str(), given.c_str(), int(kNameColour),
-                  seller.c_str(), bought.c_str());
+    line = MarkupLine("【买三】<c=%d>%s<c=0>用<c=255>%s<c=0>向<c=%d>%s<c=0>买<c=255>%s!\r\n",
+                      int(kNameColour), buyer, KeepMarkup{given}, int(kNameColour), seller,
+                      KeepMarkup{bought});
   }
-  app->ShowSystemText(line);
+  app->ShowSystemText(line.c_str());
 }
 
 namespace {

@@ -49,6 +49,10 @@ void CGameView::OnClockTimeout() {
     OvertimeTicks = 0;
     Clock->AddValue(-1);
     const int32_t left = Clock->GetValue();
+    // The acting chair's entry keeps what is left, which a player coming
+    // back is shown (the seconds given at the turn's start would be stale).
+    if (state)
+      if (int32_t* entry = GetChairEntry(state->GetActingChair())) entry[0] = left;
     if (left >= 0 && left <= kVoiceFrom && (phases & kVoicePhases)) {
       char voice[16];
       std::snprintf(voice, sizeof voice, "sound_%d", left);

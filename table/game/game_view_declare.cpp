@@ -14,6 +14,7 @@
 #include "net/net_log.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -188,10 +189,8 @@ CGamePlayerBoard* CGameView::GameBoardOfChair(int32_t chair) {
 void CGameView::ShowChairLine(const char* format, int32_t chair) {
   CGameApp* app = GetApp();
   if (!app) return;
-  char line[256];
-  std::snprintf(line, sizeof line, format, int(kNameColour),
-                app->GetChairDisplayName(chair).c_str());
-  app->ShowSystemText(line);
+  app->ShowSystemText(
+      MarkupLine(format, int(kNameColour), app->GetChairDisplayName(chair)).c_str());
 }
 
 void CGameView::OpenPlay(int32_t leader, int32_t seconds) {
@@ -201,10 +200,9 @@ void CGameView::OpenPlay(int32_t leader, int32_t seconds) {
   if (seconds < 0) seconds = state->GetTurnSeconds();
   state->SetActingChair(leader);
   SetTurn(leader, seconds);
-  char line[256];
-  std::snprintf(line, sizeof line, "【上班】玩家<c=%d>%s<c=0>出牌!\r\n", int(kNameColour),
-                app->GetChairUserName(leader).c_str());
-  app->ShowSystemText(line);
+  app->ShowSystemText(MarkupLine("【上班】玩家<c=%d>%s<c=0>出牌!\r\n", int(kNameColour),
+                                 app->GetChairUserName(leader))
+                          .c_str());
   PlayOpened = 1;
   PlayOpened2 = 1;
   RefreshAllChairs();

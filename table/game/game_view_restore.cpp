@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/widgets/number_control.h"
-#include "net/markup_escape.h"
 #include "net/net_log.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -57,7 +56,8 @@ void CGameView::RestoreTableDisplay() {
   for (int32_t seat = 0; seat < kChairs; ++seat)
     if (CGamePlayerBoard* board = GameBoardAtSeat(seat)) board->HideCharacter();
   if (!looker) {
-    SendGameMessage(kMessagePresent, 0, nullptr, 0);
+    // After a lost connection the channel is dead: nothing is sent on it.
+    if (!app->IsDisconnected()) SendGameMessage(kMessagePresent, 0, nullptr, 0);
     if (IsChair(own)) state.exitRequestsSent = record.chairs[own].privateValue;
   }
 
@@ -125,7 +125,7 @@ void CGameView::RestoreTableDisplay() {
     }
     if (record.state.finished[chair] != 0 && place >= 1 && place <= 6) {
       board->ShowFinishBadge(place, 0);
-      app->ShowSystemText(FinishLine(EscapeMarkup(app->GetChairUserName(chair)), place).c_str());
+      app->ShowSystemText(FinishLine(app->GetChairUserName(chair), place).c_str());
     }
   }
 
@@ -199,7 +199,11 @@ void CGameView::RestorePhase() {
         if (state.GetBurnChoice(c) != 0 && c == own && !looker) ShowBurnButtons(1);
     } else {
       turn(state.GetTurnSeconds());
-      if (state.GetLeadingChair() == own && my_turn) MustLead = 1;
+      // The record names the game's leader, not who must lead now: with a
+      // play on the table the own chair answers it, and 让 is not offered.
+      const int32_t* area = GetGameStateArea();
+      const bool free = area && area[0] == -1;
+      MustLead = state.GetLeadingChair() == own && my_turn && free ? 1 : 0;
       UpdateTurnPrompt();
       ShowSortButtons(1);
     }

@@ -15,6 +15,7 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/result_board.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -127,10 +128,9 @@ void CGameView::OnStandoff() {
   const int32_t chair = record.StandoffChair();
   if (chair >= 0 && chair < kOverChairs) {
     HideBoardEffects();
-    char line[160];
-    std::snprintf(line, sizeof line, " <z=tv系统通知><c=%d> %s<>不叫\r\n", kOwnGainColour,
-                  app->GetChairUserName(chair).c_str());
-    app->ShowSystemText(line);
+    app->ShowSystemText(MarkupLine(" <z=tv系统通知><c=%d> %s<>不叫\r\n", int(kOwnGainColour),
+                                   app->GetChairUserName(chair))
+                            .c_str());
     ShowBidWord(chair, 1, 0, 0);
   }
   app->ShowSystemText(" <z=tv系统通知> 连续3次无人叫分，可以退出游戏，或点击开始继续游戏！\r\n");
@@ -177,7 +177,10 @@ void CGameView::BuildResultBoard() {
 
   CButtonControl* ok = NewResultButton(board, kResultOkPicture, board->GetX(), board->GetTop() + 287);
   // An onlooker's board has the button, but the view does not keep it.
-  if (!IsLooker()) ResultObjects[kResultOk] = ok;
+  if (!IsLooker())
+    ResultObjects[kResultOk] = ok;
+  else
+    LookerOkButton = ok;
   ResultCloseButton =
       NewResultButton(board, kResultClosePicture, board->GetLeft() + 474, board->GetTop() + 20);
 
@@ -213,7 +216,7 @@ void CGameView::ShowResultBoard() {
     board->SetFont(kResultNameFont, 400, "宋体");
     board->SetTextColour(row.own ? kResultOwnColour : kResultOtherColour, 1.0);
     const POINT name_at = ResultNamePoint(silver, row);
-    board->DrawText(name_at.x, name_at.y, app->GetChairUserName(row.chair).c_str());
+    board->DrawPlainText(name_at.x, name_at.y, app->GetChairUserName(row.chair).c_str());
     if (silver) {
       const int32_t y = ResultValueY(row);
       board->DrawText(kResultSilverX, y, ResultValueText(record.SilverChange(row.chair)).c_str());
@@ -244,6 +247,8 @@ void CGameView::ShowResultBoard() {
   Redraw(badge, badge_shown);
   if (record.NoButtons()) {
     Redraw(ok, false);
+    // An onlooker's OK too: such results leave nothing to confirm.
+    Redraw(LookerOkButton, false);
     Redraw(ResultCloseButton, false);
   }
 

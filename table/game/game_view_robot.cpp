@@ -2,10 +2,10 @@
 // countdown that closes a client nobody plays, the keep-alive while the
 // table waits, robot mode with its automatic top-up of silver from the safe
 // box, and the result board's three-tick counter.
-#include <cstdio>
 #include <string>
 
 #include "engine/core/engine_log.h"
+#include "engine/core/format_text.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "net/markup_escape.h"
@@ -30,15 +30,6 @@ constexpr int32_t kThreeTicks = 3;
 // The prompt point of the own board where the countdown first shows.
 constexpr int32_t kCountdownPointKind = 6;
 constexpr int32_t kOthersAllReady = 5;
-
-std::string Printf(const char* format, int32_t number, const char* text = nullptr) {
-  char line[512];
-  if (text)
-    std::snprintf(line, sizeof line, format, number, text);
-  else
-    std::snprintf(line, sizeof line, format, number);
-  return line;
-}
 
 // The safe-box requests through the application's channel, the two robot
 // reports through its requester, the pauses through the platform clock.
@@ -94,7 +85,7 @@ void CGameView::OnGameStarted(int32_t chair) {
     }
   } else {
     const std::string name = EscapeMarkup(app->GetChairDisplayName(chair));
-    app->ShowSystemText(Printf(kStartedLine, kGreyColour, name.c_str()).c_str());
+    app->ShowSystemText(FormatText(kStartedLine, kGreyColour, name.c_str()).c_str());
   }
   if (auto* board = dynamic_cast<CGamePlayerBoard*>(BoardOfChair(chair))) {
     board->ShowReady();
@@ -139,7 +130,7 @@ void CGameView::ShowStartCountdown() {
   if (!StartButton || !StartButton->IsVisible() || CountdownSeconds <= 0) return;
   const EngineEvent expired{GetId(), kGameEventCountdownExpired, 0, 0};
   CountdownExpiryAction = StartWaitFrames(uint32_t(CountdownSeconds) * 1000, &expired);
-  app->ShowSystemText(Printf(kCountdownLine, CountdownSeconds).c_str());
+  app->ShowSystemText(FormatText(kCountdownLine, CountdownSeconds).c_str());
   CountdownRemaining = CountdownSeconds;
   const EngineEvent tick{GetId(), kGameEventCountdownTick, 0, 0};
   CountdownTickAction = StartEventAction(kCountdownTickMs, 0, &tick);

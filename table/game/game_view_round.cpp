@@ -3,13 +3,14 @@
 // up, the first phase after dealing, the played cards laid out with their
 // sounds and lines, the finish places, and the next turn.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/format_text.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/number_control.h"
 #include "net/markup_escape.h"
 #include "rules/card_codes.h"
 #include "shell/advert_bar_services.h"
@@ -45,16 +46,6 @@ constexpr uint32_t kMarkGiveUp = 0x40000000;
 
 bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 }  // namespace
 
 // ---- helpers ---------------------------------------------------------------------------------
@@ -79,6 +70,8 @@ void CGameView::ShowRoundHeader() {
   PlayOpened = 0;
   PlayOpened2 = 0;
   OwnDeclared = 0;
+  // The last game's tribute notice is not this game's.
+  std::fill(std::begin(TributeRecord), std::end(TributeRecord), 0);
   for (int32_t chair = 0; chair < kChairs; ++chair) {
     if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->HideCharacter();
   }
@@ -88,7 +81,7 @@ void CGameView::ShowRoundHeader() {
   if (redeal == kRedealNoBid) {
     HideBoardEffects();
     if (IsChair(named)) {
-      app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>不叫\r\n",
+      app->ShowSystemText(FormatText(" <z=tv系统通知><c=255> %s<>不叫\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
       ShowBidWord(named, 1, 0, 0);
@@ -97,16 +90,16 @@ void CGameView::ShowRoundHeader() {
   } else if (redeal == kRedealRevolutions) {
     HideBoardEffects();
     if (IsChair(named))
-      app->ShowSystemText(Format(" <z=tv系统通知><c=255> %s<>革命！\r\n",
+      app->ShowSystemText(FormatText(" <z=tv系统通知><c=255> %s<>革命！\r\n",
                                  EscapeMarkup(app->GetChairUserName(named)).c_str())
                               .c_str());
     app->ShowSystemText(" <z=tv系统通知> 本轮革命人数超过两人，重新发牌！\r\n");
   } else if (app->IsSilverRoom()) {
-    app->ShowSystemText(Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n",
+    app->ShowSystemText(FormatText("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n",
                                state.GetGameNumber(), state.GetBaseSilver())
                             .c_str());
   } else {
-    app->ShowSystemText(Format("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n",
+    app->ShowSystemText(FormatText("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n",
                                state.GetGameNumber(), state.GetBaseScore())
                             .c_str());
   }
@@ -159,7 +152,12 @@ void CGameView::ResetDeal() {
   ResetChairEntries();
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;
-  if (CGameApp* app = GetApp()) app->GetGameTableState().lookAtCards = 0;
+  CGameApp* app = GetApp();
+  // The clock starts at the deal's end, before any turn is handed on in some
+  // phases: it starts from this game's turn time, not what the last game
+  // left on it.
+  if (Clock && app) Clock->SetValue(app->GetGameTableState().GetTurnSeconds());
+  if (app) app->GetGameTableState().lookAtCards = 0;
   LookAtCardsFlag = 0;
 
   BurnChair = -1;
@@ -179,6 +177,8 @@ void CGameView::ResetChairEntries() {
   for (TableChairEntry& entry : record.chairs) {
     entry.cardCount = 0;
     entry.bombs = 0;
+    // No chair has a turn yet: the last game's seconds are not its.
+    entry.turnSeconds = -1;
   }
   record.state.lastPlayChair = -1;
   record.state.mainRank = 1;
@@ -267,14 +267,21 @@ void CGameView::BeginPlay() {
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
       StartWaitFrames(kBuyThreeDelayMs, &ask);
     }
-  } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute)) {
-    SetTurn(acting, state.GetTurnSeconds());
-    ShowPrompt(1, WaitTributePrompt, 0);
-    if (!looker && acting == own) {
-      ShowBidButtons(0);
-      SendTribute(kTributeByPlace);
+  } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute) &&
+             (state.GetPhaseFlags() & kPhaseTribute)) {
+    // The phase is the table state's now, not the start block's: the server
+    // may have taken the tribute (and more) while the cards were dealt.  A
+    // payment already shown hands the turn on by itself.
+    if (!TributeSeen()) {
+      SetTurn(acting, state.GetTurnSeconds());
+      ShowPrompt(1, WaitTributePrompt, 0);
+      if (!looker && acting == own) {
+        ShowBidButtons(0);
+        SendTribute(kTributeByPlace);
+      }
     }
-  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay))) {
+  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay |
+                                        kPhaseTribute | kPhaseReturnTribute))) {
     // The server answers quickly for robots and for a chair it plays for:
     // a question already over, or already answered, is not asked again.
     SetTurn(own, kDeclareSeconds);
@@ -364,7 +371,7 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
   // 2. A play on the burner's play answers the burn.
   if (BurnChair != -1 && BurnChair != chair && record.state.lastPlayChair == BurnChair &&
       play.NextChair() != -1 && IsChair(BurnChair) && FinishRank[BurnChair] == 0) {
-    app->ShowSystemText(Format("【解烧】<c=%d>%s<c=0>解烧\r\n", kNameColour,
+    app->ShowSystemText(FormatText("【解烧】<c=%d>%s<c=0>解烧\r\n", kNameColour,
                                EscapeMarkup(app->GetChairUserName(BurnChair)).c_str())
                             .c_str());
     BurnChair = -1;
@@ -478,7 +485,7 @@ void CGameView::ShowOpenPoint(int32_t chair) {
   if (!app || !IsChair(chair)) return;
   if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->ShowKaiMark(1);
   PlaySound("开点", 1, nullptr);
-  app->ShowSystemText(Format("【开点】玩家<c=%d>%s<c=0>开点!\r\n", kNameColour,
+  app->ShowSystemText(FormatText("【开点】玩家<c=%d>%s<c=0>开点!\r\n", kNameColour,
                              EscapeMarkup(app->GetChairUserName(chair)).c_str())
                           .c_str());
   OpenPoint[chair] = 1;
@@ -506,7 +513,7 @@ void CGameView::OnPassNotice(const PassNotice& pass) {
   }
   if (record.state.lastPlayChair == -1 && pass.NextOpensPoint()) ShowOpenPoint(pass.NextChair());
   if (pass.LiftsBurn()) {
-    app->ShowSystemText(Format("【解烧】<c=%d>%s<c=0>解烧!\r\n", kNameColour,
+    app->ShowSystemText(FormatText("【解烧】<c=%d>%s<c=0>解烧!\r\n", kNameColour,
                                EscapeMarkup(app->GetChairUserName(pass.Chair())).c_str())
                             .c_str());
     BurnChair = -1;

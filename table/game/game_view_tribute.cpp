@@ -14,6 +14,7 @@
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
+#include "net/markup_escape.h"
 
 namespace {
 
@@ -175,11 +176,12 @@ void ShowPaymentLine(CGameView& view, const char* label, int32_t giver, int32_t 
                      const int32_t* cards, int32_t n) {
   CGameApp* app = view.GetApp();
   if (!app) return;
-  char line[512];
-  std::snprintf(line, sizeof line, "%s<c=%d>%s<c=0>进给<c=%d>%s<c=0>:<c=255>%s\r\n", label,
-                int(kNameColour), app->GetChairUserName(giver).c_str(), int(kNameColour),
-                app->GetChairUserName(receiver).c_str(), view.FormatCardsText(cards, n).c_str());
-  app->ShowSystemText(line);
+  app->ShowSystemText(MarkupLine("%s<c=%d>%s<c=0>进给<c=%d>%s<c=0>:<c=255>%s\r\n",
+                                 KeepMarkup{label}, int(kNameColour),
+                                 app->GetChairUserName(giver), int(kNameColour),
+                                 app->GetChairUserName(receiver),
+                                 KeepMarkup{view.FormatCardsText(cards, n)})
+                          .c_str());
 }
 
 }  // namespace
@@ -315,13 +317,12 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
   if (n.chair == OwnChair()) ShowReturnTributeBoard(0, -1, -1);
   if (count > 0) {
     if (CGameApp* app = GetApp()) {
-      char line[512];
-      std::snprintf(line, sizeof line,
-                    "【还贡】<c=%d>%s<c=0>还给<c=%d>%s<c=0>%s:<c=255>%s\r\n", int(kNameColour),
-                    app->GetChairUserName(n.chair).c_str(), int(kNameColour),
-                    app->GetChairUserName(n.receiver).c_str(), ReturnKindName(n.kind),
-                    FormatCardsText(n.cards, count).c_str());
-      app->ShowSystemText(line);
+      app->ShowSystemText(MarkupLine("【还贡】<c=%d>%s<c=0>还给<c=%d>%s<c=0>%s:<c=255>%s\r\n",
+                                     int(kNameColour), app->GetChairUserName(n.chair),
+                                     int(kNameColour), app->GetChairUserName(n.receiver),
+                                     KeepMarkup{ReturnKindName(n.kind)},
+                                     KeepMarkup{FormatCardsText(n.cards, count)})
+                              .c_str());
     }
   }
   int32_t receivers[kReturnCards];

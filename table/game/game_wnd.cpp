@@ -103,6 +103,12 @@ void CGameWnd::ToggleFitWindow() {
   }
 }
 
+void CGameWnd::OnHelpButton() {
+  if (!game_) return;
+  OpenPageForPlayer(game_->GetMatchPageUrl(), " <z=tv系统通知> <c=255>本房间没有帮助页面。\r\n",
+                    false);
+}
+
 // ---- the player detail board -----------------------------------------------------
 
 namespace {

@@ -37,6 +37,9 @@ class CGameWnd : public CGameTableWnd {
   // that cannot be made is stored as none, and every use checks.
   void CreateChildren() override;
   void ToggleFitWindow() override;
+  // "btnHelp2": the match help page (the program ini's match page address),
+  // or a system line when the setting gives none.
+  void OnHelpButton() override;
   // The detail board of any user at the table, whatever the room: its
   // top-left corner at the point, kept inside the view, fading in at depth
   // 70000.  An unknown user hides it.

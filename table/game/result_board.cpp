@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/markup_escape.h"
+
 GameOverRecord::GameOverRecord(const uint8_t* bytes, size_t length) {
   if (!bytes) return;
   std::memcpy(words_.data(), bytes, std::min(length, sizeof words_));
@@ -27,28 +29,17 @@ const char* FinishPlaceName(int32_t place) {
 }
 
 std::string FinishLine(std::string_view name, int32_t place) {
-  std::string line = "【走科】玩家<c=" + std::to_string(kNameColour) + ">";
-  line.append(name);
-  line += "<c=0>走";
-  line += FinishPlaceName(place);
-  line += "!\r\n";
-  return line;
+  return MarkupLine("【走科】玩家<c=%d>%s<c=0>走%s!\r\n", int(kNameColour), name,
+                    KeepMarkup{FinishPlaceName(place)});
 }
 
 std::string GainLine(int32_t colour, std::string_view name, int32_t gain, std::string_view unit) {
-  const std::string tag = "<c=" + std::to_string(colour) + ">";
-  std::string line = " " + tag + "[";
-  line.append(name);
-  line += "]";
-  // Bytes of the local code page: a Chinese character counts two.
-  if (name.size() < size_t(kGainNameColumn)) line.append(kGainNameColumn - name.size(), ' ');
-  line += tag;
-  if (gain >= 0) line += "+";
-  line += std::to_string(gain);
-  line += " ";
-  line.append(unit);
-  line += "\r\n";
-  return line;
+  // The column is counted in the bytes of the name as it shows (a Chinese
+  // character counts two), not in those of its escaped form.
+  const std::string pad(name.size() < size_t(kGainNameColumn) ? kGainNameColumn - name.size() : 0,
+                        ' ');
+  return MarkupLine(" <c=%d>[%s]%s<c=%d>%s%d %s\r\n", int(colour), name, KeepMarkup{pad},
+                    int(colour), gain >= 0 ? "+" : "", int(gain), KeepMarkup{unit});
 }
 
 std::array<ResultRow, kOverChairs> ResultRows(int32_t own_chair) {

@@ -67,10 +67,11 @@ inline constexpr int32_t kOtherGainColour = 2302755;
 // A name padded to this many bytes before the gain.
 inline constexpr int32_t kGainNameColumn = 19;
 
-// "【走科】玩家<c=16711680>name<c=0>走place!\r\n".
+// "【走科】玩家<c=16711680>name<c=0>走place!\r\n"; the name is escaped here.
 std::string FinishLine(std::string_view name, int32_t place);
 // " <c=colour>[name]", spaces up to the column (by bytes), then
-// "<c=colour>+gain unit\r\n" ("+0" for nothing, "-5" for a loss).
+// "<c=colour>+gain unit\r\n" ("+0" for nothing, "-5" for a loss); the name
+// is escaped here.
 std::string GainLine(int32_t colour, std::string_view name, int32_t gain, std::string_view unit);
 
 // ---- the result board ------------------------------------------------------------------------

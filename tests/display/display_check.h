@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/init.h"
+#include "platform/manual_clock.h"
 #include "platform/window.h"
 #include "tests/display/x_screen.h"
 #include "tests/support/headless_platform.h"
@@ -27,7 +28,7 @@ Rgb HeadlessScreenRgb(plat::Hwnd w);
 // The X server draws a window's picture in its own time: pumps and reads
 // the top-left width x height pixels until they equal `expected` or
 // `timeout_ms` have passed, and answers the last reading.
-Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 5000);
+Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 20000);
 
 // The number of pixels that differ; when some do, both pictures are
 // written as render-failures/<name>_{shown,expected}.png (always, with
@@ -60,9 +61,12 @@ Rgb DrawHeadless() {
 
 // The same scene drawn through the interactive backend on the X server:
 // what the server shows once it equals `expected` or the wait ends.  Empty,
-// with a failure, when there is no display.
+// with a failure, when there is no display.  The scene runs on a manual
+// clock at the headless start, so its animations, carets and countdowns
+// stand where the headless ones did however long the X server takes.
 template <class Scene>
 Rgb ShowOnXServer(int width, int height, const Rgb& expected) {
+  plat::ManualClock clock(HeadlessOptions{}.start_tick, HeadlessOptions{}.date);
   TestFolders folders;
   KeepDisplayLibrariesLoaded();
   plat::InitOptions options;

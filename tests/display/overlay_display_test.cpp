@@ -4,8 +4,6 @@
 // xdotool posts the caller's event and the box fades out.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,10 +68,13 @@ bool Inked(const test::Rgb& rgb, int left, int top, int right, int bottom) {
   return false;
 }
 
+// Engine time moves 5 ms a pass (the manual clock); between passes the X
+// server gets real time to deliver the click.  The bound only ends a failing
+// run: 1500 passes (7.5 s) stay inside the box's 9 s countdown.
 template <typename Done>
-bool PumpUntil(Done done) {
-  for (int t = 0; t < 10000; t += 5) {
-    plat::pump();
+bool PumpUntil(test::WidgetEngine& engine, Done done) {
+  for (int pass = 0; pass < 1500; ++pass) {
+    engine.Tick();
     if (done()) return true;
     SleepMs(5);
   }
@@ -89,6 +90,9 @@ TEST(OverlayDisplay, MessageBoxShowsInRealFontsAndAnswersAClickOnOk) {
   EXPECT_TRUE(Inked(expected, kW / 2 - 90, kH / 2 - 40, kW / 2 + 90, kH / 2 - 10));
   EXPECT_FALSE(Near(At(expected, kW / 2, 10), 0x008000));
 
+  // The engine's time on the X server is the headless one: the box has faded
+  // in and its countdown stands at the same second however slow the machine.
+  plat::ManualClock clock(test::HeadlessOptions{}.start_tick, test::HeadlessOptions{}.date);
   test::TestFolders folders;
   test::KeepDisplayLibrariesLoaded();
   plat::InitOptions options;
@@ -111,10 +115,11 @@ TEST(OverlayDisplay, MessageBoxShowsInRealFontsAndAnswersAClickOnOk) {
                               std::to_string(kRowY), "click", "1"},
                              30);
     EXPECT_EQ(click.stop(20000), 0);
-    ASSERT_TRUE(PumpUntil([&] { return scene.owner->Count(kOk) > 0; }));
+    ASSERT_TRUE(PumpUntil(scene.engine, [&] { return scene.owner->Count(kOk) > 0; }));
     EXPECT_EQ(scene.owner->Count(kCancel), 0u);
     // The box fades out and the engine lets it go.
-    ASSERT_TRUE(PumpUntil([&] { return scene.engine.objects()->FindById(id) == nullptr; }));
+    ASSERT_TRUE(PumpUntil(scene.engine,
+                          [&] { return scene.engine.objects()->FindById(id) == nullptr; }));
     EXPECT_EQ(scene.owner->Count(kOk), 1u);
   }
   plat::shutdown();

@@ -5,8 +5,12 @@
 // signal and follows its hall when the hall dies.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,11 +20,27 @@
 #include "tests/e2e_display/table_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_writer.h"
+#include "tests/tools/game_server/server_client.h"
+#include "tools/game_server/request_handler.h"
 
 namespace {
 
-// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt).
-constexpr int kW = 1280, kH = 1024;
+// The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt):
+// TAVREL_E2E_SCREEN ("1920x1080"), 1280 x 1024 when unset.  The client's
+// window fills it; with TAVREL_E2E_RESTORE set it is restored first (a
+// double click on the top bar).
+struct ScreenSize {
+  int w = 1280, h = 1024;
+  ScreenSize() {
+    if (const char* s = std::getenv("TAVREL_E2E_SCREEN")) std::sscanf(s, "%dx%d", &w, &h);
+  }
+};
+const ScreenSize kScreen;
+const int kW = kScreen.w, kH = kScreen.h;
+bool Restored() { return std::getenv("TAVREL_E2E_RESTORE") != nullptr; }
+std::string SizeName() {
+  return std::to_string(kW) + "x" + std::to_string(kH) + (Restored() ? "_restored" : "");
+}
 // The client looks for its hall once a second.
 constexpr int kHallCheckMs = 1000;
 
@@ -43,9 +63,10 @@ std::string KeepScreenshot(const std::string& name, const test::Screen& screen) 
              : "";
 }
 
-void Click(int x, int y) {
-  test::ChildProcess xdotool(
-      {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, 10);
+void Click(int x, int y, int times = 1) {
+  test::ChildProcess xdotool({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+                              "click", "--repeat", std::to_string(times), "--delay", "80", "1"},
+                             10);
   xdotool.stop(5000);
 }
 
@@ -84,6 +105,19 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
                   << KeepScreenshot("local_game_no_start.png", screen);
     return;
   }
+  if (Restored()) {
+    // The top bar's double click restores the window (1050 x 600 at the
+    // remembered place, its side bar folded); the start button is found
+    // again.
+    Click(300, 10, 2);
+    start.reset();
+    for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+      screen = ReadScreen();
+      start = find_start();
+    }
+    ASSERT_TRUE(start) << "no start button once restored: "
+                       << KeepScreenshot("local_game_restored_no_start.png", screen);
+  }
   Click(start->cx(), start->cy());
   int64_t clicked = test::NowMs();
 
@@ -94,7 +128,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     // The felt covers most of the table; the own hand is many cards' faces
     // (a card shows its index, about 150 pixels of ink); two plays lie on
     // the table.
-    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 3000 &&
+    return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 2000 &&
            reading.hand_backs == 0 && reading.played_cards >= 2;
   };
   for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
@@ -106,7 +140,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
       clicked = test::NowMs();
     }
   }
-  const std::string kept = KeepScreenshot("local_game_table.png", screen);
+  const std::string kept = KeepScreenshot("local_game_table_" + SizeName() + ".png", screen);
   EXPECT_TRUE(shown()) << reading.Describe() << "; the screen: " << kept;
   EXPECT_NE(kept, "");
 }
@@ -141,6 +175,40 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
     EXPECT_EQ(line.find("refused"), std::string::npos) << line;
 }
 
+// During a game: a terminate signal opens no box (nobody would answer it);
+// the client sends its leave request, saves its settings and ends with 0
+// within two seconds.  Runs on whichever backend the environment gives:
+// ctest runs it on Xvfb and again without a display (headless).
+TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds) {
+  test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0", 30000), "");
+  // The game runs: its cards are dealt and the first plays are made.
+  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", 30000), "");
+  ASSERT_NE(game.ServerLine(" plays", 30000), "");
+
+  const int64_t sent = test::NowMs();
+  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+  const std::string exit = game.HallLine("client exit ", 5000);
+  const int64_t took = test::NowMs() - sent;
+  EXPECT_EQ(exit, "client exit 0");
+  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal";
+  // The leave went out and the connection closed; no box waited for an answer.
+  EXPECT_NE(game.ServerLine("connection 1 closed"), "");
+
+  // The settings file, written as the program ends, is whole.
+  const std::string program = TAVREL_CLIENT_PROGRAM;
+  const std::string ini = program.substr(0, program.rfind('/') + 1) + "vrsk.ini";
+  std::ifstream in(ini);
+  ASSERT_TRUE(in.good()) << ini;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[GAMESET]"), std::string::npos) << text;
+  for (const char* key : {"SoundEffect=", "Music=", "RejectKanPaiAsk=", "RejectPassSound=",
+                          "LikeReMaind=", "UnLikeTip=", "ShowRestCard="})
+    EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
+}
+
 // The hall dies: the client sees its window gone at a hall check and ends.
 TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
@@ -159,6 +227,83 @@ TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   ASSERT_TRUE(code.has_value()) << "the client still runs " << took << " ms after its hall died";
   EXPECT_EQ(*code, 0);
   EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs);
+}
+
+// Another chair's chat line: the server relays it and the client's chat box,
+// right of the table, shows it.  The screen is read until it stands still
+// before the line and until it changed after it.
+TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  const test::SkinColours skin;
+  ASSERT_FALSE(skin.start_buttons.empty());
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", 30000), "");
+
+  // The table drawn: its start button found; then a screen that stands still.
+  test::Screen screen;
+  std::optional<test::Box> start;
+  for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+    screen = ReadScreen();
+    for (const test::SkinFrame& frame : skin.start_buttons)
+      if (!start) start = test::FindFrame(screen, frame);
+  }
+  ASSERT_TRUE(start) << "no start button; the screen: "
+                     << KeepScreenshot("chat_no_start.png", screen);
+  test::Screen before = ReadScreen();
+  for (const int64_t end = test::NowMs() + 10000; test::NowMs() < end;) {
+    const test::Screen again = ReadScreen();
+    if (again.rgb == before.rgb) break;
+    before = again;
+  }
+
+  test::ServerClient other;
+  ASSERT_TRUE(other.Connect(uint16_t(game.port())));
+  ASSERT_TRUE(other.Request(game_server::kRequestVersion, {}));
+  const auto entered = other.Request(game_server::kRequestEnter,
+                                     test::ServerClient::EnterRecord(10004, 1001, 1, 3, false));
+  ASSERT_TRUE(entered && entered->code == game_server::kEnterBeforeGame);
+  game_server::Bytes chat(128, 0);
+  const int32_t prefix[] = {10004, 1001, 1, 3};
+  for (size_t i = 0; i < 4; ++i) game_server::SetBodyWord(chat, i, prefix[i]);
+  const std::string line = "Hello from chair four, good luck everyone";
+  std::copy(line.begin(), line.end(), chat.begin() + 48);
+  ASSERT_TRUE(other.Send(game_server::kRequestChat, chat));
+
+  // Changed pixels right of the table (the side bar's chat box): a line of
+  // text is some hundreds of them.
+  const int sideFrom = start->cx() + 400;
+  int changed = 0;
+  for (const int64_t end = test::NowMs() + 10000; changed < 200 && test::NowMs() < end;) {
+    screen = ReadScreen();
+    changed = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = std::min(sideFrom, kW); x < kW; ++x)
+        changed += screen.at(x, y) != before.at(x, y);
+  }
+  EXPECT_GE(changed, 200) << "the chat box did not change; the screen: "
+                          << KeepScreenshot("chat_line.png", screen);
+  EXPECT_NE(game.ServerLine("connection 2: enter request"), "");
+  for (const std::string& l : game.server_lines())
+    EXPECT_EQ(l.find("refused"), std::string::npos) << l;
+}
+
+// The server drops the players' connections mid-game: the client says so,
+// ends and starts itself again; the stand-in keeps its session for it, and
+// the new client comes back into the running game.
+TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3", "--robot-delay", "150", "--deal-pause", "500",
+                                 "--auto-play", "0", "--auto-start", "--drop-after", "6"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210200", 30000), "");
+  ASSERT_NE(game.ServerLine("connection 1 dropped", 60000), "");
+  // The client's box about the lost connection counts down, then it ends.
+  EXPECT_NE(game.HallLine("client relaunched", 60000), "");
+  EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", 30000), "")
+      << "the client did not come back into the running game";
 }
 
 }  // namespace

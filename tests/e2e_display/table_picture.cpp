@@ -230,10 +230,13 @@ TableReading ReadTable(const Screen& screen, const SkinColours& skin) {
                 std::min(standing[2].left, standing[3].left), bottom.top};
   const int area = r.table.width() * r.table.height();
   r.felt_share = area > 0 ? double(Count(screen, r.table, skin.felt)) / area : 0;
-  // The own hand stands on the bottom plate; the cards played lie above it.
-  const Box hand{r.table.left, bottom.top - 130, r.table.right, bottom.top};
   // The other hands lie along their plates.
   constexpr int kHandDepth = 60;
+  // The own hand stands on the bottom plate, clear of the side hands (which
+  // reach this low in a low window); the cards played lie above it.
+  constexpr int kSideHandDepth = 100;
+  const Box hand{r.table.left + kSideHandDepth, bottom.top - 130, r.table.right - kSideHandDepth,
+                 bottom.top};
   const Box played{r.table.left + kHandDepth, r.table.top + kHandDepth,
                    r.table.right - kHandDepth, hand.top};
   r.hand_faces = Count(screen, hand, skin.face_only);

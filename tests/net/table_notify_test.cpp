@@ -127,7 +127,7 @@ std::vector<Case> Cases() {
       {"the own leave with flag 0 empties the seat silently", 211010,
        Body(36).w(0, kOwnId).w(4, 3).w(28, 17).b, {"wnd OnUserLeave user 287454020"}},
       {"the watched player leaves", 211010, Body(36).w(0, 103).w(4, 3).w(28, 17).b,
-       {"app ShowMsgBox2 Carl 已经离开，旁观结束。|10|48|wzf抱歉", "wnd OnUserLeave user 103"},
+       {"app ShowMsgBox2 Carl 已经离开，旁观结束。|10|112|wzf抱歉", "wnd OnUserLeave user 103"},
        [](FakeGameApp& a) {
          a.looker = true;
          a.Seat(3, 103, "Carl");
@@ -155,17 +155,17 @@ std::vector<Case> Cases() {
       {"random table", 211028, seat_entry,
        {"app RebuildSeatsByUserId 208", "wnd OnRandomTable"}},
       {"silver too low", 211110, Body(4).w(0, kAlice).b,
-       {"app ShowMsgBox2 Alice的银子不够了，这一桌游戏结束。|5|1|-"}},
+       {"app ShowMsgBox2 Alice的银子不够了，这一桌游戏结束。|5|65|-"}},
       {"silver too low of an unknown user", 211110, Body(4).w(0, 999).b, {}},
       {"silver too low without a main window", 211110, Body(4).w(0, kAlice).b, {},
        [](FakeGameApp& a) { a.has_main_window = false; }},
       {"player not seated", 211120, "", {"app ShowMsgBox2 有玩家未入座，游戏结束。|5|1|-"}},
       {"score too low", 211130, Body(4).w(0, kBob).b,
-       {"app ShowMsgBox2 Bob的积分不够了，这一桌游戏结束。|5|1|-"}},
+       {"app ShowMsgBox2 Bob的积分不够了，这一桌游戏结束。|5|65|-"}},
       {"score over limit", 211132, Body(4).w(0, kAlice).b,
-       {"app ShowMsgBox2 Alice的积分超出限制，这一桌游戏结束。|5|1|-"}},
+       {"app ShowMsgBox2 Alice的积分超出限制，这一桌游戏结束。|5|65|-"}},
       {"user bout limit", 211134, Body(16).w(0, kAlice).w(12, 12).b,
-       {"app ShowMsgBox2 Alice的总局数超出限制(12局)，这一桌游戏结束。|30|1|-"}},
+       {"app ShowMsgBox2 Alice的总局数超出限制(12局)，这一桌游戏结束。|30|65|-"}},
       {"table bout limit", 211136, Body(12).w(8, 9).b,
        {"app ShowMsgBox2 这一桌的局数超出限制(9局)，游戏结束。|30|1|-"}},
       {"open hours", 211137, Body(92).w(8, 2).w(28, 830).w(32, 1900).w(60, 1130).w(64, 2330).b,
@@ -431,10 +431,24 @@ TEST_F(TableNotify, MissingViewHostAndWindowAreSkipped) {
   EXPECT_EQ(Run(211400, Text(32, "n").b), (Lines{"app SetMatchNotice n", "host 80000060 \"n\" 1"}));
 }
 
+// A name written as markup, in every id of this handler that names a user:
+// chat lines get it escaped; boxes get it as it is, with the plain-text style.
 TEST_F(TableNotify, NamesInMarkupShowLiterally) {
   app.Seat(0, kAlice, "<c=255>#r\n\x81");
   EXPECT_EQ(Run(201200, Body(20).w(0, kAlice).w(16, kBob).b),
             Lines{"app ShowSystemText  #<c=255#>##r 呼叫 <c=32768>Bob[B2]\n"});
+  EXPECT_EQ(Run(201213, Body(24).w(0, kAlice).w(16, kBob).w(20, 1).b),
+            Lines{"app ShowSystemText  <c=2906200>#<c=255#>##r 答应Bob的退出请求 \r\n"});
+  app.Seat(0, kAlice, "<size=40>大");
+  const char* const box = "app ShowMsgBox2 <size=40>大";
+  EXPECT_EQ(Run(211110, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的银子不够了，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211130, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的积分不够了，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211132, Body(4).w(0, kAlice).b),
+            Lines{std::string(box) + "的积分超出限制，这一桌游戏结束。|5|65|-"});
+  EXPECT_EQ(Run(211134, Body(16).w(0, kAlice).w(12, 3).b),
+            Lines{std::string(box) + "的总局数超出限制(3局)，这一桌游戏结束。|30|65|-"});
 }
 
 TEST_F(TableNotify, LastMessageWords) {

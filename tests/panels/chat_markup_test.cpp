@@ -89,6 +89,8 @@ const std::vector<ChatCase>& Cases() {
       {"c= saturates", "<c=99999999999>x", 0, "x:7fffffff:0:12"},
       {"a long face is cut on a character boundary", "<face=一二三四五六七八九十一二三四五六>x", 0,
        "x:111111:0:12:一二三四五六七八九十一二三四五"},
+      {"a colour code in a bold line grows nothing", "<e=b>a#rb#gc", 0,
+       "a:111111:80:13|b:ff:80:13|c:ff00:80:13"},
   };
   return cases;
 }

@@ -22,6 +22,7 @@
 #include "panels/skin_scroll_bar.h"
 #include "panels/user_list_text.h"
 #include "platform/clipboard.h"
+#include "platform/glyph_source.h"
 #include "shell/game_table_wnd.h"
 #include "shell/platform_helpers.h"
 #include "tests/net/game_server_peer.h"
@@ -299,6 +300,29 @@ TEST_F(UserListTest, APlayerShowsHisPictureAnOnlookerTheLookOnMarkAndTheOwnRowIs
   EXPECT_EQ(block->GetRowCanvas()->GetTextFormat(&style)->weight, 700);
   block->DrawRow(1);
   EXPECT_EQ(block->GetRowCanvas()->GetTextFormat(&style)->weight, 400);
+}
+
+// A name, level name or second name typed as markup shows as typed: its row
+// is the row of a name of the same characters without tags, pixel for pixel
+// (every glyph of the test font is the same box), with no colour, size or
+// face taken from it.
+TEST_F(UserListTest, NamesThatLookLikeTagsAreDrawnAsTyped) {
+  plat::use_box_glyphs_for_test();
+  auto row_of = [this](const char* name, const char* level) {
+    ThreePlayers();
+    UserRecord* u = Seat(1, 1002, name);
+    std::memset(u->levelName, 0, sizeof u->levelName);
+    std::memcpy(u->levelName, level, std::strlen(level));
+    CUserListBlock* block = MakeBar()->GetBlock();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kRow; ++y)
+      for (int x = 0; x < int(block->GetCanvas()->GetPixelWidth()); ++x)
+        pixels.push_back(RowPixel(block, 1, x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> hostile = row_of("<c=255>大<size=40>", "<c=255>#r");
+  const std::vector<uint32_t> plain = row_of("[c=255]大[size=40]", "[c=255]#r");
+  EXPECT_TRUE(hostile == plain) << "the rows differ";
 }
 
 TEST_F(UserListTest, CellsShowTheirKindsWithinTheRecordsFields) {

@@ -3,6 +3,7 @@
 // the serviced waits of the UI thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,23 +98,30 @@ TEST(CanvasTest, DialogUnitsFollowTheFontsAverageWidthAndHeight) {
   EXPECT_EQ(plat::points_to_px(9), 12);
 }
 
-// A window system that counts the servicing between slices.
+// A window system that counts the servicing between slices and, at the
+// count `then_at`, runs `then` (the test ends a wait from there).
 class CountingSystem : public plat::detail::WindowSystem {
  public:
-  explicit CountingSystem(std::shared_ptr<int> count) : count_(std::move(count)) {}
+  explicit CountingSystem(std::shared_ptr<int> count, int then_at = 0,
+                          std::function<void()> then = {})
+      : count_(std::move(count)), then_at_(then_at), then_(std::move(then)) {}
   void created(const plat::detail::WindowState&) override {}
   void destroyed(plat::Hwnd) override {}
   void changed(const plat::detail::WindowState&) override {}
   void present(plat::Hwnd, const std::vector<plat::Rect>&, const plat::PixelView&) override {}
   std::optional<plat::WindowPicture> capture(plat::Hwnd) override { return std::nullopt; }
   void poll_events() override {}
-  void service_wait() override { ++*count_; }
+  void service_wait() override {
+    if (++*count_ == then_at_ && then_) then_();
+  }
   int screen_depth() override { return 32; }
   plat::Size screen_size() override { return {640, 480}; }
   plat::Rect work_area() override { return {0, 0, 640, 480}; }
 
  private:
   std::shared_ptr<int> count_;
+  int then_at_;
+  std::function<void()> then_;
 };
 
 struct Recorder : plat::WindowProc {
@@ -126,26 +134,26 @@ struct Recorder : plat::WindowProc {
 
 TEST(ServicedWaitTest, UiThreadWaitsServiceTheWindowSystemAndRunNoMessage) {
   test::HeadlessPlatform platform;
+  // The wait is ended by the third servicing, so it returns only if the UI
+  // thread's wait is cut into slices with the window system serviced
+  // between them, however slowly the machine runs; no message runs meanwhile.
+  plat::Event event(plat::Reset::manual, false);
   auto count = std::make_shared<int>(0);
-  plat::detail::install_window_system(std::make_unique<CountingSystem>(count));
+  plat::detail::install_window_system(
+      std::make_unique<CountingSystem>(count, 3, [&event] { event.set(); }));
   Recorder recorder;
   plat::WindowParams p;
   p.kind = plat::WindowKind::message_only;
   const plat::Hwnd w = plat::create_window(plat::WindowClass{"r"}, p, &recorder);
   ASSERT_TRUE(plat::post_message(w, 0x8123, 0, 0));
 
-  plat::Event never(plat::Reset::manual, false);
-  EXPECT_FALSE(never.wait_for(100));
-  // Slices of at most 16 ms: a 100 ms wait services the window system (a
-  // loaded machine may oversleep a slice past the whole wait, so one is all
-  // a test can count on).
-  EXPECT_GE(*count, 1);
+  EXPECT_TRUE(event.wait_for(60000));
+  EXPECT_EQ(*count, 3);
   EXPECT_EQ(recorder.posted, 0);
 
   // A set event ends the wait at once.
-  never.set();
   const int before = *count;
-  EXPECT_TRUE(never.wait_for(1000));
+  EXPECT_TRUE(event.wait_for(1000));
   EXPECT_EQ(*count, before);
 
   plat::pump();

@@ -349,6 +349,28 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   Bytes zero_wbmp = {0, 0, 0, 5};
   Bytes long_pcx_lines = test::write_pcx(test::indexed_picture(4, 4, 16), 4);
   long_pcx_lines[66] = long_pcx_lines[67] = 0xFF;  // 65535 bytes a plane line
+  // Small files whose headers declare far more pixels than their bytes can
+  // hold: refused from the header, before the picture is allocated.
+  auto declare = [](Bytes bytes, size_t at, uint16_t width, size_t at_height, uint16_t height,
+                    bool big_endian = false) {
+    auto put = [&](size_t i, uint16_t v) {
+      bytes[i] = uint8_t(big_endian ? v >> 8 : v);
+      bytes[i + 1] = uint8_t(big_endian ? v : v >> 8);
+    };
+    put(at, width);
+    put(at_height, height);
+    return bytes;
+  };
+  const Picture tiny = test::colour_picture(2, 2, false);
+  Bytes tall_tga = declare(test::write_tga(tiny, {.bits = 24}), 12, 1280, 14, 50176);
+  Bytes tall_rle_tga = declare(test::write_tga(tiny, {.bits = 24, .rle = true}), 12, 4096, 14, 4096);
+  Bytes tall_bmp = declare(test::write_bmp(tiny, {.bits = 24}), 18, 4096, 22, 4096);
+  Bytes big_jpeg = test::write_jpeg(tiny);
+  for (size_t i = 2; i + 9 < big_jpeg.size(); ++i)
+    if (big_jpeg[i] == 0xFF && big_jpeg[i + 1] == 0xC0) {  // the frame header: height, width
+      big_jpeg = declare(big_jpeg, i + 7, 8000, i + 5, 8000, true);
+      break;
+    }
   struct Case {
     const char* name;
     Bytes bytes;
@@ -359,8 +381,12 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
       {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
       {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},
       {"pcx lines longer than its data could fill", long_pcx_lines, ImageFormat::pcx, "truncated"},
-      {"mng", png_bomb, ImageFormat::mng, "unsupported"},
-      {"wmf", png_bomb, ImageFormat::wmf, "unsupported"},
+      {"png read as mng", png_bomb, ImageFormat::mng, "not an MNG"},
+      {"png read as wmf", png_bomb, ImageFormat::wmf, "not a metafile"},
+      {"tga of 1280 x 50176 in a few bytes", tall_tga, ImageFormat::tga, "need at least"},
+      {"run-length tga of 4096 x 4096 in a few bytes", tall_rle_tga, ImageFormat::tga, "need at least"},
+      {"bmp of 4096 x 4096 in a few bytes", tall_bmp, ImageFormat::bmp, "need at least"},
+      {"jpeg of 8000 x 8000 in a few bytes", big_jpeg, ImageFormat::jpg, "need at least"},
       {"png read as gif", png_bomb, ImageFormat::gif, "not a GIF"},
       {"empty png", {}, ImageFormat::png, "not a PNG"},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/manual_clock.h"
 #include "platform/event.h"
 #include "platform/message_loop.h"
 #include "platform/thread.h"
@@ -162,50 +163,73 @@ TEST_F(MidiStreamTest, StopAndResetHandBuffersBackAtOnce) {
   EXPECT_FALSE(stream->queue(&b.header));
 }
 
-// On the real clock with the scheduler thread (no headless platform).  The
-// order and the thread are checked on every run; the timing may be stretched
-// by a loaded machine, so a late run is tried again before it fails.
-TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
-  std::string lateness;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    plat::RecordingMidiSink sink;
-    Callbacks calls;
-    auto stream = plat::MidiStream::open(sink, calls.fn());
-    ASSERT_TRUE(stream);
-    stream->set_time_division(500);  // a millisecond a tick
-    Buffer a({{0, 0x3C90}, {40, 0x3C80 | plat::kMidiEventCallback}});
-    Buffer b({{40, 0x3E90}});
-    stream->queue(&a.header);
-    stream->queue(&b.header);
-    const uint32_t start = plat::Clock::tick_ms();
-    stream->restart();
-    ASSERT_TRUE(calls.done.wait_for(2000));
-    ASSERT_TRUE(calls.done.wait_for(2000));
-    const std::vector<Entry> heard = sink.entries();
-    ASSERT_EQ(heard.size(), 3u);
-    stream->close();
+// A sink the scheduler thread plays into: each message with the tick it
+// was played at, and an event the test waits on.
+class WaitableSink final : public plat::MidiSink {
+ public:
+  void short_message(uint32_t msg) override {
     {
-      std::lock_guard<std::mutex> lock(calls.mutex);
-      ASSERT_EQ(calls.seen.size(), 5u);
-      EXPECT_EQ(calls.seen.front().first, plat::kMidiOpen);
-      EXPECT_EQ(calls.seen[1].first, plat::kMidiPosition);
-      EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &a.header));
-      EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
-      for (plat::ThreadId id : calls.threads) {
-        EXPECT_EQ(id, calls.threads.front());
-        EXPECT_NE(id, plat::current_thread_id());
-      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      heard_.push_back({plat::Clock::tick_ms(), msg});
     }
-    const uint32_t expected[] = {0, 40, 80};
-    lateness.clear();
-    for (size_t i = 0; i < 3; ++i) {
-      const uint32_t at = heard[i].tick - start;
-      EXPECT_GE(at, expected[i]) << i;  // never early, however loaded
-      if (at > expected[i] + 30) lateness += " event " + std::to_string(i) + " at " + std::to_string(at);
-    }
-    if (lateness.empty()) return;
+    more_.set();
   }
-  ADD_FAILURE() << "late in every run:" << lateness;
+  void reset() override {}
+  // Waits (real time, bounded) until `count` messages were played.
+  bool wait_for_count(size_t count) {
+    while (heard().size() < count)
+      if (!more_.wait_for(30000)) return false;
+    return true;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> heard() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<uint32_t, uint32_t>> heard_;
+  plat::Event more_{plat::Reset::automatic, false};
+};
+
+// The real scheduler thread (no headless platform) on a manual clock: the
+// thread reads the clock the test moves, so what it plays and when is
+// exact however busy the machine is; only the thread's own waits are real.
+TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
+  plat::ManualClock clock(5000);
+  WaitableSink sink;
+  Callbacks calls;
+  auto stream = plat::MidiStream::open(sink, calls.fn());
+  ASSERT_TRUE(stream);
+  stream->set_time_division(500);  // a millisecond a tick
+  Buffer a({{0, 0x3C90}, {40, 0x3C80 | plat::kMidiEventCallback}});
+  Buffer b({{40, 0x3E90}});
+  stream->queue(&a.header);
+  stream->queue(&b.header);
+  stream->restart();
+  ASSERT_TRUE(sink.wait_for_count(1));
+  // Until the clock reaches the next event the thread only waits.
+  clock.advance(39);
+  EXPECT_EQ(sink.heard().size(), 1u);
+  clock.advance(1);
+  ASSERT_TRUE(calls.done.wait_for(30000));  // a's last event, then a is done
+  ASSERT_TRUE(sink.wait_for_count(2));
+  clock.advance(40);
+  ASSERT_TRUE(calls.done.wait_for(30000));
+  EXPECT_EQ(sink.heard(), (std::vector<std::pair<uint32_t, uint32_t>>{
+                              {5000, 0x3C90}, {5040, 0x3C80}, {5080, 0x3E90}}));
+  stream->close();
+  std::lock_guard<std::mutex> lock(calls.mutex);
+  ASSERT_EQ(calls.seen.size(), 5u);
+  EXPECT_EQ(calls.seen.front().first, plat::kMidiOpen);
+  EXPECT_EQ(calls.seen[1].first, plat::kMidiPosition);
+  EXPECT_EQ(calls.seen[2], std::make_pair(plat::kMidiDone, &a.header));
+  EXPECT_EQ(calls.seen[3], std::make_pair(plat::kMidiDone, &b.header));
+  EXPECT_EQ(calls.seen.back().first, plat::kMidiClose);
+  for (plat::ThreadId id : calls.threads) {
+    EXPECT_EQ(id, calls.threads.front());
+    EXPECT_NE(id, plat::current_thread_id());
+  }
 }
 
 }  // namespace

@@ -98,11 +98,12 @@ class DetailsWnd : public CGameTableWnd {
   }
 
  protected:
-  void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text) override {
+  void DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
+                     bool markup) override {
     char head[32];
     std::snprintf(head, sizeof head, "%d,%d %06X ", int(x), int(y), unsigned(board->GetTextColour()));
     lines.push_back(head + std::string(text));
-    CGameTableWnd::DrawBoardLine(board, x, y, text);
+    CGameTableWnd::DrawBoardLine(board, x, y, text, markup);
   }
   void OpenThroughHall(const char* address) override {
     calls.push_back(std::string("hall ") + address);
@@ -310,7 +311,7 @@ TEST_F(DetailsTest, TheSmallBoardStandsBesideThePointAndInsideTheView) {
   wnd->ShowSmallPlayerBoard(55, 10, 10);  // no board yet: nothing
   wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(bob));
   const double hw = board()->GetWidth() / 2, hh = board()->GetHeight() / 2;
-  const double m = 48;  // the default skin's "PlayerBoardSmall" height
+  const double m = 34;  // the default skin's "PlayerBoardSmall" height
   const double top = view.top + hh + m, bottom = view.bottom - hh - m, left = view.left + hw + m;
   const double mid_x = (view.left + view.right) / 2.0;
   ASSERT_EQ(hh, 170);

@@ -281,8 +281,8 @@ TEST_F(TableEventsTest, PagesGoToTheHallWithTheConfiguredAddresses) {
       EXPECT_EQ(plain.OnEvent(&e), 1u);
     }
   };
-  all();  // nothing configured: nothing opens
-  EXPECT_TRUE(Take().empty());
+  all();  // nothing configured: nothing opens; the shop says so
+  EXPECT_EQ(Take(), (AppLog{"text <z=tv系统通知> <c=255>本房间没有商城页面。\r\n"}));
 
   const std::string ini = plat::folders().program + "vrsk.ini";
   ASSERT_TRUE(plat::write_profile_string("ADVERT", "Shop", " shop.example ", ini));

@@ -37,13 +37,14 @@ UserRecord UserOf(int32_t user_id, int chair, const std::string& utf8_name, int3
   return r;
 }
 
-RoomInfo RoomOf(const game_server::TableDescription& table) {
+RoomInfo RoomOf(const game_server::TableDescription& table, const std::string& web_host) {
   RoomInfo room{};
   room.roomId = table.roomId;
   room.roomFlags = int32_t(table.roomFlags);
+  room.roomOptions = int32_t(table.roomOptions);
   room.roomNumber = 1;
   hallrec::SetField(room.roomName, "本机房间");
-  hallrec::SetField(room.webHost, kSessionServerAddress);
+  hallrec::SetField(room.webHost, web_host.c_str());
   hallrec::SetField(room.noticeHost, kSessionServerAddress);
   hallrec::SetField(room.locationText, "本机");
   return room;
@@ -57,7 +58,7 @@ SessionFolders MakeSessionFolders(std::string root) {
 }
 
 bool PrepareSessionFolders(const SessionFolders& f, const std::string& hall_program,
-                           std::string* error) {
+                           std::string* error, const std::vector<std::string>& web_hosts) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
     return false;
@@ -79,7 +80,9 @@ bool PrepareSessionFolders(const SessionFolders& f, const std::string& hall_prog
   if (!WriteCharacterPictures(f.hall)) return fail(f.hall + kCharacterFolder);
 
   const std::string domain = f.hall + kDomainFile;
-  const auto list = WriteUrlList({kSessionServerAddress, "localhost"});
+  std::vector<std::string> hosts = {kSessionServerAddress, "localhost"};
+  hosts.insert(hosts.end(), web_hosts.begin(), web_hosts.end());
+  const auto list = WriteUrlList(hosts);
   if (!list || !plat::fs::write_file_atomic(domain, std::span<const uint8_t>(*list)))
     return fail(domain);
   return true;
@@ -107,9 +110,10 @@ std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
   return line;
 }
 
-std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table) {
+std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table,
+                                           const std::string& web_host) {
   hallrec::GameEntry e;
-  e.room = RoomOf(table);
+  e.room = RoomOf(table, web_host);
   e.table.tableNo = table.tableNo;
   for (int chair = 0; chair < game_server::kTableChairs; ++chair) {
     const game_server::TableSeat& s = table.seats[size_t(chair)];
@@ -123,10 +127,28 @@ std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& 
   return hallrec::WriteGameEnterData(std::move(e));
 }
 
+std::vector<uint8_t> BuildSessionUserRecord(const game_server::TableDescription& table,
+                                            int32_t user_id) {
+  UserRecord u{};
+  if (const int chair = table.ChairOfUser(user_id); chair >= 0) {
+    const game_server::TableSeat& s = table.seats[size_t(chair)];
+    u = UserOf(s.userId, chair, s.name, table.tableNo, false);
+    u.silver = s.silver;
+    u.score = s.score;
+  } else if (const game_server::TableLooker* l = table.FindLooker(user_id)) {
+    u = UserOf(l->userId, l->chair, l->name, table.tableNo, true);
+  } else {
+    return {};
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&u);
+  return std::vector<uint8_t>(bytes, bytes + sizeof u);
+}
+
 std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,
-                                            const SessionSeat& seat, const std::string& title) {
+                                            const SessionSeat& seat, const std::string& title,
+                                            const std::string& web_host) {
   hallrec::MatchEntry e;
-  e.room = RoomOf(table);
+  e.room = RoomOf(table, web_host);
   e.room.noticePeriod = 60;
   e.table.tableNo = table.tableNo;
   std::string name;

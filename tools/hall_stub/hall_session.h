@@ -32,9 +32,10 @@ SessionFolders MakeSessionFolders(std::string root);
 // Writes every file of the hall folder and the shared ini; `hall_program` is
 // the program the shared ini names as the hall's (a link to it is made in
 // the hall folder).  The first file that cannot be written is named in
-// `error`.
+// `error`.  The web views' host list holds 127.0.0.1, localhost and
+// `web_hosts` (the session's page server, "127.0.0.1:<port>").
 bool PrepareSessionFolders(const SessionFolders& folders, const std::string& hall_program,
-                           std::string* error);
+                           std::string* error, const std::vector<std::string>& web_hosts = {});
 
 // The client's side of the session: who it plays as.
 struct SessionSeat {
@@ -53,12 +54,20 @@ std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
                                     const std::string& title, uint16_t port);
 
 // The entry data's game form (copy-data 1): the described room and table,
-// its six players and its onlookers.
-std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table);
+// its six players and its onlookers.  The room's web host (where the client
+// finds its web pages) is `web_host`.
+std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table,
+                                           const std::string& web_host = kSessionServerAddress);
+// The user record the hall sends (copy-data 7) when the client asks it to
+// show a user (0x9108): a seated user with its silver and score, or an
+// onlooker; empty for a user not at the table.
+std::vector<uint8_t> BuildSessionUserRecord(const game_server::TableDescription& table,
+                                            int32_t user_id);
 // The match form, for a client that asks with 0x9118.
 std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,
                                             const SessionSeat& seat,
-                                            const std::string& title);
+                                            const std::string& title,
+                                            const std::string& web_host = kSessionServerAddress);
 
 // "status 2 code 0 user 5000 table 1 chair 0 looker 0 disconnected 0 game 53
 // version 4.0" for a status record of copy-data kind 2 or 5; an error line

@@ -36,7 +36,7 @@ constexpr SkinRow kPictures[] = {
     {"Frame_Left", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Right", K::border, 4, 32, 1, kWood, kGold, "", F},
     {"Frame_Bottom", K::border, 32, 4, 1, kWood, kGold, "", F},
-    {"FramePatternLeft", K::ornament, 96, 25, 1, kWoodDark, kGold, "", F},
+    {"FramePatternLeft", K::ornament, 200, 25, 1, kWoodDark, kGold, "", F},
     {"FramePatternMiddle", K::ornament, 180, 25, 1, kWoodDark, kGold, "Tavrel", F},
     {"FramePatternRight", K::ornament, 240, 25, 1, kWoodDark, kGold, "", F},
     {"GameIcon", K::icon, 18, 18, 1, kGold, kWoodDark, "T", F},
@@ -82,7 +82,7 @@ constexpr SkinRow kPictures[] = {
     {"拒绝", K::button, 64, 26, 0, kRed, kWhite, "拒绝", C},
     {"系统通知框_头像背景", K::border, 54, 54, 1, kGold, kWhite, "", C},
     // ---- digit fields, combo inputs and the key pad ------------------------------
-    {"InputBoxBkg", K::border, 30, 24, 1, 0x9C7A5A, kWhite, "", C},
+    {"InputBoxBkg", K::field, 30, 24, 1, 0xF4FAFA, 0x6E5A46, "", C},
     {"btnQuickChat", K::button, 18, 24, 0, kBlue, kWhite, "▼", C},
     {"系统通知框_按钮", K::button, 34, 30, 0, 0xD8ECF0, 0x2D22, "", C},
     // ---- pictures inside chat and system lines ----------------------------------
@@ -132,19 +132,19 @@ constexpr SkinRow kPictures[] = {
     {"btnDepositTab", K::button, 60, 28, 0, kGreen, kWhite, "银子", C},
     {"bitHistoryTitle", K::bar, 64, 22, 1, 0xB0D4B4, 0x80A888, "", C},
     {"jf_line", K::border, 2, 16, 1, 0x90B498, kWhite, "", C},
-    {"ScrollBar_HorzBack", K::border, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
-    {"ScrollBar_HorzBtn", K::button, 40, 12, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_HorzBack", K::track, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_HorzBtn", K::thumb, 40, 12, 3, 0x78A080, kWhite, "", C},
     {"ScrollBar_HorzPattern", K::border, 6, 8, 1, 0x507858, kWhite, "", C},
     {"ScrollBar_HorzLeftBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "L", C},
     {"ScrollBar_HorzRightBtn", K::arrow, 12, 12, 4, 0x78A080, kWhite, "R", C},
     // ---- the user list (its horizontal scroll bar is the advert bar's) -----------------
     {"SystemUserListBar", K::bar, 256, 22, 1, 0xC89650, 0x805A28, "", C},
     {"SystemDivide", K::border, 2, 18, 1, 0x805A28, kWhite, "", C},
-    {"UserListBlock", K::rows, 64, 36, 3, kPaper, 0x70D8F8, "", C},
+    {"UserListBlock", K::rows, 64, 32, 3, kPaper, 0x70D8F8, "", C},
     {"滚动角", K::border, 12, 12, 1, 0xC8D8C8, kWhite, "", C},
     {"bit_LookOn", K::icon, 24, 24, 1, 0x808080, kWhite, "观", C},
-    {"ScrollBar_VertBack", K::border, 12, 32, 1, 0xC8D8C8, kWhite, "", C},
-    {"ScrollBar_VertBtn", K::button, 12, 40, 3, 0x78A080, kWhite, "", C},
+    {"ScrollBar_VertBack", K::track, 12, 32, 1, 0xC8D8C8, kWhite, "", C},
+    {"ScrollBar_VertBtn", K::thumb, 12, 40, 3, 0x78A080, kWhite, "", C},
     {"ScrollBar_VertPattern", K::border, 8, 6, 1, 0x507858, kWhite, "", C},
     {"ScrollBar_VertUpBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↑", C},
     {"ScrollBar_VertDownBtn", K::button, 12, 12, 0, 0x78A080, kWhite, "↓", C},
@@ -160,7 +160,7 @@ constexpr SkinRow kPictures[] = {
     {"Rep_btnNextStep", K::button, 64, 28, 0, kBlue, kWhite, "下一步", C},
     {"Rep_Rrogressbar", K::progress, 140, 10, 2, 0x404040, kGold, "", C},
     // ---- the input bar, the safe box and its dialogs -------------------------------
-    {"SystemInputBar", K::bar, 240, 62, 1, kWood, kWoodDark, "", C},
+    {"SystemInputBar", K::bar, 240, 58, 1, kWood, kWoodDark, "", C},
     {"btnSendChat", K::button, 44, 24, 0, kGreen, kWhite, "发送", C},
     {"保险箱广告", K::ornament, 330, 44, 1, 0x2060C0, kGold, "充值有礼，保险箱更安全", C},
     {"保险箱框线", K::border, 240, 64, 1, 0x9CB4A0, kWhite, "", C},
@@ -189,7 +189,7 @@ constexpr SkinRow kPictures[] = {
     {"牌正面98x132", K::card_faces, 98, 132, 54, 0, 0, "", C},
     // The name plate: normal, this seat's turn, the pointer over it; the
     // shell's small detail board keeps its height as a margin.
-    {"PlayerBoardSmall", K::plate, 176, 48, 3, kNight, kGold, "", C},
+    {"PlayerBoardSmall", K::plate, 176, 34, 3, kNight, kGold, "", C},
     {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
     {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
     {"animation_Ready", K::animation, 96, 40, 4, kWhite, kGreen, "准备", C},
@@ -211,8 +211,8 @@ constexpr SkinRow kPictures[] = {
     {"vozuv_2", K::badge, 64, 28, 1, kRed, kWhite, "二科", C},
     {"vozuv_3", K::badge, 64, 28, 1, kBlue, kWhite, "三科", C},
     {"vozuv_4", K::badge, 64, 28, 1, kBlue, kWhite, "四科", C},
-    {"vozuv_5", K::badge, 64, 28, 1, kWood, kWhite, "五科", C},
-    {"vozuv_6", K::badge, 64, 28, 1, kWood, kWhite, "六科", C},
+    {"vozuv_5", K::badge, 64, 28, 1, kWood, kWhite, "二落", C},
+    {"vozuv_6", K::badge, 64, 28, 1, kWood, kWhite, "大落", C},
     {"vozuv_7", K::badge, 64, 28, 1, kGold, kRed, "革命", C},
     {"炸弹图标", K::icon, 30, 30, 1, kWoodDark, kRed, "炸", C},
     {"ScoreDigit", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
@@ -249,8 +249,8 @@ constexpr SkinRow kPictures[] = {
     {"btn_SortBig", K::button, 28, 28, 0, kWood, kWhite, "大", C},
     {"btn_SortSmall", K::button, 28, 28, 0, kWood, kWhite, "小", C},
     {"btn_SortType", K::button, 28, 28, 0, kWood, kWhite, "张", C},
-    {"btn_AutoPlay", K::button, 70, 28, 0, kBlue, kWhite, "托管", C},
-    {"btn_CancelAutoPlay", K::button, 70, 28, 0, kRed, kWhite, "取消托管", C},
+    {"btn_AutoPlay", K::button, 54, 28, 0, kBlue, kWhite, "托管", C},
+    {"btn_CancelAutoPlay", K::button, 54, 28, 0, kRed, kWhite, "取消托管", C},
     {"btn_CheckResult", K::button, 70, 28, 0, kBlue, kWhite, "查看结果", C},
     {"btn_AskCardView", K::button, 70, 32, 0, kBlue, kWhite, "请求看牌", C},
     // ---- this game's view: its buttons (normal and wide), clock, prompts, the
@@ -259,13 +259,13 @@ constexpr SkinRow kPictures[] = {
     {"slogan", K::text, 240, 24, 1, kGold, 0, "六人四副 乐在其中", C},
     {"排序24_49", K::button, 24, 49, 0, kWood, kWhite, "序", C},
     {"提示24_49", K::button, 24, 49, 0, kBlue, kWhite, "提", C},
-    {"放大版_按钮_出牌", K::button, 96, 40, 0, kGreen, kWhite, "出牌", C},
-    {"放大版_按钮__不出", K::button, 96, 40, 0, kRed, kWhite, "不出", C},
-    {"放大版_按钮__提示", K::button, 96, 40, 0, kBlue, kWhite, "提示", C},
-    {"放大版_按钮__1分", K::button, 96, 40, 0, kGreen, kWhite, "1分", C},
-    {"放大版_按钮__2分", K::button, 96, 40, 0, kGreen, kWhite, "2分", C},
-    {"放大版_按钮__3分", K::button, 96, 40, 0, kGreen, kWhite, "3分", C},
-    {"放大版_按钮__不叫", K::button, 96, 40, 0, kRed, kWhite, "不叫", C},
+    {"放大版_按钮_出牌", K::button, 78, 40, 0, kGreen, kWhite, "出牌", C},
+    {"放大版_按钮__不出", K::button, 78, 40, 0, kRed, kWhite, "不出", C},
+    {"放大版_按钮__提示", K::button, 78, 40, 0, kBlue, kWhite, "提示", C},
+    {"放大版_按钮__1分", K::button, 78, 40, 0, kGreen, kWhite, "1分", C},
+    {"放大版_按钮__2分", K::button, 78, 40, 0, kGreen, kWhite, "2分", C},
+    {"放大版_按钮__3分", K::button, 78, 40, 0, kGreen, kWhite, "3分", C},
+    {"放大版_按钮__不叫", K::button, 78, 40, 0, kRed, kWhite, "不叫", C},
     {"叫庄1分", K::button, 72, 30, 0, kGreen, kWhite, "1分", C},
     {"叫庄2分", K::button, 72, 30, 0, kGreen, kWhite, "2分", C},
     {"叫庄3分", K::button, 72, 30, 0, kGreen, kWhite, "3分", C},
@@ -410,6 +410,7 @@ std::span<const SkinSound> SkinSounds() { return kSounds; }
 int SkinFrameCount(const SkinRow& row) {
   if (row.frames > 0) return row.frames;
   if (row.kind == SkinKind::button) return 4;
+  if (row.kind == SkinKind::thumb) return 3;
   if (row.kind == SkinKind::glyphs) return int(SplitGbk(row.caption).size());
   return 1;
 }

@@ -36,6 +36,10 @@ enum class SkinKind {
   card_faces, // 54 card faces, frame f: suit f / 13 (diamonds, clubs, hearts, spades),
               // rank f % 13 (the two to the ace); 52 the small joker, 53 the big one
   plate,      // a name plate: frame 0 plain, 1 lit (the turn), 2 lighter (the pointer)
+  field,      // a text field's ground: the colour inside a one-pixel frame of the accent
+  track,      // a scroll bar's track: solid, with light caps at both ends of its length
+  thumb,      // a scroll bar's thumb: three frames (normal, hover, pressed) of a rounded
+              // plate whose caps stay and whose middle stretches along its length
 };
 
 struct SkinRow {

@@ -122,8 +122,8 @@ void PaintBorder(Frame& f, const SkinRow& r) {
 void PaintOrnament(CTextRenderer* t, Frame& f, const SkinRow& r) {
   const int h = f.height();
   f.Plate(2, 3, f.width() - 2, h - 3, (h - 6) / 2, Lighter(r.colour, 0.15), r.colour, r.accent);
-  // Small diamonds at both ends.
-  for (int cx : {h / 2 + 2, f.width() - h / 2 - 3}) {
+  // Small diamonds at both ends, clear of a caption that leaves them room.
+  for (int cx : {10, f.width() - 11}) {
     for (int y = 0; y < h; ++y)
       for (int x = cx - 4; x <= cx + 4; ++x)
         if (std::abs(x - cx) + std::abs(y - h / 2) <= 4) f.Set(x, y, r.accent);
@@ -187,7 +187,10 @@ void PaintButton(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
   const int radius = std::min(6, f.height() / 3);
   f.Plate(0, 0, f.width(), f.height(), radius, Lighter(base, 0.25), base, Darker(base, 0.45));
   const uint32_t ink = state == 3 ? 0xD0D0D0 : r.accent;
-  const int size = std::clamp(f.height() - 8, 9, 16);
+  // The caption keeps 3 pixels clear at both ends: four characters fit a
+  // narrow button in a smaller size.
+  const int characters = std::max<int>(1, int(SplitGbk(r.caption).size()));
+  const int size = std::clamp(std::min(f.height() - 8, (f.width() - 6) / characters), 9, 16);
   Caption(t, f, r.caption, f.width() / 2.0, f.height() / 2.0 + (state == 2 ? 1 : 0), size, ink,
           true);
 }
@@ -373,7 +376,12 @@ void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
     const int size = std::min(std::clamp(w / 2, 12, 40), h * 27 / 100);
     Caption(t, f, frame == 53 ? "大" : "小", w / 2.0, h * 0.36, size, ink, true);
     Caption(t, f, "王", w / 2.0, h * 0.66, size, ink, true);
-    Caption(t, f, "J", w * 0.16, index_size * 0.8, index_size, ink, true);
+    // The corner tells the two jokers apart where a hand hides the rest:
+    // 小 or 大 over 王, as the middle says it.
+    const double corner_x = std::max(6.0, w * 0.17);
+    const int corner_size = std::max(9, index_size * 4 / 5);
+    Caption(t, f, frame == 53 ? "大" : "小", corner_x, corner_size * 0.75, corner_size, ink, true);
+    Caption(t, f, "王", corner_x, corner_size * 1.85, corner_size, ink, true);
     return;
   }
   const int suit = frame / 13;
@@ -387,6 +395,39 @@ void PaintCardFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame) {
   DrawSuit(f, suit, w - corner_x, h - index_size * 1.75, index_size * 0.85, ink);
   DrawSuit(f, suit, w / 2.0, h / 2.0, std::min(w, h) * 0.5, ink);
   (void)r;
+}
+
+// A text field's ground: its colour inside a one-pixel frame.
+void PaintField(Frame& f, const SkinRow& r) {
+  f.Fill(0, 0, f.width(), f.height(), r.accent);
+  f.Fill(1, 1, f.width() - 1, f.height() - 1, r.colour);
+}
+
+// The cap a stretched picture keeps at each end of its length.
+constexpr int kStretchCap = 4;
+
+// A scroll bar's track: solid, a lighter cap at both ends of its length.
+void PaintTrack(Frame& f, const SkinRow& r) {
+  const bool across = f.width() >= f.height();
+  f.Fill(0, 0, f.width(), f.height(), r.colour);
+  const uint32_t edge = Mix(r.colour, r.accent, 0.5);
+  if (across) {
+    f.Fill(0, 0, 1, f.height(), edge);
+    f.Fill(f.width() - 1, 0, f.width(), f.height(), edge);
+  } else {
+    f.Fill(0, 0, f.width(), 1, edge);
+    f.Fill(0, f.height() - 1, f.width(), f.height(), edge);
+  }
+}
+
+// A scroll bar's thumb: a rounded plate, lighter under the pointer and
+// darker when pressed; its rounding lies within the caps.
+void PaintThumb(Frame& f, const SkinRow& r, int state) {
+  uint32_t base = r.colour;
+  if (state == 1) base = Lighter(base, 0.25);
+  if (state == 2) base = Darker(base, 0.2);
+  const int radius = std::min(kStretchCap - 1, std::min(f.width(), f.height()) / 2);
+  f.Plate(0, 0, f.width(), f.height(), radius, Lighter(base, 0.2), base, Darker(base, 0.4));
 }
 
 // A name plate: a dark rounded plate with a light rim; the turn's frame has
@@ -442,7 +483,19 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::card_back: PaintCardBack(f, row); break;
       case SkinKind::card_faces: PaintCardFace(text_, f, row, i); break;
       case SkinKind::plate: PaintPlate(f, row, i); break;
+      case SkinKind::field: PaintField(f, row); break;
+      case SkinKind::track: PaintTrack(f, row); break;
+      case SkinKind::thumb: PaintThumb(f, row, i); break;
     }
+  }
+  // Tracks and thumbs are drawn stretched along their length: each keeps a
+  // cap at both ends and stretches what lies between (without the extra
+  // value the caps would be the two halves and the middle empty).
+  if (row.kind == SkinKind::track || row.kind == SkinKind::thumb) {
+    if (out.width >= out.height)
+      out.extra[0] = int16_t(kStretchCap - (out.width + 1) / 2);
+    else
+      out.extra[1] = int16_t(kStretchCap - (out.height + 1) / 2);
   }
   return out;
 }

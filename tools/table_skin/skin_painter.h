@@ -16,6 +16,10 @@ struct SkinBitmap {
   int height = 0;  // of one frame
   int frames = 0;
   std::vector<uint32_t> pixels;  // width x height x frames words, B, G, R, A from the low byte
+  // The picture's two extra values: for a picture drawn stretched along its
+  // width (or height), its cap less half its width (or height); 0 for the
+  // others.
+  int16_t extra[2] = {0, 0};
 };
 
 class SkinPainter {

@@ -45,6 +45,8 @@ std::vector<uint8_t> EncodeSkinPicture(const SkinBitmap& bitmap) {
   record.width = uint16_t(bitmap.width);
   record.height = uint16_t(bitmap.height);
   record.frames = uint16_t(bitmap.frames);
+  record.extra[0] = uint16_t(bitmap.extra[0]);
+  record.extra[1] = uint16_t(bitmap.extra[1]);
   // Only a picture with see-through pixels carries its alpha: an opaque one
   // (the felt, the bars) is copied, not blended, wherever it is drawn.
   bool opaque = true;

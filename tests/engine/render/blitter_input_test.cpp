@@ -144,6 +144,26 @@ TEST(BlitterInput, IndicesPastThePaletteAreTransparent) {
   }
 }
 
+// A finite angle too large to be multiplied by pi turns as its remainder
+// of a full turn on every turned path, rather than through a sine of
+// infinity (not a number, whose conversion to an integer is undefined).
+TEST(BlitterInput, AHugeAngleTurnsAsItsRemainder) {
+  const double huge = 1e308;
+  const double same = std::fmod(huge, 360.0);
+  for (uint32_t image_flags : {0u, uint32_t(IMAGE_FLAG_ALPHA)}) {
+    for (uint32_t flags : {0u, uint32_t(BLIT_FLAG_SMOOTH_ROTATE)}) {
+      Picture p = LetterPicture(3, 3, image_flags);
+      Canvas turned(8, 8, 0), expected(8, 8, 0);
+      BlitRequest a = Request(4, 4, 3, 3, huge, flags);
+      BlitRequest b = Request(4, 4, 3, 3, same, flags);
+      BlitSurface(turned.info(), &a, p.record(), 0, 0, 3, 3, 1, BLIT_NO_TINT);
+      BlitSurface(expected.info(), &b, p.record(), 0, 0, 3, 3, 1, BLIT_NO_TINT);
+      EXPECT_EQ(Letters(turned), Letters(expected)) << image_flags << " " << flags;
+      EXPECT_TRUE(turned.guards_intact());
+    }
+  }
+}
+
 // Steps of pictures wider than 32768 pixels overflow 32 bits; they are
 // computed in 64.
 TEST(BlitterInput, WidePictureScalesWithoutOverflow) {

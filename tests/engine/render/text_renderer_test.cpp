@@ -254,6 +254,36 @@ TEST_F(TextRendererTest, GlyphsAreClippedToTheTarget) {
   renderer_.DrawText(nullptr, 0, 0, 0, 0, "A");  // no target at all
 }
 
+// The plain-text path, for what other players type: tags and line feeds
+// are characters like any other, and nothing in the text changes the style.
+TEST_F(TextRendererTest, ThePlainPathReadsNoTagsAndBreaksNoLines) {
+  const std::string cases[] = {"<size=40><c=255>A", "<color=255>A</color>", "<break>AB",
+                               "a\nb\r\n", "<fontname=\"黑体\">中"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    Use(Style(10));
+    renderer_.SetPlainText(true);
+    int32_t w = 0, h = 0;
+    renderer_.MeasureTextSize(0, 0, text.c_str(), &w, &h);
+    int32_t expected = 0;  // 5 a byte, 10 a double-byte character
+    for (size_t i = 0; i < text.size();) {
+      const bool double_byte = uint8_t(text[i]) >= 0x81;
+      expected += double_byte ? 10 : 5;
+      i += double_byte ? 2 : 1;
+    }
+    EXPECT_EQ(w, expected);
+    EXPECT_EQ(h, 10);
+    Surface s(200, 20);
+    renderer_.DrawText(s.bytes.data(), s.width, s.height, 0, 0, text.c_str());
+    renderer_.SetPlainText(false);
+    EXPECT_EQ(Current().size, 10);
+    EXPECT_EQ(Current().colour, kStartColour);
+    // Nothing is drawn below the one line of size 10.
+    for (int32_t y = 10; y < s.height; ++y)
+      for (int32_t x = 0; x < s.width; ++x) ASSERT_EQ(s.at(x, y), 0u) << x << "," << y;
+  }
+}
+
 TEST_F(TextRendererTest, MeasureOnATableOfTexts) {
   struct Case {
     const char* name;

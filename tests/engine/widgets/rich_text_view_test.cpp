@@ -163,7 +163,9 @@ TEST_F(RichTextViewTest, AnItemWiderThanTheAreaStandsAloneAtTheLeft) {
   EXPECT_EQ(items[2]->line_top, 32);
 }
 
-TEST_F(RichTextViewTest, SingleLineFollowKeepsTheEndTwoPixelsInside) {
+// The end stays two pixels inside; the scroll goes on to the next whole
+// character (22 would cut "d", which stands at 21 to 28).
+TEST_F(RichTextViewTest, SingleLineFollowKeepsTheEndInsideAndTheFirstCharacterWhole) {
   CRichTextView* view = View(50, 20, RICHVIEW_SINGLE_LINE | RICHVIEW_FOLLOW);
   Feed(view, "abcdefghij", 14);  // 70 pixels, no wrapping
   view->AutoScroll();
@@ -172,7 +174,8 @@ TEST_F(RichTextViewTest, SingleLineFollowKeepsTheEndTwoPixelsInside) {
   EXPECT_EQ(items[9]->line_top, 0);
   EXPECT_EQ(items[9]->y, 20 - 14 - 1);
   EXPECT_EQ(view->GetContentWidth(), 70);
-  EXPECT_EQ(view->GetScrollX(), 70 - 50 + 2);
+  EXPECT_EQ(items[4]->x, 28);
+  EXPECT_EQ(view->GetScrollX(), 28);
   EXPECT_EQ(view->GetLineCount(), 0);
 }
 

@@ -59,6 +59,23 @@ class BoardTest : public ::testing::Test {
   CPlayerBoard* board = nullptr;
 };
 
+// A nickname typed as markup shows as typed on the plate: the plate is the
+// plate of a name of the same characters without tags, pixel for pixel
+// (every glyph of the test font is the same box).
+TEST_F(BoardTest, ANameThatLooksLikeTagsIsDrawnAsTyped) {
+  auto plate_of = [this](const char* name) {
+    s.h.SeatUser(1, 501, name);
+    board->SetChair(1);
+    board->Refresh(1, 1);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kPlateH; ++y)
+      for (int x = 0; x < kPlateW; ++x) pixels.push_back(PlatePixel(x, y));
+    return pixels;
+  };
+  EXPECT_EQ(plate_of("<c=255>大"), plate_of("[c=255]大"));
+  EXPECT_EQ(plate_of("<size=40>"), plate_of("[size=40]"));
+}
+
 TEST_F(BoardTest, SetChairIgnoresChairsTheTableHasNot) {
   EXPECT_EQ(board->FindObjectByName("玩家姓名板1"), board);
   for (int32_t chair : {-1, 4, 9}) {

@@ -101,8 +101,8 @@ TEST(ConstructionWidth, WidePicturesAboveSixteenHundred) {
     t.app().SeatTable(0);
     CGameView* view = t.MakeView<CGameView>();
     const bool wide = width > 1600;
-    EXPECT_EQ(view->ThrowButton->GetWidth(), wide ? 96.0 : 72.0) << width;
-    EXPECT_EQ(view->BidButtons[3]->GetWidth(), wide ? 96.0 : 72.0) << width;
+    EXPECT_EQ(view->ThrowButton->GetWidth(), wide ? 78.0 : 72.0) << width;
+    EXPECT_EQ(view->BidButtons[3]->GetWidth(), wide ? 78.0 : 72.0) << width;
     EXPECT_EQ(view->YieldButton->GetWidth(), 72.0) << "one picture at every width";
     EXPECT_EQ(view->StartButton->GetWidth(), 120.0) << "the wide start button always";
     view->Clock->SetValue(88);

@@ -242,7 +242,7 @@ TEST_F(HelpersTest, WidthChoosesTheLayoutAndTheCardBacks) {
     EXPECT_EQ(view->GetIntSetting(kLayoutBigCardHeight), c.big_h) << c.width;
     EXPECT_EQ(view->GetIntSetting(kLayoutSmallCardWidth), c.small_w) << c.width;
     EXPECT_EQ(view->GetIntSetting(kLayoutSmallCardHeight), c.small_h) << c.width;
-    EXPECT_EQ(view->GetIntSetting(kLayoutBoardHeight), 48) << c.width;
+    EXPECT_EQ(view->GetIntSetting(kLayoutBoardHeight), 34) << c.width;
     EXPECT_EQ(view->GetIntSetting(kLayoutColour2), 0xF67130) << c.width;
     // The pass hint takes the wide layout's picture, hidden either way.
     view->ShowPassHint();

@@ -16,6 +16,8 @@
 #include "panels/system_msg_box.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/journal.h"
+#include "platform/profile.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
@@ -243,6 +245,40 @@ TEST_F(GameWndTest, TenBoxesStackAtRisingDepths) {
 // A click on a player's board shows his details at the point, kept inside
 // the view, fading in; the placements beside a point and beside the user
 // list show the shop button only on another user's board.
+// The top bar's help and shop buttons: a page the program ini does not give
+// is said in the chat; offline a page that it gives opens in the side bar's
+// web panel.
+TEST_F(GameWndTest, HelpAndShopOpenTheirPagesOrSaySo) {
+  const auto press = [&](uint32_t id) {
+    EngineEvent e{wnd->GetId(), id, 0, 0};
+    EXPECT_EQ(wnd->OnEvent(&e), 1u);
+  };
+  const auto pages = [] {
+    std::vector<std::string> urls;
+    for (const plat::JournalEntry& e : plat::Journal::entries(plat::JournalKind::web_view))
+      if (e.text == "navigate") urls.push_back(e.detail);
+    return urls;
+  };
+  const size_t before = pages().size();
+  Take();
+  press(kTableEventHelp);
+  press(kTableEventShop);
+  EXPECT_EQ(Take(), (Lines{"line <z=tv系统通知> <c=255>本房间没有帮助页面。\r\n",
+                           "line <z=tv系统通知> <c=255>本房间没有商城页面。\r\n"}));
+  EXPECT_EQ(pages().size(), before);
+
+  const std::string ini = app->GetIniPath();
+  ASSERT_TRUE(plat::write_profile_string("ADVERT", "MatchPage", "http://127.0.0.1/help", ini));
+  ASSERT_TRUE(plat::write_profile_string("ADVERT", "Shop", "127.0.0.1", ini));
+  press(kTableEventHelp);
+  press(kTableEventShop);
+  EXPECT_EQ(Take(), Lines{});
+  const std::vector<std::string> opened = pages();
+  ASSERT_EQ(opened.size(), before + 2);
+  EXPECT_EQ(opened[before], "http://127.0.0.1/help");
+  EXPECT_EQ(opened[before + 1], "http://127.0.0.1/");
+}
+
 TEST_F(GameWndTest, PlayerDetailBoard) {
   // The boards stay inside the game view, beside the side bar.
   ASSERT_NE(wnd->gameView, nullptr);

@@ -1,0 +1,240 @@
+// MNG through libmng.  The library reads the whole file first, then plays the
+// animation on a clock of our own: each time it asks to wait, the canvas it
+// has drawn so far is one frame, shown for that wait.  Play stops after one
+// pass (a looping file would go on for ever), so frames and delays come out
+// as the GIF reader gives them: full size, composited, 32-bit with alpha.
+//
+// libmng is C: nothing may unwind through it, so its callbacks only note a
+// failure and answer false, and the refusal is thrown once it has returned.
+#include <cstdio>  // before libmng.h, whose jpeglib.h needs FILE
+
+#include <libmng.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/image_reader_common.h"
+
+namespace plat::image_detail {
+
+namespace {
+
+// libmng's own allocations (chunk store, image buffers, zlib) for one file.
+constexpr uint64_t kMngWorkingBudget = uint64_t(384) << 20;
+// Waits that draw nothing still cost a pass; a file of nothing but waits
+// must end.
+constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
+
+struct MngPlayer {
+  std::span<const uint8_t> data;
+  size_t pos = 0;
+  uint64_t allocated = 0;
+  std::string failure;  // set by a callback that refused
+
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> canvas;  // B, G, R, A, rows top down
+  uint32_t now = 0;             // the clock libmng reads, in ms
+  uint32_t wait = 0;            // the last wait it asked for, in ms
+  bool drawn = false;           // the canvas changed since the last frame was taken
+};
+
+MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_userdata(h)); }
+
+// libmng's allocator gets no handle, so the budget is reached through the
+// thread's current player, set by read_mng around its use.
+thread_local MngPlayer* tls_mng_player = nullptr;
+
+// The size sits in a 16-byte head in front of each block (keeping the
+// block's alignment) so the budget gets it back on free.  libmng expects
+// zeroed blocks.
+constexpr size_t kBlockHead = 16;
+
+mng_ptr mng_alloc(mng_size_t n) {
+  MngPlayer* p = tls_mng_player;
+  if (p && p->allocated + n > kMngWorkingBudget) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::calloc(1, n + kBlockHead));
+  if (!block) return nullptr;
+  std::memcpy(block, &n, sizeof n);
+  if (p) p->allocated += n;
+  return block + kBlockHead;
+}
+
+void mng_release(mng_ptr ptr, mng_size_t) {
+  if (!ptr) return;
+  auto* block = static_cast<uint8_t*>(ptr) - kBlockHead;
+  mng_size_t n = 0;
+  std::memcpy(&n, block, sizeof n);
+  if (MngPlayer* p = tls_mng_player) p->allocated -= std::min<uint64_t>(p->allocated, n);
+  std::free(block);
+}
+
+mng_bool mng_open(mng_handle) { return MNG_TRUE; }
+mng_bool mng_close(mng_handle) { return MNG_TRUE; }
+
+mng_bool mng_read_data(mng_handle h, mng_ptr out, mng_uint32 length, mng_uint32p read) {
+  MngPlayer& p = player_of(h);
+  const size_t n = std::min<size_t>(length, p.data.size() - p.pos);
+  std::memcpy(out, p.data.data() + p.pos, n);
+  p.pos += n;
+  *read = mng_uint32(n);
+  return MNG_TRUE;
+}
+
+mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
+  MngPlayer& p = player_of(h);
+  if (!p.canvas.empty()) return MNG_TRUE;  // a later header of the same stream
+  try {
+    check_limits(width, height, 1, 4);
+  } catch (const ImageError& e) {
+    p.failure = e.what();
+    return MNG_FALSE;
+  }
+  p.width = width;
+  p.height = height;
+  p.canvas.assign(size_t(width) * height * 4, 0);
+  mng_set_canvasstyle(h, MNG_CANVAS_BGRA8);
+  return MNG_TRUE;
+}
+
+mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
+  MngPlayer& p = player_of(h);
+  if (line >= p.height || p.canvas.empty()) return nullptr;
+  return p.canvas.data() + size_t(line) * p.width * 4;
+}
+
+mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
+  player_of(h).drawn = true;
+  return MNG_TRUE;
+}
+
+mng_uint32 mng_ticks(mng_handle h) { return player_of(h).now; }
+
+mng_bool mng_timer(mng_handle h, mng_uint32 ms) {
+  player_of(h).wait = ms;
+  return MNG_TRUE;
+}
+
+struct MngCloser {
+  void operator()(mng_handle h) const { mng_cleanup(&h); }
+};
+
+std::string library_error(mng_handle h, mng_retcode code) {
+  mng_int8 severity = 0;
+  mng_chunkid chunk = 0;
+  mng_uint32 seq = 0;
+  mng_int32 extra1 = 0, extra2 = 0;
+  mng_pchar text = nullptr;
+  mng_getlasterror(h, &severity, &chunk, &seq, &extra1, &extra2, &text);
+  std::string why = text && *text ? text : "corrupt data";
+  return why + " (libmng " + std::to_string(code) + ")";
+}
+
+// Takes the canvas as the next frame, shown for `ms`.
+void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
+  const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
+  if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
+  if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
+  DecodedImage::Frame f;
+  f.pixels = p.canvas;
+  f.delay = (ms + 5) / 10;
+  image.frames.push_back(std::move(f));
+  p.drawn = false;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// libmng trusts the sizes its chunks give and does not check every buffer
+// it makes for them: a picture chunk with a huge size crashes it.  So every
+// size is checked against our limits before libmng sees the file, and
+// magnification (which multiplies sizes after the fact) is not taken.
+void check_chunk_sizes(std::span<const uint8_t> data) {
+  size_t pos = 8;
+  while (pos + 12 <= data.size()) {
+    const uint32_t length = be32(&data[pos]);
+    const uint8_t* type = &data[pos + 4];
+    const uint8_t* body = &data[pos + 8];
+    if (length > data.size() - pos - 12) return;  // libmng refuses the cut chunk itself
+    auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    if (is("MAGN")) refuse("magnified pictures are not taken");
+    const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
+    if (picture && length >= 8) check_limits(be32(body), be32(body + 4), 1, 4);
+    if (is("DHDR") && length >= 12) check_limits(be32(body + 4), be32(body + 8), 1, 4);
+    pos += size_t(length) + 12;
+  }
+}
+
+}  // namespace
+
+DecodedImage read_mng(std::span<const uint8_t> data) {
+  static constexpr uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) refuse("not an MNG file");
+
+  check_chunk_sizes(data);
+
+  MngPlayer p;
+  p.data = data;
+  struct Scope {
+    MngPlayer* before;
+    explicit Scope(MngPlayer* p) : before(tls_mng_player) { tls_mng_player = p; }
+    ~Scope() { tls_mng_player = before; }
+  } scope(&p);
+
+  // Declared after the scope so the handle is freed while the budget still counts.
+  std::unique_ptr<std::remove_pointer_t<mng_handle>, MngCloser> handle(
+      mng_initialize(&p, mng_alloc, mng_release, MNG_NULL));
+  if (!handle) refuse("out of memory");
+  mng_handle h = handle.get();
+  mng_setcb_openstream(h, mng_open);
+  mng_setcb_closestream(h, mng_close);
+  mng_setcb_readdata(h, mng_read_data);
+  mng_setcb_processheader(h, mng_header);
+  mng_setcb_getcanvasline(h, mng_canvas_line);
+  mng_setcb_refresh(h, mng_refresh);
+  mng_setcb_gettickcount(h, mng_ticks);
+  mng_setcb_settimer(h, mng_timer);
+
+  mng_retcode ret = mng_read(h);
+  if (ret != MNG_NOERROR || p.canvas.empty())
+    refuse(!p.failure.empty() ? p.failure : ret != MNG_NOERROR ? library_error(h, ret) : "no header");
+  const uint32_t total_frames = mng_get_totalframes(h);
+  const uint32_t total_time = mng_get_totalplaytime(h);
+
+  DecodedImage image;
+  image.width = p.width;
+  image.height = p.height;
+  ret = mng_display(h);
+  for (uint32_t waits = 0;; ++waits) {
+    if (!p.failure.empty()) refuse(p.failure);
+    if (ret == MNG_NOERROR) {
+      if (p.drawn || image.frames.empty()) take_frame(p, image, 0);
+      break;
+    }
+    if (ret != MNG_NEEDTIMERWAIT) refuse(library_error(h, ret));
+    if (p.drawn) {
+      take_frame(p, image, p.wait);
+    } else if (!image.frames.empty()) {
+      image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
+    }
+    // One pass of a looping animation is the whole picture.  libmng counts
+    // frames from 1 and leaves the last frame's time out of the total, so a
+    // pass is over once either count goes past its total.
+    const uint32_t frame = mng_get_currentframe(h), time = mng_get_currentplaytime(h);
+    if ((total_frames > 0 && frame > total_frames) || (total_time > 0 && time > total_time))
+      break;
+    if (waits >= kMngMaxWaits) break;
+    p.now += std::max<uint32_t>(p.wait, 1);
+    ret = mng_display_resume(h);
+  }
+  if (image.frames.size() == 1) image.frames[0].delay = 0;  // a still picture
+
+  for (const auto& f : image.frames)
+    for (size_t i = 3; i < f.pixels.size() && !image.alpha_valid; i += 4)
+      image.alpha_valid = f.pixels[i] != 255;
+  return image;
+}
+
+}  // namespace plat::image_detail

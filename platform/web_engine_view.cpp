@@ -1,0 +1,309 @@
+// The web view on a display with a real engine: the page is the engine's
+// child window of the frame's X11 window (platform/web_engine.h), placed over
+// the view's rectangle.  The platform's own child window of the view stays a
+// hidden record: it keeps the rectangle and receives the view's completions.
+//
+// Every engine event is queued and handled at the owner's next pass, one a
+// pass: the navigation hook decides each navigation the page makes (links,
+// frames, scripts, new windows) before the engine takes it, and completion
+// and errors are reported as the other backends report them.  The engine is
+// run from a 10 ms timer of the view's window, and while a command or click
+// waits for the page's answer.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/deadline.h"
+#include "platform/folders.h"
+#include "platform/gbk.h"
+#include "platform/log.h"
+#include "platform/timer.h"
+#include "platform/web_engine.h"
+#include "platform/web_view.h"
+#include "platform/web_view_window.h"
+#include "platform/window.h"
+#include "platform/window_system.h"
+
+namespace plat {
+
+namespace {
+
+namespace we = web_engine;
+
+constexpr uint32_t kPumpTimer = 1;
+constexpr uint32_t kPumpMs = 10;
+constexpr uint32_t kScriptWaitMs = 3000;
+
+// The engine of the process: opened once, on the first view; never closed
+// (GTK cannot be unloaded).  Null with the reason when it cannot start.
+struct EngineSlot {
+  bool tried = false;
+  we::Engine* engine = nullptr;
+  std::string failure;
+};
+
+EngineSlot& slot() {
+  static EngineSlot s;
+  return s;
+}
+
+we::Engine* open_engine(const std::string& display) {
+  EngineSlot& s = slot();
+  if (s.tried) return s.engine;
+  s.tried = true;
+  if (const char* off = std::getenv("TAVREL_WEB_ENGINE"); off && std::string(off) == "off") {
+    s.failure = "switched off by TAVREL_WEB_ENGINE";
+    return nullptr;
+  }
+  // Beside the program, or where TAVREL_WEB_ENGINE names the module.
+  std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
+  if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = ::dlerror();
+    s.failure = why ? why : "the module cannot be loaded";
+    return nullptr;
+  }
+  auto open = reinterpret_cast<we::OpenFn>(::dlsym(module, we::kOpenSymbol));
+  if (!open) {
+    s.failure = "the module has no " + std::string(we::kOpenSymbol);
+    return nullptr;
+  }
+  s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
+  return s.engine;
+}
+
+// A GBK text as a script's string literal.
+std::string script_string(std::string_view gbk_text) {
+  std::string out = "\"";
+  for (unsigned char c : gbk::to_utf8(gbk_text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\u%04x", c);
+          out += b;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Header lines of a header block ("A: 1\r\nB: 2\r\n").
+std::vector<std::string> header_lines(const std::string& headers) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < headers.size()) {
+    size_t end = headers.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = headers.size();
+    if (end > start) lines.push_back(headers.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class EngineWebView : public detail::WebViewWindow {
+ public:
+  explicit EngineWebView(Events events) : WebViewWindow(std::move(events)) {}
+
+  ~EngineWebView() override {
+    if (window()) kill_timer(window(), kPumpTimer);
+    page_.reset();
+    *alive_ = false;
+  }
+
+  bool Create(we::Engine* engine, Hwnd parent, Rect r, std::string* error) {
+    engine_ = engine;
+    if (!CreateWindow(parent, r, "web engine view", false)) return false;
+    Hwnd top = parent;
+    for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
+      top = st.parent;
+    std::string display;
+    unsigned long xid = 0;
+    if (!detail::window_system().native_window(top, display, xid)) {
+      *error = "the frame has no X11 window";
+      return false;
+    }
+    top_ = top;
+    std::weak_ptr<bool> alive = alive_;
+    we::PageEvents events;
+    events.decide = [this, alive](uint64_t id, const std::string& url) {
+      if (alive.expired() || !*alive.lock()) return;
+      Queue(Event{Event::Kind::decide, id, url, 0});
+    };
+    events.finished = [this, alive](const std::string& url, int status) {
+      if (alive.expired() || !*alive.lock()) return;
+      Queue(Event{Event::Kind::finished, 0, url, status});
+    };
+    events.script_done = [this, alive](uint64_t id, bool ok, const std::string& result) {
+      if (alive.expired() || !*alive.lock()) return;
+      if (id == waiting_script_) script_result_ = ok ? result : std::string("\x01");
+    };
+    page_ = engine->create_page(xid, std::move(events), error);
+    if (!page_) return false;
+    rect_ = r;
+    Place();
+    set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { engine_->pump(0); });
+    return true;
+  }
+
+  void navigate(std::string url, const NavigateExtras& extras) override {
+    if (AskBeforeNavigate(url)) return;
+    if (gbk::starts_with_ascii_nocase(url, "javascript:")) {
+      page_->run_script(gbk::to_utf8(std::string_view(url).substr(11)));
+      return;
+    }
+    const std::string utf8 = gbk::to_utf8(url);
+    approved_.insert(utf8);
+    if (!extras.frame.empty()) log_line("web view: target frame ignored: %s", extras.frame.c_str());
+    const auto headers = header_lines(extras.headers);
+    if (extras.post_data.empty())
+      page_->load(utf8, headers);
+    else
+      page_->post(utf8, std::string(extras.post_data.begin(), extras.post_data.end()), headers);
+  }
+
+  void refresh(int level) override { page_->reload(level >= 3); }
+
+  // A page takes a command through its function tavrelCommand(text).
+  bool run_command(std::string_view command) override {
+    return RunAndWait("(function(c){if(typeof window.tavrelCommand!=='function')return false;"
+                      "window.tavrelCommand(c);return true;})(" +
+                      script_string(command) + ")") == "true";
+  }
+
+  bool click_element_by_text(std::string_view text) override {
+    const std::string count = RunAndWait(
+        "(function(t){var all=document.getElementsByTagName('*'),hit=[];"
+        "for(var i=0;i<all.length;i++)if(all[i].innerText===t)hit.push(all[i]);"
+        "for(var j=0;j<hit.length;j++)hit[j].click();return hit.length;})(" +
+        script_string(text) + ")");
+    return !count.empty() && count != "0" && count != "\x01";
+  }
+
+  void move(Rect r) override {
+    MoveWindow(r);
+    rect_ = r;
+    Place();
+  }
+
+  void show(bool visible) override {
+    visible_ = visible;
+    Place();
+  }
+
+ protected:
+  void OnCompletion() override {
+    if (queue_.empty()) return;
+    Event e = std::move(queue_.front());
+    queue_.pop_front();
+    if (!queue_.empty()) PostCompletion();
+    const std::string url = gbk::from_utf8(e.url);
+    if (e.kind == Event::Kind::decide) {
+      bool allow;
+      if (approved_.erase(e.url) || approved_.erase(e.url + "/") ||
+          (!e.url.empty() && e.url.back() == '/' &&
+           approved_.erase(e.url.substr(0, e.url.size() - 1)))) {
+        allow = true;  // asked in navigate()
+      } else {
+        std::weak_ptr<bool> alive = alive_;
+        allow = !AskBeforeNavigate(url);
+        if (alive.expired() || !*alive.lock()) return;
+      }
+      page_->decide(e.id, allow);
+      return;
+    }
+    Report(url, e.status);  // the last act: the view may be gone
+  }
+
+ private:
+  struct Event {
+    enum class Kind { decide, finished } kind;
+    uint64_t id;
+    std::string url;  // UTF-8
+    int status;
+  };
+
+  void Queue(Event e) {
+    queue_.push_back(std::move(e));
+    if (queue_.size() == 1) PostCompletion();
+  }
+
+  // The view's rectangle in the frame's coordinates: the offsets of the
+  // child windows between the view and the frame are added.
+  void Place() {
+    if (!page_) return;
+    int x = rect_.left, y = rect_.top;
+    detail::WindowState st;
+    Hwnd w = detail::window_state(window(), st) ? st.parent : 0;
+    while (w && w != top_ && detail::window_state(w, st) && st.kind == WindowKind::child) {
+      x += st.rect.left;
+      y += st.rect.top;
+      w = st.parent;
+    }
+    page_->place(x, y, rect_.width(), rect_.height(), visible_);
+  }
+
+  // The script's result, waiting for it while the engine runs; "\x01" when
+  // it threw or no answer came in time.
+  std::string RunAndWait(const std::string& script) {
+    std::weak_ptr<bool> alive = alive_;
+    script_result_.reset();
+    waiting_script_ = page_->run_script(script);
+    for (Deadline d(kScriptWaitMs); !script_result_ && !d.passed();) engine_->pump(20);
+    if (alive.expired() || !*alive.lock()) return "\x01";
+    waiting_script_ = 0;
+    return script_result_.value_or("\x01");
+  }
+
+  we::Engine* engine_ = nullptr;
+  std::unique_ptr<we::Page> page_;
+  Hwnd top_ = 0;
+  Rect rect_;
+  bool visible_ = true;
+  std::deque<Event> queue_;
+  std::multiset<std::string> approved_;
+  uint64_t waiting_script_ = 0;
+  std::optional<std::string> script_result_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+namespace detail {
+
+std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
+                                                std::string* why) {
+  std::string display;
+  unsigned long xid = 0;
+  Hwnd top = parent;
+  for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
+    top = st.parent;
+  if (!detail::window_system().native_window(top, display, xid)) {
+    *why = "the frame has no X11 window";
+    return nullptr;
+  }
+  we::Engine* engine = open_engine(display);
+  if (!engine) {
+    *why = slot().failure;
+    return nullptr;
+  }
+  auto view = std::make_unique<EngineWebView>(std::move(events));
+  if (!view->Create(engine, parent, r, why)) return nullptr;
+  return view;
+}
+
+}  // namespace detail
+
+}  // namespace plat
