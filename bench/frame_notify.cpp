@@ -54,6 +54,7 @@ class BenchApp : public CFrameAppServices {
   }
   int ShowMsgBox2(const char*, int, uint32_t, const char*) override { return 0; }
   void ShowWaitText(const char*, int) override {}
+  void ShowWaitTextTimed(const char*, int) override {}
 };
 
 void BM_RelayedNotifications(benchmark::State& state) {

@@ -78,7 +78,8 @@ void CSystemBarHost::OnInitDone() {
   if (match) match->ShowMatchTitle();
   if (auto* advert = dynamic_cast<CAdvertBar*>(FindBar(kAdvertBarName)))
     advert->ShowScoreHistory();
-  if (!ChatBar() || !app_) return;
+  // A replay's viewer is in no room: its chat holds what the file's records write.
+  if (!ChatBar() || !app_ || app_->IsReplayMode()) return;
   ShowSystemLine(WelcomeLine(SeatedInRandomRoom(), app_->GetRoomName(),
                              app_->GetLocationText(), app_->GetMyTableNo()));
   if (auto* frame = dynamic_cast<CGameFrameWnd*>(app_->GetMainFrame()))

@@ -186,7 +186,10 @@ void CSystemChatBox::PlaceEmoticonBoard() {
 }
 
 void CSystemChatBox::Clear() {
-  if (display_) display_->Clear();
+  if (!display_) return;
+  display_->Clear();
+  // The bars forget the cleared text too: lines written next start at the top.
+  display_->UpdateScrollBars();
 }
 
 void CSystemChatBox::AppendText(const char* text) {

@@ -150,6 +150,13 @@ void step_cursor_animation() {
   if (s.backend) s.backend->apply(c, picture.get(), frame);
 }
 
+bool cursor_animating() {
+  Cursors& s = cursors();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.files.find(s.current);
+  return it != s.files.end() && !it->second->steps.empty();
+}
+
 void reset_cursors() {
   std::lock_guard<std::mutex> lock(cursors().mutex);
   Cursors& s = cursors();

@@ -31,5 +31,7 @@ void confine_cursor(const Rect* screen_rect);
 Cursor add_file_cursor(CursorPicture picture);
 // Loop step 3: an animated cursor in force moves to the step that is due.
 void step_cursor_animation();
+// An animated cursor is in force (the loop then sleeps at most a step).
+bool cursor_animating();
 
 }  // namespace plat::detail

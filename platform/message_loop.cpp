@@ -120,8 +120,16 @@ constexpr Step kPassSteps[] = {
 };
 
 // The longest the loop sleeps with nothing due: animated cursors step in
-// sixtieths of a second.
-constexpr uint32_t kLongestWaitMs = 16;
+// sixtieths of a second, and headless MIDI streams and a clock that a test
+// moves by hand are looked at as often.
+constexpr uint32_t kShortWaitMs = 16;
+// On a display with no animated cursor in force: a post, a sent call, an
+// event or a timer set from another thread wakes the loop as soon as it comes.
+constexpr uint32_t kLongestWaitMs = 1000;
+
+uint32_t longest_wait() {
+  return is_headless() || detail::cursor_animating() ? kShortWaitMs : kLongestWaitMs;
+}
 
 }  // namespace
 
@@ -142,7 +150,7 @@ int run_message_loop() {
     // Nothing waits in the queue: sleep until the next timer is due or
     // something arrives (a post wakes the window system's wait).
     if (queued_message_count() > 0) continue;
-    uint32_t wait = kLongestWaitMs;
+    uint32_t wait = longest_wait();
     if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
     if (wait == 0) continue;
     // Only the UI thread may wait on the window system's events.
@@ -159,7 +167,7 @@ int run_thread_loop(const std::function<void(const Msg&)>& on_thread_message) {
   t_thread_messages = &on_thread_message;
   while (pump()) {
     if (queued_message_count() > 0) continue;
-    uint32_t wait = kLongestWaitMs;
+    uint32_t wait = is_headless() ? kShortWaitMs : kLongestWaitMs;
     if (auto next = detail::ms_until_next_timer()) wait = std::min(wait, *next);
     if (wait > 0) wait_message(wait);
   }

@@ -229,6 +229,16 @@ void unbind_window_queue(Hwnd w) {
 
 namespace detail {
 
+void wake_thread(ThreadId owner) {
+  std::shared_ptr<Queue> q = queue_of(owner);
+  if (!q) return;
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    if (q->waker) q->waker();
+  }
+  q->cv.notify_one();
+}
+
 bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
   std::shared_ptr<Queue> q = queue_of(owner);
   if (!q) return false;

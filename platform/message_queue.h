@@ -65,6 +65,10 @@ void post_quit_message(int code);
 // For the window module: which thread's queue a window's messages go to.
 // Unbinding drops that window's queued messages through their droppers.
 void bind_window_queue(Hwnd w, ThreadId owner);
+namespace detail {
+// Wakes the thread's wait for messages without giving it one.
+void wake_thread(ThreadId owner);
+}  // namespace detail
 void unbind_window_queue(Hwnd w);
 
 }  // namespace plat

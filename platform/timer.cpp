@@ -18,6 +18,8 @@ struct Timer {
   uint32_t armed_at = 0;  // the tick it was set or last ran at
   TimerProc proc;
   bool running = false;
+  bool resting = false;
+  uint64_t rest_mark = 0;  // the owner's activity count when it began to rest
 };
 
 using Key = std::pair<Hwnd, uint32_t>;
@@ -33,18 +35,33 @@ Timers& timers() {
 }
 
 thread_local int t_modal_depth = 0;
+thread_local uint64_t t_activity = 0;  // messages and timers this thread handled
 
 }  // namespace
 
 bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc) {
   detail::WindowState s;
   if (ms == 0 || !detail::window_state(w, s)) return false;
+  {
+    std::lock_guard<std::mutex> lock(timers().mutex);
+    Timer& t = timers().by_key[Key{w, id}];
+    t.owner = s.owner;
+    t.interval = ms;
+    t.armed_at = Clock::tick_ms();
+    t.proc = std::move(proc);  // a running call keeps its own copy
+    t.resting = false;
+  }
+  // The owner may sleep until its earlier deadlines: it looks again now.
+  if (s.owner != current_thread_id()) detail::wake_thread(s.owner);
+  return true;
+}
+
+bool set_timer_resting(Hwnd w, uint32_t id, bool resting) {
   std::lock_guard<std::mutex> lock(timers().mutex);
-  Timer& t = timers().by_key[Key{w, id}];
-  t.owner = s.owner;
-  t.interval = ms;
-  t.armed_at = Clock::tick_ms();
-  t.proc = std::move(proc);  // a running call keeps its own copy
+  auto it = timers().by_key.find(Key{w, id});
+  if (it == timers().by_key.end()) return false;
+  it->second.resting = resting;
+  it->second.rest_mark = t_activity;
   return true;
 }
 
@@ -54,6 +71,8 @@ bool kill_timer(Hwnd w, uint32_t id) {
 }
 
 namespace detail {
+
+void note_thread_activity() { ++t_activity; }
 
 void run_due_timers() {
   if (t_modal_depth > 0) return;
@@ -81,6 +100,7 @@ void run_due_timers() {
       it->second.armed_at = now;
       proc = it->second.proc;
     }
+    ++t_activity;
     if (proc)
       proc(key.first, key.second);
     else
@@ -98,6 +118,10 @@ std::optional<uint32_t> ms_until_next_timer() {
   std::lock_guard<std::mutex> lock(timers().mutex);
   for (auto& [key, t] : timers().by_key) {
     if (t.owner != self || t.running) continue;
+    if (t.resting) {
+      if (t.rest_mark == t_activity) continue;
+      t.resting = false;  // woken by what the thread handled since
+    }
     const uint32_t elapsed = now - t.armed_at;
     const uint32_t left = elapsed >= t.interval ? 0 : t.interval - elapsed;
     if (!next || left < *next) next = left;

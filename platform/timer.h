@@ -22,6 +22,11 @@ bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc = {});
 // False when the window has no such timer.  A timer killed while its
 // procedure runs never runs again.
 bool kill_timer(Hwnd w, uint32_t id);
+// A resting timer still runs at any loop pass it is due, but does not shorten
+// the loop's sleep until its thread handles anything else (a window message,
+// an input event, another timer): a periodic tick with nothing to do then
+// wakes nobody.  Setting the timer again wakes it.  False without such timer.
+bool set_timer_resting(Hwnd w, uint32_t id, bool resting);
 
 namespace detail {
 
@@ -32,6 +37,8 @@ void run_due_timers();
 std::optional<uint32_t> ms_until_next_timer();
 // The window is going: its timers with it.
 void kill_window_timers(Hwnd w);
+// The calling thread handled something a resting timer must wake for.
+void note_thread_activity();
 // While a modal box is up no timer runs (nested scopes count).
 class ModalScope {
  public:

@@ -360,7 +360,9 @@ intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
     if (it == windows().records.end()) return 0;
     proc = it->second.proc;
   }
-  return proc ? proc->on_message(w, id, wparam, lparam) : 0;
+  if (!proc) return 0;
+  note_thread_activity();
+  return proc->on_message(w, id, wparam, lparam);
 }
 
 void on_system_show(Hwnd w, Show how) { apply_show(w, how, false); }

@@ -78,6 +78,8 @@ class CFrameAppServices {
   virtual int ShowMsgBox2(const char* text, int seconds, uint32_t style, const char* picture) = 0;
   // The communication wait text; null hides it.
   virtual void ShowWaitText(const char* text, int show) = 0;
+  // The wait text for `seconds`, then hidden by the wait dialog itself.
+  virtual void ShowWaitTextTimed(const char* text, int seconds) = 0;
 
   // ---- the hall operations -------------------------------------------------
   // The status record to the hall (kind 2, or 5 when disconnected), waiting

@@ -259,6 +259,16 @@ void CGameAppBase::ApplyReplayTableHead(const ReplayTableRecord1& head) {
   room_.roomOptions = head.roomOptions;
 }
 
+void CGameAppBase::ClearForReplay() {
+  room_ = RoomInfo{};
+  table_.seatedCount = 0;
+  table_.lookerCount = 0;
+  for (UserRecord& user : seats_) user = UserRecord{};
+  for (UserRecord& user : lookers_) user = UserRecord{};
+  history_ = ScoreHistory{};
+  last_result_ = GameResultRecord{};
+}
+
 void CGameAppBase::LoadReplayUserRecord(UserRecord& user, const ReplayPlayerRecord1& r) {
   user.userId = r.userId;
   user.flags = r.flags;

@@ -229,6 +229,10 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
 
   // ---- replay records (checked by the replay stream before they come) ----
   virtual void ApplyReplayTableHead(const ReplayTableRecord1& head);
+  // Before a replay's table is set up: no room name or hosts, no seated or
+  // watching user, no score history or result is left from before (a file
+  // says only what it holds; the demonstration table must not show through).
+  virtual void ClearForReplay();
   virtual void LoadReplayUserRecord(UserRecord& user, const ReplayPlayerRecord1& record);
 
   // ---- results and user notifications --------------------------------------
@@ -387,7 +391,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // Posts the text (a heap copy the thread frees) to the communication
   // thread, or hides the wait text when `show` is 0; nothing without it.
   void ShowWaitText(const char* text, int show) override;
-  void ShowWaitTextTimed(const char* text, int seconds);
+  void ShowWaitTextTimed(const char* text, int seconds) override;
   // The table window's message box; nothing without a table window.
   int ShowMsgBox(const char* text, const EngineEvent* ok_event,
                  const EngineEvent* cancel_event, int seconds, int style,

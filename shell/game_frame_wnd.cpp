@@ -433,7 +433,7 @@ void CGameFrameWnd::OnPlayerQuitGameOver(const HallUserLeft& record) {
   const std::string name = app_->GetAppBase().GetChairDisplayName(record.chair);
   char text[256];
   std::snprintf(text, sizeof text, "%s已经退出,游戏结束。", name.c_str());
-  app_->ShowWaitText(text, kLeaveTextSeconds);
+  app_->ShowWaitTextTimed(text, kLeaveTextSeconds);
   StopTimer(timer3_);
   if (plat::set_timer(GetSafeHwnd(), kTimerLeaveClose, kLeaveCloseMs)) timer3_ = kTimerLeaveClose;
 }

@@ -183,6 +183,9 @@ class CGameTableWnd : public CAppTableWindow {
   virtual void OnPlayerBoardClicked(int32_t user_id, int32_t x, int32_t y);
   // Fades the detail board out and hides it, when it shows this user.
   virtual void StartDelayedEvent(int32_t user_id);
+  // The end of a game: the detail board, which may show a player who has
+  // left, is hidden and shows nobody.
+  void ResetGameInfo();
 
   // ---- slots 37 to 46: window control and the top bar's buttons --------
   virtual void ToggleFitWindow();

@@ -276,6 +276,16 @@ void CGameTableWnd::StartDelayedEvent(int32_t user_id) {
   StartAlphaPulse(detailBoard, -kFadeStep, 0.0, 0, &hide);
 }
 
+void CGameTableWnd::ResetGameInfo() {
+  shownUserId = -1;
+  characterId1 = characterId2 = -1;
+  detailBoardHold = 0;
+  if (!detailBoard) return;
+  CancelActionsOf(detailBoard->GetId());
+  detailBoard->Hide();
+  detailBoard->Invalidate();
+}
+
 void CGameTableWnd::OnDetailBoardEvent(const EngineEvent& event) {
   if (!detailBoard) return;
   switch (event.id) {

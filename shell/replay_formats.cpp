@@ -28,6 +28,7 @@ constexpr uint32_t kUploadJoinMs = 2000;
 // ---- format 1 ------------------------------------------------------------------------
 
 void CReplayFormat1::StartPlayback() {
+  app().ClearForReplay();
   if (const uint8_t* table = GetTableRecord()) {
     app().ApplyReplayTableHead(RecordAt<ReplayTableRecord1>(table));
     for (int chair = 0; const uint8_t* player = GetPlayerRecord(chair); ++chair) {
@@ -85,6 +86,7 @@ CReplayFormat2::~CReplayFormat2() {
 }
 
 void CReplayFormat2::StartPlayback() {
+  app().ClearForReplay();
   if (const uint8_t* table = GetTableRecord()) {
     SnapshotHead head = app().GetSnapshotHead();
     CReplayStream::ReadTableRecord2(RecordAt<ReplayTableRecord2>(table), head);

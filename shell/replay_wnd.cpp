@@ -8,6 +8,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/engine_files.h"
 #include "engine/core/image_object.h"
+#include "engine/core/object_module.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/canvas_sizing.h"
 #include "engine/widgets/progress_bar.h"
@@ -192,10 +193,17 @@ uint32_t CReplayWnd::OnEvent(EngineEvent* event) {
     case kReplayEventPlay:
       TogglePlay();
       break;
-    case kReplayEventTick:
+    case kReplayEventTick: {
       pending_action_ = 0;
       // A wait that ended while a pause's cancel was on its way does nothing.
       if (!playing_) return 0;
+      EngineEvent due{GetId(), kReplayEventTickDue, 0, 0};
+      PostEvent(&due);
+      return 0;
+    }
+    case kReplayEventTickDue:
+      // Paused, or already waiting again (a step or a seek came between).
+      if (!playing_ || pending_action_) return 0;
       Tick();
       break;
     case kReplayEventReset:
@@ -252,6 +260,8 @@ bool CReplayWnd::LoadFile(const std::string& path) {
   app_.SetReplayMode(true);
   Reset();
   if (progress_) progress_->EnableDrag(true);
+  // The time shows from the start, not from the first press of a button.
+  UpdateTimeText();
   return true;
 }
 
@@ -275,12 +285,12 @@ bool CReplayWnd::Save(std::string* path, bool write) {
 // ---- playback -----------------------------------------------------------------------
 
 void CReplayWnd::StartPlayback() {
+  // What the table still had under way ends before the table is cleared.
+  SettleTable();
+  // The table window tells the view, which clears its table for the file.
   if (CGameTableWnd* table = dynamic_cast<CGameTableWnd*>(app_.GetAppTableWnd()))
     table->OnReplayEvent3();
-  record_index_ = 0;
-  current_time_ = 0;
-  cursor_ = stream_.GetFirstRecordOffset();
-  SeekToRecord(0);
+  Rewind();
 }
 
 void CReplayWnd::Reset() {
@@ -319,18 +329,24 @@ void CReplayWnd::Tick() {
   // a file of a great many records at one time cannot run the stack out.
   for (;;) {
     const int t = PlayNextRecord();
-    if (t == -1) return;  // the end: the playing flag and the stop picture stay
+    if (t == -1) break;  // the end: the playing flag and the stop picture stay
     if (t <= scheduled_time_) {
       scheduled_time_ = t;
       continue;
     }
-    CancelPending();
-    const int64_t wait = std::min<int64_t>(int64_t(t) - scheduled_time_, max_gap_);
-    const EngineEvent done{GetId(), kReplayEventTick, 0, 0};
-    pending_action_ = StartWaitFrames(uint32_t(std::max<int64_t>(wait, 0)), &done);
-    scheduled_time_ = t;
-    return;
+    ScheduleNext(t);
+    break;
   }
+  // The step buttons follow the position (at the end, NextStep goes off).
+  UpdateButtons();
+}
+
+void CReplayWnd::ScheduleNext(int t) {
+  CancelPending();
+  const int64_t wait = std::min<int64_t>(int64_t(t) - scheduled_time_, max_gap_);
+  const EngineEvent done{GetId(), kReplayEventTick, 0, 0};
+  pending_action_ = StartWaitFrames(uint32_t(std::max<int64_t>(wait, 0)), &done);
+  scheduled_time_ = t;
 }
 
 void CReplayWnd::OnPreStep() {
@@ -350,13 +366,20 @@ int CReplayWnd::PlayNextRecord() {
   // The stream checked every record's extent when it took the file.
   const std::optional<ReplayRecordView> record = stream_.ReadRecord(cursor_);
   if (!record) return -1;
+  // Each record comes to a table on which the records before it have played
+  // out: a play never finds the deal before it still half dealt.
+  SettleTable();
   OnRecordTypeHook(record->type);
+  std::optional<ReplayRecordView> block;
+  if (record->type == kNotifyGameStarted) {
+    if (stream_.GetBlockOffset() != kReplayNoBlock)
+      block = stream_.ReadRecord(size_t(stream_.GetBlockOffset()));
+    // Known before the start record's own handling deals the cards.
+    KeepDealtCards(*record, block ? &*block : nullptr);
+  }
   DeliverRecord(record->type, record->payload, record->length);
   current_time_ = record->elapsed;
-  if (record->type == kNotifyGameStarted && stream_.GetBlockOffset() != kReplayNoBlock) {
-    if (auto block = stream_.ReadRecord(size_t(stream_.GetBlockOffset())))
-      DeliverRecord(block->type, block->payload, block->length);
-  }
+  if (block) DeliverRecord(block->type, block->payload, block->length);
   cursor_ = record->next;
   if (!seeking_) ShowProgress();
   ++record_index_;
@@ -378,6 +401,50 @@ void CReplayWnd::ShowProgress() {
   if (last != 0 && progress_) progress_->SetPosition(double(current_time_) / last);
 }
 
+namespace {
+
+// The start record's own codes: its words 20-68.
+constexpr size_t kStartOwnCardsOffset = 20 * 4;
+constexpr int32_t kStartOwnCards = 49;
+
+std::vector<int32_t> WordsAt(const uint8_t* bytes, size_t length, size_t offset, size_t count) {
+  std::vector<int32_t> words;
+  if (!bytes || offset > length) return words;
+  count = std::min(count, (length - offset) / 4);
+  words.resize(count);
+  if (count) std::memcpy(words.data(), bytes + offset, count * 4);
+  return words;
+}
+
+}  // namespace
+
+void CReplayWnd::KeepDealtCards(const ReplayRecordView& start, const ReplayRecordView* block) {
+  own_dealt_chair_ = int32_t(app_.GetMyChair());
+  own_dealt_ = WordsAt(start.payload, start.length, kStartOwnCardsOffset, kStartOwnCards);
+  block_dealt_.clear();
+  if (block) block_dealt_ = WordsAt(block->payload, block->length, 0, block->length / 4);
+}
+
+int32_t CReplayWnd::GetDealtCards(int32_t chair, int32_t* out, int32_t capacity) {
+  if (!out || capacity <= 0 || chair < 0) return 0;
+  std::fill(out, out + capacity, -1);
+  const int32_t* run = nullptr;
+  size_t available = 0;
+  const size_t from = size_t(chair) * size_t(capacity);
+  if (from + size_t(capacity) <= block_dealt_.size()) {
+    run = block_dealt_.data() + from;
+    available = size_t(capacity);
+  } else if (chair == own_dealt_chair_ && !own_dealt_.empty()) {
+    run = own_dealt_.data();
+    available = std::min(own_dealt_.size(), size_t(capacity));
+  }
+  if (!run) return 0;
+  int32_t n = 0;
+  for (size_t i = 0; i < available; ++i)
+    if (run[i] >= 0) out[n++] = run[i];
+  return n;
+}
+
 void CReplayWnd::DeliverRecord(int32_t type, const uint8_t* payload, uint32_t length) {
   if (CTableNotifyHandler* handler = app_.GetNotifyHandler())
     handler->Dispatch(uint32_t(type), payload, length);
@@ -390,37 +457,64 @@ void CReplayWnd::Rewind() {
 }
 
 void CReplayWnd::SeekToRecord(int n) {
-  // Back from the first timed record; the table is not set up again.
-  if (n < record_index_) Rewind();
+  // Back: the table set up again from the file and rebuilt from its first
+  // record (records only ever add to a table; none takes a play back).
+  const bool back = n < record_index_;
+  if (back) StartPlayback();
   // The bar shows where the seek ends, not each record on the way (a
   // thousand redraws made a step back slow).
   const bool outer = !seeking_;
   seeking_ = true;
+  const int from = record_index_;
   while (record_index_ < n && PlayNextRecord() != -1) {
   }
   if (outer) {
     seeking_ = false;
+    if (back || record_index_ != from) SettleTable();
     ShowProgress();
   }
 }
 
 void CReplayWnd::StepBack() {
   if (record_index_ < 1) return;
-  SetSoundOption(1);
+  Mute(true);
   SeekToRecord(record_index_ - 1);
-  SetSoundOption(0);
+  Mute(false);
 }
 
 void CReplayWnd::SeekToTime(int ms) {
+  // A wait left running would end at once when the table plays out.
+  if (playing_) CancelPending();
   int next = 0;
-  if (!NextRecordTime(&next) || next >= ms) Rewind();
-  SetSoundOption(1);
+  if (!NextRecordTime(&next) || next >= ms) StartPlayback();
+  Mute(true);
   seeking_ = true;
   while (NextRecordTime(&next) && next < ms && PlayNextRecord() != -1) {
   }
   seeking_ = false;
+  SettleTable();
   ShowProgress();
-  SetSoundOption(0);
+  Mute(false);
   // Playing on from here, not from where the last wait was scheduled.
-  if (playing_) scheduled_time_ = current_time_;
+  if (playing_) {
+    scheduled_time_ = current_time_;
+    if (NextRecordTime(&next)) ScheduleNext(next);
+  }
+  UpdateButtons();
+}
+
+void CReplayWnd::SettleTable() {
+  CObjectModule* objects = GetObjectModule();
+  if (!objects) return;
+  Mute(true);
+  objects->SkipActionTime(kReplaySettleMs, kReplaySettleSliceMs);
+  Mute(false);
+}
+
+void CReplayWnd::Mute(bool on) {
+  if (on) {
+    if (mute_depth_++ == 0) SetSoundOption(1);
+  } else if (mute_depth_ > 0 && --mute_depth_ == 0) {
+    SetSoundOption(0);
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/scene/panel_object.h"
 #include "net/game_client_session.h"
@@ -32,6 +33,9 @@ inline constexpr uint32_t kReplayEventNextStep = 80000005;
 inline constexpr uint32_t kReplayEventOpenFile = 80000006;
 inline constexpr uint32_t kReplayEventTip = 80000007;      // p1: the button's id
 inline constexpr uint32_t kReplayEventTipHide = 80000008;
+// The tick, posted on by the wait's end so that it runs outside the pass of
+// the engine's timed actions (a record's table must be able to play out).
+inline constexpr uint32_t kReplayEventTickDue = 80000009;
 
 // The notifications the recorder and the player look at.
 inline constexpr int32_t kNotifyTableRestart = 211028;
@@ -44,6 +48,11 @@ inline constexpr int32_t kNotifyPassed = 223100;
 // kNotifyGameMessage (229500) is the game channel's own, from net/game_client_session.h.
 
 inline constexpr int kReplayDefaultMaxGap = 10000;  // ms
+// Before a record is delivered, and at the end of a seek, the table's own
+// timed work (a deal, the wait before the next turn, cards on their way)
+// plays out at once, as if this much time had passed, in steps of the slice.
+inline constexpr uint32_t kReplaySettleMs = 10000;
+inline constexpr uint32_t kReplaySettleSliceMs = 100;
 // The skin's pictures of the board.
 inline constexpr const char* kReplayBoardPicture = "Rep_bitBoard";
 inline constexpr const char* kReplayPlayPicture = "Rep_btnPlay";
@@ -106,16 +115,21 @@ class CReplayWnd : public CPanelObject {
   virtual size_t GetFirstRecordOffset() { return stream_.GetFirstRecordOffset(); }
 
   // ---- positions ------------------------------------------------------------------
-  // Plays on (or first rewinds, without setting the table up again) until
-  // `n` records have been delivered.
+  // Plays on until `n` records have been delivered; a position behind the
+  // current one sets the table up again from the file (StartPlayback) and
+  // delivers its records from the first, so the table shows what it showed
+  // when it first reached that position.
   virtual void SeekToRecord(int n);
-  // Sounds muted, on to the first record at or after `ms`.
+  // Sounds muted, on to the first record at or after `ms` (back: rebuilt
+  // as above).
   virtual void SeekToTime(int ms);
   // Delivers the record at the cursor; the next record's time, or -1 when
   // none is left.
   virtual int PlayNextRecord();
-  // One record back, sounds muted.
+  // One record back, sounds muted, the table rebuilt up to it.
   virtual void StepBack();
+  // The table's timed work played out at once, sounds muted.
+  virtual void SettleTable();
   virtual int GetCurrentTime() { return current_time_; }
 
   // ---- the board ------------------------------------------------------------------
@@ -126,6 +140,12 @@ class CReplayWnd : public CPanelObject {
   // One record to the application's notification handler.
   virtual void DeliverRecord(int32_t type, const uint8_t* payload, uint32_t length);
   virtual bool IsRecording() { return stream_.IsRecording(); }
+  // The codes dealt to `chair` in the game being played: its run of
+  // `capacity` codes (-1 after them) into `out`; their number, 0 when the
+  // file does not say.  The own chair's come from the game's start record;
+  // a stored block after it gives every chair's, one run of `capacity`
+  // codes a chair in chair order.
+  virtual int32_t GetDealtCards(int32_t chair, int32_t* out, int32_t capacity);
   virtual void SetStepBackEnabled(bool enabled) { step_back_locked_ = !enabled; }
 
   // The view hands over every server notification after the normal
@@ -159,6 +179,13 @@ class CReplayWnd : public CPanelObject {
   void SetPlayPicture(const char* picture);
   void CancelPending();
   void Rewind();
+  // Waits for the record at `t` (the time of the next record) after the one
+  // just delivered.
+  void ScheduleNext(int t);
+  // Sounds off while any caller wants them off.
+  void Mute(bool on);
+  // What a game's start record (and the block after it) say of the deal.
+  void KeepDealtCards(const ReplayRecordView& start, const ReplayRecordView* block);
   // The bar at the current record's time.
   void ShowProgress();
   // The time of the record at the cursor, when one is left.
@@ -182,5 +209,11 @@ class CReplayWnd : public CPanelObject {
   bool playing_ = false;
   bool step_back_locked_ = false;
   bool seeking_ = false;
+  int mute_depth_ = 0;
+  // The deal of the game being played: the own chair's codes, and the
+  // stored block's codes of every chair (empty when there is none).
+  int32_t own_dealt_chair_ = -1;
+  std::vector<int32_t> own_dealt_;
+  std::vector<int32_t> block_dealt_;
   CCanvasObject* board_ = nullptr;
 };

@@ -19,10 +19,15 @@ void TruncateWithEllipsis(const char* source, char* destination, int n) {
   }
   // A text of exactly n bytes, or one of at most 4 bytes under a width of
   // at most 3, used to leave the destination without a NUL: both are cut.
-  if (n <= 3) {
+  // A longer text under a width of 3 takes the steps below: "..".
+  if (n < 3 || (n == 3 && len <= 4)) {
     const size_t keep = plat::gbk::cut(std::string_view(source, len), width - 1);
     std::memcpy(destination, source, keep);
     destination[keep] = '\0';
+    return;
+  }
+  if (n == 3) {  // the walk stops at once, at n - 3
+    std::memcpy(destination, "..", 3);
     return;
   }
   size_t i = 0;

@@ -8,5 +8,7 @@
 // than `n` is copied whole.  Otherwise, for `n` of 4 or more, the result is
 // `n` bytes: the source's first characters, then "..", or ".", when a
 // double-byte character takes bytes n - 4 and n - 3, and the NUL last; for
-// `n` from 1 to 3, the first n - 1 bytes cut back to a character boundary.
+// `n` 3 and a source longer than 4 bytes, ".." and the NUL; for `n` 1 or 2,
+// or 3 with a source of 3 or 4 bytes, the first n - 1 bytes cut back to a
+// character boundary.
 void TruncateWithEllipsis(const char* source, char* destination, int n);

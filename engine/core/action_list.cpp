@@ -204,6 +204,13 @@ ActionRecord* CActionList::Unlink(ActionRecord* previous, ActionRecord* action) 
 }
 
 void CActionList::RunActions(uint32_t now, GameCore* core) {
+  now += skipped_;
+  // Counted so that a skip of time is not started from inside a pass.
+  struct Running {
+    uint32_t& depth;
+    explicit Running(uint32_t& d) : depth(d) { ++depth; }
+    ~Running() { --depth; }
+  } running(running_);
   const uint32_t generation = generation_;
   ActionRecord* previous = nullptr;
   ActionRecord* action = head_;

@@ -94,13 +94,21 @@ class CActionList {
   void CancelAction(uint64_t serial);
   void CancelGroup(ActionGroup* group);
   void CancelActionsOf(uint32_t object_id);
-  // One pass over the list at frame time `now`.
+  // One pass over the list at frame time `now` (plus the time skipped).
   void RunActions(uint32_t now, GameCore* core);
+  // Every later pass runs `ms` further on: what was due within them is due
+  // at once, and the actions' own times stay in step.
+  void SkipTime(uint32_t ms) { skipped_ += ms; }
+  uint32_t GetSkippedTime() const { return skipped_; }
+  // Inside a pass (a completion event being handled): no pass may start.
+  bool IsRunning() const { return running_ != 0; }
 
   uint32_t GetRunningActionCount() const;
   ActionGroup* GetCurrentGroup() const { return current_; }
   uint64_t GetSerial() const { return serial_; }
   uint32_t GetLiveGroupCount() const { return uint32_t(live_groups_.size()); }
+  // No action waits, runs or has a group still to report.
+  bool IsEmpty() const { return head_ == nullptr && live_groups_.empty(); }
 
  private:
   bool IsLive(const ActionGroup* group) const;
@@ -126,4 +134,6 @@ class CActionList {
   std::unordered_set<const ActionGroup*> live_groups_;
   // Bumped when the list is dropped, so a pass that called out learns of it.
   uint32_t generation_ = 0;
+  uint32_t skipped_ = 0;
+  uint32_t running_ = 0;
 };

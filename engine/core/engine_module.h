@@ -35,6 +35,10 @@ class CEngineModule {
   // Runs the frame when active and strictly more than the interval has passed
   // since the last run; 0 when inactive, else 1.
   virtual int Run(uint32_t now);
+  // True when a frame now would find nothing to do and nothing falls due by
+  // time alone; the host may then let the tick sleep until the program wakes
+  // for input or a message.  A module that cannot tell says false.
+  virtual bool IsResting() { return false; }
 
   void SetInterval(uint32_t ms) { interval_ = ms; }
   uint32_t GetInterval() const { return interval_; }

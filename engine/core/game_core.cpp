@@ -213,6 +213,13 @@ class TickScope {
 
 }  // namespace
 
+bool GameCore::IsResting() {
+  if (!posted_.empty()) return false;
+  for (CEngineModule* module : modules_)
+    if (module->IsActive() && !module->IsResting()) return false;
+  return true;
+}
+
 void GameCore::Tick() {
   if (in_tick_) return;
   TickScope scope(lock_, in_tick_, unloaded_in_tick_);

@@ -37,6 +37,9 @@ class GameCore {
   uint32_t GetTime();
   // One engine tick.  A tick started while one runs returns at once.
   void Tick();
+  // Every loaded module rests and no work is posted to the core: a tick now
+  // would do nothing, and none falls due by time alone.
+  bool IsResting();
 
   // 1 when a module (or the core, for target 0) took and handled it.
   int SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam);

@@ -455,6 +455,10 @@ void CInputModule::ShowCursor(uint32_t show) {
 // ---------------------------------------------------------------------------
 // Frame
 
+bool CInputModule::IsResting() {
+  return GetRing().Size() == 0 && (state_.flags & MOUSE_FLAG_HOVER || hover_elapsed_ >= hover_time_);
+}
+
 int CInputModule::Frame() {
   DispatchQueuedMessages();
 

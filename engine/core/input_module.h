@@ -69,6 +69,9 @@ class CInputModule : public CEngineModule {
   int Init() override;
   int Uninit() override;
   int Frame() override;  // every 100 ms: hover timing, objects moving under the pointer, entry
+  // Nothing queued and no hover still to time (objects move under a still
+  // pointer only while the object module works).
+  bool IsResting() override;
   uint32_t GetID() override { return ORVALIS_MODULE_INPUT; }
   const char* GetName() override { return "InputModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;

@@ -70,6 +70,10 @@ int CObjectModule::Frame() {
   return 1;
 }
 
+bool CObjectModule::IsResting() {
+  return GetRing().Size() == 0 && actions_.IsEmpty() && dirty_.IsEmpty();
+}
+
 
 int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
   auto* event = reinterpret_cast<EngineEvent*>(wparam);

@@ -67,6 +67,7 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int Init() override;
   int Uninit() override;
   int Frame() override;
+  bool IsResting() override;
   uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
   const char* GetName() override { return "ObjectModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
@@ -102,6 +103,11 @@ class CObjectModule : public CEngineModule, public CActionHost {
   virtual ActionRecord* NewAction() { return actions_.NewAction(); }
   virtual ActionGroup* NewGroup() { return actions_.NewGroup(); }
   uint32_t GetRunningActionCount() const { return actions_.GetRunningActionCount(); }
+  // Plays `ms` of the timed actions at once, in passes `slice` ms apart,
+  // with the queued messages (new actions, posted events) handled between
+  // them: deals, waits and moves end as if that time had passed.  Refused
+  // (false) from inside a pass of the actions.
+  virtual bool SkipActionTime(uint32_t ms, uint32_t slice);
   void ReportActionError(const char* text) override;
   // Answers whether the application's main window is minimised; while it is,
   // no batch is built.  Set by the host window (and by tests).

@@ -4,6 +4,7 @@
 
 #include "engine/core/draw_batch.h"
 #include "engine/core/engine_log.h"
+#include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
 
 int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) {
@@ -49,6 +50,24 @@ int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t 
 }
 
 void CObjectModule::RunActions() { actions_.RunActions(GetLastRunTime(), GetCore()); }
+
+bool CObjectModule::SkipActionTime(uint32_t ms, uint32_t slice) {
+  if (actions_.IsRunning() || slice == 0) return false;
+  // Messages posted through the core reach the ring first, as in a frame.
+  auto drain = [this] {
+    if (GameCore* core = GetCore()) core->DeliverPostedMessages(this);
+    DispatchQueuedMessages();
+  };
+  for (uint32_t done = 0; done < ms; done += slice) {
+    drain();
+    // Nothing timed left: the rest of the time would change nothing.
+    if (actions_.GetRunningActionCount() == 0) break;
+    actions_.SkipTime(slice);
+    RunActions();
+  }
+  drain();
+  return true;
+}
 
 void CObjectModule::CancelActionsOf(uint32_t id) { actions_.CancelActionsOf(id); }
 

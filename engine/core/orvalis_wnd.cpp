@@ -123,7 +123,12 @@ void COrvalisWnd::ResizeView() {
   object_module->InvalidateAll();
 }
 
-void COrvalisWnd::OnEngineTick() { core_.Tick(); }
+// An engine with nothing to do lets its timer rest: the loop sleeps until
+// input or a message comes instead of waking every tick.
+void COrvalisWnd::OnEngineTick() {
+  core_.Tick();
+  if (hwnd_) plat::set_timer_resting(hwnd_, timer_id_, core_.IsResting());
+}
 
 void COrvalisWnd::EngineTimerProc(plat::Hwnd hwnd, uint32_t) {
   if (COrvalisWnd* wnd = FromHandle(hwnd)) wnd->OnEngineTick();

@@ -70,6 +70,7 @@ class CResourceModule : public CEngineModule {
   int Init() override { return 1; }
   int Uninit() override;
   int Frame() override { return 1; }  // messages come by send; the ring is never drained
+  bool IsResting() override { return true; }
   uint32_t GetID() override { return 1001; }
   const char* GetName() override { return "ResourceModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;

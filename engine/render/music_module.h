@@ -57,6 +57,8 @@ class CMusicModule : public CEngineModule {
   int Init() override;
   int Uninit() override;
   int Frame() override;
+  // The frame only watches plays for their ends.
+  bool IsResting() override { return playing_ == nullptr && GetRing().Size() == 0; }
   uint32_t GetID() override { return 1004; }
   const char* GetName() override { return "MusicModule"; }
   int OnMessage(uint32_t, uintptr_t, uintptr_t) override { return 1; }

@@ -37,6 +37,7 @@ class CPaintModule : public CEngineModule {
   int Init() override;
   int Uninit() override;
   int Frame() override;
+  bool IsResting() override { return GetRing().Size() == 0; }  // the frame only counts
   uint32_t GetID() override { return ORVALIS_MODULE_PAINT; }
   const char* GetName() override { return "PaintModule"; }
   // Answers 0 for every message, handled or not.

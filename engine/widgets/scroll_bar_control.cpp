@@ -55,11 +55,15 @@ double CScrollBarControl::TrackLength() {
   return IsVertical() ? track_->GetHeight() : track_->GetWidth();
 }
 
+// The thumb's start and length as the range gives them (its buffer holds
+// whole pixels): a length rounded down would move the thumb and the drag.
 double CScrollBarControl::ThumbStart() {
-  return IsVertical() ? thumb_->GetTop() : thumb_->GetLeft();
+  const double centre = IsVertical() ? thumb_->GetY() : thumb_->GetX();
+  return centre - ThumbLength() / 2.0;
 }
 
 double CScrollBarControl::ThumbLength() {
+  if (thumb_length_ > 0) return thumb_length_;
   return IsVertical() ? thumb_->GetHeight() : thumb_->GetWidth();
 }
 
@@ -73,7 +77,10 @@ double CScrollBarControl::GetTotalLength() {
   return TrackLength() + ArrowLength(first_arrow_) + ArrowLength(second_arrow_);
 }
 
-int32_t CScrollBarControl::GetThumbLength() { return thumb_ ? int32_t(ThumbLength()) : 0; }
+int32_t CScrollBarControl::GetThumbLength() {
+  if (!thumb_) return 0;
+  return int32_t(IsVertical() ? thumb_->GetHeight() : thumb_->GetWidth());
+}
 
 // ---- range ----
 
@@ -111,12 +118,15 @@ void CScrollBarControl::PlaceThumb() {
     SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
   Redraw();
 
+  thumb_length_ = pixels > 0 ? length : 0;
+  const double half = pixels > 0 ? length / 2.0 : 0;
   const double start = TrackStart(), end = start + track_length;
-  double centre = start + pixels / 2.0;
+  double centre = start + half;
   if (scrollable) {
-    const double at = (track_length - pixels) * position_ / range + start + pixels / 2.0;
+    const double at = (track_length - 2 * half) * position_ / range + start + half;
     if (std::isfinite(at)) centre = at;
   }
+  // The thumb's own top and bottom (whole pixels) stay on the track.
   if (centre - pixels / 2.0 < start + 1) centre = start + 1 + pixels / 2.0;
   if (centre + pixels / 2.0 > end) centre = end - pixels / 2.0;
   if (IsVertical())

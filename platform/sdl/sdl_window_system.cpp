@@ -87,6 +87,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       MemoryWindow& m = memory_[s.hwnd];
       m.state = s;
       ResizeSurface(m);
+      PushWake();  // the UI thread mirrors it at its next pass
       return;
     }
     SdlWindow w;
@@ -113,6 +114,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       std::lock_guard<std::mutex> lock(memory_mutex_);
       if (auto m = memory_.find(hwnd); m != memory_.end()) {
         m->second.destroyed = true;
+        PushWake();
         return;
       }
     }
@@ -131,6 +133,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         m->second.state = s;
         m->second.changed = true;
         ResizeSurface(m->second);
+        PushWake();
         return;
       }
     }
@@ -192,6 +195,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       std::lock_guard<std::mutex> lock(memory_mutex_);
       if (auto m = memory_.find(hwnd); m != memory_.end()) {
         PresentToMemory(m->second, region, frame);
+        PushWake();
         return;
       }
     }

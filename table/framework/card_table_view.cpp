@@ -73,6 +73,11 @@ bool CCardTableView::IsLooker() {
   return !app || app->IsSelfLooker();
 }
 
+bool CCardTableView::IsReplaying() {
+  CCardGameApp* app = GetGameApp();
+  return app && app->IsReplayMode();
+}
+
 bool CCardTableView::GameRunning() {
   CTinyGlobal* state = GetAppGameData();
   return state && state->IsPhaseFlag1();

@@ -334,6 +334,10 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   // Known codes on a chair's in-hand cards, in order, when their number is
   // the chair's card count; otherwise nothing changes.
   virtual void SetChairCards(int32_t chair, const int32_t* cards, int32_t count);
+  // In a replay, at the start of play: every chair's dealt codes that the
+  // replay object knows go onto its cards (one run of the most cards a hand
+  // holds a chair), and the own hand is sorted in mode 1.
+  void PlaceReplayDealtCards();
   // Reads the cards as a play and sends it (request 221080), beating the
   // table or not: the server judges.  10100 when they are no play.
   virtual uint32_t CheckSelectedPlay(const int32_t* cards, int32_t count);
@@ -497,6 +501,8 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   int32_t OwnChair();
   int32_t ChairTotal();
   bool IsLooker();
+  // A replay is on the table: it is only watched, nothing on it acts.
+  bool IsReplaying();
   // The board of a chair, null when it has none.
   CPlayerBoard* BoardOfChair(int32_t chair);
   // A card event's card when it is a live card of this view; null otherwise.

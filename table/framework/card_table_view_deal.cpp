@@ -3,6 +3,7 @@
 // start of play, the own turn's buttons with the automatic pass, the turn
 // clock, the sort-button bar, the remaining-card figures, the match standings
 // and the game and match information panels.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,10 @@
 #include "engine/widgets/number_control.h"
 #include "net/game_channel.h"
 #include "rules/card_codes.h"
+#include "shell/replay_wnd.h"
 #include "shell/advert_bar_services.h"
 #include "shell/card_game_app.h"
+#include "shell/game_table_wnd.h"
 #include "shell/hall_records.h"
 #include "shell/tiny_global.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -178,6 +181,7 @@ void CCardTableView::ShowStartButtonAgain() {
 void CCardTableView::ClearTableAfterGame() {
   if (GameRunning()) return;
   CCardGameApp* app = GetGameApp();
+  if (CGameTableWnd* wnd = GetAppInfoObject()) wnd->ResetGameInfo();
   if (CTinyGlobal* state = GetAppGameData()) state->ResetTableRecord();
   ResetTable();
   if (!app) return;
@@ -193,9 +197,20 @@ void CCardTableView::ClearTableAfterGame() {
 
 // ---- the turn ------------------------------------------------------------------------------------
 
+void CCardTableView::PlaceReplayDealtCards() {
+  CCardGameApp* app = GetGameApp();
+  if (!app || !IsReplaying() || !Replay) return;
+  const int32_t run = std::clamp(app->GetMaxHandCards(), 1, kViewCardCount);
+  int32_t codes[kViewCardCount];
+  for (int32_t chair = 0; chair < ChairTotal(); ++chair)
+    if (Replay->GetDealtCards(chair, codes, run) > 0) SetChairCards(chair, codes, run);
+  SortHand(1);
+}
+
 void CCardTableView::BeginPlay() {
   CCardGameApp* app = GetGameApp();
   CTinyGlobal* state = GetAppGameData();
+  PlaceReplayDealtCards();
   StartTurnClock();
   if (app && state) SetTurn(state->GetActingChair(), app->GetTurnSeconds());
   ShowPlayButtons();
@@ -252,7 +267,9 @@ void CCardTableView::StartTurnClock() {
   // One clock at a time: a second start would count twice a second.
   if (ClockAction) CancelAction(ClockAction);
   const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
-  ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
+  // A replay's clock shows the seconds its record gave and does not run:
+  // nothing at a watched table may time out and act.
+  ClockAction = IsReplaying() ? 0 : StartEventAction(kClockPeriodMs, -1, &tick);
   ShowAndRedraw(Clock, true);
   // Auto-play is the server's to start and stop (its notices): a clock that
   // cleared it here would show 托管 while the server plays the seat.

@@ -133,7 +133,8 @@ CCardHandCtrl* CCardTableView::CardOfEvent(const EngineEvent* event) {
 }
 
 bool CCardTableView::IsOwnHandCard(const CCardHandCtrl* card) {
-  return card && card->state == 1 && card->ownerChair == OwnChair() && !IsLooker();
+  return card && card->state == 1 && card->ownerChair == OwnChair() && !IsLooker() &&
+         !IsReplaying();
 }
 
 uint32_t CCardTableView::OnCardAreaEvent(EngineEvent* event) {
@@ -399,7 +400,8 @@ uint32_t CCardTableView::SendGameMessage(uint32_t id, uint32_t length, const voi
                                          int32_t want_reply) {
   CCardGameApp* app = GetGameApp();
   auto* client = app ? dynamic_cast<CGameRequestClient*>(app->GetGameChannel()) : nullptr;
-  if (!client) return kResultRequestFailed;
+  // A replay only watches: nothing of it goes to a server.
+  if (!client || app->IsReplayMode()) return kResultRequestFailed;
   if (!want_reply) return client->SendGameData(id, length, data, 0);
   uint32_t result = 0;
   uint32_t reply_length = length;

@@ -129,7 +129,9 @@ void CCardTableView::OnPlayerBack(int32_t chair) {
   Clock->Invalidate();
   CTinyGlobal* state = GetAppGameData();
   if (Clock->IsVisible() && state && state->GetActingChair() == chair)
-    if (const int32_t* entry = GetChairEntry(chair)) Clock->SetValue(entry[0]);
+    // A negative word: the chair has had no turn in this game.
+    if (const int32_t* entry = GetChairEntry(chair); entry && entry[0] >= 0)
+      Clock->SetValue(entry[0]);
 }
 
 void CCardTableView::OnUserStateChanged(uintptr_t p1) {

@@ -6,6 +6,8 @@
 #include "net/net_log.h"
 #include "platform/command_line.h"
 #include "platform/message_loop.h"
+#include "platform/message_queue.h"
+#include "shell/game_frame_wnd.h"
 #include "platform/profile.h"
 #include "table/game/game_view.h"
 #include "table/game/game_wnd.h"
@@ -86,6 +88,12 @@ bool CGameApp::InitInstance() {
   if (!CGameAppBase::InitInstance()) return false;
   if (!CreateMainFrame()) return false;
   if (!IsOffline()) return true;
+  // A replay shows its file's table alone; the demonstration table is for a
+  // start without one.
+  if (IsReplayMode()) {
+    if (const plat::Hwnd main = GetMainWnd()) plat::post_message(main, kMsgInitDone, 0, 0);
+    return true;
+  }
   FillDemoTable();
   return true;
 }

@@ -373,6 +373,9 @@ void CGamePlayerBoard::LayoutPicture() {
 }
 
 void CGamePlayerBoard::SetTurnMark(int32_t on) {
+  // Every turn tells all six boards: only a changed mark redraws (the plate
+  // reads its icon from the hall's folder).
+  if (turn_mark_ == on) return;
   turn_mark_ = on;
   DrawNamePlate();
 }

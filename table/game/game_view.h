@@ -129,6 +129,10 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void LayoutObjects() override;
   void OnInitDone() override;
   void ArrangeTable() override;
+  // The replay object's start of playback (80000003): in a replay the table,
+  // its marks and the chat are cleared and the file's players shown
+  // (game_view_replay.cpp); otherwise the table is arranged.
+  void ArrangeTable2() override;
   // The burn buttons either side of the button row's centre.
   void PlaceBurnButtons(int32_t cx, int32_t y0);
   // The clock beside the acting chair's board, at the prompt point the
@@ -459,6 +463,8 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual void ShowReturnButton(int32_t show);
   // Any card still shown as played (state 2).
   virtual bool IsAnyCardMoving();
+  // A tribute notice of this game has come (its payment shows or has shown).
+  bool TributeSeen() const { return TributeRecord[2] >= 2 && TributeRecord[2] <= 5; }
   // Shows or hides a prompt, raised to the front when `raise`.
   virtual void ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise);
   // Moves `n` cards of `giver` to their receivers (one each) and ends with
@@ -558,6 +564,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   static constexpr int kResultOk = 0;
   static constexpr int kResultBadge = 1;
   CButtonControl* ResultCloseButton = nullptr;
+  // An onlooker's OK button, kept apart from the player's (which the game's
+  // state enables): the results may hide it.
+  CButtonControl* LookerOkButton = nullptr;
   // ---- Game messages, declarations, burning: state ----
   // ---- Buy-three, tribute, return of tribute: state ----
 

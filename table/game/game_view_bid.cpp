@@ -43,6 +43,8 @@ constexpr BidWordPictures kBidWords[] = {
 }  // namespace
 
 void CGameView::ShowBidButtons(int32_t show) {
+  // A replay asks nobody anything: the choice stays hidden.
+  if (IsReplaying()) show = 0;
   if (!show) {
     for (CButtonControl* button : BidButtons) {
       if (!button) continue;

@@ -105,6 +105,8 @@ void CGameView::OnBurn(const uint8_t* body, uint32_t length) {
 }
 
 void CGameView::ShowBurnButtons(int32_t show) {
+  // A replay asks nobody anything: the choice stays hidden.
+  if (IsReplaying()) show = 0;
   if (!show) {
     HideBurnButtons();
     return;

@@ -40,7 +40,8 @@ void Redraw(CEngineObject* object, bool show) {
 // ---- the turn clock ----------------------------------------------------------------------
 
 void CGameView::OnClockTimeout() {
-  if (!Clock) return;
+  // A tick left over from before a replay took the table acts on nothing.
+  if (!Clock || IsReplaying()) return;
   CGameTableState* state = TableState();
   const int32_t phases = state ? state->GetPhaseFlags() : 0;
   const int32_t value = Clock->GetValue();
@@ -48,6 +49,10 @@ void CGameView::OnClockTimeout() {
     OvertimeTicks = 0;
     Clock->AddValue(-1);
     const int32_t left = Clock->GetValue();
+    // The acting chair's entry keeps what is left, which a player coming
+    // back is shown (the seconds given at the turn's start would be stale).
+    if (state)
+      if (int32_t* entry = GetChairEntry(state->GetActingChair())) entry[0] = left;
     if (left >= 0 && left <= kVoiceFrom && (phases & kVoicePhases)) {
       char voice[16];
       std::snprintf(voice, sizeof voice, "sound_%d", left);

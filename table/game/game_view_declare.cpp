@@ -129,6 +129,8 @@ void PlaceQuestionBoard(CGameView& view, CEngineObject* board) {
 }  // namespace
 
 void CGameView::ShowDeclareBoard(int32_t show) {
+  // A replay asks nobody anything: the choice stays hidden.
+  if (IsReplaying()) show = 0;
   if (!show) {
     HideAndInvalidate(DeclareBoard);
     HideAndInvalidate(DeclareYes);
@@ -147,6 +149,8 @@ void CGameView::ShowDeclareBoard(int32_t show) {
 }
 
 void CGameView::ShowRevolutionBoard(int32_t show) {
+  // A replay asks nobody anything: the choice stays hidden.
+  if (IsReplaying()) show = 0;
   if (!show) {
     HideAndInvalidate(RevolutionBoard);
     return;
@@ -157,6 +161,8 @@ void CGameView::ShowRevolutionBoard(int32_t show) {
 }
 
 void CGameView::ShowClaimLeadBoard(int32_t show) {
+  // A replay asks nobody anything: the choice stays hidden.
+  if (IsReplaying()) show = 0;
   if (!show) {
     HideAndInvalidate(ClaimLeadBoard);
     return;

@@ -44,10 +44,12 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
     case kViewEventSettings: ToggleSettingsBoard(); return 1;
     case kViewEventAutoPlayClick: {
       const auto* mouse = reinterpret_cast<const MouseState*>(event->p2);
-      if (!AutoPlayOn || !mouse) return 1;
+      // The catcher hears every press: one over a box, a board or a button
+      // (取消托管 itself) answers that object only, else a box's 取消 would
+      // end automatic play and 取消托管 would send its message twice.
+      if (!AutoPlayOn || !mouse || mouse->hover != 0) return 1;
       RECT view;
       GetGameViewRect(&view);
-      // Over an object too: the catcher hears every press.
       if (PtInRect(view, mouse->x, mouse->y)) OnAutoPlayButton();
       return 1;
     }
@@ -183,14 +185,16 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
 // ---- the cards -------------------------------------------------------------------------
 
 void CGameView::OnCardLeftDown(CCardHandCtrl* card) {
-  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker() || IsReplaying())
+    return;
   CGameTableState* state = TableState();
   if (state && state->GetFinishAnnounced(OwnChair()) != 0) return;
   DragAnchor = card->seat == 0 && card->state == kCardInHand ? card->rowIndex : -1;
 }
 
 void CGameView::OnCardLeftUp(CCardHandCtrl* card) {
-  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker()) return;
+  if (!card || card->state != kCardInHand || !IsOwnCard(card) || IsLooker() || IsReplaying())
+    return;
   AutoSelectOnClick(card);
   OnOwnCardsSwept();
 }

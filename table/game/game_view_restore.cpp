@@ -57,7 +57,8 @@ void CGameView::RestoreTableDisplay() {
   for (int32_t seat = 0; seat < kChairs; ++seat)
     if (CGamePlayerBoard* board = GameBoardAtSeat(seat)) board->HideCharacter();
   if (!looker) {
-    SendGameMessage(kMessagePresent, 0, nullptr, 0);
+    // After a lost connection the channel is dead: nothing is sent on it.
+    if (!app->IsDisconnected()) SendGameMessage(kMessagePresent, 0, nullptr, 0);
     if (IsChair(own)) state.exitRequestsSent = record.chairs[own].privateValue;
   }
 
@@ -199,7 +200,11 @@ void CGameView::RestorePhase() {
         if (state.GetBurnChoice(c) != 0 && c == own && !looker) ShowBurnButtons(1);
     } else {
       turn(state.GetTurnSeconds());
-      if (state.GetLeadingChair() == own && my_turn) MustLead = 1;
+      // The record names the game's leader, not who must lead now: with a
+      // play on the table the own chair answers it, and 让 is not offered.
+      const int32_t* area = GetGameStateArea();
+      const bool free = area && area[0] == -1;
+      MustLead = state.GetLeadingChair() == own && my_turn && free ? 1 : 0;
       UpdateTurnPrompt();
       ShowSortButtons(1);
     }

@@ -177,7 +177,10 @@ void CGameView::BuildResultBoard() {
 
   CButtonControl* ok = NewResultButton(board, kResultOkPicture, board->GetX(), board->GetTop() + 287);
   // An onlooker's board has the button, but the view does not keep it.
-  if (!IsLooker()) ResultObjects[kResultOk] = ok;
+  if (!IsLooker())
+    ResultObjects[kResultOk] = ok;
+  else
+    LookerOkButton = ok;
   ResultCloseButton =
       NewResultButton(board, kResultClosePicture, board->GetLeft() + 474, board->GetTop() + 20);
 
@@ -244,6 +247,8 @@ void CGameView::ShowResultBoard() {
   Redraw(badge, badge_shown);
   if (record.NoButtons()) {
     Redraw(ok, false);
+    // An onlooker's OK too: such results leave nothing to confirm.
+    Redraw(LookerOkButton, false);
     Redraw(ResultCloseButton, false);
   }
 

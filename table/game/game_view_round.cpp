@@ -10,6 +10,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/number_control.h"
 #include "net/markup_escape.h"
 #include "rules/card_codes.h"
 #include "shell/advert_bar_services.h"
@@ -79,6 +80,8 @@ void CGameView::ShowRoundHeader() {
   PlayOpened = 0;
   PlayOpened2 = 0;
   OwnDeclared = 0;
+  // The last game's tribute notice is not this game's.
+  std::fill(std::begin(TributeRecord), std::end(TributeRecord), 0);
   for (int32_t chair = 0; chair < kChairs; ++chair) {
     if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->HideCharacter();
   }
@@ -159,7 +162,12 @@ void CGameView::ResetDeal() {
   ResetChairEntries();
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;
-  if (CGameApp* app = GetApp()) app->GetGameTableState().lookAtCards = 0;
+  CGameApp* app = GetApp();
+  // The clock starts at the deal's end, before any turn is handed on in some
+  // phases: it starts from this game's turn time, not what the last game
+  // left on it.
+  if (Clock && app) Clock->SetValue(app->GetGameTableState().GetTurnSeconds());
+  if (app) app->GetGameTableState().lookAtCards = 0;
   LookAtCardsFlag = 0;
 
   BurnChair = -1;
@@ -179,6 +187,8 @@ void CGameView::ResetChairEntries() {
   for (TableChairEntry& entry : record.chairs) {
     entry.cardCount = 0;
     entry.bombs = 0;
+    // No chair has a turn yet: the last game's seconds are not its.
+    entry.turnSeconds = -1;
   }
   record.state.lastPlayChair = -1;
   record.state.mainRank = 1;
@@ -257,6 +267,7 @@ void CGameView::BeginPlay() {
   if (AutoPlayOn) {
     if (CGamePlayerBoard* board = GameBoardAtSeat(0)) board->SetAutoPlay(1);
   }
+  PlaceReplayDealtCards();
   StartClock();
 
   const int32_t room = app->GetRoomFlags();
@@ -266,14 +277,21 @@ void CGameView::BeginPlay() {
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
       StartWaitFrames(kBuyThreeDelayMs, &ask);
     }
-  } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute)) {
-    SetTurn(acting, state.GetTurnSeconds());
-    ShowPrompt(1, WaitTributePrompt, 0);
-    if (!looker && acting == own) {
-      ShowBidButtons(0);
-      SendTribute(kTributeByPlace);
+  } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute) &&
+             (state.GetPhaseFlags() & kPhaseTribute)) {
+    // The phase is the table state's now, not the start block's: the server
+    // may have taken the tribute (and more) while the cards were dealt.  A
+    // payment already shown hands the turn on by itself.
+    if (!TributeSeen()) {
+      SetTurn(acting, state.GetTurnSeconds());
+      ShowPrompt(1, WaitTributePrompt, 0);
+      if (!looker && acting == own) {
+        ShowBidButtons(0);
+        SendTribute(kTributeByPlace);
+      }
     }
-  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay))) {
+  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay |
+                                        kPhaseTribute | kPhaseReturnTribute))) {
     // The server answers quickly for robots and for a chair it plays for:
     // a question already over, or already answered, is not asked again.
     SetTurn(own, kDeclareSeconds);
@@ -321,6 +339,8 @@ void CGameView::ShowSortButtons(int32_t show) {
     set(AskCardViewButton, show != 0);
     return;
   }
+  // A replay's hand is only watched: no sort, select or auto-play button.
+  if (IsReplaying()) show = 0;
   CGameApp* app = GetApp();
   set(BigCardsButton, show != 0);
   set(ValueSortButton, show != 0);

@@ -332,6 +332,8 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
 void CGameView::ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count) {
   CCanvasObject* board = ReturnTributeBoard;
   if (!board) return;
+  // The instruction is the own player's; a replay's viewer has nothing to return.
+  if (IsReplaying()) show = 0;
   if (!show) {
     board->Hide();
     board->Invalidate();
@@ -366,6 +368,7 @@ void CGameView::ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count
 void CGameView::ShowReturnButton(int32_t show) {
   CButtonControl* button = ReturnButton;
   if (!button) return;
+  if (IsReplaying()) show = 0;
   if (!show) {
     button->Hide();
     button->ShowPanel(false);

@@ -75,7 +75,8 @@ int32_t* CGameView::GetChairEntry(int32_t chair) {
 void CGameView::ShowPlayButtons() {
   CGameTableState* state = TableState();
   CGameApp* app = GetApp();
-  if (!state || !app || IsLooker() || state->GetActingChair() != OwnChair()) return;
+  if (!state || !app || IsLooker() || IsReplaying() || state->GetActingChair() != OwnChair())
+    return;
   app->FlashMainWindow();
   if (auto* own = dynamic_cast<CGamePlayerBoard*>(Boards[0])) {
     own->ShowPassMark(0);
@@ -183,7 +184,7 @@ void CGameView::HideClock() { HideObject(Clock); }
 void CGameView::AutoPlayMove() {
   CGameTableState* state = TableState();
   CGameApp* app = GetApp();
-  if (!state || !app || IsLooker()) return;
+  if (!state || !app || IsLooker() || IsReplaying()) return;
   const int32_t phase = state->GetPhaseFlags();
   if (state->GetActingChair() != OwnChair() && !(phase & kPhaseDeclare)) return;
   if (AutoPlayEngaged && AutoPlayOn) {

@@ -107,12 +107,19 @@ struct LocalGame::Hall : plat::WindowProc {
   ~Hall() override {
     if (handle) plat::destroy_window(handle);
   }
-  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t) override {
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
     if (id == kHallGameStarted) {
       const std::vector<uint8_t> entry = BuildSessionGameEntry(table);
       entrySent = plat::send_copy_data(plat::Hwnd(w), handle, kCopyEnterData,
                                        EncipherHallRecord(entry), kEntryAnswerMs)
                       .has_value();
+    }
+    // The hall's card of a user: the record back, as the stand-in sends it.
+    if (id == kHallShowUser) {
+      const std::vector<uint8_t> user = BuildSessionUserRecord(table, int32_t(l));
+      if (!user.empty())
+        plat::send_copy_data(plat::Hwnd(w), handle, kCopyUserClicked, EncipherHallRecord(user),
+                             kEntryAnswerMs);
     }
     return 0;
   }
@@ -137,6 +144,7 @@ LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
   config.options.dealPauseMs = options_.dealPauseMs;
   config.options.autoPlayChair = options_.serverAutoPlayChair;
   config.options.passPercent = options_.passPercent;
+  config.options.safeBoxFile = options_.safeBoxFile;
   config.options.afterDeal = options_.afterDeal;
   config.dropAfterPlays = options_.dropAfterPlays;
   config.idleWaitMs = 1;

@@ -35,6 +35,7 @@ struct LocalGameOptions {
   int serverAutoPlayChair = -1;  // a chair the server plays for from the start
   int dropAfterPlays = 0;
   int passPercent = 15;
+  std::string safeBoxFile;  // the users' safe boxes (empty: in memory, empty)
   // Arranges the hands right after a deal (see GiveHand).
   std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
   game_server::TableDescription table = game_server::DefaultTableDescription();

@@ -101,7 +101,9 @@ void CheckResult(test::LocalGame& game, size_t games, const std::set<int32_t>& s
   // game, its plays among them.
   const bool revolution = std::any_of(std::begin(game.view().RevoltFlags),
                                       std::end(game.view().RevoltFlags), [](int32_t f) { return f != 0; });
-  if (!revolution) EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
+  if (!revolution) {
+    EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
+  }
   EXPECT_EQ(over.NextBase(), game_server::BodyWord(server.record, kOverNextBase));
   EXPECT_GT(over.NextBase(), 0);
   // The score changes of a game add up to nothing.

@@ -16,6 +16,8 @@
 #include "tests/e2e_display/table_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_writer.h"
+#include "tests/tools/game_server/server_client.h"
+#include "tools/game_server/request_handler.h"
 
 namespace {
 
@@ -159,6 +161,83 @@ TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   ASSERT_TRUE(code.has_value()) << "the client still runs " << took << " ms after its hall died";
   EXPECT_EQ(*code, 0);
   EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs);
+}
+
+// Another chair's chat line: the server relays it and the client's chat box,
+// right of the table, shows it.  The screen is read until it stands still
+// before the line and until it changed after it.
+TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  const test::SkinColours skin;
+  ASSERT_FALSE(skin.start_buttons.empty());
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", 30000), "");
+
+  // The table drawn: its start button found; then a screen that stands still.
+  test::Screen screen;
+  std::optional<test::Box> start;
+  for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+    screen = ReadScreen();
+    for (const test::SkinFrame& frame : skin.start_buttons)
+      if (!start) start = test::FindFrame(screen, frame);
+  }
+  ASSERT_TRUE(start) << "no start button; the screen: "
+                     << KeepScreenshot("chat_no_start.png", screen);
+  test::Screen before = ReadScreen();
+  for (const int64_t end = test::NowMs() + 10000; test::NowMs() < end;) {
+    const test::Screen again = ReadScreen();
+    if (again.rgb == before.rgb) break;
+    before = again;
+  }
+
+  test::ServerClient other;
+  ASSERT_TRUE(other.Connect(uint16_t(game.port())));
+  ASSERT_TRUE(other.Request(game_server::kRequestVersion, {}));
+  const auto entered = other.Request(game_server::kRequestEnter,
+                                     test::ServerClient::EnterRecord(10004, 1001, 1, 3, false));
+  ASSERT_TRUE(entered && entered->code == game_server::kEnterBeforeGame);
+  game_server::Bytes chat(128, 0);
+  const int32_t prefix[] = {10004, 1001, 1, 3};
+  for (size_t i = 0; i < 4; ++i) game_server::SetBodyWord(chat, i, prefix[i]);
+  const std::string line = "Hello from chair four, good luck everyone";
+  std::copy(line.begin(), line.end(), chat.begin() + 48);
+  ASSERT_TRUE(other.Send(game_server::kRequestChat, chat));
+
+  // Changed pixels right of the table (the side bar's chat box): a line of
+  // text is some hundreds of them.
+  const int sideFrom = start->cx() + 400;
+  int changed = 0;
+  for (const int64_t end = test::NowMs() + 10000; changed < 200 && test::NowMs() < end;) {
+    screen = ReadScreen();
+    changed = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = std::min(sideFrom, kW); x < kW; ++x)
+        changed += screen.at(x, y) != before.at(x, y);
+  }
+  EXPECT_GE(changed, 200) << "the chat box did not change; the screen: "
+                          << KeepScreenshot("chat_line.png", screen);
+  EXPECT_NE(game.ServerLine("connection 2: enter request"), "");
+  for (const std::string& l : game.server_lines())
+    EXPECT_EQ(l.find("refused"), std::string::npos) << l;
+}
+
+// The server drops the players' connections mid-game: the client says so,
+// ends and starts itself again; the stand-in keeps its session for it, and
+// the new client comes back into the running game.
+TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3", "--robot-delay", "150", "--deal-pause", "500",
+                                 "--auto-play", "0", "--auto-start", "--drop-after", "6"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210200", 30000), "");
+  ASSERT_NE(game.ServerLine("connection 1 dropped", 60000), "");
+  // The client's box about the lost connection counts down, then it ends.
+  EXPECT_NE(game.HallLine("client relaunched", 60000), "");
+  EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", 30000), "")
+      << "the client did not come back into the running game";
 }
 
 }  // namespace

@@ -123,6 +123,35 @@ TEST_F(Timers, NoTimerRunsWhileAModalBoxIsUp) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(Timers, ARestingTimerRunsWhenDueButSetsNoDeadlineUntilTheThreadHandlesSomething) {
+  plat::Hwnd w = Make();
+  int ticks = 0;
+  ASSERT_TRUE(plat::set_timer(w, 1, 5, [&](plat::Hwnd h, uint32_t id) {
+    ++ticks;
+    plat::set_timer_resting(h, id, true);  // an idle tick rests at once
+  }));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
+  Advance(5);
+  EXPECT_EQ(ticks, 1);
+  // Resting: no deadline for the loop's sleep, but a pass that finds it due
+  // still runs it.
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), std::nullopt);
+  Advance(5);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), std::nullopt);
+  // A message handled by any window of the thread wakes it.
+  plat::send_message(w, plat::msg::user + 1, 0, 0);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
+  // So does setting it again, and a timer that never rests keeps its deadline.
+  ASSERT_TRUE(plat::set_timer_resting(w, 1, true));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), std::nullopt);
+  ASSERT_TRUE(plat::set_timer(w, 2, 40));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 40u);
+  ASSERT_TRUE(plat::set_timer(w, 1, 5));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
+  EXPECT_FALSE(plat::set_timer_resting(w, 9, true));
+}
+
 TEST_F(Timers, TheLoopRunsUntilTheQuitMessageAndWakesForPostsFromOtherThreads) {
   plat::Hwnd w = Make();
   auto sender = plat::Thread::start("sender", [w]() -> uint32_t {

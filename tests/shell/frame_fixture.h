@@ -151,6 +151,10 @@ class FrameApp : public CFrameAppServices {
     calls.push_back("ShowWaitText " + std::string(text ? text : "-") + " " +
                     std::to_string(show));
   }
+  void ShowWaitTextTimed(const char* text, int seconds) override {
+    calls.push_back("ShowWaitTextTimed " + std::string(text ? text : "-") + " " +
+                    std::to_string(seconds));
+  }
 };
 
 }  // namespace test

@@ -193,7 +193,7 @@ TEST_F(FrameTest, AUserLeftRecordActsOnlyForThisTableAndThisHall) {
 
   SendCopy(kCopyUserLeft, test::WriteUserLeft(int32_t(kHall), 5004, 3, 4));
   EXPECT_EQ(SentIds(), (std::vector<uint32_t>{201120}));
-  EXPECT_EQ(app.calls, (test::Calls{"ShowWaitText gone已经退出,游戏结束。 3"}));
+  EXPECT_EQ(app.calls, (test::Calls{"ShowWaitTextTimed gone已经退出,游戏结束。 3"}));
   platform.clock().advance(2999);
   plat::pump();
   EXPECT_TRUE(plat::is_window(hwnd()));

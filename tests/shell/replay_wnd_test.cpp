@@ -1,7 +1,8 @@
 // The replay player on the widget bed's manual clock with a recording
 // notification handler: loading, stepping both ways, the pace of playback
-// (the longest wait, equal times together, the end), seeks with sounds
-// muted, a long file of one instant, and refused files that change nothing.
+// (the longest wait, equal times together, the end), seeks back that set
+// the table up again with sounds muted, a long file of one instant, and
+// refused files that change nothing.
 #include "shell/replay_wnd.h"
 
 #include <gtest/gtest.h>
@@ -90,9 +91,11 @@ TEST_F(ReplayWndTest, LoadsPausedAtTheFirstRecordAndStepsBothWays) {
   EXPECT_TRUE(Enabled(replay->GetPlayButton()));
   EXPECT_TRUE(Enabled(replay->GetPreStepButton()));
 
-  Send(replay, kReplayEventPreStep);  // back to the start: nothing delivered again
+  Send(replay, kReplayEventPreStep);  // back to the start: the table set up again, empty
   EXPECT_EQ(replay->GetRecordIndex(), 0);
   EXPECT_EQ(app.handler.payloads, (std::vector<int>{0}));
+  EXPECT_EQ(app.table_heads, 2);
+  EXPECT_EQ(table.events, 2);
   EXPECT_FALSE(Enabled(replay->GetPreStepButton()));
 
   for (int i = 0; i < 5; ++i) Send(replay, kReplayEventNextStep);
@@ -102,14 +105,15 @@ TEST_F(ReplayWndTest, LoadsPausedAtTheFirstRecordAndStepsBothWays) {
   Send(replay, kReplayEventNextStep);  // past the end: nothing
   EXPECT_EQ(app.handler.payloads.size(), 6u);
 
-  // A step back replays from the first record, muted.
+  // A step back sets the table up again from the file and replays it from
+  // the first record, muted.
   bed.TakeSounds();
   Send(replay, kReplayEventPreStep);
   EXPECT_EQ(replay->GetRecordIndex(), 4);
   EXPECT_EQ(app.handler.payloads, (std::vector<int>{0, 0, 1, 2, 3, 4, 0, 1, 2, 3}));
   EXPECT_TRUE(bed.TakeSounds().empty());
-  EXPECT_EQ(app.table_heads, 1);
-  EXPECT_EQ(table.events, 1);
+  EXPECT_EQ(app.table_heads, 3);
+  EXPECT_EQ(table.events, 3);
   app.AttachTableWnd(nullptr);
 }
 
@@ -158,7 +162,7 @@ TEST_F(ReplayWndTest, PausingStopsTheWait) {
   EXPECT_EQ(app.handler.payloads.size(), 2u);
 }
 
-TEST_F(ReplayWndTest, SeekingBackReplaysMutedWithoutRebuildingTheTable) {
+TEST_F(ReplayWndTest, SeekingBackRebuildsTheTableMuted) {
   const std::string path = WriteFile({0, 100, 20100, 20100, 20200});
   CReplayFormat1* replay = MakePlayer();
   ASSERT_TRUE(replay->LoadFile(path));
@@ -172,7 +176,7 @@ TEST_F(ReplayWndTest, SeekingBackReplaysMutedWithoutRebuildingTheTable) {
   EXPECT_EQ(replay->GetRecordIndex(), 2);
   EXPECT_EQ(replay->GetCurrentTime(), 100);
   EXPECT_TRUE(bed.TakeSounds().empty());
-  EXPECT_EQ(app.table_heads, 1);
+  EXPECT_EQ(app.table_heads, 2);
   EXPECT_DOUBLE_EQ(replay->GetProgressBar()->GetPosition(), 100.0 / 20200);
 
   double forward = 0.999;  // on from here

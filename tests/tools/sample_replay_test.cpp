@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,19 +135,12 @@ TEST_F(SampleReplayTest, EverySampleLoadsThroughItsReader) {
   }
 }
 
-TEST_F(SampleReplayTest, DispatchedSampleGivesTheSimulatedPlays) {
+TEST_F(SampleReplayTest, DispatchedSampleGivesTheTablesPlaysAndPhases) {
   for (int chair : {0, 3}) {
     SCOPED_TRACE(chair);
     const std::string path = files / "d.tvrep";
     sample_replay::SampleGame game;
     ASSERT_TRUE(sample_replay::WriteTableSample(5, table, chair, path, &game));
-    // The simulator alone plays the same game.
-    CCardRulesTable rules;
-    std::vector<SimulatedAction> alone;
-    SimulationResult result;
-    ASSERT_EQ(SimulateGame(rules, 5, {}, &result,
-                           [&](const SimulatedAction& a) { alone.push_back(a); }),
-              kSimulateOk);
 
     const std::vector<uint8_t> bytes = Read(path);
     ViewApp app;
@@ -153,11 +148,20 @@ TEST_F(SampleReplayTest, DispatchedSampleGivesTheSimulatedPlays) {
     ASSERT_TRUE(stream.Load(bytes.data(), bytes.size()));
     CGameClientSession session;
     session.SetGameApp(&app);
-    for (const ReplayRecordView& r : RecordsOf(stream))
+    std::set<uint32_t> messages;
+    for (const ReplayRecordView& r : RecordsOf(stream)) {
       session.Dispatch(uint32_t(r.type), r.payload, r.length);
-    EXPECT_EQ(app.view.lines, LinesOf(alone));
-    EXPECT_EQ(LinesOf(game.actions), LinesOf(alone));
+      if (r.type == int32_t(kNotifyGameMessage) && r.length >= 20) {
+        int32_t id;
+        std::memcpy(&id, r.payload + 8, 4);
+        messages.insert(uint32_t(id));
+      }
+    }
+    EXPECT_EQ(app.view.lines, LinesOf(game.actions));
     EXPECT_GT(app.view.lines.size(), 20u);
+    // The sample is a second game at a tribute table: the tribute, its
+    // return and the 宣点 answers are in the file.
+    for (uint32_t id : {19840342u, 19840343u, 19840344u}) EXPECT_EQ(messages.count(id), 1u) << id;
   }
 }
 

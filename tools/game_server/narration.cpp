@@ -1,5 +1,6 @@
 #include "tools/game_server/narration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,8 @@ std::vector<std::string> CGameNarrator::OnNotice(uint32_t id, const Bytes& body)
       std::string line = "  " + Chair(play.chair) + " plays";
       for (int i = 0; i < play.combo.count && i < kComboCards; ++i)
         line += " " + DescribeCard(play.combo.cards[i]);
+      if (play.combo.type == 0x1000) line += " (a bomb)";
+      if (play.combo.type == 0x800000) line += " (a joker pair)";
       if (BodyWord(body, 8) == 100) line += "; round over";
       lines.push_back(line);
       break;
@@ -58,8 +61,102 @@ std::vector<std::string> CGameNarrator::OnNotice(uint32_t id, const Bytes& body)
       lines.push_back("  next base " + std::to_string(record.NextBase()));
       break;
     }
-    default:
+    case kNoticeGameMessage:
+      if (body.size() >= 20)
+        return OnGameMessage(uint32_t(BodyWord(body, 2)), body.data() + 20, body.size() - 20);
       break;
+    default:
+      if (id >= kGameMessageFirst && id <= kGameMessageLast)
+        return OnGameMessage(id, body.data(), body.size());
+      break;
+  }
+  return lines;
+}
+
+namespace {
+
+std::string Cards(const int32_t* cards, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    if (cards[i] >= 0) text += (text.empty() ? "" : " ") + DescribeCard(cards[i]);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> CGameNarrator::OnGameMessage(uint32_t id, const uint8_t* body,
+                                                      size_t length) {
+  std::vector<std::string> lines;
+  const uint32_t n = uint32_t(length);
+  switch (id) {
+    case kGameMessageBuyThree: {
+      BuyThreeNotice m;
+      if (!ReadGameBody(body, n, m)) break;
+      for (const BuyThreeDeal& d : m.deals) {
+        if (!d.active || d.boughtCard < 0) continue;
+        lines.push_back("  " + Chair(d.buyer) + (d.asked ? " asks (要) " : " buys (买) ") +
+                        DescribeCard(d.boughtCard) + " from " + Chair(d.seller) +
+                        (d.asked ? "" : " for " + DescribeCard(d.givenCard)));
+      }
+      if (lines.empty()) lines.push_back("  buy-three: no deal");
+      break;
+    }
+    case kGameMessageTribute: {
+      TributeNotice m;
+      if (!ReadGameBody(body, n, m)) break;
+      static const char* const kLevels[3] = {"点贡", "二级点", "三级点"};
+      switch (m.kind) {
+        case kTributePoint:
+          lines.push_back("  " + Chair(m.giver) + " pays " +
+                          kLevels[std::clamp(m.pointLevel, 0, 2)] + " to " +
+                          Chair(m.pointReceiver) + ": " + Cards(m.pointCards, m.pointCount));
+          break;
+        case kTributeHeld:
+          lines.push_back("  " + Chair(m.giver) + " pays 憋贡 to " + Chair(m.heldReceiver) +
+                          ": " + Cards(&m.heldCard, m.heldCount));
+          break;
+        case kTributeBurn:
+          for (int i = 0; i < std::min(m.burnCount, kTributeBurnCards); ++i)
+            lines.push_back("  " + Chair(m.giver) + " pays 烧贡 to " + Chair(m.burnReceivers[i]) +
+                            ": " + Cards(&m.burnCards[i], 1));
+          break;
+        case kTributeFall:
+          lines.push_back("  " + Chair(m.giver) + " pays 落贡 to " + Chair(m.fallReceiver) +
+                          ": " + Cards(m.fallCards, m.fallCount));
+          break;
+        default: break;
+      }
+      break;
+    }
+    case kGameMessageReturnTribute: {
+      ReturnTributeNotice m;
+      if (!ReadGameBody(body, n, m)) break;
+      lines.push_back("  " + Chair(m.chair) + " returns to " + Chair(m.receiver) + ": " +
+                      Cards(m.cards, std::min(m.count, kReturnCards)));
+      break;
+    }
+    case kGameMessageDeclare: {
+      DeclareNotice m;
+      if (ReadGameBody(body, n, m) && m.choice) lines.push_back("  " + Chair(m.chair) + " 宣点");
+      break;
+    }
+    case kGameMessageRevolution: {
+      RevolutionNotice m;
+      if (ReadGameBody(body, n, m) && m.choice) lines.push_back("  " + Chair(m.chair) + " 革命");
+      break;
+    }
+    case kGameMessageClaimLead: {
+      ClaimLeadNotice m;
+      if (ReadGameBody(body, n, m))
+        lines.push_back("  " + Chair(m.chair) + (m.choice ? " 要头" : " 不要头"));
+      break;
+    }
+    case kGameMessageBurn: {
+      BurnNotice m;
+      if (ReadGameBody(body, n, m) && m.burned) lines.push_back("  " + Chair(m.chair) + " burns (烧)");
+      break;
+    }
+    default: break;
   }
   return lines;
 }

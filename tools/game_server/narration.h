@@ -1,6 +1,8 @@
 // A game told as it is played, for a person watching the server: each play
-// and pass with its card names, the end of a round, and the settlement from
-// the game-over record, read from the notices the table sends its clients.
+// and pass with its card names (a yield apart from a pass, a bomb named),
+// the end of a round, the buy-three deals, the tribute and its returns, the
+// declarations and burns, and the settlement from the game-over record, read
+// from the notices the table sends its clients.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ class CGameNarrator {
 
  private:
   std::string Chair(int32_t chair) const;
+  std::vector<std::string> OnGameMessage(uint32_t id, const uint8_t* body, size_t length);
 
   TableDescription table_;
   int games_ = 0;

@@ -19,7 +19,14 @@ int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index 
 
 CRequestHandler::CRequestHandler(const TableDescription& table, const TableOptions& options,
                                  LogFunction log)
-    : table_(table, options, this), autoStart_(options.autoStart), log_(std::move(log)) {}
+    : table_(table, options, this),
+      autoStart_(options.autoStart),
+      log_(std::move(log)),
+      safeBoxes_(options.safeBoxFile),
+      challengeSeed_(options.seed) {
+  std::string error;
+  if (!safeBoxes_.Load(error) && log_) log_("safe boxes not read: " + error);
+}
 
 ClientSlot& CRequestHandler::AddClient() {
   clients_.emplace_back();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/game_server/request_table.h"
+#include "tools/game_server/safe_box_store.h"
 #include "tools/game_server/server_table.h"
 
 namespace game_server {
@@ -35,6 +36,7 @@ constexpr uint32_t kNoticeExitRequest = 201212;
 constexpr uint32_t kNoticeExitAnswer = 201213;
 constexpr uint32_t kNoticeGameLeft = 211000;
 constexpr uint32_t kNoticeChat = 211200;
+constexpr uint32_t kNoticeSilverChanged = 211600;
 // The chat notice's head before its text, and its kinds.
 constexpr size_t kChatHeadBytes = 36;
 constexpr int32_t kChatKindSystem = 2;
@@ -101,10 +103,16 @@ class CRequestHandler : public ITableSink {
   // The safe box (request_handler_safe_box.cpp).
   uint32_t SafeBox(ClientSlot& client, uint32_t id, const uint8_t* data, Bytes& reply,
                    std::string& why);
+  uint32_t SafeBoxTransfer(ClientSlot& client, bool take, const uint8_t* data, std::string& why);
   // A line in the chat box of one connection, or of all (null).
   void SystemLine(ClientSlot* client, const std::string& text);
   ClientSlot* SlotOfChair(int chair);
   int32_t UserOfChair(int chair) const;
+
+ public:
+  CSafeBoxStore& SafeBoxes() { return safeBoxes_; }
+
+ private:
 
   CServerTable table_;
   bool autoStart_ = false;
@@ -117,6 +125,8 @@ class CRequestHandler : public ITableSink {
   std::vector<std::pair<int32_t, uint32_t>> lastChat_;  // user, time of the last line
   // The forced-exit request standing: the chair asking, the chairs that
   // agreed so far.
+  CSafeBoxStore safeBoxes_;
+  uint32_t challengeSeed_ = 0;
   int exitChair_ = -1;
   std::array<bool, kTableChairs> exitAgreed_{};
 };

@@ -36,6 +36,10 @@ const char kUsage[] =
     "  --auto-play C     the server plays for chair C from the start\n"
     "  --auto-start      with --auto-play: the server also presses start for\n"
     "                    that chair when its client enters, before game 1\n"
+    "  --safe-box FILE   the users' safe boxes, one \"<user> <silver> [<password>]\"\n"
+    "                    a line; transfers are written back at once (the room\n"
+    "                    needs option 0x1000000 in the table file); default:\n"
+    "                    empty boxes kept in memory\n"
     "  --drop-after N    close every player's connection once, after N plays\n"
     "  --narrate         print each play and pass with its cards, and each\n"
     "                    game's settlement, on standard output\n"
@@ -76,7 +80,17 @@ const char kUsage[] =
     "  the chair opposite 要头 (a robot declines one time in four), a yes\n"
     "  makes it the leader, a no sends the 革命 question on.\n"
     "  Burn offers go to the chairs the rules mark; a robot burns two times\n"
-    "  in three; the first 烧 makes the burner play next.\n"    "  Onlookers who ask to look at a hand are always allowed.\n";
+    "  in three; the first 烧 makes the burner play next.\n"    "  Onlookers who ask to look at a hand are always allowed.\n"
+    "  Chat lines and emoticons go to everybody at the table, the sender\n"
+    "  too; a user's line within 2 s of its last is refused.  A player who\n"
+    "  asks to leave a running game is let go once every other player has\n"
+    "  agreed (the robots and the chairs the server plays agree at once);\n"
+    "  the robots play the seat to the game's end.  The server plays a\n"
+    "  chair whose client asks for it or whose clock ran out, and tells\n"
+    "  everybody each time it starts or stops; it keeps doing so across\n"
+    "  games.  Each user's score and silver add up over the session.\n"
+    "  Requests only a real hall could serve (matches, allowances, rewards,\n"
+    "  changing tables) are refused with a line in the sender's chat.\n";
 
 bool ParseNumber(const char* text, long* value) {
   char* end = nullptr;
@@ -173,6 +187,15 @@ int main(int argc, char** argv) {
     } else if (arg == "--robots-only" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       robotGames = v;
       ++i;
+    } else if (arg == "--safe-box" && hasValue) {
+      config.options.safeBoxFile = argv[++i];
+      game_server::CSafeBoxStore check(config.options.safeBoxFile);
+      std::string error;
+      if (!check.Load(error)) {
+        std::fprintf(stderr, "tavrel_server: %s: %s\n", config.options.safeBoxFile.c_str(),
+                     error.c_str());
+        return 2;
+      }
     } else if (arg == "--drop-after" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       config.dropAfterPlays = int(v);
       ++i;

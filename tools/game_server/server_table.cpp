@@ -53,6 +53,7 @@ CServerTable::CServerTable(const TableDescription& description, const TableOptio
     if (rules_->AddUser(user.get()) >= 0) user.release();
   }
   if (ValidChair(options_.autoPlayChair)) autoPlay_[size_t(options_.autoPlayChair)] = true;
+  LoadSessionTotals();
 }
 
 CServerTable::~CServerTable() = default;
@@ -90,6 +91,12 @@ bool CServerTable::Robot(int chair) const {
 
 void CServerTable::Send(uint32_t id, const Bytes& body, int exceptChair) {
   sink_->Broadcast(id, body, exceptChair);
+}
+
+// The answers to the declarations go inside 229500, where the client's
+// recording feed keeps them (the same handler runs for either way).
+void CServerTable::SendAnswer(int chair, uint32_t messageId, const Bytes& body) {
+  Send(kNoticeGameMessage, GameMessage(chair, messageId, body));
 }
 
 Bytes CServerTable::GameMessage(int chair, uint32_t messageId, const Bytes& body) const {
@@ -216,6 +223,7 @@ void CServerTable::FinishGame() {
   int32_t result[450] = {};
   r.BuildGameResult(result, int(sizeof result), r.boutCount);
   r.FillResultDeposits(result);
+  KeepSessionTotals(result);
   r.SetStatus0();
   const Bytes body = EncodeGameOver(result, 450, r.baseScore);
   for (int c = 0; c < kChairs; ++c) {
@@ -397,7 +405,7 @@ uint32_t CServerTable::Declare(int chair, int choice, std::string& why) {
   DeclareNotice n{chair, choice, 0, 0, -1};
   const bool all = std::all_of(answered_.begin(), answered_.end(), [](bool a) { return a; });
   if (!all) {
-    Send(kMsgDeclare, Encode(n));
+    SendAnswer(chair, kMsgDeclare, Encode(n));
     return kDone;
   }
   n.phaseOver = 1;
@@ -408,9 +416,9 @@ uint32_t CServerTable::Declare(int chair, int choice, std::string& why) {
     n.nextChair = leader_;
     asked_ = 1;
     SetPhase(Phase::kRevolution, kPhaseRevolution, leader_);
-    Send(kMsgDeclare, Encode(n));
+    SendAnswer(chair, kMsgDeclare, Encode(n));
   } else {
-    Send(kMsgDeclare, Encode(n));
+    SendAnswer(chair, kMsgDeclare, Encode(n));
     BeginPlay(leader_);
   }
   return kDone;
@@ -431,13 +439,13 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
     words_.opened[size_t(opposite)] = 1;
     n.takesEffect = 1;
     SetPhase(Phase::kClaimLead, kPhaseClaimLead, opposite);
-    Send(kMsgRevolution, Encode(n));
+    SendAnswer(chair, kMsgRevolution, Encode(n));
     return kDone;
   }
   if (asked_ >= kChairs) {
     n.playBegins = 1;
     n.leader = leader_;
-    Send(kMsgRevolution, Encode(n));
+    SendAnswer(chair, kMsgRevolution, Encode(n));
     BeginPlay(leader_);
     return kDone;
   }
@@ -446,7 +454,7 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
   n.askNext = 1;
   words_.actingChair = n.nextChair;
   askedAtMs_ = nowMs_;
-  Send(kMsgRevolution, Encode(n));
+  SendAnswer(chair, kMsgRevolution, Encode(n));
   return kDone;
 }
 
@@ -455,13 +463,13 @@ uint32_t CServerTable::ClaimLead(int chair, int choice, std::string& why) {
     return why = "not asked the 要头 question", kRefused;
   ClaimLeadNotice n{chair, choice, 1, 0, -1, chair};
   if (choice) {
-    Send(kMsgClaimLead, Encode(n));
+    SendAnswer(chair, kMsgClaimLead, Encode(n));
     BeginPlay(chair);
     return kDone;
   }
   if (asked_ >= kChairs) {
     n.leader = leader_;
-    Send(kMsgClaimLead, Encode(n));
+    SendAnswer(chair, kMsgClaimLead, Encode(n));
     BeginPlay(leader_);
     return kDone;
   }
@@ -470,7 +478,7 @@ uint32_t CServerTable::ClaimLead(int chair, int choice, std::string& why) {
   n.leader = -1;
   n.nextChair = rules_->GetPrevChair(revolutionChair_ >= 0 ? revolutionChair_ : chair);
   SetPhase(Phase::kRevolution, kPhaseRevolution, n.nextChair);
-  Send(kMsgClaimLead, Encode(n));
+  SendAnswer(chair, kMsgClaimLead, Encode(n));
   return kDone;
 }
 

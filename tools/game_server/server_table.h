@@ -59,6 +59,7 @@ struct TableOptions {
   int autoPlayChair = -1;     // a chair the server plays for from the start
   bool autoStart = false;     // that chair's client is ready as it enters the first game
   int passPercent = 15;       // robots' chance of letting a beating play go
+  std::string safeBoxFile;    // the users' safe boxes (empty: kept in memory only)
   // Tests: called with the rules object right after each deal, before any
   // client sees it (to arrange the hands; cards move only between hands).
   std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
@@ -132,6 +133,12 @@ class CServerTable {
   const CardTableWords& Words() const { return words_; }
   CCardRulesTable& Rules() { return *rules_; }
   const TableDescription& Description() const { return description_; }
+  // A user's score and silver now, with every game of the session.
+  int32_t TotalScore(int chair) const;
+  int32_t TotalSilver(int chair) const;
+  // Silver moved between the game and a chair's safe box.
+  void MoveSilver(int chair, int32_t delta);
+  bool IsReady(int chair) const { return chair >= 0 && chair < kTableChairs && ready_[size_t(chair)]; }
 
  private:
   enum class Phase {
@@ -150,6 +157,7 @@ class CServerTable {
   int TurnSeconds(int chair);
   void Send(uint32_t id, const Bytes& body, int exceptChair = -1);
   Bytes GameMessage(int chair, uint32_t messageId, const Bytes& body) const;
+  void SendAnswer(int chair, uint32_t messageId, const Bytes& body);
   void SetPhase(Phase phase, int32_t flag, int acting);
 
   // The buy-three round (server_table_buy_three.cpp).
@@ -193,6 +201,10 @@ class CServerTable {
   // A seeded number below n.
   uint32_t Draw(uint32_t n);
   void RobotPlay(int chair);
+  // Each user's score and silver for the session (server_table_scores.cpp):
+  // the game-over record's bases are the totals before the game.
+  void LoadSessionTotals();
+  void KeepSessionTotals(const int32_t* result);
 
   TableDescription description_;
   TableOptions options_;

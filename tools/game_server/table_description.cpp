@@ -103,6 +103,10 @@ bool ParseTableDescription(std::string_view text, TableDescription& out, std::st
     } else if (word == "flags") {
       if (!NextInt(line, 0, 0xFFFFFFFFll, a) || !Trim(line).empty()) return fail("bad room flags");
       d.roomFlags = uint32_t(a);
+    } else if (word == "options") {
+      if (!NextInt(line, 0, 0xFFFFFFFFll, a) || !Trim(line).empty())
+        return fail("bad room options");
+      d.roomOptions = uint32_t(a);
     } else if (word == "seat") {
       if (!NextInt(line, 0, kTableChairs - 1, a)) return fail("bad chair");
       if (!NextInt(line, 1, INT32_MAX, b)) return fail("bad user id");
@@ -149,9 +153,9 @@ bool LoadTableDescription(const std::string& path, TableDescription& out, std::s
 }
 
 std::string FormatTableDescription(const TableDescription& d) {
-  char head[96];
-  std::snprintf(head, sizeof head, "room %d\ntable %d\nflags 0x%X\n", d.roomId, d.tableNo,
-                d.roomFlags);
+  char head[128];
+  std::snprintf(head, sizeof head, "room %d\ntable %d\nflags 0x%X\noptions 0x%X\n", d.roomId,
+                d.tableNo, d.roomFlags, d.roomOptions);
   std::string s = head;
   for (int c = 0; c < kTableChairs; ++c) {
     const TableSeat& seat = d.seats[size_t(c)];

@@ -8,6 +8,7 @@
 //   room <room id>
 //   table <table number>
 //   flags <room flags>                       decimal or 0x hex (0 or 0x20)
+//   options <room options>                   decimal or 0x hex (0x1000000: the safe box)
 //   seat <chair> <user id> <silver> <score> <name>
 //   looker <user id> <watched chair> <name>
 //
@@ -44,6 +45,7 @@ struct TableDescription {
   int32_t roomId = 0;
   int32_t tableNo = 0;
   uint32_t roomFlags = 0;
+  uint32_t roomOptions = 0;
   std::array<TableSeat, kTableChairs> seats;
   std::vector<TableLooker> lookers;
 

@@ -41,6 +41,7 @@ RoomInfo RoomOf(const game_server::TableDescription& table, const std::string& w
   RoomInfo room{};
   room.roomId = table.roomId;
   room.roomFlags = int32_t(table.roomFlags);
+  room.roomOptions = int32_t(table.roomOptions);
   room.roomNumber = 1;
   hallrec::SetField(room.roomName, "本机房间");
   hallrec::SetField(room.webHost, web_host.c_str());
@@ -124,6 +125,23 @@ std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& 
   for (const game_server::TableLooker& l : table.lookers)
     e.watching.push_back(UserOf(l.userId, l.chair, l.name, table.tableNo, true));
   return hallrec::WriteGameEnterData(std::move(e));
+}
+
+std::vector<uint8_t> BuildSessionUserRecord(const game_server::TableDescription& table,
+                                            int32_t user_id) {
+  UserRecord u{};
+  if (const int chair = table.ChairOfUser(user_id); chair >= 0) {
+    const game_server::TableSeat& s = table.seats[size_t(chair)];
+    u = UserOf(s.userId, chair, s.name, table.tableNo, false);
+    u.silver = s.silver;
+    u.score = s.score;
+  } else if (const game_server::TableLooker* l = table.FindLooker(user_id)) {
+    u = UserOf(l->userId, l->chair, l->name, table.tableNo, true);
+  } else {
+    return {};
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&u);
+  return std::vector<uint8_t>(bytes, bytes + sizeof u);
 }
 
 std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,

@@ -58,6 +58,11 @@ std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
 // finds its web pages) is `web_host`.
 std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table,
                                            const std::string& web_host = kSessionServerAddress);
+// The user record the hall sends (copy-data 7) when the client asks it to
+// show a user (0x9108): a seated user with its silver and score, or an
+// onlooker; empty for a user not at the table.
+std::vector<uint8_t> BuildSessionUserRecord(const game_server::TableDescription& table,
+                                            int32_t user_id);
 // The match form, for a client that asks with 0x9118.
 std::vector<uint8_t> BuildSessionMatchEntry(const game_server::TableDescription& table,
                                             const SessionSeat& seat,

@@ -79,8 +79,13 @@ namespace {
 constexpr uint32_t kGameStart = 0x9105;
 constexpr uint32_t kMatchStart = 0x9118;
 constexpr uint32_t kWebSign = 0x910C;
+constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's card
+constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
+// How long a session waits for a client that ended without a word to come
+// back (it lost its connection and starts itself again).
+constexpr uint32_t kRelaunchWaitMs = 20000;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
@@ -190,8 +195,10 @@ class Hall : public plat::WindowProc {
       if (!plain_kind(data->kind)) plain = DecipherHallRecord(bytes);
       // Printed once the answer is on its way: a reader of our output may be
       // the sender, waiting for the answer before it reads.
-      if (session_ && plain_kind(data->kind))
+      if (session_ && plain_kind(data->kind)) {
         later_.push_back(DescribeStatusRecord(data->kind, bytes));
+        status_seen_ = true;
+      }
       else
         later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
                          " " + std::to_string(data->size) + " " +
@@ -206,6 +213,7 @@ class Hall : public plat::WindowProc {
     if (id == kWebSign) sign_ = {plat::Hwnd(w), uint32_t(l)};
     if (session_ && (id == kGameStart || id == kMatchStart)) entry_due_ = id;
     if (session_ && id == kWebSign) sign_due_ = true;
+    if (session_ && id == kHallShowUser) show_user_due_ = {plat::Hwnd(w), int32_t(l)};
     got_.push_back({false, id});
     return 0;
   }
@@ -239,7 +247,37 @@ class Hall : public plat::WindowProc {
       sign_due_ = false;
       answer_sign("local");
     }
-    return child_ ? plat::wait_for_exit(*child_, 0) : std::optional<int>(1);
+    if (show_user_due_) {
+      // The hall's card of a user is the client's own detail board here.
+      const auto [to, user] = *show_user_due_;
+      show_user_due_.reset();
+      const std::vector<uint8_t> record = BuildSessionUserRecord(session_->table, user);
+      if (record.empty()) {
+        say("no user " + std::to_string(user));
+      } else {
+        auto answer = plat::send_copy_data(to, self_, kCopyUserClicked,
+                                           EncipherHallRecord(record), kCopyDataTimeoutMs);
+        say(answer ? "sent user " + std::to_string(user) : "failed user " + std::to_string(user));
+      }
+    }
+    if (child_) return plat::wait_for_exit(*child_, 0);
+    // A client that started itself again is followed by its window.
+    return client_ && plat::is_window(client_) ? std::nullopt : std::optional<int>(0);
+  }
+
+  // The client ended without a word to its hall: one that lost its
+  // connection starts itself again and asks for its entry.  True when a new
+  // client asked within `ms` (its entry goes at the next serve_session).
+  bool await_relaunch(uint32_t ms) {
+    if (status_seen_) return false;
+    child_.reset();
+    client_ = 0;
+    for (const plat::Deadline deadline{ms}; deadline.remaining_ms() > 0;) {
+      plat::wait_message(100);
+      drain();
+      if (entry_due_ && client_) return true;
+    }
+    return false;
   }
 
   // One script line; false ends the hall.
@@ -409,6 +447,8 @@ class Hall : public plat::WindowProc {
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
   bool sign_due_ = false;
+  std::optional<std::pair<plat::Hwnd, int32_t>> show_user_due_;  // 0x9108: window, user
+  bool status_seen_ = false;  // the client told its hall it leaves
 };
 
 struct SessionOptions {
@@ -498,6 +538,10 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   for (;;) {
     hall.drain();
     if (auto code = hall.serve_session()) {
+      if (hall.await_relaunch(kRelaunchWaitMs)) {
+        say("client relaunched");
+        continue;
+      }
       hall.drain();
       say("client exit " + std::to_string(*code));
       return *code;

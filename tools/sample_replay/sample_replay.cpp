@@ -8,6 +8,7 @@
 #include "shell/game_app_base.h"
 #include "shell/replay_stream.h"
 #include "shell/replay_wnd.h"
+#include "tools/game_server/server_table.h"
 #include "tools/hall_records/hall_record_writer.h"
 
 namespace sample_replay {
@@ -92,63 +93,82 @@ bool Record(SampleApp& app, ReplayFormat format, const std::vector<Notice>& noti
   return saved;
 }
 
-// A chair's turn time as the server gives it.
-int TurnSeconds(CCardRulesTable& rules, int chair) {
-  const TableChairEntry* e = rules.GetChairRecord(chair);
-  const int s = e ? e->turnSeconds : rules.operateTime;
-  return s > 0 ? s : CCardRulesTable::kDefaultOperateTime;
-}
-
-// The notifications the local server sends one seat for the game of `seed`.
-// The simulator plays no declarations, tributes or burns, so the start block
-// opens the play phase, and a burn offer that everybody let go shows only in
-// the play's record, as the feed keeps none of the burn messages.
-SampleGame Play(uint32_t seed, int own_chair, bool table_records) {
+// The notifications one seat of a table of robots receives in the game
+// that holds the most of the table's phases: the second game of seed `seed`
+// at a table with tribute (room flag 0x20), its 宣点, 革命 and 要头 answers,
+// its tribute and returns, bombs and burns; the match file also a table
+// record after each round.  The seats play as the local server's robots.
+SampleGame Play(uint32_t seed, const TableDescription& table, int own_chair, bool table_records) {
   SampleGame game;
-  CCardRulesTable rules;
-  game_server::CardTableWords words;
-  SimulationOptions options;
-  options.started = [&](CCardRulesTable& r) {
-    // The rules name each game with a fresh random id; a sample's follows
-    // its seed, so the same seed gives the same bytes.
-    std::snprintf(r.gameId, sizeof r.gameId, "%08x%023d", seed, 0);
-    words.phaseFlags = game_server::kPhaseRunning | game_server::kPhasePlay;
-    words.actingChair = r.GetCurrentChair();
-    words.leader = r.leadChair;
-    words.turnSeconds = TurnSeconds(r, words.actingChair);
-    game.notices.push_back(
-        {game_server::kNoticeRoundStart, EncodeStartBlock(r, own_chair, false, words)});
-  };
-  SimulationResult result;
-  game.code = SimulateGame(rules, seed, options, &result, [&](const SimulatedAction& a) {
-    game.actions.push_back(a);
-    if (a.pass) {
-      game.notices.push_back(
-          {game_server::kNoticePass,
-           game_server::EncodePassNotice(a.passRecord, TurnSeconds(rules, a.passRecord.nextChair))});
-    } else {
-      game.notices.push_back(
-          {game_server::kNoticePlay,
-           game_server::EncodePlayNotice(a.playRecord, TurnSeconds(rules, a.playRecord.nextChair),
-                            a.places[a.chair])});
+  constexpr int kGames = 2;
+  struct Sink final : game_server::ITableSink {
+    void Broadcast(uint32_t id, const game_server::Bytes& body, int) override {
+      if (game->notices.empty() && id != game_server::kNoticeRoundStart) return;
+      game->notices.push_back({id, body});
+      const bool roundOver =
+          (id == game_server::kNoticePlay && game_server::BodyWord(body, 8) == 100) ||
+          (id == game_server::kNoticePass && game_server::BodyWord(body, 5) != 0);
+      if (id == game_server::kNoticePlay || id == game_server::kNoticePass) {
+        SimulatedAction a;
+        if (id == game_server::kNoticePlay) {
+          std::memcpy(&a.playRecord, body.data(), sizeof a.playRecord);
+          a.chair = a.playRecord.chair;
+          a.combo = a.playRecord.combo;
+          a.nextChair = a.playRecord.nextChair;
+        } else {
+          a.pass = true;
+          a.chair = game_server::BodyWord(body, 2);
+          a.passKind = game_server::BodyWord(body, 10);
+          a.nextChair = game_server::BodyWord(body, 4);
+        }
+        a.roundOver = roundOver;
+        game->actions.push_back(a);
+      }
+      if (records && roundOver)
+        game->notices.push_back({game_server::kNoticeTableRecord, table->RecordFor(chair, false)});
     }
-    words.actingChair = a.nextChair;
-    if (table_records && a.roundOver)
-      game.notices.push_back({game_server::kNoticeTableRecord,
-                              EncodeTableRecord(rules, own_chair, false, words)});
-  });
-  if (game.code == kSimulateOk)
-    game.notices.push_back(
-        {game_server::kNoticeRoundOver,
-         game_server::EncodeGameOver(result.gameResult, std::size(result.gameResult),
-                                     rules.baseScore)});
+    void RoundStarted() override {
+      if (table->GameNumber() < kGames) return;
+      game->notices.clear();
+      game->actions.clear();
+      game->notices.push_back({game_server::kNoticeRoundStart, table->StartBlockFor(chair, false)});
+    }
+    SampleGame* game = nullptr;
+    game_server::CServerTable* table = nullptr;
+    int chair = 0;
+    bool records = false;
+  } sink;
+  sink.game = &game;
+  sink.chair = own_chair;
+  sink.records = table_records;
+  game_server::TableOptions options;
+  options.seed = seed;
+  options.roomFlags = 0x20;
+  // The rules name each game with a fresh random id; a sample's follows its
+  // seed, so the same seed gives the same bytes.
+  options.afterDeal = [seed](CCardRulesTable& r, int number) {
+    std::snprintf(r.gameId, sizeof r.gameId, "%08x%015d%08d", seed, 0, number);
+  };
+  TableDescription described = table;
+  described.roomFlags = options.roomFlags;
+  game_server::CServerTable server(described, options, &sink);
+  sink.table = &server;
+  uint32_t now = 0;
+  std::string why;
+  for (int g = 0; g < kGames; ++g) {
+    if (server.OnReady(own_chair, why) != game_server::kDone) break;
+    for (int i = 0; i < 1000 && server.Running(); ++i) server.Tick(now += 1000);
+  }
+  const bool whole = int(server.Results().size()) == kGames && !game.notices.empty() &&
+                     game.notices.back().id == game_server::kNoticeRoundOver;
+  game.code = whole ? kSimulateOk : kSimulateTooLong;
   return game;
 }
 
 }  // namespace
 
-SampleGame PlaySampleGame(uint32_t seed, const TableDescription&, int own_chair) {
-  return Play(seed, own_chair, false);
+SampleGame PlaySampleGame(uint32_t seed, const TableDescription& table, int own_chair) {
+  return Play(seed, table, own_chair, false);
 }
 
 bool WriteTableSample(uint32_t seed, const TableDescription& table, int own_chair,
@@ -164,7 +184,7 @@ bool WriteTableSample(uint32_t seed, const TableDescription& table, int own_chai
 
 bool WriteMatchSample(uint32_t seed, const TableDescription& table, int own_chair,
                       const std::string& path) {
-  SampleGame game = Play(seed, own_chair, true);
+  SampleGame game = Play(seed, table, own_chair, true);
   if (game.code != kSimulateOk) return false;
   SampleApp app(table, own_chair);
   app.SetMatchMode(true);

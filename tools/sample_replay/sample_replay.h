@@ -1,9 +1,10 @@
 // Sample replay files made by the program's own replay writer, from games
-// that nobody played: seeded games of the rules simulator, each action
-// turned into the notifications the local game server sends for it, stored
-// as the ordinary table's recording feed stores them from the own seat (a
-// format-1 file); and a match table's file (format 2) from a scripted
-// sequence of a seeded game.  The same seed always gives the same bytes.
+// that nobody played: seeded games of the local game server's table with
+// robots in every chair (the second game of a table with tribute, so a
+// sample holds declarations, tribute and its return, bombs and burns),
+// stored as the ordinary table's recording feed stores them from the own
+// seat (a format-1 file); and a match table's file (format 2) of the same
+// game.  The same seed always gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,10 @@ namespace sample_replay {
 inline constexpr uint32_t kActionPaceMs = 1200;
 inline constexpr uint32_t kGameOverPaceMs = 2000;
 
-// The notifications one seat receives during the game of `seed`, in order:
-// 211040 (its start block), one 221170 or 223100 per action, the 229500 game
-// messages the table sends with them, and 211080.  `actions` (optional)
-// receives what the simulator did, as it prints it.
+// The notifications one seat receives during the sample game of `seed`, in
+// order: 211040 (its start block), the 229500 game messages, one 221170 or
+// 223100 per action, the burn messages, and 211080.  `actions` receives the
+// plays and passes.
 struct SampleGame {
   int code = 0;  // the simulator's result code
   std::vector<game_server::Notice> notices;

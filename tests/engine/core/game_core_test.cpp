@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
 #include "platform/gbk.h"
 #include "platform/manual_clock.h"
 #include "platform/message_box.h"
@@ -331,6 +332,30 @@ TEST(MessageRing, DoublesBeforeTheSixteenthPushAndKeepsOrder) {
   EXPECT_EQ(ring.Size(), 0u);
   ring.Clear();
   EXPECT_EQ(ring.Capacity(), 32u);  // storage is reused
+}
+
+// The tick rests only when every module can tell it would do nothing: work
+// for a module or the core, or a module that cannot tell, keeps it awake.
+TEST_F(GameCoreTest, RestsOnlyWhenEveryModuleRestsAndNothingIsPosted) {
+  auto* objects = new CObjectModule;
+  ASSERT_EQ(core_.LoadModule(objects, 1, 0), ORVALIS_RETURN_SUCCESS);
+  objects->CenterView(100, 100);
+  TickTo(20);
+  EXPECT_TRUE(core_.IsResting());
+  objects->AddDirtyRect(RECT{0, 0, 10, 10});
+  EXPECT_FALSE(core_.IsResting());
+  TickTo(40);  // the frame takes the dirty rectangle (no painter: the batch is freed)
+  EXPECT_TRUE(core_.IsResting());
+  objects->PostModuleMessage(ORVALIS_MODULE_OBJECT, ORVALIS_MSG_INVALIDATE_ALL, 0, 0);
+  EXPECT_FALSE(core_.IsResting());
+  TickTo(60);
+  EXPECT_TRUE(core_.IsResting());
+  core_.PostModuleMessage(0, ORVALIS_MSG_DEACTIVATE_MODULE, 1005, 0);
+  EXPECT_FALSE(core_.IsResting());
+  TickTo(80);
+  EXPECT_TRUE(core_.IsResting());
+  Load(1005);
+  EXPECT_FALSE(core_.IsResting());
 }
 
 }  // namespace

@@ -177,6 +177,24 @@ TEST_F(ScrollBarTest, DraggingTheThumbClampsAtTheEndsAndIgnoresThePointerOffTheT
   EXPECT_TRUE(Positions().empty());
 }
 
+// A length of 15.5 pixels: the buffer holds 15, the place and the drag
+// keep 15.5 (rounded down, the thumb would sit and move by 15).
+TEST_F(ScrollBarTest, TheThumbsPlaceAndDragKeepItsExactLength) {
+  CScrollBarControl* bar = Make(true);
+  bar->SetRange(84.5, 15.5, 100, 1);  // at the end
+  EXPECT_EQ(bar->GetThumbLength(), 15);
+  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 150 - 15.5 / 2);
+  bar->SetRange(42.25, 15.5, 100, 1);  // half way: centred on the track
+  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 100);
+  bed.MouseMove(kX, 100);
+  bed.MouseDown(kX, 100);
+  bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92.25 + 10 - 50) / (100 - 15.5)
+  bed.MouseUp(kX, 110);
+  const std::vector<double> positions = Positions();
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_DOUBLE_EQ(positions[0], 52.25);
+}
+
 TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
   const ImageFrameRecord arrow = bed.Picture("arrow");
   CScrollBarControl* bar = Make(true);

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
+#include "shell/game_table_wnd.h"
 #include "tests/table/framework/framework_view.h"
 
 namespace {
@@ -279,6 +281,26 @@ TEST_F(PlayTest, AFreeTableHidesPassAndHintAndNeverPasses) {
   view->ThrowButton->Hide();
   view->ShowPlayButtons();
   EXPECT_FALSE(view->ThrowButton->IsVisible());
+}
+
+// The end of a game: the detail board, which may show a player who has just
+// left, goes with the table; while a game runs nothing is cleared.
+TEST_F(PlayTest, TheEndOfAGameResetsTheWindowsDetailBoard) {
+  Make();
+  CGameTableWnd* wnd = t.window();
+  wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(t.app().GetSeatUser(4)));
+  wnd->ShowSmallPlayerBoard(1005, 300, 300);
+  ASSERT_NE(wnd->detailBoard, nullptr);
+  ASSERT_TRUE(wnd->detailBoard->IsVisible());
+  ASSERT_EQ(wnd->shownUserId, 1005);
+
+  State().SetPhaseFlags(1);
+  view->ClearTableAfterGame();
+  EXPECT_TRUE(wnd->detailBoard->IsVisible()) << "a game in progress";
+  State().SetPhaseFlags(0);
+  view->ClearTableAfterGame();
+  EXPECT_FALSE(wnd->detailBoard->IsVisible());
+  EXPECT_EQ(wnd->shownUserId, -1);
 }
 
 }  // namespace

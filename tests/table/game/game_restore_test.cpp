@@ -148,16 +148,31 @@ TEST_F(RestoreTest, TheDeclarationChoiceIsOnlyForTheOwnUndeclaredChair) {
   EXPECT_EQ(Restore(), Calls{}) << "an onlooker sends and chooses nothing";
 }
 
-TEST_F(RestoreTest, AnOwnLeadInPlayMustLead) {
-  Make();
-  record().start.statusBits = 0x101;
-  record().start.currentChair = kOwn;
-  record().state.chairValue = kOwn;
-  record().state.decided = 1;
-  Restore();
-  EXPECT_EQ(view->MustLead, 1);
-  EXPECT_EQ(view->PlayOpened, 1);
-  EXPECT_EQ(view->ScrambleStarted, 1);
+TEST_F(RestoreTest, AnOwnLeadInPlayMustLeadOnlyOnAFreeTable) {
+  struct Case {
+    const char* name;
+    int32_t leader, acting, last_play;
+    int32_t must_lead;
+  } cases[] = {
+      {"own lead, own turn, free table", kOwn, kOwn, -1, 1},
+      {"own lead, own turn, a play to answer: no 让", kOwn, kOwn, 4, 0},
+      {"another's lead", 3, kOwn, -1, 0},
+      {"another's turn", kOwn, 3, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    record().start.statusBits = 0x101;
+    record().start.currentChair = c.acting;
+    record().state.chairValue = c.leader;
+    record().state.lastPlayChair = c.last_play;
+    record().state.decided = 1;
+    view->MustLead = 1;
+    Restore();
+    EXPECT_EQ(view->MustLead, c.must_lead);
+    EXPECT_EQ(view->PlayOpened, 1);
+    EXPECT_EQ(view->ScrambleStarted, 1);
+  }
 }
 
 TEST_F(RestoreTest, ASpentTimeBeyondTheWordsRangeIsHeldToIt) {
@@ -276,13 +291,15 @@ TEST_F(RestoreTest, ALostConnectionClearsTheTableThenLaysItOutFromTheRecord) {
   }
   view->GameBoardOfChair(5)->ShowXuanMark(1);
   t().app().SetGamePlaying();
+  t().app().SetDisconnected(true);  // as the frame does before
   t().app().OnNetworkFailure();
 
   EXPECT_FALSE(view->GameBoardOfChair(5)->xuanMark->IsVisible());
   EXPECT_EQ(view->Sprite(0)->state, kCardPlayed);
   EXPECT_EQ(view->Sprite(0)->ownerChair, 3);
   EXPECT_NE(view->Sprite(1)->state, kCardInHand) << "nothing of the old hand stays playable";
-  EXPECT_EQ(view->calls.front(), "SendGameMessage 19840325");
+  EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "SendGameMessage 19840325"), 0)
+      << "nothing goes out on the dead channel";
   EXPECT_TRUE(t().app().IsRelaunchOnExit());
 }
 

@@ -245,14 +245,20 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
     Lines calls;
     int32_t clock_chair;  // -1: no turn given
     int32_t clock;
+    int32_t phase = 0x1 | kPhaseTribute;  // the start block's
   };
   const Case cases[] = {
       {"buy-three room, own chair acts", 0x10, 2, kOwn, {"SendBuyThree"}, -1, 0},
       {"buy-three room, another acts", 0x10, 2, 3, {}, -1, 0},
       {"tribute room, second game", 0x20, 2, kOwn, {"SendTribute 2"}, kOwn, 20},
       {"tribute room, another pays", 0x20, 2, 4, {}, 4, 20},
-      {"tribute room, first game", 0x20, 1, 4, {"ShowDeclareBoard 1"}, kOwn, 15},
-      {"plain room", 0, 3, 4, {"ShowDeclareBoard 1"}, kOwn, 15},
+      {"tribute room, no tribute due: the 宣点 question", 0x20, 2, kOwn, {"ShowDeclareBoard 1"},
+       kOwn, 15, 0x1 | kPhaseDeclare},
+      {"tribute room, the tribute over, the return open", 0x20, 2, kOwn, {}, -1, 0,
+       0x1 | kPhaseReturnTribute},
+      {"tribute room, first game", 0x20, 1, 4, {"ShowDeclareBoard 1"}, kOwn, 15,
+       0x1 | kPhaseDeclare},
+      {"plain room", 0, 3, 4, {"ShowDeclareBoard 1"}, kOwn, 15, 0x1 | kPhaseDeclare},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +266,7 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
     StartBlock block;
     block.b.boutCount = c.game;
     block.b.currentChair = c.acting;
+    block.b.statusBits = c.phase;
     Start(block);
     state().SetActingChair(c.acting);
     t().scene().RunFor(350);
@@ -309,6 +316,58 @@ TEST_F(RoundTest, TheDealsEndAsksNoDeclarationAlreadyAnswered) {
       EXPECT_EQ(state().GetActingChair(), 4);
     }
   }
+}
+
+// The own chair's tribute taken by the server while the deal shows (it
+// plays for the chair): the deal's end does not ask for it again.
+TEST_F(RoundTest, TheDealsEndAsksNoTributeAlreadyPaid) {
+  Make(false, 0x20);
+  StartBlock block;
+  block.b.boutCount = 2;
+  block.b.currentChair = kOwn;
+  block.b.statusBits = 0x1 | kPhaseTribute;
+  Start(block);
+  t().scene().RunFor(150);
+  TributeNotice paid{};
+  paid.giver = kOwn;
+  paid.nextChair = 4;
+  paid.kind = kTributeFall;
+  paid.due[3] = 1;
+  paid.tributeOver = 1;
+  paid.fallCount = 1;
+  paid.fallReceiver = 4;
+  paid.fallCards[0] = 20;
+  Bytes body(sizeof paid);
+  std::memcpy(body.data(), &paid, sizeof paid);
+  view->OnTribute(body.data(), uint32_t(body.size()));
+  t().scene().RunFor(1500);
+  for (const std::string& call : view->calls) EXPECT_NE(call, "SendTribute 2");
+}
+
+// The last game left 4 seconds on the clock and in a chair's entry; a game
+// whose deal ends without a turn handed on (buy-three) starts the clock from
+// its own time, and a player coming back is shown what is left of his turn.
+TEST_F(RoundTest, NoClockOfTheLastGameCarriesIntoTheNext) {
+  Make(false, 0x10);
+  view->Clock->SetValue(4);
+  record().chairs[3].turnSeconds = 4;
+  StartBlock block;
+  block.b.boutCount = 2;
+  block.b.currentChair = 3;
+  Start(block);
+  t().scene().RunFor(1400);  // dealt at 300 ms, one tick since
+  EXPECT_EQ(view->Clock->GetValue(), 19);
+  view->GameBoardOfChair(3)->SetOffline(1);
+  Bytes back(kGameHeaderBytes + 4, 0);
+  GameHeader head;
+  head.message_id = 19840324;  // a player back online
+  head.body_length = 4;
+  head.Write(back.data());
+  back[kGameHeaderBytes] = 3;
+  Notify(kNotifyGameMessage, back);
+  EXPECT_EQ(view->Clock->GetValue(), 19);
+  t().scene().RunFor(1000);
+  EXPECT_EQ(record().chairs[3].turnSeconds, 18) << "the entry keeps what is left";
 }
 
 TEST_F(RoundTest, TheCounterGetsTheHandsAfterTheDeal) {

@@ -494,21 +494,57 @@ TEST_F(DispatchTest, TheTributeChoiceFollowsThePrePhaseRecord) {
   EXPECT_EQ(view->calls, Calls{"tribute 4"});
 }
 
-TEST_F(DispatchTest, APressDuringAutoPlaySwitchesItOffEvenOverAnObject) {
+TEST_F(DispatchTest, APressDuringAutoPlaySwitchesItOffOnlyOnTheTableItself) {
   Make();
   RECT area;
   GetGameViewRect(&area);
   MouseState mouse;
   mouse.x = area.left + 10;
   mouse.y = area.top + 10;
-  mouse.hover = view->StartButton->GetId();
   Send(kViewEventAutoPlayClick, 0, reinterpret_cast<uintptr_t>(&mouse));
   EXPECT_TRUE(Messages().empty()) << "auto-play is off";
   view->AutoPlayOn = 1;
+  mouse.hover = view->StartButton->GetId();
+  Send(kViewEventAutoPlayClick, 0, reinterpret_cast<uintptr_t>(&mouse));
+  EXPECT_TRUE(Messages().empty()) << "over an object";
+  mouse.hover = 0;
   Send(kViewEventAutoPlayClick, 0, reinterpret_cast<uintptr_t>(&mouse));
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].id, 19840330);
+}
+
+// Real presses through the input module: the settings board's buttons and
+// 取消托管 answer themselves; the empty table ends automatic play once.
+TEST_F(DispatchTest, RealPressesOnBoardsAndButtonsLeaveAutoPlayToThemselves) {
+  Make();
+  view->UpdateAutoPlayButtons(1);
+  view->ShowSortButtons(1);
+  view->ToggleSettingsBoard();
+  t.scene().Frames(2);
+  auto press = [&](CEngineObject* object) {
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsVisible());
+    const int x = int(object->GetX()), y = int(object->GetY());
+    t.scene().MouseMove(x, y);
+    t.scene().Click(x, y);
+    t.scene().Frames(2);
+  };
+  press(view->SettingsBoard->CancelButton);
+  EXPECT_TRUE(Messages().empty()) << "the settings board's 取消";
+  EXPECT_FALSE(view->SettingsBoard->IsVisible());
+  press(view->AutoPlayButton);
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u) << "取消托管 sends one message, not two";
+  EXPECT_EQ(messages[0].id, 19840330);
+
+  RECT r;
+  GetGameViewRect(&r);
+  const int x = (r.left + r.right) / 2, y = r.top + 40;  // the empty table
+  t.scene().MouseMove(x, y);
+  t.scene().Click(x, y);
+  t.scene().Frames(2);
+  EXPECT_EQ(Messages().size(), 2u);
 }
 
 TEST_F(DispatchTest, ARightPressOnTheEmptyTableDeselects) {

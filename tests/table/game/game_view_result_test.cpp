@@ -187,7 +187,9 @@ TEST_F(ResultTest, OkTakesAPressOnlyOnceTheGameIsOver) {
   EXPECT_TRUE(view->ResultOkButton()->IsVisible());
 }
 
-TEST_F(ResultTest, AnOnlookerKeepsNoOkButtonButLosesTheCloseOne) {
+// An onlooker's OK is not the player's (the game's state does not enable
+// it), but results without buttons hide it with the close button.
+TEST_F(ResultTest, AnOnlookersOkTakesAPressWhateverTheGameButHidesWithTheResults) {
   Make(1, true);
   over[kOverNoButtons] = 1;
   Store();
@@ -195,8 +197,16 @@ TEST_F(ResultTest, AnOnlookerKeepsNoOkButtonButLosesTheCloseOne) {
   view->ShowResultBoard();
   EXPECT_EQ(view->ResultOkButton(), nullptr);
   ASSERT_NE(view->ResultCloseButton, nullptr);
+  ASSERT_NE(view->LookerOkButton, nullptr);
   EXPECT_FALSE(view->ResultCloseButton->IsVisible());
-  // Its OK button still takes a press, which closes the board.
+  EXPECT_FALSE(view->LookerOkButton->IsVisible());
+
+  over[kOverNoButtons] = 0;
+  Store();
+  view->ShowResultBoard();
+  EXPECT_TRUE(view->LookerOkButton->IsVisible());
+  EXPECT_TRUE(view->LookerOkButton->IsInputEnabled()) << "while the game runs too";
+  // A press closes the board.
   CEngineObject* board = view->ResultBoard;
   const int x = int(board->GetX()), y = int(board->GetTop()) + 287;
   t.scene().MouseMove(x, y);

@@ -9,8 +9,9 @@ namespace gs = game_server;
 namespace {
 
 struct Count : gs::ITableSink {
-  void Broadcast(uint32_t id, const gs::Bytes&, int) override {
-    if (id == gs::kMsgDeclare) ++declarations;
+  void Broadcast(uint32_t id, const gs::Bytes& body, int) override {
+    if (id == gs::kNoticeGameMessage && gs::BodyWord(body, 2) == int32_t(gs::kMsgDeclare))
+      ++declarations;
   }
   void RoundStarted() override {}
   int declarations = 0;

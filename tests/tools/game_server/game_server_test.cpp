@@ -261,6 +261,14 @@ TEST_F(GameServerTest, AScriptedSeatPlaysAWholeGame) {
   while (!over) {
     auto n = c.Next(20000);
     ASSERT_TRUE(n) << "the game stalled";
+    // The declarations' answers come inside 229500: read them by their own id.
+    if (n->id == gs::kNoticeGameMessage && n->body.size() >= 20) {
+      const uint32_t inner = uint32_t(W(n->body, 2));
+      if (inner == gs::kMsgDeclare || inner == gs::kMsgRevolution || inner == gs::kMsgClaimLead) {
+        n->id = inner;
+        n->body.erase(n->body.begin(), n->body.begin() + 20);
+      }
+    }
     switch (n->id) {
       case gs::kMsgDeclare:
         if (W(n->body, 2) && W(n->body, 3) == 0) playing = true, next = leader, tableFree = true;

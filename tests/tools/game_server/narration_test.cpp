@@ -46,6 +46,11 @@ TEST(Narration, EachNoticeItTells) {
   lastPass.roundOver = 1;
   PassRecord yield = pass;
   yield.kind = 1;
+  PlayRecord bomb = play;
+  bomb.combo.type = 0x1000;
+  bomb.combo.count = 1;
+  const gs::TributeNotice fall = gs::FallTributeNotice(5, 1, 12, 1);
+  ClaimLeadNotice declined{3, 0, 1, 0, -1, 3};
   int32_t result[450] = {};
   const int32_t places[6] = {5, 1, 6, 2, 3, 4};  // no team took 1 to 3
   for (int c = 0; c < 6; ++c) {
@@ -65,6 +70,11 @@ TEST(Narration, EachNoticeItTells) {
        {"  chair 2 玩家3 plays " + DescribeCard(3) + "; round over"}},
       {gs::kNoticePass, gs::EncodePassNotice(pass, 20), {"  chair 4 玩家5 passes (不出)"}},
       {gs::kNoticePass, gs::EncodePassNotice(yield, 20), {"  chair 4 玩家5 yields (让)"}},
+      {gs::kNoticePlay, gs::EncodePlayNotice(bomb, 20, 0),
+       {"  chair 2 玩家3 plays " + DescribeCard(3) + " (a bomb)"}},
+      {gs::kNoticeGameMessage, gs::EncodeGameMessage(1001, 10006, gs::kMsgTribute, gs::Encode(fall)),
+       {"  chair 5 玩家6 pays 落贡 to chair 1 玩家2: " + DescribeCard(12)}},
+      {gs::kMsgClaimLead, gs::Encode(declined), {"  chair 3 玩家4 不要头"}},
       {gs::kNoticePass, gs::EncodePassNotice(lastPass, 20),
        {"  chair 4 玩家5 passes (不出); round over"}},
       {gs::kNoticeRoundOver, gs::EncodeGameOver(result, 450, 3),

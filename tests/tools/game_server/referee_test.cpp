@@ -12,10 +12,12 @@ namespace gs = game_server;
 
 namespace {
 
-TEST(Referee, TwoHundredSeededGamesOfRobotsAreClean) {
+// Two hundred seeds, two games each (the second with tribute at a tribute
+// table), in every kind of room.
+TEST(Referee, TwoHundredSeedsOfRobotGamesAreClean) {
   int games = 0, plays = 0, bombs = 0;
   const uint32_t flags[] = {0, 0x10, 0x20, 0x30};
-  for (uint32_t seed = 1; seed <= 100; ++seed) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
     gs::TableOptions options;
     options.seed = seed;
     options.roomFlags = flags[seed % 4];
@@ -27,8 +29,8 @@ TEST(Referee, TwoHundredSeededGamesOfRobotsAreClean) {
     plays += run.counts.plays;
     bombs += run.counts.bombs;
   }
-  EXPECT_EQ(games, 200);
-  EXPECT_GT(plays, 200 * 20);
+  EXPECT_EQ(games, 400);
+  EXPECT_GT(plays, 400 * 20);
   EXPECT_GT(bombs, 0);
 }
 
