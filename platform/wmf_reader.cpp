@@ -96,7 +96,9 @@ std::pair<uint32_t, uint32_t> placeable_size(std::span<const uint8_t> data) {
 void check_header_counts(std::span<const uint8_t> data) {
   ByteReader r(data);
   if (data.size() >= 22 && r.u32() == kPlaceableKey) r.seek(22); else r.seek(0);
-  r.skip(10);  // type, header size, version, file size
+  const uint32_t type = r.u16(), header_words = r.u16();
+  if ((type != 1 && type != 2) || header_words != 9) refuse("not a metafile");
+  r.skip(6);  // version, file size
   const uint32_t objects = r.u16();
   const uint32_t max_record = r.u32();  // in 16-bit words
   if (uint64_t(max_record) * 2 > data.size()) refuse("a record longer than the file");

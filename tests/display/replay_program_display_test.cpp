@@ -2,12 +2,13 @@
 // in its own process on the X server.  It shows the table with the replay
 // board; clicks on the board's buttons (xdotool) step it and play it.  The
 // X server's picture at two record positions is compared with the same
-// program drawn headless at those positions, once every clock on the table
-// has run out, so that both pictures stand still.
+// program drawn headless at those positions; a paused replay shows no turn
+// button and its clock does not count, so the picture stands still.
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,16 @@ HeadlessReplay DrawHeadless() {
     return out;
   }
   out.first_index = replay->GetRecordIndex();
+  // Paused on a table someone plays: no turn button, and a clock that
+  // shows the record's seconds without counting.
+  CGameView* view = dynamic_cast<CGameView*>(
+      dynamic_cast<CGameWnd*>(app.GetMainFrame()->GetRootObject())->GetGameView());
+  for (CEngineObject* b : std::initializer_list<CEngineObject*>{
+           view->ThrowButton, view->PassButton, view->HintButton, view->AutoPlayButton}) {
+    if (!b) continue;
+    EXPECT_FALSE(b->IsVisible());
+  }
+  EXPECT_EQ(view->ClockAction, 0u);
   out.first = test::HeadlessScreenRgb(app.GetMainWnd());
   AddLinkPanel(app, out.first);
   out.board = BoxOf(replay->GetBoard());
@@ -235,6 +246,12 @@ TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
   EXPECT_EQ(test::CountMismatches("replay_program_first", shown, expected.first, kW, kH), 0)
       << "see render-failures/replay_program_first_{shown,expected}.png";
   test::KeepScreenshot("replay_program_first.png", shown, kW, kH);
+  // Paused, nothing on the table moves: no clock counts, no turn times out.
+  SleepMs(2500);
+  EXPECT_EQ(test::CountMismatches("replay_program_paused", test::ReadXScreen(kW, kH),
+                                  expected.first, kW, kH),
+            0)
+      << "the paused table changed; see render-failures/replay_program_paused_*.png";
 
   // Stepped on by clicks on the board's step button.
   for (int i = 0; i < kSteps; ++i) ClickOn(expected.next_step);

@@ -137,6 +137,9 @@ TEST_F(ReplayWndTest, PlaysAtTheRecordedPaceUpToTheLongestWait) {
 
   bed.RunFor(300);
   EXPECT_EQ(app.handler.payloads.size(), 5u);
+  // Nothing is left to step on to; back still goes.
+  EXPECT_FALSE(Enabled(replay->GetNextStepButton()));
+  EXPECT_TRUE(Enabled(replay->GetPreStepButton()));
   // At the end the player still says it plays; Play pauses, Reset starts over.
   EXPECT_TRUE(replay->IsPlaying());
   EXPECT_EQ(PlayPicture(replay), bed.Picture(kReplayStopPicture).image);

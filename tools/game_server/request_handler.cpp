@@ -1,5 +1,6 @@
 #include "tools/game_server/request_handler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,13 @@ void CRequestHandler::RemoveClient(int id) {
     if (it->id != id) continue;
     if (it->entered && !it->looker && !it->left) {
       table_.SetClient(it->chair, false);
+      // A standing exit request: the robots answer for the chair now; the
+      // asker's own going ends it.
+      if (exitChair_ == it->chair) exitChair_ = -1;
+      else if (exitChair_ >= 0) exitAgreed_[size_t(it->chair)] = true;
+      if (exitChair_ >= 0 &&
+          std::all_of(exitAgreed_.begin(), exitAgreed_.end(), [](bool b) { return b; }))
+        LetGo(exitChair_);
       if (table_.Running()) {
         Bytes body(4, 0);
         SetBodyWord(body, 0, it->userId);
@@ -58,6 +66,7 @@ void CRequestHandler::Broadcast(uint32_t id, const Bytes& body, int exceptChair)
 }
 
 void CRequestHandler::RoundStarted() {
+  exitChair_ = -1;  // an exit request is for the game it was made in
   if (observer_) observer_(kNoticeRoundStart, Bytes{});
   for (ClientSlot& c : clients_)
     if (c.entered) c.outbox.push_back(Notice{kNoticeRoundStart, table_.StartBlockFor(c.chair, c.looker)});

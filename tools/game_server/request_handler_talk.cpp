@@ -158,7 +158,7 @@ uint32_t CRequestHandler::ForceExit(ClientSlot& client, const uint8_t* data, std
 uint32_t CRequestHandler::AnswerExit(ClientSlot& client, const uint8_t* data, std::string& why) {
   const int32_t asking = Word(data, 4);
   const int32_t agree = Word(data, 5) != 0 ? 1 : 0;
-  if (exitChair_ < 0 || UserOfChair(exitChair_) != asking)
+  if (exitChair_ < 0 || UserOfChair(exitChair_) != asking || !table_.Running())
     return why = "no exit request of that user", kRefused;
   if (exitAgreed_[size_t(client.chair)]) return why = "exit request answered already", kRefused;
   Bytes answer(24, 0);

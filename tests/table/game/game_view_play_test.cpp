@@ -286,6 +286,26 @@ TEST_F(PlayViewTest, HintPressesRaiseRisingAnswersAndPassWhenNothingHelps) {
   EXPECT_EQ(view->Take(), (std::vector<std::string>{"order 2", "order 3"}));
 }
 
+// ---- a selection that is no play ----------------------------------------------------------
+
+// What the player gets for it: the card's sound as for any selection, the
+// play button greyed; a right press (the play) then sends nothing.
+TEST_F(PlayViewTest, ASelectionThatIsNoPlaySoundsAndLeavesThePlayButtonGrey) {
+  TablePlay(5, Copies(7, 4, 2));
+  const std::vector<int> nine = Hand({{9, 1}}), queen = Hand({{12, 1}});
+  Deal(0, Join({nine, queen, Hand({{13, 2}})}));
+  t.TakeSounds();
+  view->Cards[nine[0]]->marked = 1;
+  view->Cards[queen[0]]->marked = 1;
+  view->OnOwnCardsSwept();
+  EXPECT_EQ(Sorted(Raised()), Sorted(Join({nine, queen})));
+  EXPECT_FALSE(ThrowEnabled());
+  EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"Snd_HitCard"});
+  view->ThrowButton->Show();
+  view->OnThrowButton();
+  EXPECT_TRUE(t.requester().Sent(221080).empty());
+}
+
 // ---- a sweep over the own cards --------------------------------------------------------
 
 TEST_F(PlayViewTest, ASweepRaisesOrLowersAndCompletesTheOneAnswer) {

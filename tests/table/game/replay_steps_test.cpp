@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -75,8 +74,7 @@ class ReplayApp : public CGameApp {
 // What one step of a replay shows.
 struct TableShot {
   std::string cards, boards, clock, chat;
-  std::vector<uint8_t> screen;
-  int width = 1, height = 1;
+  uint64_t picture = 0;
 };
 
 std::string Visible(CEngineObject* o) { return o && o->IsVisible() ? "1" : "0"; }
@@ -106,7 +104,8 @@ TableShot Shoot(ReplayApp& app) {
     shot.clock = Visible(view->Clock) + " " + std::to_string(view->Clock->GetValue()) + " at " +
                  std::to_string(view->Clock->GetX()) + "," + std::to_string(view->Clock->GetY());
   shot.chat = app.ChatText();
-  // The table's picture (the chat's own scrolling is not compared).
+  // The table's picture, kept as a hash (the chat's own scrolling is not
+  // compared).
   if (auto screen = plat::screen_buffer(app.GetMainWnd())) {
     RECT r;
     view->GetViewRect(&r);
@@ -114,31 +113,14 @@ TableShot Shoot(ReplayApp& app) {
     const size_t bpp = screen->bytes.size() / size_t(w * h);
     const int left = std::clamp(int(r.left), 0, w), right = std::clamp(int(r.right), left, w);
     const int top = std::clamp(int(r.top), 0, h), bottom = std::clamp(int(r.bottom), top, h);
+    uint64_t hash = 14695981039346656037ull;
     for (int y = top; y < bottom; ++y) {
       const uint8_t* row = &screen->bytes[(size_t(y) * w + left) * bpp];
-      shot.screen.insert(shot.screen.end(), row, row + size_t(right - left) * bpp);
+      for (size_t i = 0; i < size_t(right - left) * bpp; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
     }
-    shot.width = std::max(right - left, 1);
-    shot.height = std::max(bottom - top, 1);
+    shot.picture = hash;
   }
   return shot;
-}
-
-// Where two pictures of the main window differ (its width from the screen).
-std::string DiffBox(const TableShot& a, const TableShot& b) {
-  if (a.screen.size() != b.screen.size()) return "their sizes";
-  const int width = a.width;
-  const size_t bytes = std::max<size_t>(a.screen.size() / size_t(a.width * a.height), 1);
-  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1, n = 0;
-  for (size_t i = 0; i + bytes <= a.screen.size(); i += bytes) {
-    if (std::memcmp(&a.screen[i], &b.screen[i], bytes) == 0) continue;
-    const int p = int(i / bytes), x = p % width, y = p / width;
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
-    ++n;
-  }
-  return std::to_string(n) + " pixels, " + std::to_string(left) + "," + std::to_string(top) +
-         " to " + std::to_string(right) + "," + std::to_string(bottom);
 }
 
 // No control of a player shows, and nothing on the table runs by itself.
@@ -296,7 +278,7 @@ TEST_F(ReplayStepsTest, EveryStepBackShowsWhatTheStepForwardShowed) {
       EXPECT_EQ(back.boards, ahead.boards);
       EXPECT_EQ(back.clock, ahead.clock);
       EXPECT_EQ(back.chat, ahead.chat);
-      EXPECT_TRUE(back.screen == ahead.screen) << "the picture differs in " << DiffBox(back, ahead);
+      EXPECT_EQ(back.picture, ahead.picture) << "the table's picture differs";
       if (testing::Test::HasFailure()) return;  // one step's report is enough
     }
     app.reset();

@@ -278,4 +278,16 @@ TEST_F(HandlerTest, ARefusedExitRequestEndsIt) {
   EXPECT_EQ(Send(leaver, gs::kRequestForceExit, exit), gs::kDone);
 }
 
+TEST_F(HandlerTest, APlayerGoneBeforeAnsweringLeavesTheAnswerToTheRobots) {
+  gs::ClientSlot& leaver = Enter(10001, 0, false);
+  gs::ClientSlot& other = Enter(10004, 3, false);
+  StartGame();
+  const gs::Bytes exit = Payload(*gs::FindRequest(gs::kRequestForceExit), 10001, 0);
+  ASSERT_EQ(Send(leaver, gs::kRequestForceExit, exit), gs::kDone);
+  EXPECT_FALSE(leaver.left);
+  handler.RemoveClient(other.id);
+  EXPECT_TRUE(leaver.left);
+  EXPECT_EQ(Count(leaver, gs::kNoticeGameLeft), 1);
+}
+
 }  // namespace
