@@ -1,8 +1,5 @@
 #include "net/markup_escape.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace {
 
 bool IsLead(unsigned char b) { return b >= 0x81; }
@@ -48,19 +45,3 @@ std::string EscapeMarkup(std::string_view text, MarkupEscape form) {
   return out;
 }
 
-std::string markup_line::Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    out.resize(size_t(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(size_t(n));
-  }
-  va_end(again);
-  return out;
-}

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/core/format_text.h"
+
 enum class MarkupEscape {
   // Names: every '#', '<' and '>' shows literally.
   kName,
@@ -40,8 +42,6 @@ struct ChatText {
 
 namespace markup_line {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 inline std::string Hold(std::string_view text) { return EscapeMarkup(text); }
 inline std::string Hold(const std::string& text) { return EscapeMarkup(text); }
 inline std::string Hold(const char* text) { return EscapeMarkup(text ? text : ""); }
@@ -65,6 +65,6 @@ T Pass(T value) {
 template <typename... Args>
 std::string MarkupLine(const char* format, const Args&... args) {
   return [format](const auto&... held) {
-    return markup_line::Format(format, markup_line::Pass(held)...);
+    return FormatText(format, markup_line::Pass(held)...);
   }(markup_line::Hold(args)...);
 }

@@ -1,32 +1,15 @@
 #include "panels/system_bar_lines.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/format_text.h"
 #include "net/markup_escape.h"
 #include "platform/gbk.h"
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    out.resize(size_t(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(size_t(n));
-  }
-  va_end(again);
-  return out;
-}
 
 int32_t Word(const uint8_t* body, uint32_t offset) {
   uint32_t v = 0;
@@ -180,37 +163,37 @@ std::string WelcomeLine(bool random_seat, std::string_view room, std::string_vie
                         int32_t table_no) {
   const std::string r(room), l(location);
   if (random_seat)
-    return Format(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", kRoomNameColour,
+    return FormatText(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s\r\n", kRoomNameColour,
                   r.c_str(), l.c_str());
-  return Format(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", kRoomNameColour,
+  return FormatText(" 欢迎来到 <s=180,c=%d,e=b>%s\r\n<> 您的位置：%s 第%d桌\r\n", kRoomNameColour,
                 r.c_str(), l.c_str(), table_no + 1);
 }
 
 std::string RandomTableLine(bool random_seat, int32_t table_no) {
   if (random_seat) return " <c=255>随机分桌成功，游戏开始\r\n";
-  return Format(" <c=255>您已经被随机分配到第%d桌\r\n", table_no + 1);
+  return FormatText(" <c=255>您已经被随机分配到第%d桌\r\n", table_no + 1);
 }
 
 std::string TableChangedLine(int32_t table_no) {
-  return Format(" <c=255>您已经被换到第%d桌\r\n", table_no + 1);
+  return FormatText(" <c=255>您已经被换到第%d桌\r\n", table_no + 1);
 }
 
 std::string UserEnterLine(bool random_seat, std::string_view name, int32_t table_no) {
-  if (random_seat) return Format(" <c=%d>%s进入 \r\n", kRed, Name(name).c_str());
-  return Format(" <c=%d>%s进入第%d桌 \r\n", kRed, Name(name).c_str(), table_no + 1);
+  if (random_seat) return FormatText(" <c=%d>%s进入 \r\n", kRed, Name(name).c_str());
+  return FormatText(" <c=%d>%s进入第%d桌 \r\n", kRed, Name(name).c_str(), table_no + 1);
 }
 
 std::string UserLeaveLine(bool random_seat, std::string_view name, int32_t table_no) {
-  if (random_seat) return Format(" <c=%d>%s离开 \r\n", kRed, Name(name).c_str());
-  return Format(" <c=%d>%s离开第%d桌 \r\n", kRed, Name(name).c_str(), table_no + 1);
+  if (random_seat) return FormatText(" <c=%d>%s离开 \r\n", kRed, Name(name).c_str());
+  return FormatText(" <c=%d>%s离开第%d桌 \r\n", kRed, Name(name).c_str(), table_no + 1);
 }
 
 std::string LookerEnterLine(std::string_view name) {
-  return Format(" <c=%d>%s进入旁观 \r\n", kLookerColour, Name(name).c_str());
+  return FormatText(" <c=%d>%s进入旁观 \r\n", kLookerColour, Name(name).c_str());
 }
 
 std::string LookerLeaveLine(std::string_view name) {
-  return Format(" <c=%d>%s退出旁观 \r\n", kLookerColour, Name(name).c_str());
+  return FormatText(" <c=%d>%s退出旁观 \r\n", kLookerColour, Name(name).c_str());
 }
 
 std::vector<std::string> DepositLines(const DepositBroadcast& r, std::string_view name,
@@ -219,52 +202,52 @@ std::vector<std::string> DepositLines(const DepositBroadcast& r, std::string_vie
   std::vector<std::string> out;
   switch (r.kind) {
     case 1:
-      out.push_back(Format(" <z=tv系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, "
+      out.push_back(FormatText(" <z=tv系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, "
                            "现有<c=255>%d<>两银子 \r\n",
                            n.c_str(), r.amount, r.balance));
       break;
     case 2:
-      out.push_back(Format(" <z=tv系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, "
+      out.push_back(FormatText(" <z=tv系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, "
                            "现有<c=255>%d<>两银子 \r\n",
                            n.c_str(), r.amount, r.balance));
       break;
     case 3:
-      out.push_back(Format(" <z=tv系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n",
+      out.push_back(FormatText(" <z=tv系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n",
                            n.c_str(), "游戏", r.amount));
       break;
     case 4:
-      out.push_back(Format(" <z=tv系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, "
+      out.push_back(FormatText(" <z=tv系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, "
                            "现有<c=255>%d<>两银子 \r\n",
                            n.c_str(), r.amount, r.balance));
       break;
     default: out.emplace_back(); break;
   }
   if (r.baseSilver && *r.baseSilver > 0 && *r.baseSilver != table_base_silver)
-    out.push_back(Format(" <z=tv系统通知> 当前基础银为<c=255>%d<>两 \r\n", *r.baseSilver));
+    out.push_back(FormatText(" <z=tv系统通知> 当前基础银为<c=255>%d<>两 \r\n", *r.baseSilver));
   return out;
 }
 
 std::string LotteryStateLine(const LotteryState& r, int32_t own_user_id) {
   if (!r.text.empty()) return r.text;
-  return Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+  return FormatText("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
                 own_user_id, r.notifier, r.remaining, r.played, r.perDraw, r.maximum, r.used);
 }
 
 std::string LotteryResultLine(const LotteryResult& r) {
   if (r.code < 0 || (r.code == 0 && r.amount == 0))
-    return Format(" <z=tv系统通知> %s\r\n", r.prizeName.c_str());
+    return FormatText(" <z=tv系统通知> %s\r\n", r.prizeName.c_str());
   if (r.prizeCode.empty())
-    return Format("抽中%s%d\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+    return FormatText("抽中%s%d\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
                   r.prizeName.c_str(), r.amount, r.remaining, r.played, r.perDraw, r.maximum,
                   r.used);
-  return Format("抽中%s, 代号%s\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+  return FormatText("抽中%s, 代号%s\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
                 r.prizeName.c_str(), r.prizeCode.c_str(), r.remaining, r.played, r.perDraw,
                 r.maximum, r.used);
 }
 
 std::optional<std::string> LotteryBroadcastLine(const LotteryBroadcast& r) {
   if (r.kind != 1) return std::nullopt;
-  return Format(" <z=tv系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", Name(r.sender).c_str(),
+  return FormatText(" <z=tv系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", Name(r.sender).c_str(),
                 Chat(r.message).c_str());
 }
 
@@ -273,7 +256,7 @@ std::string NoticeLine(std::string_view text) {
 }
 
 std::string MemberSkillLine(std::string_view name, int32_t points, int32_t name_colour) {
-  return Format(" <m=tv星钻><c=%d>%s<>发动<c=%d>会员积分保护卡<>技能，补回<c=%d>%d<>分\r\n",
+  return FormatText(" <m=tv星钻><c=%d>%s<>发动<c=%d>会员积分保护卡<>技能，补回<c=%d>%d<>分\r\n",
                 name_colour, Name(name).c_str(), name_colour, kRed, points);
 }
 
@@ -281,9 +264,9 @@ std::string MemberSkillLine(std::string_view name, int32_t points, int32_t name_
 
 std::string UserMessageLine(ChatAuthor author, std::string_view name, std::string_view text,
                             int32_t name_colour, int32_t text_colour) {
-  const std::string prefix = Prefix(author) + Format("<c=%d>", name_colour);
-  const std::string style = author.highlighted ? kHighlighted : Format("<c=%d>", text_colour);
-  return Format("%s%s说: %s%s\n", prefix.c_str(), Name(name).c_str(), style.c_str(),
+  const std::string prefix = Prefix(author) + FormatText("<c=%d>", name_colour);
+  const std::string style = author.highlighted ? kHighlighted : FormatText("<c=%d>", text_colour);
+  return FormatText("%s%s说: %s%s\n", prefix.c_str(), Name(name).c_str(), style.c_str(),
                 Chat(text).c_str());
 }
 
@@ -295,16 +278,16 @@ std::optional<std::string> ChatNoticeLine(int32_t kind, bool own, ChatAuthor aut
   const std::string prefix = Prefix(author);
   const char* style = author.highlighted ? kHighlighted : "";
   if (own)
-    return Format("%s<c=%d>我说: %s%s", prefix.c_str(), own_colour, style, Chat(text).c_str());
-  return Format("%s<c=%d>%s说: %s%s", prefix.c_str(), other_colour, Name(name).c_str(), style,
+    return FormatText("%s<c=%d>我说: %s%s", prefix.c_str(), own_colour, style, Chat(text).c_str());
+  return FormatText("%s<c=%d>%s说: %s%s", prefix.c_str(), other_colour, Name(name).c_str(), style,
                 Chat(text).c_str());
 }
 
 std::string OwnEchoLine(ChatAuthor author, std::string_view text, int32_t own_colour) {
   // The member mark without the leading blank, as the echo has always had it.
   const std::string prefix = author.member ? kMemberMark : " ";
-  const std::string style = author.highlighted ? kHighlighted : Format("<c=%d>", own_colour);
-  return Format("%s<c=%d>我说: %s%s<><>\r\n", prefix.c_str(), own_colour, style.c_str(),
+  const std::string style = author.highlighted ? kHighlighted : FormatText("<c=%d>", own_colour);
+  return FormatText("%s<c=%d>我说: %s%s<><>\r\n", prefix.c_str(), own_colour, style.c_str(),
                 Chat(text).c_str());
 }
 
@@ -317,7 +300,7 @@ std::string CutOwnChat(std::string_view text, bool member) {
 // ---- screenshots and the advice page -------------------------------------------------
 
 std::string ScreenshotName(std::string_view module, int32_t user_id, const plat::LocalTime& t) {
-  return Format("%s_%d_%d%d_%d", std::string(module).c_str(), user_id, t.year,
+  return FormatText("%s_%d_%d%d_%d", std::string(module).c_str(), user_id, t.year,
                 t.month * 100 + t.day, t.hour * 10000 + t.minute * 100 + t.second);
 }
 
@@ -325,11 +308,11 @@ std::string ScreenshotLine(std::string_view folder) {
   // A ',' or '>' would end the link's tag inside the path: the path shows as
   // text then, with no link.
   if (folder.find_first_of(",>") != std::string_view::npos)
-    return Format(" <z=tv系统通知><c=255> 游戏截图已保存到%s<c=255>\r\n", Name(folder).c_str());
-  return Format(" <z=tv系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n",
+    return FormatText(" <z=tv系统通知><c=255> 游戏截图已保存到%s<c=255>\r\n", Name(folder).c_str());
+  return FormatText(" <z=tv系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n",
                 std::string(folder).c_str());
 }
 
 std::string AdviceAddress(std::string_view web_host, uint32_t game_kind) {
-  return std::string(web_host) + Format("/advice.aspx?gameid=%d", int32_t(game_kind));
+  return std::string(web_host) + FormatText("/advice.aspx?gameid=%d", int32_t(game_kind));
 }
