@@ -14,6 +14,10 @@ if(TAVREL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tavrel_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(TAVREL_TSAN)
+  target_compile_options(tavrel_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tavrel_flags INTERFACE -fsanitize=thread)
+endif()
 if(TAVREL_FUZZ)
   target_compile_options(tavrel_flags INTERFACE
     -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -33,6 +37,10 @@ function(tavrel_library name)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC tavrel_flags ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY TAVREL_LIBRARIES ${name})
+  # The folder's layer (TAVREL_LAYERS in the top CMakeLists.txt).
+  set_property(TARGET ${name} PROPERTY TAVREL_LAYER ${TAVREL_CURRENT_LAYER})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set_property(GLOBAL APPEND PROPERTY TAVREL_LIBRARY_SOURCES ${sources} ${headers})
   foreach(pkg IN LISTS ARG_PACKAGES)
     string(MAKE_C_IDENTIFIER "pc_${pkg}" var)
     pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${pkg})
@@ -55,4 +63,37 @@ function(tavrel_tests name)
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "TAVREL_SOURCE_DIR=${TAVREL_ROOT}")
+endfunction()
+
+# tavrel_check_layers(): once every library exists.  A library that links
+# against one of a higher layer stops the configuration; the target
+# layer_check (part of every build) fails when a library's file includes a
+# header of a higher layer's folder (cmake/check_layers.cmake).
+function(tavrel_check_layers)
+  get_property(libraries GLOBAL PROPERTY TAVREL_LIBRARIES)
+  foreach(lib IN LISTS libraries)
+    get_target_property(layer ${lib} TAVREL_LAYER)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(TARGET ${dep})
+        get_target_property(dep_layer ${dep} TAVREL_LAYER)
+        if(dep_layer AND dep_layer GREATER layer)
+          message(FATAL_ERROR "${lib} (layer ${layer}) links against ${dep} (layer "
+                              "${dep_layer}): a library may use only layers below it "
+                              "(docs/architecture.md)")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  get_property(sources GLOBAL PROPERTY TAVREL_LIBRARY_SOURCES)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  string(REPLACE ";" "," layers "${TAVREL_LAYERS}")
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DLAYERS=${layers}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking that every library includes only its own layer and those below"
+    VERBATIM)
+  add_custom_target(layer_check ALL DEPENDS ${stamp})
 endfunction()

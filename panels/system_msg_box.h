@@ -11,6 +11,7 @@
 
 #include "engine/core/engine_event.h"
 #include "engine/widgets/framed_panel.h"
+#include "shell/table_boxes.h"
 
 class CButtonControl;
 class CCanvasObject;
@@ -47,7 +48,6 @@ inline constexpr const char* MSGBOX_PRESS_SOUND = "SndHitButton";
 constexpr int32_t MSGBOX_FONT_SIZE_SETTING = 5;
 constexpr int32_t MSGBOX_POPUP_COUNT_SETTING = 50012;
 constexpr int32_t MSGBOX_DEFAULT_FONT_SIZE = 14;
-constexpr double MSGBOX_BASE_DEPTH = 90000.0;
 
 // The parts of a box follow it in every respect except its size.
 constexpr uint32_t MSGBOX_PART_LINK = 0x1BC0AB;

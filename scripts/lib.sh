@@ -24,6 +24,14 @@ ensure_packages() {
   fi
 }
 
+# Objects of earlier builds are reused through ccache when it is installed
+# (a launcher set in the environment is kept).
+compiler_launcher_options() {
+  if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null 2>&1; then
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  fi
+}
+
 # configure_and_build <build dir> [cmake options...] [-- targets...]
 # Without targets it builds everything (tests, benchmarks, fuzz corpora).
 configure_and_build() {
@@ -34,7 +42,9 @@ configure_and_build() {
     options+=("$1"); shift
   done
   echo "== configuring $dir"
-  cmake -S "$TAVREL_ROOT" -B "$TAVREL_ROOT/$dir" -G Ninja "${options[@]}" >/dev/null
+  # shellcheck disable=SC2046
+  cmake -S "$TAVREL_ROOT" -B "$TAVREL_ROOT/$dir" -G Ninja $(compiler_launcher_options) \
+    "${options[@]}" >/dev/null
   if [ "${#targets[@]}" -gt 0 ]; then
     echo "== building ${targets[*]} ($JOBS jobs)"
     cmake --build "$TAVREL_ROOT/$dir" -j "$JOBS" --target "${targets[@]}"

@@ -25,6 +25,7 @@
 #include "net/game_app_services.h"
 #include "net/web_sign_request.h"
 #include "platform/event.h"
+#include "rules/table_record.h"
 #include "shell/frame_app_services.h"
 #include "shell/hall_records.h"
 #include "shell/level_name_map.h"
@@ -32,6 +33,7 @@
 
 struct TableRecord;
 class CAppTableWindow;
+class CTableBoxes;
 class COrvalisWnd;
 class CTableNotifyHandler;
 class CTinyGlobal;
@@ -306,6 +308,10 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // The table state's tick of the last force-exit request, 0 for none.
   uint32_t GetForceExitRequestTick() override;
   CFrameTableWindow* GetTableWindow() override;
+  // The boxes the table window opens over the table (shell/table_boxes.h),
+  // drawn by a layer above; without them the table window opens none.
+  void SetTableBoxes(CTableBoxes* boxes) { table_boxes_ = boxes; }
+  CTableBoxes* GetTableBoxes() const { return table_boxes_; }
   // None here; the game's application has one.
   CGameChannel* GetGameChannel() override { return nullptr; }
 
@@ -530,6 +536,7 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   std::string ProgramFolder() const;
 
  private:
+  CTableBoxes* table_boxes_ = nullptr;
   // The most seats a record may fill: the game's chairs, at most 8.
   int SeatLimit();
   const UserRecord* FindUserConst(int32_t user_id) const;

@@ -4,9 +4,9 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
-#include "panels/system_msg_box.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
+#include "shell/table_boxes.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ int CGameTableWnd::ShowQuitBox2(const char* text, const char* link, int link_fla
                                 const char* cancel_image) {
   const EngineEvent ok{GetId(), kTableEventQuitConfirmed, 0, 0};
   const EngineEvent cancel{GetId(), kTableEventQuitBoardOk, 0, 0};
-  CSystemMsgBox* box = ShowSystemMsgBox(this, app_, text, &ok, &cancel, seconds, uint32_t(style),
-                                        face, ok_image, cancel_image);
-  if (!box) return 0;
-  box->SetLink(link, link_flag);
-  return 1;
+  CTableBoxes* boxes = app_ ? app_->GetTableBoxes() : nullptr;
+  return boxes && boxes->ShowMessageBox(this, app_, text, &ok, &cancel, seconds, uint32_t(style),
+                                        face, ok_image, cancel_image, link, link_flag)
+             ? 1
+             : 0;
 }

@@ -9,13 +9,11 @@
 
 #include "engine/core/engine_object.h"
 #include "engine/render/image_cache.h"
-#include "panels/exit_reason_box.h"
-#include "panels/request_boxes.h"
-#include "panels/system_msg_box.h"
 #include "platform/file_system.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 #include "shell/match_player_record.h"
+#include "shell/table_boxes.h"
 
 namespace {
 
@@ -40,8 +38,9 @@ const char* CharacterFile(int32_t kind) {
 int CGameTableWnd::ShowMsgBox1(const char* text, const EngineEvent* ok_event,
                                const EngineEvent* cancel_event, int seconds, int style,
                                const char* picture) {
-  return ShowSystemMsgBox(this, app_, text, ok_event, cancel_event, seconds, uint32_t(style),
-                          picture, nullptr, nullptr)
+  CTableBoxes* boxes = app_ ? app_->GetTableBoxes() : nullptr;
+  return boxes && boxes->ShowMessageBox(this, app_, text, ok_event, cancel_event, seconds,
+                                        uint32_t(style), picture)
              ? 1
              : 0;
 }
@@ -73,18 +72,15 @@ void CGameTableWnd::ShowExitRequestBox(const uint8_t* body, uint32_t length) {
   const int32_t user_id = request->userId;
   const UserRecord* user = app_->FindUser(user_id);
   if (!user) return;
+  CTableBoxes* boxes = app_->GetTableBoxes();
+  if (!boxes) return;
   const std::string face = GetPictureFile(user->state, 1);
-  auto* box = new CExitRequestBox;
-  AddObject(box);
-  if (!box->IsAttached()) {
-    delete box;
-    return;
-  }
   const EngineEvent agree{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 1};
   const EngineEvent refuse{GetId(), kTableEventExitAnswer, uintptr_t(uint32_t(user_id)), 0};
-  box->SetApp(app_);
-  box->SetText(user->nickname, request->text.c_str(), face.empty() ? nullptr : face.c_str(), &agree,
-               &refuse, kExitRequestSeconds);
+  CEngineObject* box = boxes->AddExitRequestBox(
+      this, app_, user->nickname, request->text.c_str(), face.empty() ? nullptr : face.c_str(),
+      &agree, &refuse, kExitRequestSeconds);
+  if (!box) return;
   box->SetDraggable(true);
   box->SetZ(MSGBOX_BASE_DEPTH);
   CViewObject::PlaySound("SndHi", 1, nullptr);
@@ -116,20 +112,15 @@ void CGameTableWnd::ShowForceExitDialog() {
   std::snprintf(text, sizeof text,
                 "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
                 penalty.c_str());
-  auto* box = new CExitReasonBox;
-  AddObject(box);
-  if (!box->IsAttached()) {
-    delete box;
-    return;
-  }
+  CTableBoxes* boxes = app_ ? app_->GetTableBoxes() : nullptr;
+  if (!boxes) return;
   const EngineEvent ok{GetId(), kTableEventForceExitOk, 0, 0};
   const EngineEvent cancel{GetId(), kTableEventForceExitCancel, 0, 0};
-  box->SetApp(app_);
-  box->SetText(text, &ok, &cancel, 3);
+  CEngineObject* box = boxes->AddExitReasonBox(this, app_, text, &ok, &cancel, 3,
+                                               kForceExitReasonBytes, "请求强退");
+  if (!box) return;
   box->SetDraggable(true);
   box->SetZ(MSGBOX_BASE_DEPTH);
-  box->SetMaxLength(kForceExitReasonBytes);
-  box->SetTitle("请求强退");
   CViewObject::PlaySound("SndHi", 1, nullptr);
   RECT view{};
   if (gameView)

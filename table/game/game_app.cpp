@@ -4,6 +4,7 @@
 
 #include "engine/core/orvalis_wnd.h"
 #include "net/net_log.h"
+#include "panels/table_boxes_panels.h"
 #include "platform/command_line.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
@@ -46,6 +47,7 @@ CGameApp* GetGameApp() { return g_app; }
 CGameApp::CGameApp() : CCardGameApp("vrsk", 21478, 4, 0) {
   requester_.SetGameApp(this);
   session_.SetGameApp(this);
+  SetTableBoxes(PanelTableBoxes());
   // The game view answers once it exists; until then automatic play is off.
   requester_.SetAutoPlayProbe([] { return false; });
   if (!g_app) g_app = this;

@@ -22,8 +22,9 @@ class GameServer {
   // Sends one command and waits for its "ok"; events read meanwhile are kept.
   bool command(const std::string& line);
   // The next event starting with `prefix` (others before it are dropped), ""
-  // when none came within `ms`.
-  std::string wait_event(const std::string& prefix, int ms = 10000);
+  // when none came within `ms`.  The default bound only ends a failing run:
+  // a loaded machine may take seconds to start the peer.
+  std::string wait_event(const std::string& prefix, int ms = 60000);
 
  private:
   ChildProcess process_;
@@ -46,8 +47,9 @@ class NotifyCollector {
   NotifyCollector();
   ~NotifyCollector();
   plat::ThreadId thread() const { return thread_id_; }
-  // Waits until at least `count` notices arrived; returns them all.
-  std::vector<Notice> wait_for(size_t count, int ms = 10000);
+  // Waits until at least `count` notices arrived (the default bound only
+  // ends a failing run); returns them all.
+  std::vector<Notice> wait_for(size_t count, int ms = 60000);
   std::vector<Notice> all();
 
  private:

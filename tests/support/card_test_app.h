@@ -16,6 +16,7 @@
 #include "net/game_channel.h"
 #include "net/game_comm_thread.h"
 #include "net/table_notify_handler.h"
+#include "panels/table_boxes_panels.h"
 #include "platform/message_queue.h"
 #include "shell/app_table_window.h"
 #include "shell/card_game_app.h"
@@ -155,6 +156,7 @@ class RecordingNotifyHandler : public CTableNotifyHandler {
 class CardTestApp : public CCardGameApp {
  public:
   CardTestApp() : CCardGameApp("vrsk", 21478, 4, 0), handler(&log), table(&log) {
+    SetTableBoxes(PanelTableBoxes());
     channel.SetGameApp(this);
     handler.SetGameApp(this);
   }

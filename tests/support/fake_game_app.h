@@ -13,6 +13,7 @@
 #include "engine/core/engine_object.h"
 #include "net/game_app_services.h"
 #include "net/game_channel.h"
+#include "rules/table_record.h"
 
 namespace test {
 

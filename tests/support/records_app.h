@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/table_boxes_panels.h"
 #include "rules/table_record.h"
 #include "shell/game_app_base.h"
 
@@ -14,7 +15,7 @@ namespace test {
 
 class RecordsApp : public CGameAppBase {
  public:
-  RecordsApp() : CGameAppBase("vrsk", 21478, 4, 0) {}
+  RecordsApp() : CGameAppBase("vrsk", 21478, 4, 0) { SetTableBoxes(PanelTableBoxes()); }
 
   uint32_t player_count = 6;
   int32_t card_shown_id = 0;
