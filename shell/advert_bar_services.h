@@ -6,6 +6,8 @@
 // found under the bar host by its engine name "AdvertBar".
 #pragma once
 
+#include <cstdint>
+
 class CAdvertBarServices {
  public:
   virtual ~CAdvertBarServices() = default;
@@ -21,3 +23,6 @@ class CAdvertBarServices {
 };
 
 inline constexpr const char* kAdvertBarName = "AdvertBar";
+// The side bar's event that shows a page in its web panel: p1 the address, a
+// block made with NewEventText that the side bar frees.
+inline constexpr uint32_t SYSTEMBAR_EVENT_ADVERT_URL = 80000060;
