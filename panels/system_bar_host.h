@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/scene/view_object.h"
+#include "shell/advert_bar_services.h"  // SYSTEMBAR_EVENT_ADVERT_URL
 
 class CCanvasObject;
 class CGameAppBase;
@@ -42,7 +43,6 @@ constexpr uint32_t SYSTEMBAR_EVENT_SIGN_UP_COUNT = 80000028;
 constexpr uint32_t SYSTEMBAR_EVENT_SYSTEM_TEXT = 80000057;  // p1 the markup
 constexpr uint32_t SYSTEMBAR_EVENT_USER_MESSAGE = 80000058;
 constexpr uint32_t SYSTEMBAR_EVENT_CHAT_NOTICE = 80000059;
-constexpr uint32_t SYSTEMBAR_EVENT_ADVERT_URL = 80000060;  // p1 freed by the host
 constexpr uint32_t SYSTEMBAR_EVENT_MEMBER_SKILL = 80000061;
 constexpr uint32_t SYSTEMBAR_EVENT_LOTTERY_STATE = 80000066;
 constexpr uint32_t SYSTEMBAR_EVENT_LOTTERY_PROGRESS = 80000067;

@@ -6,6 +6,12 @@
 // found under the bar host by its engine name "AdvertBar".
 #pragma once
 
+#include <cstdint>
+
+// The bar host's event that shows a page in the side bar's web panel
+// (p1: its address, made by NewEventText and freed by the host).
+constexpr uint32_t SYSTEMBAR_EVENT_ADVERT_URL = 80000060;
+
 class CAdvertBarServices {
  public:
   virtual ~CAdvertBarServices() = default;

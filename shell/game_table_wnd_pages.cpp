@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/engine_event.h"
 #include "engine/widgets/button_control.h"
 #include "net/game_channel.h"
-#include "panels/system_bar_host.h"
 #include "shell/advert_bar_services.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
