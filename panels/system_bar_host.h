@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/scene/view_object.h"
-#include "shell/advert_bar_services.h"
+#include "shell/advert_bar_services.h"  // SYSTEMBAR_EVENT_ADVERT_URL
 
 class CCanvasObject;
 class CGameAppBase;

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The bar host's event that shows a page in the side bar's web panel
+// (p1: its address, made by NewEventText and freed by the host).
+constexpr uint32_t SYSTEMBAR_EVENT_ADVERT_URL = 80000060;
+
 class CAdvertBarServices {
  public:
   virtual ~CAdvertBarServices() = default;
@@ -23,6 +27,3 @@ class CAdvertBarServices {
 };
 
 inline constexpr const char* kAdvertBarName = "AdvertBar";
-// The side bar's event that shows a page in its web panel: p1 the address, a
-// block made with NewEventText that the side bar frees.
-inline constexpr uint32_t SYSTEMBAR_EVENT_ADVERT_URL = 80000060;

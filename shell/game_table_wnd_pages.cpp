@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/engine_event.h"
 #include "engine/widgets/button_control.h"
 #include "net/game_channel.h"
 #include "shell/advert_bar_services.h"
