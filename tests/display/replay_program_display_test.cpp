@@ -45,7 +45,7 @@ using test::Xdotool;
 
 constexpr int kW = 1280, kH = 1024;
 // Steps taken after the first record: the table has had a few plays by then.
-constexpr int kSteps = 4;
+constexpr int kSteps = 12;
 // Long enough for the deal, the turn clock and the side bar's page timer.
 constexpr uint32_t kSettleMs = 40000;
 

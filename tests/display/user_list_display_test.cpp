@@ -79,11 +79,12 @@ class UserListScene {
     CUserListBlock* block = bar->GetBlock();
     MouseState over{};
     over.x = int32_t(block->GetLeft()) + 60;
-    over.y = int32_t(block->GetTop()) + 36 + 18;
+    over.y = int32_t(block->GetTop()) + block->GetRowHeight() + block->GetRowHeight() / 2;
     EngineEvent hover{block->GetId(), USERLIST_EVENT_HOVER, 0, reinterpret_cast<uintptr_t>(&over)};
     block->OnEvent(&hover);
     block->SelectRow(2);
-    block->ShowPopup(1, int32_t(block->GetLeft()) + 40, int32_t(block->GetTop()) + 2 * 36 + 20);
+    block->ShowPopup(1, int32_t(block->GetLeft()) + 40,
+                     int32_t(block->GetTop()) + 2 * block->GetRowHeight() + 20);
     engine.Frames(3);
     return engine.window();
   }
@@ -128,9 +129,10 @@ TEST(UserListDisplay, XServerShowsTheListWithAHoveredRowAndTheMenuAsDrawnHeadles
     auto at = [&](int x, int y) { return expected[size_t(y) * kW + x]; };
     const int x = int(scene.bar->GetRight()) - 24;
     const int top = int(block->GetTop());
-    EXPECT_NE(at(x, top + 2), at(x, top + 36 + 2));
-    EXPECT_NE(at(x, top + 36 + 2), at(x, top + 2 * 36 + 2));
-    EXPECT_EQ(at(x, top + 2), at(x, top + 2 * 36 + 2));
+    const int row = block->GetRowHeight();
+    EXPECT_NE(at(x, top + 2), at(x, top + row + 2));
+    EXPECT_NE(at(x, top + row + 2), at(x, top + 2 * row + 2));
+    EXPECT_EQ(at(x, top + 2), at(x, top + 2 * row + 2));
   }
   const test::Rgb shown = test::ShowOnXServer<UserListScene>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("user_list_display", shown, expected, kW, kH), 0)
