@@ -184,17 +184,23 @@ class TableAtSize {
                            " over button " + Name(pictures[j].first) + " " +
                            Text(pictures[j].second));
 
-    // Nor over the turn clock, nor touching it: its digits stand clear.
+    // Nor over the turn clock, nor touching it: its digits stand clear of
+    // the buttons and of the question boards (宣点, 革命, 要头) above them.
     CGameView& view = game.view();
+    std::vector<std::pair<CEngineObject*, RECT>> clear = {pictures.begin(), pictures.end()};
+    for (CEngineObject* board : {view.DeclareBoard, view.RevolutionBoard, view.ClaimLeadBoard})
+      if (board && board->IsVisible())
+        clear.push_back({board, RECT{int32_t(board->GetLeft()), int32_t(board->GetTop()),
+                                     int32_t(board->GetRight()), int32_t(board->GetBottom())}});
     if (view.Clock && view.Clock->IsVisible())
       for (const auto& d : drawn) {
         if (!Draws(d.object) || !Under(d.object, view.Clock)) continue;
         const RECT around{d.bounds.left - 1, d.bounds.top - 1, d.bounds.right + 1,
                           d.bounds.bottom + 1};
-        for (const auto& [button, picture] : pictures)
+        for (const auto& [object, picture] : clear)
           if (d.bounds.right > d.bounds.left && Overlaps(around, picture))
-            faults.push_back("the turn clock " + Text(d.bounds) + " touches button " +
-                             Name(button) + " " + Text(picture));
+            faults.push_back("the turn clock " + Text(d.bounds) + " touches " + Name(object) +
+                             " " + Text(picture));
       }
     return faults;
   }
@@ -360,12 +366,30 @@ class TableAtSize {
     CheckMoment("start");
     ASSERT_TRUE(game.ClickButton(view.StartButton));
 
-    // The own turn, by hand: the hand, the plates and the turn buttons.
+    // Through the game by hand: at every own turn and question (each place
+    // of the turn clock and each set of buttons the game comes to) the
+    // buttons stand inside the window, apart from each other and from the
+    // clock.
     test::LocalGame::SeatPolicy policy;
+    std::vector<std::string> turn_faults;
+    int turns = 0;
+    const auto shown = [](CEngineObject* o) { return o && o->IsVisible(); };
+    const auto watch = [&] {
+      if (shown(view.ThrowButton) || shown(view.DeclareBoard) || shown(view.RevolutionBoard) ||
+          shown(view.ClaimLeadBoard)) {
+        ++turns;
+        for (const std::string& f : ButtonFaults(Objects()->DrawnObjects()))
+          if (turn_faults.size() < 8 &&
+              std::find(turn_faults.begin(), turn_faults.end(), f) == turn_faults.end())
+            turn_faults.push_back(f);
+      }
+    };
+
+    // The own turn: the hand, the plates and the turn buttons.
     ASSERT_TRUE(game.RunUntil(
         [&] {
-          if (view.ThrowButton && view.ThrowButton->IsVisible() && !game.OwnHand().empty())
-            return true;
+          watch();
+          if (shown(view.ThrowButton) && !game.OwnHand().empty()) return true;
           game.ActForOwnSeat(policy);
           return false;
         },
@@ -387,21 +411,11 @@ class TableAtSize {
     game.Step(50);
     ASSERT_FALSE(view.AutoPlayOn);
 
-    // The game to its end by hand; at every own turn (each place of the
-    // turn clock and each set of turn buttons the game comes to) the buttons
-    // stand inside the window, apart from each other and from the clock.
-    std::vector<std::string> turn_faults;
-    int turns = 0;
+    // The game to its end by hand.
     ASSERT_TRUE(game.RunUntil(
         [&] {
-          if (view.ResultBoard && view.ResultBoard->IsVisible()) return true;
-          if (view.ThrowButton && view.ThrowButton->IsVisible()) {
-            ++turns;
-            for (const std::string& f : ButtonFaults(Objects()->DrawnObjects()))
-              if (turn_faults.size() < 8 &&
-                  std::find(turn_faults.begin(), turn_faults.end(), f) == turn_faults.end())
-                turn_faults.push_back(f);
-          }
+          if (shown(view.ResultBoard)) return true;
+          watch();
           game.ActForOwnSeat(policy);
           return false;
         },

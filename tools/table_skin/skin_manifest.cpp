@@ -188,8 +188,9 @@ constexpr SkinRow kPictures[] = {
     {"牌正面82x110", K::card_faces, 82, 110, 54, 0, 0, "", C},
     {"牌正面98x132", K::card_faces, 98, 132, 54, 0, 0, "", C},
     // The name plate: normal, this seat's turn, the pointer over it; the
-    // shell's small detail board keeps its height as a margin.
-    {"PlayerBoardSmall", K::plate, 176, 34, 3, kNight, kGold, "", C},
+    // shell's small detail board keeps its height as a margin.  The bomb
+    // count stands from 70 pixels right of the plate's centre: 140 wide.
+    {"PlayerBoardSmall", K::plate, 140, 34, 3, kNight, kGold, "", C},
     {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
     {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
     {"animation_Ready", K::animation, 96, 40, 4, kWhite, kGreen, "准备", C},
@@ -292,12 +293,15 @@ constexpr SkinRow kPictures[] = {
     {"还贡4", K::text, 60, 30, 1, kGold, 0, "(落贡)", C},
     {"等待宣点", K::text, 240, 30, 1, kGold, 0, "等待宣点……", C},
     {"直接出4将无法开点", K::text, 240, 30, 1, kGold, 0, "直接出4将无法开点", C},
-    {"buttonboard", K::board, 300, 130, 1, kNight, kGold, "", C},
+    // The question boards stand 74 pixels above the turn clock's centre, the
+    // clock (32 high in the wide layout) under them: at most 112 high, their
+    // buttons (centred 95 down) 28 high.
+    {"buttonboard", K::board, 300, 112, 1, kNight, kGold, "", C},
     {"是否选择宣点", K::text, 220, 28, 1, kWhite, 0, "是否选择宣点？", C},
     {"是否选择革命", K::text, 220, 28, 1, kWhite, 0, "是否选择革命？", C},
     {"是否选择要头", K::text, 220, 28, 1, kWhite, 0, "是否选择要头？", C},
-    {"选择_是", K::button, 72, 30, 0, kGreen, kWhite, "是", C},
-    {"选择_否", K::button, 72, 30, 0, kRed, kWhite, "否", C},
+    {"选择_是", K::button, 72, 28, 0, kGreen, kWhite, "是", C},
+    {"选择_否", K::button, 72, 28, 0, kRed, kWhite, "否", C},
     // Light, for the labels' black text.
     {"bit_gamesetboard", K::board, 248, 200, 1, kPaper, 0x6490B4, "游戏设置", C},
     {"复选框", K::progress, 14, 14, 2, kPaper, kGreen, "", C},
