@@ -50,10 +50,12 @@ constexpr SkinRow kPictures[] = {
     // ---- the table ------------------------------------------------------------
     {"TablePatten", K::tile, 128, 128, 1, kFelt, kFeltLight, "", F},
     {"TableHalo", K::halo, 256, 256, 1, 0x70C8A0, 0, "", F},
-    {"TableCornerLT", K::corner, 48, 48, 1, kGold, 0, "LT", F},
-    {"TableCornerRT", K::corner, 48, 48, 1, kGold, 0, "RT", F},
-    {"TableCornerLB", K::corner, 48, 48, 1, kGold, 0, "LB", F},
-    {"TableCornerRB", K::corner, 48, 48, 1, kGold, 0, "RB", F},
+    // Small enough that the view's information panel (基础分, top left)
+    // stands clear of the top-left one.
+    {"TableCornerLT", K::corner, 28, 28, 1, kGold, 0, "LT", F},
+    {"TableCornerRT", K::corner, 28, 28, 1, kGold, 0, "RT", F},
+    {"TableCornerLB", K::corner, 28, 28, 1, kGold, 0, "LB", F},
+    {"TableCornerRB", K::corner, 28, 28, 1, kGold, 0, "RB", F},
     {"左右分隔条_bg", K::border, 8, 64, 1, kWood, kGold, "", F},
     // The splitter's arrow: pointing right while the side bar shows, left
     // while it is collapsed.
@@ -188,9 +190,11 @@ constexpr SkinRow kPictures[] = {
     {"牌正面82x110", K::card_faces, 82, 110, 54, 0, 0, "", C},
     {"牌正面98x132", K::card_faces, 98, 132, 54, 0, 0, "", C},
     // The name plate: normal, this seat's turn, the pointer over it; the
-    // shell's small detail board keeps its height as a margin.  The bomb
-    // count stands from 70 pixels right of the plate's centre: 140 wide.
-    {"PlayerBoardSmall", K::plate, 140, 34, 3, kNight, kGold, "", C},
+    // shell's small detail board keeps its height as a margin.  The icon
+    // stands at 44 to 76 and the name is centred: 176 wide leaves a short
+    // name clear of the icon (the bomb count, from 70 pixels right of the
+    // centre, lies over the plate's right end, above it).
+    {"PlayerBoardSmall", K::plate, 176, 34, 3, kNight, kGold, "", C},
     {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
     {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
     {"animation_Ready", K::animation, 96, 40, 4, kWhite, kGreen, "准备", C},
