@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
+#include "fuzz/fuzz_program_folder.h"
 #include "net/packet_records.h"
+#include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -48,20 +53,68 @@ class FuzzApp : public CGameApp {
   NoRequests requests;
 };
 
+// A 2 x 2 BMP of 24-bit pixels.
+std::vector<uint8_t> TinyBmp() {
+  std::vector<uint8_t> b(54 + 16, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, 16);
+  for (size_t i = 54; i < b.size(); ++i) b[i] = 0x80;
+  return b;
+}
+
+// The names of the pictures the run log says were missing.
+std::set<std::string> MissingPictures() {
+  std::set<std::string> names;
+  std::ifstream in(fuzz::OwnProgramFolder() / "GameRun.log", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string head = "res \"", tail = "\" does not exists!";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t from = at + head.size(), to = text.find(tail, from);
+    if (to == std::string::npos) break;
+    names.insert(plat::gbk::from_utf8(text.substr(from, to - from)));
+  }
+  return names;
+}
+
 // The application, its table window as the engine's root with the game view
-// in it (no skin: pictures are missing and stay so), made once.
+// in it, made once.  There is no skin, and a missing picture costs a line in
+// the run log each time it is asked for, many times an input: one pass over
+// the table's own paths (seats, a round reset, a deal, a restore) learns
+// their names from the log, and each gets a 2 x 2 picture before the first
+// input, so every input meets the same pictures.  Pictures only other paths
+// ask for stay missing.
 struct Table {
   FuzzApp app;
   COrvalisWnd host;
   CGameTableWnd* window = new CGameTableWnd(&app);
   CGameView* view = new CGameView;
+  CResourceModule* resources = new CResourceModule;
+  std::vector<uint8_t> bmp = TinyBmp();
 
   Table() {
     host.Create("table", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 1024, 768}, 0);
     app.AttachTableWnd(window);
-    host.StartEngine(window, new CResourceModule);
+    host.StartEngine(window, resources);
     window->SetGameView(view);
     window->LayoutChildren();
+    for (int looker = 0; looker < 2; ++looker) {
+      Seat(0, looker);
+      app.GetGameTableState().ResetTableRecord();
+      view->ResetRound();
+      for (int step = 0; step < 60; ++step) view->DealStep();
+      view->RestoreGameState();
+    }
+    for (const std::string& name : MissingPictures())
+      resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
   }
 
   void Seat(int own, bool looker) {
@@ -95,6 +148,12 @@ void CheckCards(CGameView& view) {
 }
 
 }  // namespace
+
+// The run log goes to a program folder of the target's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::UseOwnProgramFolder("table_notice");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
