@@ -21,6 +21,7 @@
 #include "engine/core/resource_module.h"
 #include "fuzz/fuzz_program_folder.h"
 #include "net/packet_records.h"
+#include "panels/system_msg_box.h"
 #include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
 #include "table/game/card_sprite.h"
@@ -117,6 +118,24 @@ struct Table {
       resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
   }
 
+  // The id the next object made will be past.
+  uint32_t LastObjectId() {
+    CEngineObject* probe = window->CreateObject();
+    const uint32_t id = probe ? probe->GetId() : 0;
+    if (probe) window->DestroyObject(probe, false);
+    return id;
+  }
+
+  // Message boxes an input opened (a player left, a game ended ...) wait for
+  // a click that never comes: closed, so boxes do not pile up from input to
+  // input.  `first` is the last id before the input.
+  void CloseBoxesAfter(uint32_t first) {
+    const uint32_t last = LastObjectId();
+    for (uint32_t id = first + 1; id < last; ++id)
+      if (auto* box = dynamic_cast<CSystemMsgBox*>(window->FindObjectById(id)))
+        window->DestroyObject(box, false);
+  }
+
   void Seat(int own, bool looker) {
     for (int c = 0; c < 6; ++c) {
       UserRecord* u = app.GetSeatUser(c);
@@ -161,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t setup = data[4];
   Table& table = TheTable();
   CGameView& view = *table.view;
+  const uint32_t first_id = table.LastObjectId();
   table.Seat((setup >> 4) % 6, setup & 1);
   table.app.SetRoomFlags((setup & 2 ? 0x10u : 0u) | (setup & 4 ? 0x20u : 0u));
   table.app.GetGameTableState().ResetTableRecord();
@@ -178,5 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(view.DealRound >= 0 && view.DealRound <= kStartBlockHandCards);
   if (id == kNotifyTableRecord) view.RestoreGameState();
   CheckCards(view);
+  table.CloseBoxesAfter(first_id);
   return 0;
 }
