@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
@@ -22,6 +23,9 @@
 #include "engine/widgets/rich_markup.h"
 #include "engine/widgets/rich_text_view.h"
 #include "net/markup_escape.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/message_loop.h"
 #include "tests/support/markup_recorder.h"
 
 namespace {
@@ -178,6 +182,14 @@ void CheckEdit(const std::string& text) {
 
 }  // namespace
 
+// The headless platform: no display, and no synthesiser loading a SoundFont
+// on a thread of its own (its allocations, counted against the inputs it
+// overlapped, made libFuzzer look for a leak after nearly every input).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  plat::init(plat::InitOptions{plat::Backend::headless, 1});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
@@ -231,5 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckView(text, flags);
   CheckEdit(text);
+  // The messages the views posted (redraws, the caret's fade) are handled,
+  // the window's paint with them, and the platform's record of calls is
+  // dropped, rather than left to pile up for a frame that never comes.
+  TheEngine().host.GetCore()->Tick();
+  plat::pump();
+  plat::Journal::clear();
   return 0;
 }

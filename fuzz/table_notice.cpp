@@ -17,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
 #include "fuzz/fuzz_program_folder.h"
 #include "net/packet_records.h"
 #include "panels/system_msg_box.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/message_loop.h"
 #include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
 #include "table/game/card_sprite.h"
@@ -116,6 +121,12 @@ struct Table {
     }
     for (const std::string& name : MissingPictures())
       resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
+    // Nothing is painted here: an engine view of no size keeps the display
+    // list empty, whose upkeep on every change of every card was most of an
+    // input's time.
+    if (auto* objects =
+            dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT)))
+      objects->CenterView(0, 0);
   }
 
   // The id the next object made will be past.
@@ -168,9 +179,13 @@ void CheckCards(CGameView& view) {
 
 }  // namespace
 
-// The run log goes to a program folder of the target's own.
+// The run log goes to a program folder of the target's own; the platform is
+// the headless one: no display, and no synthesiser loading a SoundFont on a
+// thread of its own (its allocations, counted against the inputs it
+// overlapped, made libFuzzer look for a leak after nearly every input).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::UseOwnProgramFolder("table_notice");
+  plat::init(plat::InitOptions{plat::Backend::headless, 1});
   return 0;
 }
 
@@ -199,5 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (id == kNotifyTableRecord) view.RestoreGameState();
   CheckCards(view);
   table.CloseBoxesAfter(first_id);
+  // The messages the table posted are handled, the window's paint with
+  // them, and the platform's record of calls is dropped, rather than left to
+  // pile up for a frame that never comes.
+  table.host.GetCore()->Tick();
+  plat::pump();
+  plat::Journal::clear();
   return 0;
 }
