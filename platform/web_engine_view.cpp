@@ -7,10 +7,13 @@
 // pass: the navigation hook decides each navigation the page makes (links,
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
-// run from a 10 ms timer of the view's window, and while a command or click
-// waits for the page's answer.
+// run when it asks for it (its waker posts a pump to a view's window), from
+// a slow timer of each view's window as a safety net, and while a command or
+// click waits for the page's answer.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -22,6 +25,8 @@
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
 #include "platform/web_view.h"
@@ -36,7 +41,9 @@ namespace {
 namespace we = web_engine;
 
 constexpr uint32_t kPumpTimer = 1;
-constexpr uint32_t kPumpMs = 10;
+constexpr uint32_t kPumpMs = 1000;
+// Posted by the engine's waker to the window of one view.
+constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
 
 // The engine of the process: opened once, on the first view; never closed
@@ -45,6 +52,9 @@ struct EngineSlot {
   bool tried = false;
   we::Engine* engine = nullptr;
   std::string failure;
+  // The views' windows (UI thread); the waker posts to the first of them.
+  std::vector<Hwnd> views;
+  std::atomic<Hwnd> pump_target{0};
 };
 
 EngineSlot& slot() {
@@ -75,6 +85,11 @@ we::Engine* open_engine(const std::string& display) {
     return nullptr;
   }
   s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
+  if (s.engine) {
+    s.engine->set_waker([] {
+      if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);
+    });
+  }
   return s.engine;
 }
 
@@ -119,8 +134,22 @@ class EngineWebView : public detail::WebViewWindow {
 
   ~EngineWebView() override {
     if (window()) kill_timer(window(), kPumpTimer);
+    if (registered_) {
+      // The waker's pumps go to another view from now; one is due there,
+      // in case a pump posted here is lost with this window.
+      EngineSlot& s = slot();
+      std::erase(s.views, registered_);
+      const Hwnd target = s.views.empty() ? 0 : s.views.front();
+      if (s.pump_target.exchange(target) != target && target)
+        post_message(target, kPumpMessage, 0, 0);
+    }
     page_.reset();
     *alive_ = false;
+  }
+
+  intptr_t OnWindowMessage(Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id == kPumpMessage) engine_->pump(0);
+    return 0;
   }
 
   bool Create(we::Engine* engine, Hwnd parent, Rect r, std::string* error) {
@@ -155,6 +184,11 @@ class EngineWebView : public detail::WebViewWindow {
     rect_ = r;
     Place();
     set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { engine_->pump(0); });
+    EngineSlot& s = slot();
+    registered_ = window();
+    s.views.push_back(registered_);
+    if (s.pump_target.load() == 0) s.pump_target = registered_;
+    engine_->pump(0);  // the watcher looks at the new page's sources
     return true;
   }
 
@@ -268,6 +302,7 @@ class EngineWebView : public detail::WebViewWindow {
   }
 
   we::Engine* engine_ = nullptr;
+  Hwnd registered_ = 0;  // the window in the slot's list of views
   std::unique_ptr<we::Page> page_;
   Hwnd top_ = 0;
   Rect rect_;
