@@ -189,12 +189,18 @@ class Session {
   const std::string& failure() const { return why_; }
   int client() const { return client_; }
 
-  // Milliseconds from the client's start to its first table-sized picture.
-  std::optional<double> first_frame_ms(double wait_s) const {
+  // Milliseconds from the client's start to its first table-sized picture,
+  // and the CPU milliseconds it took until then.
+  struct FirstFrame {
+    double ms = 0;
+    double cpu_ms = 0;
+  };
+  std::optional<FirstFrame> first_frame(double wait_s) const {
     for (double end = Now() + wait_s; Now() < end; Sleep(0.02)) {
       std::ifstream in(frame_file());
-      double ms = 0;
-      if (in >> ms) return ms;
+      FirstFrame f;
+      int w = 0, h = 0;
+      if (in >> f.ms >> w >> h >> f.cpu_ms) return f;
     }
     return std::nullopt;
   }
@@ -264,11 +270,12 @@ void BM_ClientAtRest(benchmark::State& state) {
       state.SkipWithError(s.failure().c_str());
       return;
     }
-    if (std::optional<double> ms = s.first_frame_ms(20))
-      Report(state, "first frame of the table (ms from start)", *ms, "ms", kFirstFrameTargetMs);
+    if (auto f = s.first_frame(20))
+      Report(state, "first frame of the table (ms from start)", f->ms, "ms", kFirstFrameTargetMs,
+             " [" + std::to_string(int(f->cpu_ms)) + " ms of CPU]");
     else
       std::printf("first frame of the table: none within 20 s\n");
-    Sleep(Smoke() ? 1 : 5);  // the page of the side bar and the table settle
+    Sleep(Smoke() ? 1 : 10);  // the side bar's page loads, the table settles
     ReportMemory(state, "resident after start without GL (MB)", s.client());
     const char* idle_env = std::getenv("TAVREL_BENCH_IDLE_S");
     const double idle_s = Smoke() ? 2 : idle_env ? std::atof(idle_env) : 30;
@@ -312,8 +319,9 @@ void BM_ReplayViewer(benchmark::State& state) {
       state.SkipWithError(s.failure().c_str());
       return;
     }
-    if (std::optional<double> ms = s.first_frame_ms(20))
-      Report(state, "first frame of the replay (ms from start)", *ms, "ms", kFirstFrameTargetMs);
+    if (auto f = s.first_frame(20))
+      Report(state, "first frame of the replay (ms from start)", f->ms, "ms", kFirstFrameTargetMs,
+             " [" + std::to_string(int(f->cpu_ms)) + " ms of CPU]");
     Sleep(Smoke() ? 1 : 5);
     ReportMemory(state, "resident with the replay viewer without GL (MB)", s.client());
   }

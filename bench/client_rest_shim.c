@@ -1,8 +1,9 @@
 /* Preloaded into the client by bench_client_rest (LD_PRELOAD): writes to the
  * file named by TAVREL_BENCH_FRAME_FILE the milliseconds from the process's
  * start to the first picture of a window of at least 400x300 that reached
- * the screen (the table's window; tooltips and boxes are smaller).  Every
- * call goes on to SDL unchanged. */
+ * the screen (the table's window; tooltips and boxes are smaller), the
+ * window's size and the process's CPU milliseconds until then.  Every call
+ * goes on to SDL unchanged. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -49,7 +50,9 @@ static void note(SDL_Window* window) {
   if (!path) return;
   FILE* f = fopen(path, "w");
   if (!f) return;
-  fprintf(f, "%.1f %d %d\n", ms_since_start(), w, h);
+  struct timespec cpu;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  fprintf(f, "%.1f %d %d %.1f\n", ms_since_start(), w, h, cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6);
   fclose(f);
 }
 
