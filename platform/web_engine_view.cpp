@@ -9,10 +9,9 @@
 // and errors are reported as the other backends report them.  The engine is
 // loaded when the program's first picture is on the screen (or for a view
 // made later, at once); an engine that cannot start leaves a link panel in
-// the view's place.  The engine is
-// run when it asks for it (its waker posts a pump to a view's window), from
-// a slow timer of each view's window as a safety net, and while a command or
-// click waits for the page's answer.
+// the view's place.  The engine is run when it asks for it (its waker posts
+// a pump to a view's window), from a slow timer of each view's window as a
+// safety net, and while a command or click waits for the page's answer.
 #include <dlfcn.h>
 
 #include <algorithm>
