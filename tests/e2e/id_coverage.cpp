@@ -70,6 +70,10 @@ struct Seen {
     ++notices[id];
     if (id == kNotifyRoundStart && length >= 4 * 87 && Word(body, 85) == 100)
       phases.insert("redeal");
+    if (id == kNotifyRoundStart && length >= 4 * 87 && Word(body, 85) == 1)
+      phases.insert("redeal without a bid");
+    if (id == kNotifyRoundOver && length >= 4 * 447 && Word(body, 446) != 0)
+      phases.insert("standoff");
     if (id == kNotifyBuyThree && length >= sizeof(BuyThreeNotice)) {
       for (int d = 0; d < kBuyThreeDeals; ++d) {
         const int32_t* deal = reinterpret_cast<const int32_t*>(body) + 6 * d;
@@ -188,6 +192,14 @@ TEST(LocalGameIdCoverage, EveryIdTheClientDispatchesIsSentOrNamed) {
     EXPECT_TRUE(listed(kClientGameMessages, id) || listed(kPassedByGameMessages, id))
         << "game message sent, not dispatched: " << id;
 
+  // The phases of the client no local game reaches, and why: a standoff and
+  // a redeal for want of a bid both end rounds in which nobody bid, and this
+  // game has no bidding.
+  const std::map<std::string, std::string> notReached = {
+      {"standoff", "the game-over record's standoff word: three games in a row without a bid"},
+      {"redeal without a bid", "start word 85 = 1: a round in which nobody bid"},
+  };
+  for (const auto& [phase, why] : notReached) EXPECT_FALSE(seen.phases.count(phase)) << why;
   for (const char* phase :
        {"tribute 2", "tribute 3", "tribute 4", "tribute 5", "return 6", "return 7", "return 8",
         "return 9", "buy-three buy", "buy-three ask", "burn", "revolution", "claim lead", "redeal",

@@ -19,18 +19,18 @@ inline const std::map<uint32_t, std::string>& UnsentNotifications() {
                  "recording feed keeps them"},
       {19840346, "要头 answers go inside 229500 (the game message of that id), where the "
                  "recording feed keeps them"},
-      {211160, "a whole table record: the client's handler clears every card of the table and "
-               "replaces the record it restores from after a lost connection, so the server "
-               "gives it only as the enter reply (a record after each play would empty a live "
-               "table)"},
+      {211160, "a whole table record: the client's handler resets the table (every card "
+               "sprite, player board and chair entry) before it copies the record, which is "
+               "also what it restores from after a lost connection; so the server gives it "
+               "only as the enter reply (a record after each play would empty a live table)"},
+      {221165, "bidding: this game has no bidding"},
+      {221168, "bidding over: this game has no bidding"},
       {211240, "a chair's connection is lost: the request handler's, on a closed connection"},
       {229550, "an onlooker asks to look at a hand: the request handler's"},
       {229570, "the answer to an onlooker: the request handler's"},
       {229580, "a hand shown to an onlooker: the request handler's"},
       {211200, "chat: the request handler's"},
       {211000, "a player left: the request handler's"},
-      {221165, "bidding: this game has no bidding"},
-      {221168, "bidding over: this game has no bidding"},
       {229522, "robot mode: a hall service the local server does not offer"},
       {229523, "robot start: a hall service the local server does not offer"},
       {229527, "robot close: a hall service the local server does not offer"},
