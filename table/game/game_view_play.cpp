@@ -168,16 +168,7 @@ void CGameView::OnHintButton() {
     return;
   }
   HandList hand;
-  int32_t n = CollectOwnHand(hand.data());
-  // Under the three rule a three goes only from a hand of threes alone: the
-  // hint searches the other cards, so that it never raises what the play
-  // button refuses.
-  if (IsThreeRuleRoom() && HoldsThree(hand.data(), n) && CountOwnValues() > 1) {
-    const auto end = std::remove_if(hand.begin(), hand.begin() + n,
-                                    [](int32_t code) { return RankOf(code) == 2; });
-    n = int32_t(end - hand.begin());
-    std::fill(hand.begin() + n, hand.end(), -1);
-  }
+  const int32_t n = CollectOwnHand(hand.data());
   HandList answer;
   const int32_t found = game_play::PressHint(hand.data(), n, table,
                                              {&HintRecord, &HintBackup, &HintMode}, answer);

@@ -63,8 +63,8 @@ TEST(LocalGamePhases, BuyThreeDealsAndBombs) {
   PlayGames(game, 1);
   EXPECT_GT(Count(game.app().SystemLines(), "【买三】"), 0u);
   EXPECT_GT(BombsCounted(game), 0);
-  // Under the three rule the hint raises no three beside other values, so
-  // every turn played by hint and play button goes out.
+  // Every turn played by the hint and the play button goes out (under the
+  // three rule too): no seat's clock runs out, nothing is refused.
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 

@@ -286,41 +286,6 @@ TEST_F(PlayViewTest, HintPressesRaiseRisingAnswersAndPassWhenNothingHelps) {
   EXPECT_EQ(view->Take(), (std::vector<std::string>{"order 2", "order 3"}));
 }
 
-// Under the three rule a three goes only from a hand of threes alone: the
-// hint never raises one beside other values (the play button would refuse
-// it and the turn would run out) but the next card that beats, or passes.
-TEST_F(PlayViewTest, UnderTheThreeRuleTheHintRaisesNoThreeBesideOtherValues) {
-  t.app().SetRoomFlags(0x10);
-  struct Case {
-    const char* name;
-    std::vector<int> hand;
-    std::vector<int> ranks;  // what the hint raises; none: it passes
-  };
-  const Case cases[] = {
-      {"a three and a small joker", Hand({{2, 1}, {kSmall, 1}}), {kSmall}},
-      {"a three and a lower card: nothing else beats", Hand({{2, 1}, {5, 1}}), {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ClearCards();
-    TablePlay(5, Copies(13, 4, 1));
-    Deal(0, c.hand);
-    view->HintRecord = CardCombination{};
-    view->HintBackup = CardCombination{};
-    view->HintMode = 0;
-    view->OnHintButton();
-    std::vector<int> raised;
-    for (int code : Raised()) raised.push_back(GetCardRank(code));
-    EXPECT_EQ(Sorted(raised), c.ranks);
-    if (c.ranks.empty()) {
-      EXPECT_EQ(view->Take(), std::vector<std::string>{"pass"});
-    } else {
-      EXPECT_TRUE(ThrowEnabled());
-      EXPECT_EQ(view->Take(), std::vector<std::string>{});
-    }
-  }
-}
-
 // ---- a selection that is no play ----------------------------------------------------------
 
 // What the player gets for it: the card's sound as for any selection, the
