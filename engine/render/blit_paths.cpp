@@ -204,27 +204,62 @@ void BlitAlpha32(const BlitJob& job) {
   }
 }
 
-// At right angles a destination row runs along one source row or column in
-// whole-pixel steps: gather the run into a line and blend it as an unturned
-// row, which gives the per-pixel rule's very pixels (the side players' cards).
+// A turned row's source pixels are gathered into a line by the fixed-point
+// mapping and blended as an unturned row: the per-pixel rule's very pixels,
+// with the row blend's wide loops.
 void BlitRotatedAlpha32(const BlitJob& job) {
   const int m = AlphaWeight(job, true);
+  if (m < 0 || HasTint(job.tint)) return DrawAlpha<true>(job, Read32{}, false);
   const Turn t = TurnOf(job.angle, 1024);
-  if (m < 0 || HasTint(job.tint) || t.c % 1024 != 0 || t.s % 1024 != 0) {
-    return DrawAlpha<true>(job, Read32{}, false);
-  }
   const int64_t cx = (job.src.w + 1) / 2, cy = (job.src.h + 1) / 2;
-  const int64_t step = t.c / 1024 + t.s / 1024 * job.src.stride;  // source pixels a step
+  const uint8_t* const origin = SrcPixel<4>(job.src, 0, 0);
+  const int64_t stride = job.src.stride;
   ForEachTurnedRun(job, t, [&](TurnedRun run) {
-    const uint8_t* first = SrcPixel<4>(job.src, cx + (run.ux >> 10), cy - (run.uy >> 10));
     uint32_t line[256];
     for (int64_t done = 0; done < run.n;) {
       const int64_t n = std::min<int64_t>(256, run.n - done);
-      for (int64_t k = 0; k < n; ++k) std::memcpy(&line[k], first + (done + k) * step * 4, 4);
+      for (int64_t k = 0; k < n; ++k, run.ux += t.c, run.uy -= t.s) {
+        line[k] = LoadPixel(origin + ((cy - (run.uy >> 10)) * stride + cx + (run.ux >> 10)) * 4);
+      }
       BlendRowAlpha32(run.d + done * 4, reinterpret_cast<const uint8_t*>(line), n, uint32_t(m));
       done += n;
     }
   });
+}
+
+// The nearest-scaled picture drawn without its scaled copy: each visible row
+// gathers its source pixels by the scaler's rounded 10-bit steps into a line
+// and blends it.  A row that takes the same source row as the one above
+// reuses its line.
+void BlitScaledAlpha32(const BlitJob& job, int32_t drawn_w, int32_t drawn_h) {
+  const int m = AlphaWeight(job, false);
+  BlitJob placed = job;
+  placed.src.w = drawn_w;
+  placed.src.h = drawn_h;
+  const Placement p = PlaceUnrotated(placed);
+  if (m < 0 || p.empty()) return;
+  const int64_t w = job.src.w, h = job.src.h;
+  const int64_t step_x = (w >= 2 && drawn_w >= 2) ? ((w - 1) << 10) / (drawn_w - 1) : 0;
+  const int64_t step_y = (h >= 2 && drawn_h >= 2) ? ((h - 1) << 10) / (drawn_h - 1) : 0;
+  constexpr int64_t kLine = 1024;
+  uint32_t line[kLine];
+  int64_t previous = -1;
+  for (int64_t j = 0; j < p.h; ++j) {
+    const int64_t sy = std::min(((p.oy + j) * step_y + 512) >> 10, h - 1);
+    const uint8_t* row = SrcPixel<4>(job.src, 0, sy);
+    uint8_t* d = DstPixel(job, p.dx, p.dy + j);
+    for (int64_t done = 0; done < p.w;) {
+      const int64_t n = std::min(kLine, p.w - done);
+      if (!(sy == previous && n == p.w)) {
+        int64_t x10 = (p.ox + done) * step_x + 512;
+        for (int64_t k = 0; k < n; ++k, x10 += step_x)
+          line[k] = LoadPixel(row + std::min(x10 >> 10, w - 1) * 4);
+      }
+      BlendRowAlpha32(d + done * 4, reinterpret_cast<const uint8_t*>(line), n, uint32_t(m));
+      done += n;
+    }
+    previous = p.w <= kLine ? sy : -1;
+  }
 }
 
 void BlitAlphaOverOpaque32(const BlitJob& job) { DrawAlphaOverOpaque(job, Read32{}, false); }
