@@ -344,9 +344,11 @@ TEST(BlitterGeometry, TurnedAlphaLinesEqualThePerPixelRule) {
   for (const auto& size : sizes) {
     const int w = size[0], h = size[1];
     std::vector<uint32_t> src(size_t(w * h));
-    for (uint32_t& px : src) {
+    for (size_t i = 0; i < src.size(); ++i) {
+      uint32_t& px = src[i];
       px = next();
-      if (px % 5 == 0) px &= 0x00FFFFFFu;  // some fully clear pixels
+      if (px % 5 == 0) px &= 0x00FFFFFFu;                 // some fully clear pixels
+      if ((i / size_t(w)) % 3 == 0) px |= 0xFF000000u;  // and opaque rows
     }
     for (double angle : {90.0, 180.0, 270.0, 1.0, 12.0, 45.0, 133.7, 199.0, 300.0, -30.0}) {
       for (double alpha : {1.0, 0.5, 0.0}) {
@@ -408,11 +410,13 @@ TEST(BlitterGeometry, ScaledAlphaEqualsScalingThenBlending) {
     if (px % 3 == 0) px &= 0x00FFFFFFu;
   }
   for (const Size& size : sizes) {
+    // Every other row opaque (the wide loops' short form), the rest random.
     std::vector<uint32_t> src(size_t(size.w) * size.h);
-    for (uint32_t& px : src) {
+    for (size_t i = 0; i < src.size(); ++i) {
+      uint32_t& px = src[i];
       px = next();
       if (px % 5 == 0) px &= 0x00FFFFFFu;  // clear
-      if (px % 7 == 0) px |= 0xFF000000u;  // opaque
+      if (px % 7 == 0 || (i / size_t(size.w)) % 2 == 0) px |= 0xFF000000u;  // opaque
     }
     const Picture picture = Picture32(uint16_t(size.w), uint16_t(size.h), src,
                                       IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
