@@ -19,8 +19,8 @@ std::vector<JournalEntry>& log() {
 
 void Journal::record(JournalEntry entry) {
   // Only the headless backend keeps a journal: under the interactive one (or
-  // before either is chosen) nobody reads it, and every frame's and
-  // request's entries would pile up for the program's life.
+  // before either is chosen, as in benchmarks) nobody reads it, and every
+  // frame's and request's entries would pile up for the program's life.
   if (!is_headless()) return;
   entry.tick = Clock::tick_ms();
   std::lock_guard<std::mutex> lock(g_mutex);

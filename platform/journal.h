@@ -1,7 +1,7 @@
 // The headless backend's record of every outward effect, in the order the
 // effects happened.  Tests read it (and clear it) instead of looking at a
 // screen, a speaker or another process.  The interactive backend records
-// nothing, and nothing is recorded before plat::init.
+// nothing.
 #pragma once
 
 #include <cstdint>
