@@ -9,6 +9,7 @@
 #include <cstdio>  // before libmng.h, whose jpeglib.h needs FILE
 
 #include <libmng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -151,20 +152,50 @@ uint32_t be32(const uint8_t* p) {
 // it makes for them: a picture chunk with a huge size crashes it.  So every
 // size is checked against our limits before libmng sees the file, and
 // magnification (which multiplies sizes after the fact) is not taken.
-void check_chunk_sizes(std::span<const uint8_t> data) {
+//
+// libmng also plays, by itself, every frame between two waits: a file that
+// repeats with no delay would keep it drawing for ever inside one call.  One
+// pass is all that is read, so the copy libmng gets ends with "show the last
+// frame" in place of a repeat (the chunk's CRC made again), and loops may
+// repeat their bodies, nested ones multiplied, no more than the frame limit.
+std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
+  std::vector<uint8_t> bytes(data.begin(), data.end());
+  struct Loop {
+    uint8_t level;
+    uint64_t repeats;  // of the body, with every loop around it
+  };
+  std::vector<Loop> loops;
   size_t pos = 8;
-  while (pos + 12 <= data.size()) {
-    const uint32_t length = be32(&data[pos]);
-    const uint8_t* type = &data[pos + 4];
-    const uint8_t* body = &data[pos + 8];
-    if (length > data.size() - pos - 12) return;  // libmng refuses the cut chunk itself
+  while (pos + 12 <= bytes.size()) {
+    const uint32_t length = be32(&bytes[pos]);
+    uint8_t* type = &bytes[pos + 4];
+    uint8_t* body = &bytes[pos + 8];
+    if (length > bytes.size() - pos - 12) break;  // libmng refuses the cut chunk itself
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
     if (is("MAGN")) refuse("magnified pictures are not taken");
     const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
     if (picture && length >= 8) check_limits(be32(body), be32(body + 4), 1, 4);
     if (is("DHDR") && length >= 12) check_limits(be32(body + 4), be32(body + 8), 1, 4);
+    if (is("TERM") && length >= 1 && body[0] == 3) {
+      body[0] = 0;
+      const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, 4 + length));
+      for (int i = 0; i < 4; ++i) body[length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    }
+    if (is("LOOP") && length >= 5) {
+      const uint8_t level = body[0];
+      while (!loops.empty() && loops.back().level >= level) loops.pop_back();
+      const uint64_t outer = loops.empty() ? 1 : loops.back().repeats;
+      const uint64_t repeats = outer * std::max<uint32_t>(be32(body + 1), 1);
+      if (repeats > kMaxImageFrames)
+        refuse("loops repeating " + std::to_string(repeats) + " times, over the limit of " +
+               std::to_string(kMaxImageFrames));
+      loops.push_back({level, repeats});
+    }
+    if (is("ENDL") && length >= 1)
+      while (!loops.empty() && loops.back().level >= body[0]) loops.pop_back();
     pos += size_t(length) + 12;
   }
+  return bytes;
 }
 
 }  // namespace
@@ -173,10 +204,10 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   static constexpr uint8_t kSignature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) refuse("not an MNG file");
 
-  check_chunk_sizes(data);
+  const std::vector<uint8_t> bytes = prepare_for_libmng(data);
 
   MngPlayer p;
-  p.data = data;
+  p.data = bytes;
   struct Scope {
     MngPlayer* before;
     explicit Scope(MngPlayer* p) : before(tls_mng_player) { tls_mng_player = p; }

@@ -3,6 +3,7 @@
 #include "platform/image_decoder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -336,6 +337,46 @@ TEST(ImageDecoder, InterlacedGifRowsLandInOrder) {
 }
 
 // ---- refusals ----
+
+// An MNG of chunks, each given as type and body; the CRCs are made here.
+Bytes MngOf(const std::vector<std::pair<std::string, Bytes>>& chunks) {
+  Bytes out = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto be32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (24 - 8 * i)));
+  };
+  for (const auto& [type, body] : chunks) {
+    be32(uint32_t(body.size()));
+    const size_t from = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(uint32_t(crc32(crc32(0, nullptr, 0), &out[from], uInt(out.size() - from))));
+  }
+  return out;
+}
+
+TEST(ImageDecoder, MngLoopsEndWithinTheFrameLimit) {
+  test::HeadlessPlatform platform;
+  const Bytes header = {0, 0, 0, 8, 0, 0, 0, 6, 0, 0, 0, 100, 0, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 8 x 6, no other counts
+  const Bytes background = {0, 0, 0, 0, 0, 0, 1};                // black, mandatory
+  auto loop = [](uint8_t level, uint32_t repeats) {
+    return Bytes{level, uint8_t(repeats >> 24), uint8_t(repeats >> 16), uint8_t(repeats >> 8),
+                 uint8_t(repeats)};
+  };
+  // Loops nested 100 x 100 deep repeat their body more often than a picture
+  // may have frames: refused before libmng plays them.
+  std::string why;
+  EXPECT_FALSE(Decode(MngOf({{"MHDR", header}, {"BACK", background}, {"LOOP", loop(0, 100)},
+                             {"LOOP", loop(1, 100)}, {"ENDL", {1}}, {"ENDL", {0}}, {"MEND", {}}}),
+                      ImageFormat::mng, &why));
+  EXPECT_NE(why.find("over the limit"), std::string::npos) << why;
+  // A file that repeats for ever with no delay gives its one pass.
+  const Bytes repeat_forever = {3, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(Decode(MngOf({{"MHDR", header}, {"TERM", repeat_forever}, {"BACK", background},
+                            {"LOOP", loop(0, 50)}, {"ENDL", {0}}, {"MEND", {}}}),
+                     ImageFormat::mng));
+}
+
 
 TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   test::HeadlessPlatform platform;
