@@ -53,6 +53,10 @@ CCommWaitDlg::CCommWaitDlg(CCommWaitOwner* owner) : owner_(owner) {}
 
 CCommWaitDlg::~CCommWaitDlg() { Destroy(); }
 
+void CCommWaitDlg::DetachOwner() { owner_.store(nullptr); }
+
+void CCommWaitDlg::WaitForOwnerCalls() { std::lock_guard<std::mutex> hold(owner_lock_); }
+
 plat::FontKey CCommWaitDlg::Font() { return plat::FontKey{"宋体", plat::points_to_px(9)}; }
 
 plat::Size CCommWaitDlg::DialogSize() { return plat::dialog_units_to_pixels({207, 45}, Font()); }
@@ -90,7 +94,11 @@ void CCommWaitDlg::Destroy() {
 void CCommWaitDlg::OnInitDialog() {
   strip_.Create(hwnd_, StripRect());
   // The dialog starts hidden: its strip flows only while it shows.
-  std::string path = owner_ ? owner_->GetSkinPath() : std::string();
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(owner_lock_);
+    if (CCommWaitOwner* owner = owner_.load()) path = owner->GetSkinPath();
+  }
   char* block = new char[kSkinPathBytes]();
   std::memcpy(block, path.data(), plat::gbk::cut(path, kSkinPathBytes - 1));
   plat::send_message(hwnd_, kCommLoadSkinMessage, 0, reinterpret_cast<uintptr_t>(block));
@@ -198,12 +206,16 @@ intptr_t CCommWaitDlg::OnCopyData(const plat::CopyData* data) {
     plat::log_line("wait dialog: a web-sign answer of %u bytes is too short", data->size);
     return 0;
   }
-  if (!owner_) return 0;
+  // The owner's request is written under the lock: an application that cut
+  // the dialog off may be gone the moment it is released.
+  std::lock_guard<std::mutex> hold(owner_lock_);
+  CCommWaitOwner* owner = owner_.load();
+  if (!owner) return 0;
   // Room for the cipher's whole output, never just the input's size.
   const uint32_t capacity = (data->size / 16 + 1) * 16;
   std::unique_ptr<uint8_t[]> plain(new uint8_t[capacity]());
   uint32_t plain_length = 0;
-  if (!owner_->DecipherCopyData(data->bytes, data->size, plain.get(), capacity, &plain_length)) {
+  if (!owner->DecipherCopyData(data->bytes, data->size, plain.get(), capacity, &plain_length)) {
     plat::log_line("wait dialog: a web-sign answer could not be deciphered");
     return 0;
   }
@@ -212,7 +224,7 @@ intptr_t CCommWaitDlg::OnCopyData(const plat::CopyData* data) {
     plat::log_line("wait dialog: a web-sign answer deciphered short");
     return 0;
   }
-  WebSignRequest* request = owner_->FindWaitingSignRequest(answer.token);
+  WebSignRequest* request = owner->FindWaitingSignRequest(answer.token);
   if (!request) {
     plat::log_line("wait dialog: a web-sign answer for no waiting request");
     return 0;

@@ -4,8 +4,10 @@
 // It is also where the hall delivers the answer to a web-sign request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,13 @@ class CCommWaitDlg : public plat::WindowProc {
   bool Create(plat::Hwnd parent);
   void Destroy();
 
+  // [any thread] Cuts the dialog off from its owner, for a thread left
+  // running when the application goes: no owner call starts after
+  // DetachOwner, and one under way has ended when WaitForOwnerCalls returns.
+  void DetachOwner();
+  void WaitForOwnerCalls();
+  bool HasOwner() const { return owner_.load() != nullptr; }
+
   // Sets the text and shows the dialog; with seconds > 0 it hides again
   // after that long (an earlier time-out stays armed otherwise).
   void ShowWaitText(const std::string& text, uint32_t seconds);
@@ -90,7 +99,9 @@ class CCommWaitDlg : public plat::WindowProc {
   intptr_t OnCopyData(const plat::CopyData* data);
   void Show();
 
-  CCommWaitOwner* owner_;
+  // Each owner call runs under the lock, with the owner read inside it.
+  std::mutex owner_lock_;
+  std::atomic<CCommWaitOwner*> owner_;
   plat::Hwnd hwnd_ = 0;
   CColorFlowWnd strip_;
   uint32_t timer_id_ = 0;

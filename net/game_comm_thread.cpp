@@ -1,6 +1,9 @@
 #include "net/game_comm_thread.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "net/net_channel_base.h"
 #include "platform/event.h"
@@ -20,6 +23,17 @@ void DropWaitText(const plat::Msg& m) { delete[] reinterpret_cast<char*>(m.wpara
 
 constexpr uint32_t kStartWaitMs = 5000;
 
+// The bodies still running, also those left running by Stop.
+struct Running {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+};
+Running& running() {
+  static Running* r = new Running;  // never destroyed: a body may end at exit
+  return *r;
+}
+
 }  // namespace
 
 struct CGameCommThread::State {
@@ -29,49 +43,74 @@ struct CGameCommThread::State {
   plat::Hwnd hidden = 0;
   plat::Hwnd owner = 0;
   plat::Event ready{plat::Reset::manual, false};
-  bool started = false;
+  std::atomic<bool> started{false};
+
+  uint32_t Run();
+  int InitInstance();
+  int ExitInstance() { return 0; }
+  void OnThreadMessage(const plat::Msg& m);
+  void OnSetOwner(uintptr_t window) { owner = plat::Hwnd(window); }
+  void OnQuit();
+  void OnRelay(uintptr_t context, uintptr_t record);
+  void OnWaitText(uintptr_t text, uintptr_t seconds);
 };
 
 CGameCommThread::CGameCommThread(CCommWaitOwner* owner)
     : state_(std::make_shared<State>(owner)) {}
 
-// The thread's handlers are this object's: it must not go before the
-// thread has ended.
-CGameCommThread::~CGameCommThread() {
-  if (thread_ && !Stop()) thread_->join_for(plat::kInfinite);
-}
+// A thread that does not end in time keeps its state and is left to end;
+// it is never waited for without bound.
+CGameCommThread::~CGameCommThread() { Stop(); }
 
 bool CGameCommThread::Start() {
   if (thread_) return false;
-  // The thread body keeps the state alive, not this object.
-  thread_ = plat::Thread::start("CGameCommThread", [this]() -> uint32_t { return Run(); });
-  if (!thread_) return false;
+  {
+    std::lock_guard<std::mutex> hold(running().mutex);
+    ++running().count;
+  }
+  // The body holds the state, never this object.
+  thread_ = plat::Thread::start("CGameCommThread", [state = state_]() mutable -> uint32_t {
+    const uint32_t code = state->Run();
+    state.reset();
+    std::lock_guard<std::mutex> hold(running().mutex);
+    if (--running().count == 0) running().ended.notify_all();
+    return code;
+  });
+  if (!thread_) {
+    std::lock_guard<std::mutex> hold(running().mutex);
+    if (--running().count == 0) running().ended.notify_all();
+    return false;
+  }
   state_->ready.wait_for(kStartWaitMs);
-  return state_->started;
+  return state_->started.load();
 }
 
-uint32_t CGameCommThread::Run() {
+bool CGameCommThread::WaitUntilNoneRuns(uint32_t ms) {
+  std::unique_lock<std::mutex> hold(running().mutex);
+  return running().ended.wait_for(hold, std::chrono::milliseconds(ms),
+                                  [] { return running().count == 0; });
+}
+
+uint32_t CGameCommThread::State::Run() {
   plat::ensure_queue();
-  state_->started = InitInstance() != 0;
-  state_->ready.set();
-  if (!state_->started) return uint32_t(ExitInstance());
+  started = InitInstance() != 0;
+  ready.set();
+  if (!started) return uint32_t(ExitInstance());
   const int code = plat::run_thread_loop([this](const plat::Msg& m) { OnThreadMessage(m); });
   (void)code;
   return uint32_t(ExitInstance());
 }
 
-int CGameCommThread::InitInstance() {
+int CGameCommThread::State::InitInstance() {
   plat::WindowParams p;
   p.kind = plat::WindowKind::message_only;
-  state_->hidden = plat::create_window(plat::WindowClass{"CGameCommThread"}, p, &state_->hidden_proc);
-  if (state_->hidden == 0) return 0;
-  state_->dialog.Create(state_->hidden);
+  hidden = plat::create_window(plat::WindowClass{"CGameCommThread"}, p, &hidden_proc);
+  if (hidden == 0) return 0;
+  dialog.Create(hidden);
   return 1;
 }
 
-int CGameCommThread::ExitInstance() { return 0; }
-
-void CGameCommThread::OnThreadMessage(const plat::Msg& m) {
+void CGameCommThread::State::OnThreadMessage(const plat::Msg& m) {
   switch (m.id) {
     case kCommSetOwnerMessage: OnSetOwner(m.wparam); break;
     case kCommQuitMessage: OnQuit(); break;
@@ -81,34 +120,32 @@ void CGameCommThread::OnThreadMessage(const plat::Msg& m) {
   }
 }
 
-void CGameCommThread::OnSetOwner(uintptr_t owner) { state_->owner = plat::Hwnd(owner); }
-
-void CGameCommThread::OnQuit() {
-  state_->dialog.Destroy();
-  if (state_->hidden) plat::destroy_window(state_->hidden);
-  state_->hidden = 0;
+void CGameCommThread::State::OnQuit() {
+  dialog.Destroy();
+  if (hidden) plat::destroy_window(hidden);
+  hidden = 0;
   plat::post_quit_message(0);
 }
 
-void CGameCommThread::OnRelay(uintptr_t context, uintptr_t record) {
-  const plat::Hwnd owner = state_->owner;
+void CGameCommThread::State::OnRelay(uintptr_t context, uintptr_t record) {
+  const plat::Hwnd to = owner;
   // The owner frees the pair; one gone before dispatch frees it through the
   // dropper.
-  if (owner != 0 && plat::is_window(owner) &&
-      plat::post_message(owner, kCommRelayMessage, context, record, DropRelay))
+  if (to != 0 && plat::is_window(to) &&
+      plat::post_message(to, kCommRelayMessage, context, record, DropRelay))
     return;
   FreeChannelNotification(context, record);
 }
 
-void CGameCommThread::OnWaitText(uintptr_t text, uintptr_t seconds) {
+void CGameCommThread::State::OnWaitText(uintptr_t text, uintptr_t seconds) {
   if (text == 0) {
-    state_->dialog.Hide();
+    dialog.Hide();
     return;
   }
   char* block = reinterpret_cast<char*>(text);
   const std::string copy(block);
   delete[] block;
-  state_->dialog.ShowWaitText(copy, uint32_t(seconds));
+  dialog.ShowWaitText(copy, uint32_t(seconds));
 }
 
 bool CGameCommThread::Stop(uint32_t ms) {
@@ -123,8 +160,14 @@ bool CGameCommThread::Stop(uint32_t ms) {
     thread_.reset();
     return true;
   }
-  // Left to finish on its own; the object keeps it until it ends.
+  // Left to finish on its own with its state, cut off from the owner, which
+  // may go once this returns: no owner call starts now, and one under way
+  // is waited for (they are short and never need this thread).
+  state_->dialog.DetachOwner();
   plat::log_line("the communication thread did not end within %u ms; it is left to finish", ms);
+  state_->dialog.WaitForOwnerCalls();
+  thread_->detach();
+  thread_.reset();
   return false;
 }
 

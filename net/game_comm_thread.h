@@ -20,8 +20,10 @@ constexpr uint32_t kCommWaitTextMessage = 0x8000 + 1360;  // 0x8550: w heap text
 
 class CGameCommThread {
  public:
-  // `owner` (the application) outlives the thread, also one left running.
+  // `owner` (the application) is called by the thread until Stop returns,
+  // never after.
   explicit CGameCommThread(CCommWaitOwner* owner);
+  // Stops the thread; one still running then is left with what it shares.
   virtual ~CGameCommThread();
   CGameCommThread(const CGameCommThread&) = delete;
   CGameCommThread& operator=(const CGameCommThread&) = delete;
@@ -29,9 +31,15 @@ class CGameCommThread {
   // Starts the thread; true once InitInstance ran and it takes messages.
   bool Start();
   // Posts the quit message and joins within `ms`; a thread still running
-  // then is left to finish on its own, never killed (false; the object
-  // waits for it when it goes).  True when joined.
+  // then is left to finish on its own, never killed, cut off from the
+  // owner: it keeps its own state (the dialog, its windows, what is queued
+  // to it), this object lets it go and may itself go at once (false).  True
+  // when joined.
   bool Stop(uint32_t ms = 1000);
+
+  // [tests] Waits up to `ms` (real time) until no communication thread's
+  // body runs any more, also one left running; true then.
+  static bool WaitUntilNoneRuns(uint32_t ms);
 
   plat::ThreadId GetThreadId() const;
 
@@ -44,18 +52,10 @@ class CGameCommThread {
   CCommWaitDlg* GetWaitDialog();
   plat::Hwnd GetMainWnd() const;
 
- protected:
-  virtual int InitInstance();
-  virtual int ExitInstance();
-  void OnSetOwner(uintptr_t owner);
-  void OnQuit();
-  void OnRelay(uintptr_t context, uintptr_t record);
-  void OnWaitText(uintptr_t text, uintptr_t seconds);
-
  private:
+  // The thread's whole state; the thread's body holds it, so that a thread
+  // left running never touches this object.
   struct State;
-  uint32_t Run();
-  void OnThreadMessage(const plat::Msg& m);
 
   std::shared_ptr<State> state_;
   std::unique_ptr<plat::Thread> thread_;

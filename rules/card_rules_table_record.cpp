@@ -184,8 +184,10 @@ int CCardRulesTable::HeldCardCount(int chair) {
   return std::max(0, CCardGameRules::GetChairCardCount(chair));
 }
 
+// Only a running game's turn counts: between games (a chair within its
+// least bouts still counts as playing) the tick is the last game's.
 int CCardRulesTable::TurnSecondsUsed() const {
-  if (!IsValidChair(currentChair) || !IsPlaying()) return 0;
+  if (!IsValidChair(currentChair) || !(statusBits & kStatusRunning)) return 0;
   const int used = int(plat::ticks_since(turnStartTick, plat::Clock::tick_ms()) / 1000);
   return std::max(0, std::min(used, operateTime - 5));
 }
@@ -293,7 +295,8 @@ int CCardRulesTable::FillStartBlock(void* out, int size, int chair, int noCards)
   TableStartBlock block;
   std::memset(&block, 0, sizeof block);
   FillStartBlockHead(&block, int(sizeof block));
-  block.turnUsedSeconds = TurnSecondsUsed();
+  // Word 85 of a start block is the redeal code (0: a normal start), which
+  // the server writes; the turn's seconds there would announce a redeal.
   block.kickOffTimeEnter = GetKickOffTimeEnter();
   block.kickOffTimeStart = GetKickOffTimeStart();
   block.cardsPerChair = kCardsDealtEach;

@@ -523,7 +523,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // here, the game's own frame class in the game's application.
   virtual std::unique_ptr<COrvalisWnd> NewMainFrame();
   // A body that stands in for the communication thread (tests); empty, the
-  // default, runs the communication thread with its wait dialog.
+  // default, runs the communication thread with its wait dialog.  A body may
+  // be left running when its thread does not end in time: it must share
+  // what it touches with its thread, never use this object.
   virtual std::function<uint32_t()> CommThreadBody() { return {}; }
   // The wait dialog's window, where the hall answers a web-sign request; 0
   // while the communication thread has none.

@@ -144,16 +144,15 @@ bool CGameAppBase::StartCommThread() {
 
 void CGameAppBase::StopCommThread() {
   if (comm_) {
-    if (!comm_->Stop(timings_.stop_comm_thread_ms)) {
-      // Still running: it is left to end with what it shares; its object is
-      // not waited for here.
+    // Still running after the wait, it is left to end with its own state,
+    // cut off from this object (which may go next): its object goes now.
+    if (!comm_->Stop(timings_.stop_comm_thread_ms))
       LogPrintf("The communication thread did not end within %u ms; it is left to end",
                 timings_.stop_comm_thread_ms);
-      comm_.release();
-    }
     comm_.reset();
   }
   if (comm_thread_) {
+    // A stand-in body shares what it touches with its thread.
     plat::post_thread_message(comm_thread_id_, kCommQuitMessage, 0, 0);
     if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
       LogPrintf("The communication thread did not end within %u ms; it is left to end",

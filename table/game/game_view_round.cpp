@@ -261,14 +261,17 @@ void CGameView::BeginPlay() {
   StartClock();
 
   const int32_t room = app->GetRoomFlags();
-  if (room & kRoomFlagBuyThree) {
+  const int32_t phase = state.GetPhaseFlags();
+  // The buy-three too goes by the table state's phase: a buy-three shown
+  // while the cards were dealt is not asked for again.
+  if ((room & kRoomFlagBuyThree) && (phase & kPhaseBuyThree)) {
     if (!looker && acting == own) {
       ShowBidButtons(0);
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
       StartWaitFrames(kBuyThreeDelayMs, &ask);
     }
   } else if (state.GetGameNumber() != 1 && (room & kRoomFlagTribute) &&
-             (state.GetPhaseFlags() & kPhaseTribute)) {
+             (phase & kPhaseTribute)) {
     // The phase is the table state's now, not the start block's: the server
     // may have taken the tribute (and more) while the cards were dealt.  A
     // payment already shown hands the turn on by itself.
@@ -280,8 +283,8 @@ void CGameView::BeginPlay() {
         SendTribute(kTributeByPlace);
       }
     }
-  } else if (!(state.GetPhaseFlags() & (kPhaseRevolution | kPhaseClaimLead | kPhasePlay |
-                                        kPhaseTribute | kPhaseReturnTribute))) {
+  } else if (!(phase & (kPhaseBuyThree | kPhaseBuyThreeShown | kPhaseRevolution |
+                         kPhaseClaimLead | kPhasePlay | kPhaseTribute | kPhaseReturnTribute))) {
     // The server answers quickly for robots and for a chair it plays for:
     // a question already over, or already answered, is not asked again.
     SetTurn(own, kDeclareSeconds);

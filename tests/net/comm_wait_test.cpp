@@ -510,4 +510,67 @@ TEST(WaitCursorTest, ChannelCallsShowTheWaitCursor) {
   EXPECT_NE(cursors[3], wait);
 }
 
+// The application stops a thread held inside one of its calls (a hall's
+// answer being deciphered) and goes once Stop returns.  The thread is left
+// running, but Stop must first cut it off and wait for the call under way:
+// otherwise the call goes on in an application that is gone.  The peer lets
+// the call go on only once the owner is cut off, or once Stop returned.
+TEST_F(CommThreadTest, AThreadLeftRunningIsCutOffFromItsOwnerBeforeStopReturns) {
+  struct Peer {
+    plat::Event entered{plat::Reset::manual, false};
+    plat::Event go_on{plat::Reset::manual, false};
+    std::atomic<int> calls{0};
+    std::atomic<bool> in_call{false};
+  };
+  auto peer = std::make_shared<Peer>();
+  struct HeldOwner : FakeOwner {
+    std::shared_ptr<Peer> peer;
+    std::string tag = "alive";  // read after the wait: the owner must still be there
+    bool DecipherCopyData(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*) override {
+      peer->in_call = true;
+      ++peer->calls;
+      peer->entered.set();
+      peer->go_on.wait_for(plat::kInfinite);
+      const bool alive = tag == "alive";
+      peer->in_call = false;
+      return !alive;
+    }
+  };
+  auto owner = std::make_unique<HeldOwner>();
+  owner->peer = peer;
+  auto thread = std::make_unique<CGameCommThread>(owner.get());
+  ASSERT_TRUE(thread->Start());
+  CCommWaitDlg* dialog = thread->GetWaitDialog();
+  const plat::Hwnd dialog_window = dialog->GetHwnd();
+
+  const std::vector<uint8_t> answer = SignPayload(77, "sig", 1);
+  auto hall = plat::Thread::start("hall", [&] {
+    return uint32_t(plat::send_copy_data(dialog_window, 0, kWebSignCopyDataKind, answer, 30000)
+                        .value_or(-1));
+  });
+  ASSERT_TRUE(peer->entered.wait_for(30000));
+
+  std::atomic<bool> stopped{false};
+  bool in_call_at_return = true;
+  auto stopper = plat::Thread::start("stopper", [&] {
+    const bool joined = thread->Stop(0);
+    in_call_at_return = peer->in_call;
+    stopped = true;
+    return uint32_t(joined);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return stopped || !dialog->HasOwner(); }, 30000));
+  peer->go_on.set();
+  ASSERT_TRUE(stopper->join_for(30000));
+  EXPECT_EQ(stopper->exit_code(), 0u) << "the held thread was not joined";
+  EXPECT_FALSE(in_call_at_return) << "Stop returned with the owner's call under way";
+  EXPECT_EQ(thread->GetThreadId(), 0u);
+
+  // The application goes at once; the thread ends on its own.
+  thread.reset();
+  owner.reset();
+  ASSERT_TRUE(hall->join_for(30000));
+  EXPECT_TRUE(CGameCommThread::WaitUntilNoneRuns(30000));
+  EXPECT_EQ(peer->calls, 1);
+}
+
 }  // namespace

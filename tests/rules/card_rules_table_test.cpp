@@ -401,6 +401,45 @@ TEST(CardRulesTable, CopyForOneChairHidesTheOthers) {
   EXPECT_EQ(t.FillStartBlock(&block, sizeof block - 1, 2, 0), 0);
 }
 
+// Word 85 of a full record is the running turn's seconds; of a start block it
+// is the redeal code, never the clock.  Between games no turn runs, also for
+// a chair still within its least bouts, and a new game's turn counts from
+// its own start.
+TEST(CardRulesTable, OnlyTheRecordCarriesARunningTurnsSeconds) {
+  plat::ManualClock clock(1000);
+  CCardRulesTable t;
+  DealInOrder(t);
+  t.operateTime = 20;
+  t.AssignStatus(0x101);
+  t.StartTurn(2, 20);
+  clock.advance(12500);
+  const auto record_word = [&t] {
+    std::vector<uint8_t> buf(sizeof(TableRecord));
+    EXPECT_EQ(t.FillTableRecord(buf.data(), int(buf.size()), 2, 0), 6);
+    TableRecord copy;
+    std::memcpy(&copy, buf.data(), sizeof copy);
+    return copy.start.turnUsedSeconds;
+  };
+  TableStartBlock block;
+  ASSERT_EQ(t.FillStartBlock(&block, sizeof block, 2, 0), 1);
+  EXPECT_EQ(block.turnUsedSeconds, 0) << "1 would announce a redeal";
+  EXPECT_EQ(record_word(), 12);
+  clock.advance(30000);
+  EXPECT_EQ(record_word(), 15) << "held to the turn's time less 5";
+
+  t.leastBout = 3;
+  t.boutCount = 1;
+  t.AssignStatus(0);
+  ASSERT_TRUE(t.IsPlaying());
+  EXPECT_EQ(record_word(), 0) << "the game is over";
+
+  t.boutCount = 2;
+  t.AssignStatus(0x101);
+  t.GiveTurnToLeadChair();
+  clock.advance(3000);
+  EXPECT_EQ(record_word(), 3);
+}
+
 // A chair out from the bottom is out of play but keeps its hand: the copies
 // count the cards it holds.
 TEST(CardRulesTable, CopyCountsTheHandOfAChairOutOfPlay) {

@@ -160,8 +160,6 @@ class CardTestApp : public CCardGameApp {
     channel.SetGameApp(this);
     handler.SetGameApp(this);
   }
-  // The recording communication thread uses this object's members: it ends
-  // before they go.
   ~CardTestApp() override {
     StopCommThread();
     channel.Disconnect();
@@ -187,8 +185,8 @@ class CardTestApp : public CCardGameApp {
   // What the communication thread was given: "show <text>|<seconds>",
   // "hide", "owner <window>".
   std::vector<std::string> WaitTexts() {
-    std::lock_guard<std::mutex> hold(comm_mutex_);
-    return wait_texts_;
+    std::lock_guard<std::mutex> hold(comm_record_->mutex);
+    return comm_record_->texts;
   }
 
   uint32_t GetPlayerCount() override { return player_count; }
@@ -199,8 +197,10 @@ class CardTestApp : public CCardGameApp {
  protected:
   void OnNetworkFailureView1() override { log.push_back("OnNetworkFailureView1"); }
   void OnNetworkFailureView2() override { log.push_back("OnNetworkFailureView2"); }
+  // The record is shared with the thread, which may be left running after
+  // this object has gone.
   std::function<uint32_t()> CommThreadBody() override {
-    return [this]() -> uint32_t {
+    return [comm = comm_record_]() -> uint32_t {
       plat::Msg m;
       while (plat::get_message(m)) {
         std::string line;
@@ -214,16 +214,19 @@ class CardTestApp : public CCardGameApp {
         } else {
           continue;
         }
-        std::lock_guard<std::mutex> hold(comm_mutex_);
-        wait_texts_.push_back(line);
+        std::lock_guard<std::mutex> hold(comm->mutex);
+        comm->texts.push_back(line);
       }
       return 0;
     };
   }
 
  private:
-  std::mutex comm_mutex_;
-  std::vector<std::string> wait_texts_;
+  struct CommRecord {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+  };
+  std::shared_ptr<CommRecord> comm_record_ = std::make_shared<CommRecord>();
 };
 
 }  // namespace test

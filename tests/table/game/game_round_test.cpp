@@ -248,8 +248,14 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
     int32_t phase = 0x1 | kPhaseTribute;  // the start block's
   };
   const Case cases[] = {
-      {"buy-three room, own chair acts", 0x10, 2, kOwn, {"SendBuyThree"}, -1, 0},
-      {"buy-three room, another acts", 0x10, 2, 3, {}, -1, 0},
+      {"buy-three room, own chair acts", 0x10, 2, kOwn, {"SendBuyThree"}, -1, 0,
+       0x1 | kPhaseBuyThree},
+      {"buy-three room, another acts", 0x10, 2, 3, {}, -1, 0, 0x1 | kPhaseBuyThree},
+      // The server bought for the chair while the cards were dealt.
+      {"buy-three room, the buy-three shown", 0x10, 2, kOwn, {}, -1, 0,
+       0x1 | kPhaseBuyThreeShown},
+      {"buy-three room, the buy-three over: the 宣点 question", 0x10, 2, kOwn,
+       {"ShowDeclareBoard 1"}, kOwn, 15, 0x1 | kPhaseDeclare},
       {"tribute room, second game", 0x20, 2, kOwn, {"SendTribute 2"}, kOwn, 20},
       {"tribute room, another pays", 0x20, 2, 4, {}, 4, 20},
       {"tribute room, no tribute due: the 宣点 question", 0x20, 2, kOwn, {"ShowDeclareBoard 1"},
@@ -354,6 +360,7 @@ TEST_F(RoundTest, NoClockOfTheLastGameCarriesIntoTheNext) {
   StartBlock block;
   block.b.boutCount = 2;
   block.b.currentChair = 3;
+  block.b.statusBits = 0x1 | kPhaseBuyThree;
   Start(block);
   t().scene().RunFor(1400);  // dealt at 300 ms, one tick since
   EXPECT_EQ(view->Clock->GetValue(), 19);
