@@ -48,7 +48,7 @@ function(tavrel_test_headers target)
     add_library(tavrel_test_pch STATIC ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp)
     target_link_libraries(tavrel_test_pch PRIVATE tavrel_flags GTest::gtest GTest::gmock)
     target_precompile_headers(tavrel_test_pch PRIVATE
-      <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+      <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
       <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
       <set> <span> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
       <vector> <gtest/gtest.h> <gmock/gmock.h>)
