@@ -35,11 +35,16 @@ if(TAVREL_LLD AND NOT TAVREL_NO_LLD)
 endif()
 add_link_options(-Wl,--as-needed)
 
-# tavrel_test_headers(<target>): the test programs' common headers (the
-# standard library's, GoogleTest's and GoogleMock's) precompiled once and
-# shared, with TAVREL_PCH (scripts/lib.sh sets it; ccache needs its
-# sloppiness pch_defines,time_macros for it, which scripts/lib.sh sets too).
+# tavrel_test_headers(<target>): what every target of test code shares.
+# The tests' own code is compiled at -O1 in the optimised builds (the code
+# under test keeps its -O2): GoogleTest's macros make large functions whose
+# -O2 costs a third more compile time and saves the tests nothing.  With
+# TAVREL_PCH the test programs' common headers (the standard library's,
+# GoogleTest's and GoogleMock's) are precompiled once and shared
+# (scripts/lib.sh sets it; ccache needs its sloppiness pch_defines,time_macros
+# for it, which scripts/lib.sh sets too).
 function(tavrel_test_headers target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   if(NOT TAVREL_PCH)
     return()
   endif()
@@ -47,6 +52,7 @@ function(tavrel_test_headers target)
     file(WRITE ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp "// The test programs' precompiled headers.\n")
     add_library(tavrel_test_pch STATIC ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp)
     target_link_libraries(tavrel_test_pch PRIVATE tavrel_flags GTest::gtest GTest::gmock)
+    target_compile_options(tavrel_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
     target_precompile_headers(tavrel_test_pch PRIVATE
       <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
       <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
