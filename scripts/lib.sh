@@ -29,7 +29,11 @@ ensure_packages() {
 # suites it runs in them (GoogleTest's filter).
 TSAN_TARGETS=(tests_net tests_platform tests_shell
               e2e_first_play e2e_two_games e2e_onlooker e2e_dropped_connection)
-TSAN_CTEST_REGEX='^(tests_net|tests_platform|tests_shell)\.|^LocalGame'
+TSAN_CTEST_REGEX='^(tests_net|tests_platform|tests_shell)\.[0-9]+of[0-9]+$'
+TSAN_CTEST_REGEX+='|^(GameChannel[A-Za-z]*|ProxySocket|RealProxy|GameRequestClient|CommThreadTest'
+TSAN_CTEST_REGEX+='|WaitDialogTest|ColorFlowTest|Thread|Event|MessageQueue|Socket|SocketWatcher'
+TSAN_CTEST_REGEX+='|SendMessageTest|BusTest|BusFrameTest|TransferTest|MidiStreamThread|HallStubTest'
+TSAN_CTEST_REGEX+='|AppStartTest|LocalGame[A-Za-z]*)\.'
 TSAN_TESTS='GameChannel*:ProxySocket.*:RealProxy.*:GameRequestClient.*:CommThreadTest.*'
 TSAN_TESTS+=':WaitDialogTest.*:ColorFlowTest.*:Thread.*:Event.*:MessageQueue.*:Socket.*'
 TSAN_TESTS+=':SocketWatcher.*:SendMessageTest.*:BusTest.*:BusFrameTest.*:TransferTest.*'
