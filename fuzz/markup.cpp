@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
@@ -22,6 +23,9 @@
 #include "engine/widgets/rich_markup.h"
 #include "engine/widgets/rich_text_view.h"
 #include "net/markup_escape.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/message_loop.h"
 #include "tests/support/markup_recorder.h"
 
 namespace {
@@ -68,12 +72,19 @@ std::vector<uint8_t> TinyBmp() {
   return b;
 }
 
-// The engine in its host window, made once.
+// The engine in its host window with its views, made once: a rich-text view
+// without and one with url_load (a creation flag), and an edit box limited
+// to 60 bytes.  Each input clears them and puts their format back, so what
+// one input left cannot change the next.
 struct Engine {
   COrvalisWnd host;
   CViewObject* root = new CViewObject;
   CObjectModule* objects = nullptr;
   std::vector<uint8_t> bmp = TinyBmp();
+  CRichTextView* views[2] = {};
+  FormatState view_start[2] = {};
+  CRichEdit* edit = nullptr;
+  FormatState edit_start = {};
 
   Engine() {
     host.Create("markup", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 320, 240}, 0);
@@ -84,6 +95,22 @@ struct Engine {
       resources->AddEntry(nullptr, name, bmp.data(), uint32_t(bmp.size()));
     const RECT view{0, 0, 320, 240};
     root->SetViewRect(&view);
+    for (int url_load = 0; url_load < 2; ++url_load) {
+      auto* v = new CRichTextView;
+      root->AddObject(v);
+      v->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (url_load ? MARKUP_VIEW_URL_LOAD : 0), 0);
+      v->MoveTo(100, 60);
+      v->Show();
+      views[url_load] = v;
+      view_start[url_load] = v->GetFormat();
+    }
+    edit = new CRichEdit;
+    root->AddObject(edit);
+    edit->CreateEdit(160, 20, 0);
+    edit->MoveTo(100, 60);
+    edit->Show();
+    edit->SetMaxLength(60);
+    edit_start = edit->GetFormat();
   }
 };
 
@@ -92,16 +119,18 @@ Engine& TheEngine() {
   return engine;
 }
 
+bool SameFormat(const FormatState& a, const FormatState& b) {
+  return a.colour == b.colour && a.style == b.style && a.size == b.size;
+}
+
 void CheckView(const std::string& text, uint32_t flags) {
   Engine& engine = TheEngine();
+  const int which = (flags & MARKUP_VIEW_URL_LOAD) ? 1 : 0;
+  CRichTextView* view = engine.views[which];
   const uint32_t objects_before = engine.objects->GetObjectCount();
-  auto* view = new CRichTextView;
-  engine.root->AddObject(view);
-  view->Create(160, 80, RICHVIEW_DEFAULT_FLAGS | (flags & MARKUP_VIEW_URL_LOAD), 0);
-  view->MoveTo(100, 60);
-  view->Show();
   view->SetFlag400(flags & MARKUP_VIEW_LINKS);
   const FormatState start = view->GetFormat();
+  check(SameFormat(start, engine.view_start[which]));
   view->InsertMarkup(text.c_str());
   const bool links = flags & MARKUP_VIEW_LINKS;
   int open = 0;
@@ -122,24 +151,20 @@ void CheckView(const std::string& text, uint32_t flags) {
     if (item->flags & RICH_ITEM_LINK_LAST) check(--open == 0);
   }
   check(open == 0 && count == view->GetItemCount());
-  check(view->GetFormat().colour == start.colour && view->GetFormat().style == start.style &&
-        view->GetFormat().size == start.size);
-  // The view takes its link items and inline objects with it.
-  engine.root->DestroyObject(view, false);
+  check(SameFormat(view->GetFormat(), start));
+  // Cleared, the view lets go of its link items and inline objects.
+  view->Clear();
+  view->GetFormat() = engine.view_start[which];
   check(engine.objects->GetObjectCount() == objects_before);
 }
 
-// The same text pasted into an edit box limited to 60 bytes, at its end and
-// again before its first character: the box never holds more than fits,
-// never an object, and its plain text is as long as its counted length.
+// The same text pasted into the edit box, at its end and again before its
+// first character: the box never holds more than fits, never an object,
+// and its plain text is as long as its counted length.
 void CheckEdit(const std::string& text) {
   Engine& engine = TheEngine();
-  auto* edit = new CRichEdit;
-  engine.root->AddObject(edit);
-  edit->CreateEdit(160, 20, 0);
-  edit->MoveTo(100, 60);
-  edit->Show();
-  edit->SetMaxLength(60);
+  CRichEdit* edit = engine.edit;
+  const uint32_t objects_before = engine.objects->GetObjectCount();
   for (int round = 0; round < 2; ++round) {
     edit->InsertMarkup(text.c_str());
     check(edit->GetTextLength() <= 60);
@@ -151,10 +176,19 @@ void CheckEdit(const std::string& text) {
     edit->ShowCaretAt(edit->GetFirstItem());
   }
   edit->Clear();
-  engine.root->DestroyObject(edit, false);
+  edit->GetFormat() = engine.edit_start;
+  check(engine.objects->GetObjectCount() == objects_before);
 }
 
 }  // namespace
+
+// The headless platform: no display, and no synthesiser loading a SoundFont
+// on a thread of its own (its allocations, counted against the inputs it
+// overlapped, made libFuzzer look for a leak after nearly every input).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  plat::init(plat::InitOptions{plat::Backend::headless, 1});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -209,5 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckView(text, flags);
   CheckEdit(text);
+  // The messages the views posted (redraws, the caret's fade) are handled,
+  // the window's paint with them, and the platform's record of calls is
+  // dropped, rather than left to pile up for a frame that never comes.
+  TheEngine().host.GetCore()->Tick();
+  plat::pump();
+  plat::Journal::clear();
   return 0;
 }

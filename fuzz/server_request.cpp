@@ -1,17 +1,25 @@
 // The game server's request handler fed (id, body) pairs: the first input
 // byte picks the connection (two players and an onlooker, entered), the next
 // four the request id (one of the request table's, or any), the rest is
-// the body.  Robots act after every request, so whole games run.
+// the body.  Robots take a few steps after every request (a game moves on
+// with the records, and no single record plays a whole game), so an input's
+// work stays in proportion to its length.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
+#include "fuzz/fuzz_program_folder.h"
 #include "net/packet_records.h"
+#include "platform/folders.h"
 #include "tools/game_server/request_handler.h"
 
 namespace gs = game_server;
 
 namespace {
+
+// Robot steps after each request record.
+constexpr int kRobotStepsPerRecord = 8;
 
 std::vector<uint8_t> EnterRecord(int32_t user, int chair, bool looker) {
   std::vector<uint8_t> r(244, 0);
@@ -26,12 +34,26 @@ std::vector<uint8_t> EnterRecord(int32_t user, int chair, bool looker) {
 
 }  // namespace
 
+// The table reads its two settings files from the program folder at every
+// enter and table state: a folder of its own with both files present (and
+// empty: every setting its default) keeps each read to one open, where a
+// missing file costs a fresh listing of the folder.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const std::filesystem::path folder = fuzz::UseOwnProgramFolder("server_request");
+  if (folder.empty()) return 0;
+  fuzz::TouchFile(folder / "VrskSvr.ini");
+  fuzz::TouchFile(folder / (plat::folders().program_file.substr(0, 4) + "svr.ini"));
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto requests = gs::RequestTable();
   gs::TableDescription table = gs::DefaultTableDescription();
   table.lookers.push_back(gs::TableLooker{20001, 2, "looker"});
   gs::TableOptions options;
   options.roomFlags = 0x20;
+  // One robot action a tick.
+  options.robotDelayMs = 1;
   gs::CRequestHandler handler(table, options, nullptr);
   gs::ClientSlot* clients[3] = {&handler.AddClient(), &handler.AddClient(), &handler.AddClient()};
   uint32_t code = 0;
@@ -42,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     handler.Handle(*clients[i], gs::kRequestEnter, enters[i].data(), enters[i].size(), true, code,
                    reply);
 
-  // Records: [u8 client][u32 id][u16 length][body].
+  // Records: [u8 client][u32 id][u16 length][body].  The clock moves half a
+  // second a byte.
   size_t at = 0;
   while (size - at >= 7) {
     gs::ClientSlot& c = *clients[data[at] % 3];
@@ -53,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > size - at) length = size - at;
     handler.Handle(c, id, length ? data + at : nullptr, length, true, code, reply);
     at += length;
-    handler.Tick(uint32_t(at) * 500);
+    for (int step = 0; step < kRobotStepsPerRecord; ++step)
+      if (handler.Tick(uint32_t(at) * 500 + uint32_t(step)) < 0) break;
     for (gs::ClientSlot& s : handler.Clients()) s.outbox.clear();
   }
   return 0;

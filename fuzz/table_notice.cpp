@@ -11,12 +11,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/game_core.h"
+#include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
+#include "fuzz/fuzz_program_folder.h"
 #include "net/packet_records.h"
+#include "panels/system_msg_box.h"
+#include "platform/init.h"
+#include "platform/journal.h"
+#include "platform/message_loop.h"
+#include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -48,20 +59,92 @@ class FuzzApp : public CGameApp {
   NoRequests requests;
 };
 
+// A 2 x 2 BMP of 24-bit pixels.
+std::vector<uint8_t> TinyBmp() {
+  std::vector<uint8_t> b(54 + 16, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, 16);
+  for (size_t i = 54; i < b.size(); ++i) b[i] = 0x80;
+  return b;
+}
+
+// The names of the pictures the run log says were missing.
+std::set<std::string> MissingPictures() {
+  std::set<std::string> names;
+  std::ifstream in(fuzz::OwnProgramFolder() / "GameRun.log", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string head = "res \"", tail = "\" does not exists!";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t from = at + head.size(), to = text.find(tail, from);
+    if (to == std::string::npos) break;
+    names.insert(plat::gbk::from_utf8(text.substr(from, to - from)));
+  }
+  return names;
+}
+
 // The application, its table window as the engine's root with the game view
-// in it (no skin: pictures are missing and stay so), made once.
+// in it, made once.  There is no skin, and a missing picture costs a line in
+// the run log each time it is asked for, many times an input: one pass over
+// the table's own paths (seats, a round reset, a deal, a restore) learns
+// their names from the log, and each gets a 2 x 2 picture before the first
+// input, so every input meets the same pictures.  Pictures only other paths
+// ask for stay missing.
 struct Table {
   FuzzApp app;
   COrvalisWnd host;
   CGameTableWnd* window = new CGameTableWnd(&app);
   CGameView* view = new CGameView;
+  CResourceModule* resources = new CResourceModule;
+  std::vector<uint8_t> bmp = TinyBmp();
 
   Table() {
     host.Create("table", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 1024, 768}, 0);
     app.AttachTableWnd(window);
-    host.StartEngine(window, new CResourceModule);
+    host.StartEngine(window, resources);
     window->SetGameView(view);
     window->LayoutChildren();
+    for (int looker = 0; looker < 2; ++looker) {
+      Seat(0, looker);
+      app.GetGameTableState().ResetTableRecord();
+      view->ResetRound();
+      for (int step = 0; step < 60; ++step) view->DealStep();
+      view->RestoreGameState();
+    }
+    for (const std::string& name : MissingPictures())
+      resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
+    // Nothing is painted here: an engine view of no size keeps the display
+    // list empty, whose upkeep on every change of every card was most of an
+    // input's time.
+    if (auto* objects =
+            dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT)))
+      objects->CenterView(0, 0);
+  }
+
+  // The id the next object made will be past.
+  uint32_t LastObjectId() {
+    CEngineObject* probe = window->CreateObject();
+    const uint32_t id = probe ? probe->GetId() : 0;
+    if (probe) window->DestroyObject(probe, false);
+    return id;
+  }
+
+  // Message boxes an input opened (a player left, a game ended ...) wait for
+  // a click that never comes: closed, so boxes do not pile up from input to
+  // input.  `first` is the last id before the input.
+  void CloseBoxesAfter(uint32_t first) {
+    const uint32_t last = LastObjectId();
+    for (uint32_t id = first + 1; id < last; ++id)
+      if (auto* box = dynamic_cast<CSystemMsgBox*>(window->FindObjectById(id)))
+        window->DestroyObject(box, false);
   }
 
   void Seat(int own, bool looker) {
@@ -96,12 +179,23 @@ void CheckCards(CGameView& view) {
 
 }  // namespace
 
+// The run log goes to a program folder of the target's own; the platform is
+// the headless one: no display, and no synthesiser loading a SoundFont on a
+// thread of its own (its allocations, counted against the inputs it
+// overlapped, made libFuzzer look for a leak after nearly every input).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::UseOwnProgramFolder("table_notice");
+  plat::init(plat::InitOptions{plat::Backend::headless, 1});
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   const uint32_t id = ReadU32(data);
   const uint8_t setup = data[4];
   Table& table = TheTable();
   CGameView& view = *table.view;
+  const uint32_t first_id = table.LastObjectId();
   table.Seat((setup >> 4) % 6, setup & 1);
   table.app.SetRoomFlags((setup & 2 ? 0x10u : 0u) | (setup & 4 ? 0x20u : 0u));
   table.app.GetGameTableState().ResetTableRecord();
@@ -119,5 +213,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(view.DealRound >= 0 && view.DealRound <= kStartBlockHandCards);
   if (id == kNotifyTableRecord) view.RestoreGameState();
   CheckCards(view);
+  table.CloseBoxesAfter(first_id);
+  // The messages the table posted are handled, the window's paint with
+  // them, and the platform's record of calls is dropped, rather than left to
+  // pile up for a frame that never comes.
+  table.host.GetCore()->Tick();
+  plat::pump();
+  plat::Journal::clear();
   return 0;
 }

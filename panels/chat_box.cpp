@@ -9,8 +9,11 @@
 #include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/process.h"
+#include "shell/fix_html_view.h"
 #include "shell/game_app_base.h"
+#include "shell/platform_helpers.h"
 
 void CChatBox::ParseMarkup(const char* text) {
   scan_ = {};
@@ -44,6 +47,12 @@ void CChatBox::OpenUrl(const char* target) {
   // The desktop's handler opens folders and web addresses only, never a
   // file or a program: a clicked path can run nothing.
   if (plat::fs::is_directory(target) && plat::open_with_default_handler(target)) return;
+  // Links come from the server's markup: they open only where the web views'
+  // host filter would let a page go.
+  if (!IsUrlAllowedByListFile(target, GetAdvertDomainFile())) {
+    plat::log_line("chat: the link \"%.200s\" is not on the allowed hosts; not opened", target);
+    return;
+  }
   if (app_) app_->OpenUrl(target, true);
 }
 

@@ -35,7 +35,9 @@ class CChatBox : public CRichTextView {
   // an animation when that picture exists.  Any other tag is the view's.
   bool ApplyObjectTag(std::string_view tag) override;
   // A folder opens in the desktop's file browser; anything else, and a
-  // folder that does not open, goes to the application's URL opener.
+  // folder that does not open, goes to the application's URL opener when
+  // the web views' host filter allows it (the advert bar's list file), and
+  // is dropped (logged) otherwise.
   void OpenUrl(const char* target) override;
   // Black, "宋体" 12, not bold, italic or underlined.
   virtual void ResetFormat();

@@ -38,6 +38,11 @@ class AudioDevice {
   virtual float volume() const = 0;
   // The synthesiser to mix, or null for none.  It must outlive its attachment.
   virtual void attach_synth(SynthSource* synth) = 0;
+  // The synthesiser plays music from hold_synth(true) to hold_synth(false).
+  // A device whose output runs only while something sounds (the interactive
+  // one: it opens its output when a stream starts and closes it a moment
+  // after the last one ended) keeps it running while the music is held.
+  virtual void hold_synth(bool held) { (void)held; }
   // Plays a copy of the sound once, beside everything else, and forgets it
   // after it ended.  False (nothing plays) when it cannot be read.
   bool play_wave_once(std::span<const uint8_t> wav);

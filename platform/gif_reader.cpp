@@ -67,6 +67,10 @@ RawFrame read_frame(GifFileType* gif, const GraphicsControlBlock& gcb, uint64_t&
   const uint64_t area = uint64_t(d.Width) * d.Height;
   if (area > budget) refuse("decoded size over the limit");
   budget -= area;
+  // Nothing is allocated for a frame that the data left could not hold.
+  const auto* src = static_cast<const GifSource*>(gif->UserData);
+  require_bytes((area + kGifLzwPixelsPerByte - 1) / kGifLzwPixelsPerByte,
+                src->data.size() - src->pos);
 
   RawFrame f;
   f.local = palette_of(d.ColorMap);
@@ -139,6 +143,13 @@ DecodedImage read_gif(std::span<const uint8_t> data) {
   image.width = uint32_t(std::max(gif->SWidth, 0));
   image.height = uint32_t(std::max(gif->SHeight, 0));
   check_limits(image.width, image.height, 1, 1);
+  // The screen is drawn on, and copied for every frame: refuse at once one
+  // over the page limit, or larger than the file's data could fill.
+  const uint64_t screen_area = uint64_t(image.width) * image.height;
+  if (screen_area > kMaxPagePixels)
+    refuse("screen " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
+  require_bytes((screen_area + kGifLzwPixelsPerByte - 1) / kGifLzwPixelsPerByte, data.size());
   const std::vector<Rgb> global = palette_of(gif->SColorMap);
   const std::vector<RawFrame> raw = read_frames(gif.get());
 

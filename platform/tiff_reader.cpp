@@ -64,6 +64,69 @@ struct OptionsFree {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// The most decoded bytes one byte of a strip can give, by compression: a
+// PackBits run (128 out of 2), an LZW code of at least 9 bits (a 4096-byte
+// string), a deflate block; JPEG and the fax codings count pixels and rows
+// (`check_page`); any other coding gets the largest ratio of those the
+// library knows (a zstd run block).
+uint64_t decoded_bytes_per_byte(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_PIXARLOG: return 1032;
+    default: return uint64_t(1) << 16;
+  }
+}
+
+// Refuses, before the raster is allocated, a page over the page limit or
+// one whose strips (or tiles) hold fewer bytes than its pixels need.
+void check_page(TIFF* tif, uint32_t width, uint32_t height, uint64_t file_size) {
+  check_limits(width, height, 1, 4);
+  const uint64_t pixels = uint64_t(width) * height;
+  if (pixels > kMaxPagePixels)
+    refuse("page " + std::to_string(width) + " x " + std::to_string(height) +
+           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
+  uint16_t compression = COMPRESSION_NONE, samples = 1, bits = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  // The bytes the strips or tiles hold within the file (overlaps counted
+  // once at most: the total never passes the file's size).  Each strip
+  // takes at least its entry in the offset list, so a count beyond the
+  // file's size is none a file could hold.
+  const uint64_t striles = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (striles == 0) refuse("no strips");
+  require_bytes(striles, file_size);
+  uint64_t present = 0;
+  for (uint32_t i = 0; i < striles && present < file_size; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+    if (offset < file_size) present += std::min(count, file_size - offset);
+  }
+  present = std::min(present, file_size);
+  const uint64_t row_bytes = (uint64_t(width) * samples * bits + 7) / 8;
+  uint64_t least = 0;
+  switch (compression) {
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: least = (pixels + kJpegPixelsPerByte - 1) / kJpegPixelsPerByte; break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: least = (uint64_t(height) + 7) / 8; break;  // a bit a row
+    default: {
+      const uint64_t ratio = decoded_bytes_per_byte(compression);
+      least = (row_bytes * height + ratio - 1) / ratio;
+      // Subsampled colour keeps as little as 18 bytes of 48.
+      uint16_t photometric = 0;
+      if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_YCBCR)
+        least /= 4;
+    }
+  }
+  require_bytes(least, present);
+}
+
 }  // namespace
 
 DecodedImage read_tiff(std::span<const uint8_t> data) {
@@ -88,6 +151,7 @@ DecodedImage read_tiff(std::span<const uint8_t> data) {
     refuse("no picture size");
   char why[1024] = "";
   if (!TIFFRGBAImageOK(tif.get(), why)) refuse(std::string("cannot read: ") + why);
+  check_page(tif.get(), width, height, data.size());
 
   DecodedImage image;
   image.width = width;

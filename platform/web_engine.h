@@ -18,7 +18,7 @@
 
 namespace plat::web_engine {
 
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 inline constexpr const char* kModuleFile = "tavrel_webkit.so";
 inline constexpr const char* kOpenSymbol = "tavrel_web_engine_open";
 
@@ -63,6 +63,11 @@ class Engine {
   // Runs what the engine has pending; waits up to `wait_ms` for something
   // to arrive first.
   virtual void pump(uint32_t wait_ms) = 0;
+  // How the engine asks to be pumped while the client rests: after each pump
+  // it watches what it waits for (its sockets, its next timer) on a thread of
+  // its own and calls `wake` there, once, when one of them is due.  The call
+  // must only post to the UI thread.
+  virtual void set_waker(std::function<void()> wake) = 0;
 };
 
 // The module's one export: the engine on the X display `display`, or null

@@ -7,21 +7,30 @@
 // pass: the navigation hook decides each navigation the page makes (links,
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
-// run from a 10 ms timer of the view's window, and while a command or click
-// waits for the page's answer.
+// loaded when the program's first picture is on the screen (or for a view
+// made later, at once); an engine that cannot start leaves a link panel in
+// the view's place.  The engine is run when it asks for it (its waker posts
+// a pump to a view's window), from a slow timer of each view's window as a
+// safety net, and while a command or click waits for the page's answer.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/deadline.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
 #include "platform/web_view.h"
@@ -36,7 +45,14 @@ namespace {
 namespace we = web_engine;
 
 constexpr uint32_t kPumpTimer = 1;
-constexpr uint32_t kPumpMs = 10;
+constexpr uint32_t kPumpMs = 1000;
+// The engine joins a view made before the first picture once one is on the
+// screen: looked for every 20 ms, for at most 5 s.
+constexpr uint32_t kBindTimer = 2;
+constexpr uint32_t kBindPollMs = 20;
+constexpr int kBindPollLimit = 250;
+// Posted by the engine's waker to the window of one view.
+constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
 
 // The engine of the process: opened once, on the first view; never closed
@@ -45,6 +61,9 @@ struct EngineSlot {
   bool tried = false;
   we::Engine* engine = nullptr;
   std::string failure;
+  // The views' windows (UI thread); the waker posts to the first of them.
+  std::vector<Hwnd> views;
+  std::atomic<Hwnd> pump_target{0};
 };
 
 EngineSlot& slot() {
@@ -75,6 +94,11 @@ we::Engine* open_engine(const std::string& display) {
     return nullptr;
   }
   s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
+  if (s.engine) {
+    s.engine->set_waker([] {
+      if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);
+    });
+  }
   return s.engine;
 }
 
@@ -115,27 +139,85 @@ std::vector<std::string> header_lines(const std::string& headers) {
 
 class EngineWebView : public detail::WebViewWindow {
  public:
-  explicit EngineWebView(Events events) : WebViewWindow(std::move(events)) {}
+  explicit EngineWebView(Events events) : WebViewWindow(events), panel_events_(std::move(events)) {}
 
   ~EngineWebView() override {
-    if (window()) kill_timer(window(), kPumpTimer);
+    if (window()) {
+      kill_timer(window(), kPumpTimer);
+      kill_timer(window(), kBindTimer);
+    }
+    if (registered_) {
+      // The waker's pumps go to another view from now; one is due there,
+      // in case a pump posted here is lost with this window.
+      EngineSlot& s = slot();
+      std::erase(s.views, registered_);
+      const Hwnd target = s.views.empty() ? 0 : s.views.front();
+      if (s.pump_target.exchange(target) != target && target)
+        post_message(target, kPumpMessage, 0, 0);
+    }
     page_.reset();
     *alive_ = false;
   }
 
-  bool Create(we::Engine* engine, Hwnd parent, Rect r, std::string* error) {
-    engine_ = engine;
+  intptr_t OnWindowMessage(Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id == kPumpMessage && engine_) engine_->pump(0);
+    return 0;
+  }
+
+  // The view is made at once; the engine joins it at once when it runs
+  // already, else once the program's first picture is on the screen, so
+  // that loading the engine never delays it.  Until then navigations wait.
+  bool Create(Hwnd parent, Rect r, std::string* error) {
     if (!CreateWindow(parent, r, "web engine view", false)) return false;
     Hwnd top = parent;
     for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
       top = st.parent;
-    std::string display;
-    unsigned long xid = 0;
-    if (!detail::window_system().native_window(top, display, xid)) {
+    if (!detail::window_system().native_window(top, display_, xid_)) {
       *error = "the frame has no X11 window";
       return false;
     }
     top_ = top;
+    parent_ = parent;
+    rect_ = r;
+    if (slot().tried) return Bind(error);
+    set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
+      if (detail::presents_so_far() == 0 && ++bind_polls_ < kBindPollLimit) return;
+      BindOrFallBack();
+    });
+    return true;
+  }
+
+  void navigate(std::string url, const NavigateExtras& extras) override {
+    if (fallback_) return fallback_->navigate(std::move(url), extras);
+    if (AskBeforeNavigate(url)) return;
+    if (!page_) {
+      waiting_.push_back({std::move(url), extras});
+      return;
+    }
+    Load(url, extras);
+  }
+
+ private:
+  // Binds the engine, or makes the link panel in its place when it cannot
+  // start; what was asked meanwhile goes to whichever took the view.
+  void BindOrFallBack() {
+    if (window()) kill_timer(window(), kBindTimer);
+    if (page_ || fallback_) return;
+    std::string why;
+    if (Bind(&why)) return;
+    log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
+    fallback_ = create_link_panel(parent_, rect_, panel_events_);
+    if (!fallback_) return;
+    fallback_->show(visible_);
+    for (auto& [url, extras] : std::exchange(waiting_, {})) fallback_->navigate(url, extras);
+  }
+
+  bool Bind(std::string* error) {
+    engine_ = open_engine(display_);
+    if (!engine_) {
+      *error = slot().failure;
+      return false;
+    }
     std::weak_ptr<bool> alive = alive_;
     we::PageEvents events;
     events.decide = [this, alive](uint64_t id, const std::string& url) {
@@ -150,16 +232,26 @@ class EngineWebView : public detail::WebViewWindow {
       if (alive.expired() || !*alive.lock()) return;
       if (id == waiting_script_) script_result_ = ok ? result : std::string("\x01");
     };
-    page_ = engine->create_page(xid, std::move(events), error);
+    page_ = engine_->create_page(xid_, std::move(events), error);
     if (!page_) return false;
-    rect_ = r;
     Place();
     set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { engine_->pump(0); });
+    EngineSlot& s = slot();
+    registered_ = window();
+    s.views.push_back(registered_);
+    if (s.pump_target.load() == 0) s.pump_target = registered_;
+    for (auto& [url, extras] : std::exchange(waiting_, {})) Load(url, extras);
+    engine_->pump(0);  // the watcher looks at the new page's sources
     return true;
   }
 
-  void navigate(std::string url, const NavigateExtras& extras) override {
-    if (AskBeforeNavigate(url)) return;
+  // A command or a click needs the page now: the engine joins at once.
+  bool Ready() {
+    if (!page_ && !fallback_) BindOrFallBack();
+    return page_ != nullptr;
+  }
+
+  void Load(const std::string& url, const NavigateExtras& extras) {
     if (gbk::starts_with_ascii_nocase(url, "javascript:")) {
       page_->run_script(gbk::to_utf8(std::string_view(url).substr(11)));
       return;
@@ -174,16 +266,22 @@ class EngineWebView : public detail::WebViewWindow {
       page_->post(utf8, std::string(extras.post_data.begin(), extras.post_data.end()), headers);
   }
 
-  void refresh(int level) override { page_->reload(level >= 3); }
+ public:
+  void refresh(int level) override {
+    if (fallback_) fallback_->refresh(level);
+    else if (page_) page_->reload(level >= 3);
+  }
 
   // A page takes a command through its function tavrelCommand(text).
   bool run_command(std::string_view command) override {
+    if (fallback_ || !Ready()) return fallback_ && fallback_->run_command(command);
     return RunAndWait("(function(c){if(typeof window.tavrelCommand!=='function')return false;"
                       "window.tavrelCommand(c);return true;})(" +
                       script_string(command) + ")") == "true";
   }
 
   bool click_element_by_text(std::string_view text) override {
+    if (fallback_ || !Ready()) return fallback_ && fallback_->click_element_by_text(text);
     const std::string count = RunAndWait(
         "(function(t){var all=document.getElementsByTagName('*'),hit=[];"
         "for(var i=0;i<all.length;i++)if(all[i].innerText===t)hit.push(all[i]);"
@@ -195,11 +293,13 @@ class EngineWebView : public detail::WebViewWindow {
   void move(Rect r) override {
     MoveWindow(r);
     rect_ = r;
+    if (fallback_) fallback_->move(r);
     Place();
   }
 
   void show(bool visible) override {
     visible_ = visible;
+    if (fallback_) fallback_->show(visible);
     Place();
   }
 
@@ -267,8 +367,16 @@ class EngineWebView : public detail::WebViewWindow {
     return script_result_.value_or("\x01");
   }
 
+  Events panel_events_;  // for the link panel in the engine's place
   we::Engine* engine_ = nullptr;
+  Hwnd registered_ = 0;  // the window in the slot's list of views
   std::unique_ptr<we::Page> page_;
+  std::unique_ptr<WebView> fallback_;  // the link panel, when the engine did not start
+  std::vector<std::pair<std::string, NavigateExtras>> waiting_;  // until the engine joins
+  int bind_polls_ = 0;
+  std::string display_;
+  unsigned long xid_ = 0;
+  Hwnd parent_ = 0;
   Hwnd top_ = 0;
   Rect rect_;
   bool visible_ = true;
@@ -285,22 +393,13 @@ namespace detail {
 
 std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
                                                 std::string* why) {
-  std::string display;
-  unsigned long xid = 0;
-  Hwnd top = parent;
-  for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
-    top = st.parent;
-  if (!detail::window_system().native_window(top, display, xid)) {
-    *why = "the frame has no X11 window";
-    return nullptr;
-  }
-  we::Engine* engine = open_engine(display);
-  if (!engine) {
+  // An engine known not to start gives the link panel at once.
+  if (slot().tried && !slot().engine) {
     *why = slot().failure;
     return nullptr;
   }
   auto view = std::make_unique<EngineWebView>(std::move(events));
-  if (!view->Create(engine, parent, r, why)) return nullptr;
+  if (!view->Create(parent, r, why)) return nullptr;
   return view;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -343,10 +344,17 @@ PaintScope begin_paint(Hwnd w) {
   return PaintScope(w, std::move(region));
 }
 
+namespace {
+std::atomic<uint64_t> g_presents{0};
+}  // namespace
+
 void PaintScope::present(const PixelView& frame) {
   if (region_.empty() || !frame.bits || !is_window(window_)) return;
   detail::window_system().present(window_, region_, frame);
+  g_presents.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint64_t detail::presents_so_far() { return g_presents.load(std::memory_order_relaxed); }
 
 namespace detail {
 

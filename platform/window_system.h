@@ -4,6 +4,7 @@
 // and calls these after each change, on the thread that made it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,8 @@ class WindowSystem {
 };
 
 WindowSystem& window_system();
+// How many pictures windows have presented so far (any thread may ask).
+uint64_t presents_so_far();
 // Installed by init; null puts the headless one back.
 void install_window_system(std::unique_ptr<WindowSystem> system);
 

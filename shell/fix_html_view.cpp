@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -144,14 +145,15 @@ size_t CFixHtmlView::LoadUrlList(std::vector<std::string>& list) {
 // The binding rules, kept as they are: only "http://" is taken off (https
 // pages and hosts with a port never match a host); a host is allowed when
 // listed whole, without its first label, or as its last two labels.
-bool CFixHtmlView::IsUrlAllowed(const char* url) {
+bool IsUrlAllowedByList(const char* url,
+                        const std::function<size_t(std::vector<std::string>&)>& load_list) {
   std::string_view h = url ? url : "";
   if (StartsWithNoCase(h, "http://")) h.remove_prefix(7);
   h = h.substr(0, h.find('/'));
   if (h.empty()) return false;
   if (StartsWithNoCase(h, "javascript:")) return true;
   std::vector<std::string> list;
-  if (LoadUrlList(list) == 0) return false;
+  if (!load_list || load_list(list) == 0) return false;
   const std::string host = LowerHost(h);
   if (Holds(list, host)) return true;
   const size_t first_dot = host.find('.');
@@ -161,6 +163,20 @@ bool CFixHtmlView::IsUrlAllowed(const char* url) {
   const size_t earlier_dot = last_dot == 0 ? std::string::npos : host.rfind('.', last_dot - 1);
   return earlier_dot != std::string::npos &&
          Holds(list, std::string_view(host).substr(earlier_dot + 1));
+}
+
+bool IsUrlAllowedByListFile(const char* url, const std::string& list_file) {
+  return IsUrlAllowedByList(url, [&list_file](std::vector<std::string>& list) {
+    const auto file = plat::fs::read_file(list_file, kUrlListMaxFileBytes);
+    if (!file) return size_t(0);
+    const std::vector<std::string> hosts = ReadUrlList(*file);
+    list.insert(list.end(), hosts.begin(), hosts.end());
+    return list.size();
+  });
+}
+
+bool CFixHtmlView::IsUrlAllowed(const char* url) {
+  return IsUrlAllowedByList(url, [this](std::vector<std::string>& list) { return LoadUrlList(list); });
 }
 
 void CFixHtmlView::OnDestroy() { view_.reset(); }

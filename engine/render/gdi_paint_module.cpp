@@ -73,9 +73,10 @@ void CGdiPaintModule::SetViewSize(int32_t width, int32_t height) {
     return;
   }
   // All or nothing: a failed allocation keeps the buffers and size in force.
-  std::unique_ptr<uint32_t[]> background(new (std::nothrow) uint32_t[pixels]());
-  std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[pixels]());
-  std::unique_ptr<uint32_t[]> present(new (std::nothrow) uint32_t[pixels]());
+  auto zeroed = [&] { return Pixels(static_cast<uint32_t*>(std::calloc(pixels ? pixels : 1, 4))); };
+  Pixels background = zeroed();
+  Pixels work = zeroed();
+  Pixels present = zeroed();
   std::unique_ptr<uint8_t[]> conversion;
   const uint32_t bytes_per_pixel = screen_depth_ / 8;
   if (bytes_per_pixel != 4 && bytes_per_pixel != 0)

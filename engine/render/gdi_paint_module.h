@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/render/paint_module.h"
@@ -62,9 +63,15 @@ class CGdiPaintModule : public CPaintModule {
  private:
   void FreeBuffers();
 
-  std::unique_ptr<uint32_t[]> background_;
-  std::unique_ptr<uint32_t[]> work_;
-  std::unique_ptr<uint32_t[]> present_;
+  // The view buffers come zeroed from calloc: the system's fresh pages need
+  // no clearing pass, which at start-up cost more than the first picture.
+  struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+  };
+  using Pixels = std::unique_ptr<uint32_t[], FreePixels>;
+  Pixels background_;
+  Pixels work_;
+  Pixels present_;
   // At depths other than 32: the picture converted, what the window shows.
   std::unique_ptr<uint8_t[]> conversion_;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/engine_log.h"
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
+#include "platform/fluid_synth_sink.h"
 #include "platform/init.h"
 #include "platform/midi_sink.h"
 
@@ -19,12 +20,27 @@ bool IsMidiExtension(uint32_t extension_hash) {
   return extension_hash == kMid || extension_hash == kMidi;
 }
 
+// The SoundFont loads on the synthesiser's own thread; the music waits for
+// it, since a tune's first messages choose its instruments.
+constexpr uint32_t kSoundFontWaitMs = 5000;
+
 }  // namespace
 
+std::unique_ptr<plat::MidiSink> MakeGeneralMidiSynth() {
+  if (plat::is_headless()) return nullptr;
+  std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+  if (synth && !synth->wait_loaded(kSoundFontWaitMs))
+    WriteGameLog("CMusicModule---->the SoundFont is not loaded yet: the music may start late");
+  return synth;
+}
+
 CMusicModule::CMusicModule(std::unique_ptr<plat::AudioDevice> device,
-                           MidiPlayerFactory midi_factory)
-    : device_(std::move(device)), midi_factory_(std::move(midi_factory)) {
+                           MidiPlayerFactory midi_factory, MidiSynthFactory synth_factory)
+    : device_(std::move(device)),
+      midi_factory_(std::move(midi_factory)),
+      synth_factory_(std::move(synth_factory)) {
   if (!midi_factory_) midi_factory_ = MakeMidiStreamPlayer;
+  if (!synth_factory_) synth_factory_ = MakeGeneralMidiSynth;
   pool_.Init(sizeof(SoundPlayRecord), 32);
 }
 
@@ -46,12 +62,6 @@ int CMusicModule::Init() {
   resources_ = dynamic_cast<CResourceModule*>(GetModule(ORVALIS_MODULE_RESOURCE));
   if (!resources_) return 0;
   if (!device_) device_ = plat::AudioDevice::open();
-  // MIDI music is heard through a synthesiser the device mixes; the module
-  // makes one unless the program installed its own output.
-  if (!plat::is_headless() && !dynamic_cast<plat::SynthSource*>(&plat::midi_output())) {
-    synth_ = plat::FluidSynthSink::create();
-    if (synth_) plat::set_midi_output(synth_.get());
-  }
   master_volume_ = device_->volume();
   SetInterval(100);
   return 1;
@@ -71,6 +81,23 @@ int CMusicModule::Uninit() {
     synth_.reset();
   }
   return 1;
+}
+
+// MIDI music is heard through a synthesiser the device mixes; the module makes
+// one unless the program installed its own output.
+void CMusicModule::EnsureSynth() {
+  if (synth_ || dynamic_cast<plat::SynthSource*>(&plat::midi_output())) return;
+  synth_ = synth_factory_ ? synth_factory_() : nullptr;
+  if (synth_) plat::set_midi_output(synth_.get());
+}
+
+void CMusicModule::ReleaseSynth() {
+  if (!synth_) return;
+  // Nothing may play into it or mix it once it goes.
+  midi_.reset();
+  if (device_) device_->attach_synth(nullptr);
+  plat::set_midi_output(nullptr);
+  synth_.reset();
 }
 
 int CMusicModule::Frame() {
@@ -154,11 +181,13 @@ int CMusicModule::LoadMusic(const NameKey& key, uint32_t* out_channel) {
 int CMusicModule::LoadMidi(std::vector<uint8_t> bytes) {
   // The new file replaces the player; records of the old one follow the new.
   midi_.reset();
+  EnsureSynth();
   std::unique_ptr<MusicMidiPlayer> player = midi_factory_ ? midi_factory_(*device_) : nullptr;
   if (!player || !player->Open(std::move(bytes))) {
     WriteGameLog("CMusicModule::LoadMusic---->the MIDI file does not open");
     // Nothing is left to follow: the old player's records end now.
     EndRecords(0);
+    ReleaseSynth();
     return 0;
   }
   midi_ = std::move(player);
@@ -217,6 +246,7 @@ void CMusicModule::DeleteMidiPlayer() {
   if (!midi_) return;
   midi_.reset();
   EndRecords(0);
+  ReleaseSynth();  // the music is off: its SoundFont goes too
 }
 
 void CMusicModule::Pause(uint32_t channel) {

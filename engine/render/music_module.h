@@ -17,7 +17,7 @@
 #include "engine/core/mem_pool.h"
 #include "engine/core/name_key.h"
 #include "platform/audio_device.h"
-#include "platform/fluid_synth_sink.h"
+#include "platform/midi_sink.h"
 
 class CResourceModule;
 
@@ -45,13 +45,23 @@ class MusicMidiPlayer {
 using MidiPlayerFactory = std::function<std::unique_ptr<MusicMidiPlayer>(plat::AudioDevice&)>;
 // The standard MIDI file player on the audio device.
 std::unique_ptr<MusicMidiPlayer> MakeMidiStreamPlayer(plat::AudioDevice& device);
+// Makes the synthesiser MIDI music plays into (a MidiSink that is also a
+// plat::SynthSource the device mixes), ready to play; null for none.
+using MidiSynthFactory = std::function<std::unique_ptr<plat::MidiSink>()>;
+// The General MIDI synthesiser over the installed SoundFont; none in the
+// headless backend.
+std::unique_ptr<plat::MidiSink> MakeGeneralMidiSynth();
 
 class CMusicModule : public CEngineModule {
  public:
   // Without a device Init opens the platform's; without a factory MIDI files
-  // play through MakeMidiStreamPlayer.  Tests and benchmarks give their own.
+  // play through MakeMidiStreamPlayer, into MakeGeneralMidiSynth's
+  // synthesiser.  Tests and benchmarks give their own.  The synthesiser (and
+  // its SoundFont) is made when MIDI music is first loaded, never before, and
+  // goes when that music is freed (the music switched off).
   explicit CMusicModule(std::unique_ptr<plat::AudioDevice> device = nullptr,
-                        MidiPlayerFactory midi_factory = nullptr);
+                        MidiPlayerFactory midi_factory = nullptr,
+                        MidiSynthFactory synth_factory = nullptr);
   ~CMusicModule() override;
 
   int Init() override;
@@ -86,6 +96,8 @@ class CMusicModule : public CEngineModule {
   static NameKey SoundKey(std::string_view name);
 
   plat::AudioDevice* GetDevice() const { return device_.get(); }
+  // The synthesiser the module made, while it has one.
+  plat::MidiSink* GetSynth() const { return synth_.get(); }
   MusicMidiPlayer* GetMidiPlayer() const { return midi_.get(); }
   size_t GetSoundCount() const { return sounds_.size(); }
   size_t GetPlayingCount() const;
@@ -102,6 +114,10 @@ class CMusicModule : public CEngineModule {
   // Unlinks every record of the channel, posting their events in list order.
   void EndRecords(uint32_t channel);
   void DeleteMidiPlayer();
+  // Makes the synthesiser and installs it as the program's MIDI output,
+  // unless one is installed already; ReleaseSynth takes the module's away.
+  void EnsureSynth();
+  void ReleaseSynth();
 
   uint32_t sounds_disabled_ = 0;
   float master_volume_ = 1.0f;
@@ -112,7 +128,8 @@ class CMusicModule : public CEngineModule {
   CResourceModule* resources_ = nullptr;
   std::map<NameKey, Sound, NameKeyLess> sounds_;
   std::unique_ptr<MusicMidiPlayer> midi_;
-  // The General MIDI synthesiser the module made for the program's MIDI
-  // output, when none was installed (never in the headless backend).
-  std::unique_ptr<plat::FluidSynthSink> synth_;
+  MidiSynthFactory synth_factory_;
+  // The synthesiser the module made for the program's MIDI output, when
+  // none was installed, while MIDI music is loaded.
+  std::unique_ptr<plat::MidiSink> synth_;
 };

@@ -83,7 +83,7 @@ class CScrollBarControl : public CPanelObject {
   virtual void SetMinThumbLength(double length) { min_thumb_length_ = length; }
 
   bool IsVertical() const { return orientation_ != 0; }
-  uint32_t GetOwner() const { return owner_; }
+  uint32_t GetOwnerId() const { return owner_; }
   int32_t GetExtra() const { return extra_; }
   double GetPosition() const { return position_; }
   double GetPage() const { return page_; }

@@ -100,6 +100,12 @@ bool AudioMixer::is_active(uint32_t stream) {
   return s && (s->state == StreamState::playing || s->state == StreamState::paused);
 }
 
+bool AudioMixer::any_playing() const {
+  for (const auto& [handle, s] : streams_)
+    if (s->state == StreamState::playing) return true;
+  return false;
+}
+
 void AudioMixer::set_volume(float volume) {
   volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }

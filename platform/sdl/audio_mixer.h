@@ -54,6 +54,8 @@ class AudioMixer final : public AudioDevice {
 
   // Writes `frames` stereo frames (-1..1) into `out`.
   void mix(float* out, size_t frames);
+  // Some stream is playing (not paused, stopped or past its end).
+  bool any_playing() const;
 
  private:
   static void rewind(Stream& s);

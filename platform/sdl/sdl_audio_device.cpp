@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 namespace plat::sdl {
@@ -9,49 +11,116 @@ namespace {
 
 // A program that links the interactive backend opens its sound through SDL.
 struct AudioRegistrar {
-  AudioRegistrar() { set_audio_device_opener(&SdlAudioDevice::open); }
+  AudioRegistrar() {
+    set_audio_device_opener([]() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
+  }
 } g_audio_registrar;
 
 }  // namespace
 
+// The device's lock, and SDL's device lock while the output is open.
 class SdlAudioDevice::Lock {
  public:
-  explicit Lock(uint32_t device) : device_(device) { SDL_LockAudioDevice(device_); }
-  ~Lock() { SDL_UnlockAudioDevice(device_); }
+  explicit Lock(const SdlAudioDevice& d) : guard_(d.mutex_), device_(d.device_) {
+    if (device_) SDL_LockAudioDevice(device_);
+  }
+  ~Lock() {
+    if (device_) SDL_UnlockAudioDevice(device_);
+  }
 
  private:
+  std::lock_guard<std::mutex> guard_;
   uint32_t device_;
 };
 
-std::unique_ptr<AudioDevice> SdlAudioDevice::open() {
+std::unique_ptr<AudioDevice> SdlAudioDevice::open() { return open(kCloseAfterMs); }
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(uint32_t close_after_ms) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_line("audio: SDL audio does not start: %s", SDL_GetError());
     return nullptr;
   }
-  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(0));
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(close_after_ms));
+  SdlAudioDevice* self = device.get();
+  // Without a watcher an opened output stays open until the device goes.
+  device->watcher_ = Thread::start("audio watcher", [self]() -> uint32_t {
+    self->watch();
+    return 0;
+  });
+  return device;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.set();
+  if (watcher_) watcher_->join_for(kInfinite);
+  {
+    std::lock_guard lock(mutex_);
+    close_output();
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudioDevice::open_output() {
+  if (device_ != 0) return true;
   SDL_AudioSpec want{};
   want.freq = AudioMixer::kRate;
   want.format = AUDIO_F32SYS;
   want.channels = AudioMixer::kChannels;
   want.samples = 512;  // about 12 ms a buffer: a sound starts well within 50 ms
   want.callback = &SdlAudioDevice::callback;
-  want.userdata = device.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the hardware takes.
-  device->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device->device_ == 0) {
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
     log_line("audio: no sound device: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  SDL_PauseAudioDevice(device->device_, 0);
-  return device;
+  idle_ms_ = 0;
+  SDL_PauseAudioDevice(device_, 0);
+  wake_.set();  // the watcher counts the idle time from now
+  return true;
 }
 
-SdlAudioDevice::~SdlAudioDevice() {
+void SdlAudioDevice::close_output() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);  // waits for a running callback
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+}
+
+// Looks at the output a few times within the closing delay while it is open;
+// sleeps until the next opening while it is closed.
+void SdlAudioDevice::watch() {
+  const uint32_t step = std::clamp(close_after_ms_ / 4, 10u, 250u);
+  for (;;) {
+    bool open;
+    {
+      std::lock_guard lock(mutex_);
+      if (quit_) return;
+      open = device_ != 0;
+    }
+    wake_.wait_for(open ? step : kInfinite);
+    std::lock_guard lock(mutex_);
+    if (quit_) return;
+    if (device_ == 0) continue;
+    SDL_LockAudioDevice(device_);
+    const bool sounding = synth_held_ || mixer_.any_playing();
+    SDL_UnlockAudioDevice(device_);
+    if (sounding) {
+      idle_ms_ = 0;
+    } else if ((idle_ms_ += step) >= close_after_ms_) {
+      close_output();
+    }
+  }
+}
+
+bool SdlAudioDevice::is_running() const {
+  std::lock_guard lock(mutex_);
+  return device_ != 0;
 }
 
 void SdlAudioDevice::callback(void* self, uint8_t* out, int bytes) {
@@ -64,51 +133,69 @@ uint32_t SdlAudioDevice::create_stream(std::shared_ptr<const std::vector<uint8_t
   // The decoder opens outside the lock: finding an MP3's length reads it all.
   std::unique_ptr<AudioMixer::Stream> stream = AudioMixer::prepare(std::move(data));
   if (!stream) return 0;
-  Lock lock(device_);
+  Lock lock(*this);
   return mixer_.add(std::move(stream));
 }
 
 bool SdlAudioDevice::play(uint32_t stream, bool restart) {
-  Lock lock(device_);
-  return mixer_.play(stream, restart);
+  std::lock_guard lock(mutex_);
+  idle_ms_ = 0;
+  if (device_ == 0) {
+    // No callback runs: the mixer is ours alone until the output opens.
+    if (!mixer_.play(stream, restart)) return false;
+    if (open_output()) return true;
+    mixer_.stop(stream);  // nothing would ever end it
+    return false;
+  }
+  SDL_LockAudioDevice(device_);
+  const bool ok = mixer_.play(stream, restart);
+  SDL_UnlockAudioDevice(device_);
+  return ok;
 }
 
 void SdlAudioDevice::pause(uint32_t stream) {
-  Lock lock(device_);
+  Lock lock(*this);
   mixer_.pause(stream);
 }
 
 void SdlAudioDevice::stop(uint32_t stream) {
-  Lock lock(device_);
+  Lock lock(*this);
   mixer_.stop(stream);
 }
 
 void SdlAudioDevice::free_stream(uint32_t stream) {
   std::unique_ptr<AudioMixer::Stream> gone;
   {
-    Lock lock(device_);
+    Lock lock(*this);
     gone = mixer_.remove(stream);
   }  // the decoder closes after the callback may run again
 }
 
 bool SdlAudioDevice::is_active(uint32_t stream) {
-  Lock lock(device_);
+  Lock lock(*this);
   return mixer_.is_active(stream);
 }
 
 void SdlAudioDevice::set_volume(float volume) {
-  Lock lock(device_);
+  Lock lock(*this);
   mixer_.set_volume(volume);
 }
 
 float SdlAudioDevice::volume() const {
-  Lock lock(device_);
+  Lock lock(*this);
   return mixer_.volume();
 }
 
 void SdlAudioDevice::attach_synth(SynthSource* synth) {
-  Lock lock(device_);
+  Lock lock(*this);
   mixer_.attach_synth(synth);
+}
+
+void SdlAudioDevice::hold_synth(bool held) {
+  std::lock_guard lock(mutex_);
+  synth_held_ = held;
+  idle_ms_ = 0;
+  if (held) open_output();
 }
 
 }  // namespace plat::sdl

@@ -1,23 +1,37 @@
-// The interactive audio device: one 44.1 kHz stereo SDL audio device whose
-// callback runs the mixer.  Calls from the program take SDL's device lock,
-// so the callback never sees a stream half changed; the callback itself
-// takes no lock of ours and never waits.
+// The interactive audio device: a 44.1 kHz stereo SDL audio device whose
+// callback runs the mixer.  The output is open only while something sounds:
+// it opens when a stream starts playing or the synthesiser's music is held,
+// and a watcher thread closes it once nothing has played for a moment (an
+// open output wakes SDL's audio thread every buffer, silent or not).  Calls
+// from the program take the device's own lock and, while the output is open,
+// SDL's device lock, so the callback never sees a stream half changed; the
+// callback itself takes no lock of ours and never waits.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "platform/event.h"
 #include "platform/sdl/audio_mixer.h"
+#include "platform/thread.h"
 
 namespace plat::sdl {
 
 class SdlAudioDevice final : public AudioDevice {
  public:
-  // Null (and a log line) when SDL has no audio device to give.
+  // How long the output stays open after the last sound ended.
+  static constexpr uint32_t kCloseAfterMs = 2000;
+
+  // Null (and a log line) when SDL has no audio driver to give.  The output
+  // is not opened here.
   static std::unique_ptr<AudioDevice> open();
+  static std::unique_ptr<SdlAudioDevice> open(uint32_t close_after_ms);
   ~SdlAudioDevice() override;
 
   uint32_t create_stream(std::shared_ptr<const std::vector<uint8_t>> data) override;
+  // Opens the output when it is closed; false (and the stream ends) when it
+  // cannot be opened.
   bool play(uint32_t stream, bool restart) override;
   void pause(uint32_t stream) override;
   void stop(uint32_t stream) override;
@@ -26,14 +40,28 @@ class SdlAudioDevice final : public AudioDevice {
   void set_volume(float volume) override;
   float volume() const override;
   void attach_synth(SynthSource* synth) override;
+  void hold_synth(bool held) override;
+
+  // The SDL output is open (its audio thread runs).
+  bool is_running() const;
 
  private:
-  explicit SdlAudioDevice(uint32_t device) : device_(device) {}
+  explicit SdlAudioDevice(uint32_t close_after_ms) : close_after_ms_(close_after_ms) {}
   static void callback(void* self, uint8_t* out, int bytes);
+  bool open_output();   // under mutex_
+  void close_output();  // under mutex_
+  void watch();
 
   class Lock;
-  uint32_t device_;
+  const uint32_t close_after_ms_;
+  mutable std::mutex mutex_;  // the output's state and the mixer outside the callback
+  uint32_t device_ = 0;       // 0 while the output is closed
+  bool synth_held_ = false;
+  bool quit_ = false;
+  uint32_t idle_ms_ = 0;      // how long the watcher found nothing playing
   AudioMixer mixer_;
+  Event wake_{Reset::automatic, false};
+  std::unique_ptr<Thread> watcher_;
 };
 
 }  // namespace plat::sdl

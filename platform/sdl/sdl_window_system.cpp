@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/gbk.h"
@@ -100,7 +101,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
     MakePicture(w, s.rect.width(), s.rect.height());
     by_id_[SDL_GetWindowID(w.window)] = s.hwnd;
-    windows_[s.hwnd] = w;
+    windows_[s.hwnd] = std::move(w);  // its picture is the size of the window
   }
 
   void destroyed(Hwnd hwnd) override {

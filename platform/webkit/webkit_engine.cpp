@@ -3,6 +3,9 @@
 // page over the frame's picture and gives the page its own mouse and keys.
 // GLib's main context is run only from Engine::pump, on the client's UI
 // thread; every signal handler only forwards to the platform's events.
+// Between pumps a watcher thread polls what the context waits for (its file
+// descriptors and next timeout, as GLib gives them after each pump) and asks
+// the client for the next pump, so a resting page costs no wake-ups.
 //
 // Data is ephemeral (no cookies or caches written to disk), and the pages
 // are drawn without GPU compositing, which an X server without GL (Xvfb)
@@ -13,12 +16,20 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/web_engine.h"
 
@@ -298,10 +309,94 @@ class WebKitPage : public Page {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Polls the main context's descriptors until one is ready or its timeout
+// passes, then calls the waker once; armed again by the next pump.
+class ContextWatcher {
+ public:
+  explicit ContextWatcher(std::function<void()> wake) : wake_(std::move(wake)) {
+    control_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (control_ >= 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~ContextWatcher() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    Poke();
+    if (thread_.joinable()) thread_.join();
+    if (control_ >= 0) close(control_);
+  }
+  bool running() const { return thread_.joinable(); }
+
+  void Arm(const std::vector<GPollFD>& fds, int timeout_ms) {
+    {
+      std::lock_guard lock(mutex_);
+      fds_.clear();
+      for (const GPollFD& f : fds) fds_.push_back(pollfd{f.fd, short(f.events), 0});
+      timeout_ms_ = timeout_ms;
+      armed_ = true;
+    }
+    Poke();
+  }
+
+ private:
+  void Poke() {
+    const uint64_t one = 1;
+    if (control_ >= 0) (void)!write(control_, &one, sizeof one);
+  }
+
+  void Run() {
+    std::vector<pollfd> set;
+    for (;;) {
+      int timeout = -1;
+      {
+        std::lock_guard lock(mutex_);
+        if (quit_) return;
+        set.assign(1, pollfd{control_, POLLIN, 0});
+        if (armed_) {
+          set.insert(set.end(), fds_.begin(), fds_.end());
+          timeout = timeout_ms_;
+        }
+      }
+      const int n = poll(set.data(), nfds_t(set.size()), timeout);
+      if (n < 0) continue;  // a signal
+      if (set[0].revents) {  // armed again, or the end: look at the state anew
+        uint64_t count;
+        (void)!read(control_, &count, sizeof count);
+        continue;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (!armed_) continue;
+        armed_ = false;
+      }
+      wake_();
+    }
+  }
+
+  std::function<void()> wake_;
+  int control_ = -1;
+  std::mutex mutex_;
+  std::vector<pollfd> fds_;
+  int timeout_ms_ = -1;
+  bool armed_ = false;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
 class WebKitEngine : public Engine {
  public:
   explicit WebKitEngine(WebKitWebContext* context) : context_(context) {}
-  ~WebKitEngine() override { g_object_unref(context_); }
+  ~WebKitEngine() override {
+    watcher_.reset();
+    g_object_unref(context_);
+  }
+
+  void set_waker(std::function<void()> wake) override {
+    watcher_.reset();
+    if (wake) watcher_ = std::make_unique<ContextWatcher>(std::move(wake));
+    Arm();
+  }
 
   std::unique_ptr<Page> create_page(unsigned long parent, PageEvents events,
                                     std::string* error) override {
@@ -319,10 +414,38 @@ class WebKitEngine : public Engine {
     }
     for (int i = 0; i < 1000 && g_main_context_iteration(main, FALSE); ++i) {
     }
+    Arm();
   }
 
  private:
+  // What the context waits for now, handed to the watcher.  A source that
+  // is ready at once (an idle one) is pumped again after a short pause,
+  // never in a tight loop.
+  void Arm() {
+    if (!watcher_ || !watcher_->running()) return;
+    GMainContext* main = g_main_context_default();
+    int timeout = 10;
+    if (g_main_context_acquire(main)) {
+      gint priority = 0;
+      const bool ready = g_main_context_prepare(main, &priority);
+      gint wait = -1;
+      gint n = g_main_context_query(main, priority, &wait, fds_.data(), gint(fds_.size()));
+      if (n > gint(fds_.size())) {
+        fds_.resize(size_t(n));
+        n = g_main_context_query(main, priority, &wait, fds_.data(), gint(fds_.size()));
+      }
+      g_main_context_release(main);
+      fds_.resize(size_t(std::max(n, 0)));
+      timeout = ready ? 10 : wait;
+    } else {
+      fds_.clear();  // another thread runs the context: look again soon
+    }
+    watcher_->Arm(fds_, timeout);
+  }
+
   WebKitWebContext* context_;
+  std::unique_ptr<ContextWatcher> watcher_;
+  std::vector<GPollFD> fds_ = std::vector<GPollFD>(16);
 };
 
 }  // namespace
@@ -341,6 +464,10 @@ extern "C" __attribute__((visibility("default"))) Engine* tavrel_web_engine_open
   // The pages join the client's X display; GPU compositing is left out.
   ::setenv("GDK_BACKEND", "x11", 1);
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  // The engine's memory pressure monitor reads the system's memory files
+  // every few seconds on a thread of its own: about 1 % of a core for a side
+  // bar's page that keeps no caches anyway.
+  ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   if (display && *display) ::setenv("DISPLAY", display, 1);
   if (!gtk_init_check(nullptr, nullptr)) {
     *error = std::string("GTK cannot open the display ") + (display ? display : "");

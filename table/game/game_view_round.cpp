@@ -397,7 +397,7 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
   // 5. The cards before the player.
   for (int i = 0; i < kComboCards; ++i) {
     if (cards[i] == -1) continue;
-    auto* card = dynamic_cast<CCardSprite*>(FindHandCard(chair, cards[i]));
+    auto* card = dynamic_cast<CCardSprite*>(FindPlayedCard(chair, cards[i]));
     if (!card) continue;
     card->code = cards[i];
     card->seat = SeatOfChair(chair);

@@ -214,10 +214,10 @@ TEST(HostDisplay, AClickedPictureHearsOfItAtAFollowingTick) {
     EXPECT_EQ(scene.root->clicks, (std::vector<uint32_t>{scene.root->pictures[1]}));
     ASSERT_GE(scene.host.press_tick, 0);
     EXPECT_GT(scene.host.ticks, scene.host.press_tick);
-    // The engine's music module made the process's synthesiser ...
-    EXPECT_NE(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
+    // The engine's music module makes the process's synthesiser (and loads
+    // its SoundFont) only for MIDI music, which this scene never plays.
+    EXPECT_EQ(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
   }
-  // ... and the window's shut-down let it go with the audio device.
   EXPECT_EQ(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
 }
 

@@ -63,11 +63,9 @@ TEST(LocalGamePhases, BuyThreeDealsAndBombs) {
   PlayGames(game, 1);
   EXPECT_GT(Count(game.app().SystemLines(), "【买三】"), 0u);
   EXPECT_GT(BombsCounted(game), 0);
-  // A turn the hand policy leaves unanswered (under the three rule the hint
-  // can raise what the throw check refuses) runs out its clock, and the
-  // server acts for the seat: that is the only line allowed.
-  for (const std::string& line : game.ErrorLines())
-    EXPECT_NE(line.find("SYSMSG_GAME_CLOCK_STOP"), std::string::npos) << line;
+  // Every turn played by the hint and the play button goes out (under the
+  // three rule too): no seat's clock runs out, nothing is refused.
+  EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
 TEST(LocalGamePhases, TributeOfTheSecondGame) {

@@ -87,6 +87,39 @@ void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& cod
   }
 }
 
+// The session behind a watch: every notification shown to the watch, then
+// handed to the session's own dispatch and after-dispatch hook.
+class LocalClientApp::WatchedHandler : public CTableNotifyHandler {
+ public:
+  WatchedHandler(CTableNotifyHandler* session,
+                 std::function<void(uint32_t, const uint8_t*, uint32_t)> watch)
+      : session_(session), watch_(std::move(watch)) {}
+  void Dispatch(uint32_t id, const uint8_t* body, uint32_t length) override {
+    watch_(id, body, length);
+    session_->Dispatch(id, body, length);
+  }
+  void OnDispatched(uint32_t id, const uint8_t* body, uint32_t length) override {
+    session_->OnDispatched(id, body, length);
+    CTableNotifyHandler::OnDispatched(id, body, length);
+  }
+
+ private:
+  CTableNotifyHandler* session_;
+  std::function<void(uint32_t, const uint8_t*, uint32_t)> watch_;
+};
+
+LocalClientApp::LocalClientApp() = default;
+LocalClientApp::~LocalClientApp() = default;
+
+void LocalClientApp::WatchDispatch(std::function<void(uint32_t, const uint8_t*, uint32_t)> watch) {
+  watched_ = watch ? std::make_unique<WatchedHandler>(CGameApp::GetNotifyHandler(), std::move(watch))
+                   : nullptr;
+}
+
+CTableNotifyHandler* LocalClientApp::GetNotifyHandler() {
+  return watched_ ? watched_.get() : CGameApp::GetNotifyHandler();
+}
+
 void LocalClientApp::ShowSystemText(const char* text) {
   systemLines_.emplace_back(text ? text : "");
   CGameApp::ShowSystemText(text);
@@ -222,6 +255,7 @@ bool LocalGame::StartClient(int32_t userId, std::string* why) {
       {BuildSessionCommandLine(*seat, uint32_t(hall_->handle), "Tavrel", server_->Port())});
   hall_->entrySent = false;
   app_ = std::make_unique<LocalClientApp>();
+  if (options_.dispatchWatch) app_->WatchDispatch(options_.dispatchWatch);
   if (!app_->InitInstance()) return fail("the client did not start");
   auto* wnd = dynamic_cast<CGameWnd*>(app_->GetMainFrame()->GetRootObject());
   if (!wnd) return fail("no table window");

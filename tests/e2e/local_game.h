@@ -39,6 +39,10 @@ struct LocalGameOptions {
   // Arranges the hands right after a deal (see GiveHand).
   std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
   game_server::TableDescription table = game_server::DefaultTableDescription();
+  // Sees every notification the client's session is given to dispatch (from
+  // the communication thread through the frame, or a request's reply), with
+  // its body, before the session's dispatchers take it.
+  std::function<void(uint32_t id, const uint8_t* body, uint32_t length)> dispatchWatch;
 };
 
 // Puts `codes` (at most a hand's worth) into `chair`'s hand, each swapped
@@ -50,15 +54,23 @@ void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& cod
 // compares them with what the server sent), system lines kept.
 class LocalClientApp : public CGameApp {
  public:
+  LocalClientApp();
+  ~LocalClientApp() override;
   int NoticesReceived() const { return notices_; }
   void CountNotice() { ++notices_; }
   const std::vector<std::string>& SystemLines() const { return systemLines_; }
   void ShowSystemText(const char* text) override;
+  // With a watch, the application's notification handler is the session
+  // behind a handler that shows each notification to the watch first.
+  void WatchDispatch(std::function<void(uint32_t, const uint8_t*, uint32_t)> watch);
+  CTableNotifyHandler* GetNotifyHandler() override;
 
  protected:
   std::unique_ptr<COrvalisWnd> NewMainFrame() override;
 
  private:
+  class WatchedHandler;
+  std::unique_ptr<WatchedHandler> watched_;
   int notices_ = 0;
   std::vector<std::string> systemLines_;
 };

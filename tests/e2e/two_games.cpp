@@ -97,13 +97,9 @@ void CheckResult(test::LocalGame& game, size_t games, const std::set<int32_t>& s
       }
   }
   EXPECT_EQ(left, server.cardsLeft);
-  // A revolutionary's cards leave the table's sight for the rest of the
-  // game, its plays among them.
-  const bool revolution = std::any_of(std::begin(game.view().RevoltFlags),
-                                      std::end(game.view().RevoltFlags), [](int32_t f) { return f != 0; });
-  if (!revolution) {
-    EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
-  }
+  // A revolutionary's cards are hidden from its 革命 on, its plays still
+  // lie on the table.
+  EXPECT_EQ(cards.size(), 216u) << "every card played or left in a hand";
   EXPECT_EQ(over.NextBase(), game_server::BodyWord(server.record, kOverNextBase));
   EXPECT_GT(over.NextBase(), 0);
   // The score changes of a game add up to nothing.

@@ -1,6 +1,7 @@
 // The chat display on the panel harness: markup inserted and its items read
-// back (formats, emoticon animations, links), links opened, and the
-// display's own resize, background and default format.
+// back (formats, emoticon animations, links), links opened (addresses only
+// of the allowed hosts), and the display's own resize, background and
+// default format.
 #include "panels/chat_box.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/deadline.h"
 #include "platform/event.h"
 #include "platform/file_system.h"
+#include "shell/url_list_file.h"
 #include "tests/support/band_picture.h"
 #include "tests/support/panel_harness.h"
 
@@ -76,7 +78,7 @@ TEST(ChatBox, EmoticonsAreAnimationsThatCopyAsTheirCode) {
   EXPECT_EQ(text, "#猪头");
 }
 
-TEST(ChatBox, AFolderLinkOpensTheFolderAndAnythingElseGoesToTheUrlOpener) {
+TEST(ChatBox, AFolderLinkOpensTheFolderAndOnlyAllowedHostsGoToTheUrlOpener) {
   ChatScene s;
   const std::string folder = s.h.platform().folders().data();
   s.box->InsertMarkup(("<c=255><e=l>" + folder + "<>后").c_str());
@@ -112,16 +114,28 @@ TEST(ChatBox, AFolderLinkOpensTheFolderAndAnythingElseGoesToTheUrlOpener) {
     return n;
   };
 
-  // A file, a missing path and an address go to the application's opener,
-  // which shows its wait text.
+  // Anything else is a link of the server's markup: it goes to the
+  // application's opener (which shows its wait text) only when the web
+  // views' host filter allows it.  A file, a missing path and an address of
+  // a host off the advert bar's list are dropped; an address of a listed
+  // host's subdomain opens.
+  const std::string list = s.h.platform().folders().program() + "Share/advert/domain.dat";
+  ASSERT_TRUE(plat::fs::create_directories(s.h.platform().folders().program() + "Share/advert"));
+  const auto hosts = WriteUrlList({"allowed.example"});
+  ASSERT_TRUE(hosts);
+  ASSERT_TRUE(plat::fs::write_file_atomic(list, std::span<const uint8_t>(*hosts)));
   ASSERT_TRUE(plat::fs::write_file_atomic(folder + "a.exe", std::vector<uint8_t>{1}));
-  for (const std::string& target : {folder + "a.exe", folder + "missing/", std::string("http://x.example/")})
+  for (const std::string& target : {folder + "a.exe", folder + "missing/",
+                                    std::string("http://x.example/"),
+                                    std::string("http://allowed.example.evil.test/"),
+                                    std::string("http://www.allowed.example/page")})
     s.box->OpenUrl(target.c_str());
-  // The communication thread takes the texts in its own time.
+  // The communication thread takes the texts in its own time, in order: once
+  // the allowed address's text is there, any before it would be too.
   plat::Deadline until(10000);
   plat::Event idle(plat::Reset::manual, false);
-  while (opener_calls() < 3 && !until.passed()) idle.wait_for(5);
-  EXPECT_EQ(opener_calls(), 3) << "and none for the folder";
+  while (opener_calls() < 1 && !until.passed()) idle.wait_for(5);
+  EXPECT_EQ(opener_calls(), 1) << "the listed host's address only, and none for the folder";
   app.StopCommThread();
 }
 

@@ -371,12 +371,56 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
       big_jpeg = declare(big_jpeg, i + 7, 8000, i + 5, 8000, true);
       break;
     }
+  // GIF: a frame whose descriptor declares 4000 x 4000 on a 2 x 2 screen; a
+  // screen of 4096 x 4096 with one small frame; a screen over the page limit.
+  auto gif_frame_at = [](const Bytes& gif) {
+    size_t at = 13 + ((gif[10] & 0x80) ? size_t(3) << ((gif[10] & 7) + 1) : 0);
+    while (at < gif.size() && gif[at] == 0x21) {  // extensions: label, then sub-blocks
+      at += 2;
+      while (at < gif.size() && gif[at] != 0) at += size_t(gif[at]) + 1;
+      ++at;
+    }
+    return at;
+  };
+  Bytes gif_tall_frame = test::write_gif(2, 2, kGifPalette, {{.picture = Block(2, 2, 1)}});
+  const size_t frame_at = gif_frame_at(gif_tall_frame);
+  ASSERT_EQ(gif_tall_frame.at(frame_at), 0x2C);
+  gif_tall_frame = declare(gif_tall_frame, frame_at + 5, 4000, frame_at + 7, 4000);
+  const Bytes gif_big_screen =
+      declare(test::write_gif(2, 2, kGifPalette, {{.picture = Block(2, 2, 1)}}), 6, 4096, 8, 4096);
+  const Bytes gif_huge_screen =
+      declare(test::write_gif(2, 2, kGifPalette, {{.picture = Block(2, 2, 1)}}), 6, 8192, 8, 8192);
+  // TIFF: the width, length and rows-a-strip entries of the first directory
+  // rewritten (one strip, or one strip every four rows).
+  auto tiff_of = [](Bytes tif, uint32_t width, uint32_t height, bool one_strip = true) {
+    auto u16 = [&](size_t i) { return uint16_t(tif[i] | tif[i + 1] << 8); };
+    const size_t ifd = size_t(tif[4] | tif[5] << 8 | tif[6] << 16 | tif[7] << 24);
+    for (size_t e = ifd + 2, n = 0; n < u16(ifd); ++n, e += 12) {
+      const uint16_t tag = u16(e), type = u16(e + 2);
+      if (tag != 256 && tag != 257 && !(tag == 278 && one_strip)) continue;
+      const uint32_t v = tag == 256 ? width : height;
+      for (int b = 0; b < (type == 3 ? 2 : 4); ++b) tif[e + 8 + size_t(b)] = uint8_t(v >> (8 * b));
+    }
+    return tif;
+  };
+  const Bytes tall_tiff = tiff_of(test::write_tiff(tiny), 4000, 4000);
+  ASSERT_EQ(tall_tiff.front(), 'I') << "the entries are read little-endian";
+  const Bytes tall_deflate_tiff = tiff_of(test::write_tiff(tiny, true, true), 4096, 4096);
+  const Bytes huge_tiff = tiff_of(test::write_tiff(tiny), 8192, 8192);
+  const Bytes many_strips_tiff = tiff_of(test::write_tiff(tiny), 16, 4000, false);
   struct Case {
     const char* name;
     Bytes bytes;
     ImageFormat format;
     const char* reason;
   } cases[] = {
+      {"gif frame of 4000 x 4000 in a few bytes", gif_tall_frame, ImageFormat::gif, "need at least"},
+      {"gif screen of 4096 x 4096 in a few bytes", gif_big_screen, ImageFormat::gif, "need at least"},
+      {"gif screen of 8192 x 8192", gif_huge_screen, ImageFormat::gif, "over the limit"},
+      {"tiff of 4000 x 4000 in a few bytes", tall_tiff, ImageFormat::tif, "need at least"},
+      {"deflated tiff of 4096 x 4096 in a few bytes", tall_deflate_tiff, ImageFormat::tif, "need at least"},
+      {"tiff of 8192 x 8192", huge_tiff, ImageFormat::tif, "over the limit"},
+      {"tiff of 1000 strips in a few bytes", many_strips_tiff, ImageFormat::tif, "need at least"},
       {"bmp over 256 MiB", wide_bmp, ImageFormat::bmp, "over the limit"},
       {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
       {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},

@@ -17,6 +17,7 @@ constexpr size_t kWordReturnSeconds = 82;
 constexpr size_t kWordTributeSeconds = 83;
 constexpr size_t kWordRevolutionSeconds = 84;
 constexpr size_t kWordElapsed = 85;
+constexpr size_t kWordRedealChair = 86;
 
 // Game-over words.
 constexpr size_t kResultNextBase = 104;
@@ -61,6 +62,7 @@ Bytes EncodeStartBlock(CCardRulesTable& rules, int chair, bool onlooker,
   Bytes b(kStartBlockBytes, 0);
   rules.FillStartBlock(b.data(), int(b.size()), chair, onlooker ? 1 : 0);
   SetStartWords(b, words, words.redealCode);
+  if (words.redealCode != 0) SetBodyWord(b, kWordRedealChair, words.redealChair);
   return b;
 }
 

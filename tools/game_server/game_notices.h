@@ -92,6 +92,9 @@ constexpr size_t kPassNoticeBytes = 56;
 constexpr size_t kTableStateBytes = sizeof(TableStateRecord);  // 1096
 
 // The words of the records that the card table reads with its own meaning.
+// Start word 85 of a game dealt again because more than two chairs revolted.
+constexpr int32_t kRedealRevolutions = 100;
+
 struct CardTableWords {
   int32_t phaseFlags = 0;       // start word 15
   int32_t actingChair = -1;     // start word 14
@@ -101,6 +104,7 @@ struct CardTableWords {
   int32_t tributeSeconds = 15;  // start word 83
   int32_t revolutionSeconds = 10;  // start word 84
   int32_t redealCode = 0;       // start word 85 in a start block
+  int32_t redealChair = -1;     // start word 86 in a start block (with a redeal code)
   int32_t elapsedSeconds = -1;  // start word 85 in a full record; -1 keeps the rules' count
   std::array<int32_t, 6> revolution{};   // record 0x2188
   std::array<int32_t, 6> declared{};     // record 0x21E8 (宣)

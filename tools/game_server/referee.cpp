@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kStartCards = 20;  // start block words 20-68: the own cards
 constexpr size_t kStartCardPlaces = 49;
+constexpr size_t kStartRedealCode = 85;
 constexpr size_t kGameOverScores = 40;
 constexpr size_t kGameOverCardsLeft = 108;
 constexpr size_t kGameOverPlaces = 415;
@@ -31,8 +32,20 @@ void CGameReferee::Fault(const std::string& what) {
 }
 
 void CGameReferee::StartGame(const std::array<Bytes, 6>& startBlocks) {
-  ++counts_.games;
+  const int32_t redeal = BodyWord(startBlocks[0], kStartRedealCode);
+  if (running_) {
+    if (redeal != kRedealRevolutions || gameRevolutions_ != 2 || anyPlay_)
+      Fault("a game started again with redeal code " + std::to_string(redeal) + " after " +
+            std::to_string(gameRevolutions_) + " revolutions" +
+            (anyPlay_ ? " and plays" : ""));
+    ++counts_.redeals;
+  } else {
+    if (redeal != 0) Fault("a new game with redeal code " + std::to_string(redeal));
+    ++counts_.games;
+  }
   running_ = true;
+  gameRevolutions_ = 0;
+  anyPlay_ = false;
   played_.clear();
   dealt_.clear();
   finishOrder_.clear();
@@ -156,7 +169,10 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
     }
     case kGameMessageRevolution: {
       RevolutionNotice n;
-      if (ReadGameBody(body, uint32_t(length), n) && n.choice) ++counts_.revolutions;
+      if (ReadGameBody(body, uint32_t(length), n) && n.choice) {
+        ++counts_.revolutions;
+        ++gameRevolutions_;
+      }
       break;
     }
     case kGameMessageClaimLead: {
@@ -181,6 +197,7 @@ void CGameReferee::OnGameMessage(uint32_t id, const uint8_t* body, size_t length
 
 void CGameReferee::OnPlay(const Bytes& body) {
   ++counts_.plays;
+  anyPlay_ = true;
   PlayRecord play;
   if (body.size() < sizeof play) return Fault("short play notice");
   std::memcpy(&play, body.data(), sizeof play);

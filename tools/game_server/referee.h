@@ -37,6 +37,7 @@ struct RefereeCounts {
   int bought = 0;           // buy-three deals: 买
   int asked = 0;            // 要
   int yields = 0;           // passes of kind 1 (让)
+  int redeals = 0;          // games dealt again after a third 革命
 };
 
 class CGameReferee {
@@ -44,6 +45,8 @@ class CGameReferee {
   explicit CGameReferee(uint32_t roomFlags) : threeRule_((roomFlags & 0x10) != 0) {}
 
   // A game starts: the six hands as dealt (each chair's own start block).
+  // While a game runs only a redeal may start one: before any play, with
+  // two revolutions made and the start blocks' redeal code.
   void StartGame(const std::array<Bytes, 6>& startBlocks);
   // Every notice the table sent, in order (game messages as sent: inside
   // 229500 or under their own id).
@@ -54,6 +57,8 @@ class CGameReferee {
 
  private:
   void Fault(const std::string& what);
+  int gameRevolutions_ = 0;
+  bool anyPlay_ = false;
   void OnGameMessage(uint32_t id, const uint8_t* body, size_t length);
   bool Take(int chair, int card);
   void Give(int chair, int card) { hands_[size_t(chair)].push_back(card); }

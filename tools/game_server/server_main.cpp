@@ -78,7 +78,9 @@ const char kUsage[] =
     "  and otherwise one time in eight.  After a 宣点 the 革命 question goes\n"
     "  round from the leader (a robot revolts one time in four); a 革命 asks\n"
     "  the chair opposite 要头 (a robot declines one time in four), a yes\n"
-    "  makes it the leader, a no sends the 革命 question on.\n"
+    "  makes it the leader, a no sends the 革命 question on.  A third 革命\n"
+    "  in one round deals the game again (the same game number, a fresh\n"
+    "  deck, the redeal line naming the third revolutionary).\n"
     "  Burn offers go to the chairs the rules mark; a robot burns two times\n"
     "  in three; the first 烧 makes the burner play next.\n"    "  Onlookers who ask to look at a hand are always allowed.\n"
     "  Chat lines and emoticons go to everybody at the table, the sender\n"
@@ -130,9 +132,9 @@ int RunRobotsOnly(const game_server::ServerConfig& config, int games,
   Say("tribute paid 点贡 %d (levels %d %d %d), 憋贡 %d, 烧贡 %d, 落贡 %d; returned %d %d %d %d\n",
               n.tributes[0], n.pointLevels[0], n.pointLevels[1], n.pointLevels[2], n.tributes[1],
               n.tributes[2], n.tributes[3], n.returns[0], n.returns[1], n.returns[2], n.returns[3]);
-  Say("宣点 %d, 革命 %d, 要头 %d (declined %d), burn offers %d, burns %d, 买三 %d bought %d asked, yields %d\n",
+  Say("宣点 %d, 革命 %d, 要头 %d (declined %d), burn offers %d, burns %d, 买三 %d bought %d asked, yields %d, redeals %d\n",
               n.declared, n.revolutions, n.claims, n.claimsDeclined, n.burnOffers, n.burns, n.bought,
-              n.asked, n.yields);
+              n.asked, n.yields, n.redeals);
   std::printf("%d games, %d plays (%d bombs), %d passes; referee: %zu faults\n",
               run.counts.games, run.counts.plays, run.counts.bombs, run.counts.passes,
               run.faults.size());

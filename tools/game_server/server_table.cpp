@@ -119,16 +119,25 @@ int CServerTable::TurnSeconds(int chair) {
 
 // ------------------------------------------------------------ the flow
 
-void CServerTable::StartGame() {
-  ++gameNumber_;
+void CServerTable::StartGame(int redealChair) {
   CCardRulesTable& r = *rules_;
-  if (r.boutCount > 0) r.ResetGame();
+  if (redealChair >= 0) {
+    // The same game again: the rules count it once.
+    ++redeals_;
+    r.ResetGame();
+    r.boutCount = gameNumber_ - 1;
+  } else {
+    ++gameNumber_;
+    redeals_ = 0;
+    if (r.boutCount > 0) r.ResetGame();
+  }
   for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
   r.chairRuleFlags[0] = 0;
   // The deck comes from the process-wide generator, seeded from the clock's
   // seconds plus chair 0's seed words: the words make up for the clock, and a
   // start that straddles a second is made again.
-  const uint32_t gameSeed = options_.seed * 2654435761u + uint32_t(gameNumber_) * 40503u;
+  const uint32_t gameSeed = options_.seed * 2654435761u + uint32_t(gameNumber_) * 40503u +
+                            uint32_t(redeals_) * 7919u;
   random_.seed(gameSeed);
   const int64_t target = int64_t(gameSeed & 0x3FFFFFFF);
   const int bout = r.boutCount;
@@ -154,6 +163,10 @@ void CServerTable::StartGame() {
   revolutionChair_ = -1;
   burnChair_ = -1;
   words_ = CardTableWords{};
+  if (redealChair >= 0) {
+    words_.redealCode = kRedealRevolutions;
+    words_.redealChair = redealChair;
+  }
   words_.turnSeconds = TurnSeconds(leader_);
   words_.leader = leader_;
   current_ = GameSummary{};
@@ -433,6 +446,11 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
   n.chair = chair;
   n.choice = choice;
   if (choice) {
+    // A third revolution: no 要头 question, the game is dealt again.
+    if (std::count(words_.revolution.begin(), words_.revolution.end(), 1) >= 2) {
+      StartGame(chair);
+      return kDone;
+    }
     words_.revolution[size_t(chair)] = 1;
     revolutionChair_ = chair;
     const int opposite = (chair + 3) % kChairs;
@@ -565,7 +583,13 @@ bool CServerTable::RobotStep() {
     case Phase::kIdle:
       return false;
     case Phase::kBuyThree:
+      // A connected leader's client asks by itself once its cards are dealt,
+      // in auto-play too: the server asks for it only when it has not within
+      // the phase's time.
       if (!Robot(leader_)) return false;
+      if (client_[size_t(leader_)] &&
+          nowMs_ - askedAtMs_ < uint32_t(std::max(words_.tributeSeconds, 1)) * 1000u)
+        return false;
       BuyThree(leader_, why, nullptr);
       return true;
     case Phase::kBuyThreeShown:

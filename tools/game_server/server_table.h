@@ -10,11 +10,13 @@
 //   simulator's seat choice, their random numbers drawn from the table seed.
 // - Tribute: the last game's last place pays its highest card (a 落贡) to
 //   the first place, who returns one card that is not a two or a joker.
-// - 宣点: every chair answers once; a robot declares when it holds four
-//   jokers or more.  When a chair declared, the 革命 question goes round
-//   from the leader on; robots never revolt.  A revolution sends the 要头
+// - 宣点: every chair answers once.  When a chair declared, the 革命
+//   question goes round from the leader on.  A revolution sends the 要头
 //   question to the chair opposite; a yes there makes that chair the leader,
-//   a no sends the 革命 question on.  Robots always claim the lead.
+//   a no sends the 革命 question on.  A third revolution in one round deals
+//   the game again (the same game number, a fresh deck; its start block
+//   names the chair with redeal code 100).  Robots answer by the seeded rule
+//   of the README.
 // - Burn offers: the chairs the rules mark may burn; robots let it go; the
 //   first burn makes the burner play next; when all let it go the turn moves
 //   on.
@@ -149,7 +151,9 @@ class CServerTable {
   bool Robot(int chair) const;
   // Room flag 0x10: a three goes only from a hand of threes alone.
   bool ThreeRule() const { return (options_.roomFlags & 0x10) != 0; }
-  void StartGame();
+  // A new game, or with `redealChair` a chair the same game dealt again
+  // (the third 革命 of a round: start word 85 the redeal code, 86 the chair).
+  void StartGame(int redealChair = -1);
   void BeginDeclare();
   void BeginPlay(int leader);
   void AfterPlay(PlayRecord& play, int finishedBefore);
@@ -223,6 +227,7 @@ class CServerTable {
   int leader_ = -1;
   int asked_ = 0;          // chairs asked the 革命 question so far
   int revolutionChair_ = -1;
+  int redeals_ = 0;        // this game number's deals again
   std::vector<TributePayment> payments_;
   size_t paymentAt_ = 0;
   std::vector<TributeReturn> returns_;

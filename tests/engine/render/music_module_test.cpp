@@ -15,6 +15,7 @@
 #include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/midi_sink.h"
+#include "platform/synth_source.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
@@ -97,6 +98,28 @@ class FakeMidi : public MusicMidiPlayer {
   int number_;
 };
 
+// The synthesiser the module makes for MIDI music: counts how many were made
+// and how many live.
+struct SynthCount {
+  int made = 0;
+  int alive = 0;
+};
+
+class CountedSynth final : public plat::MidiSink, public plat::SynthSource {
+ public:
+  explicit CountedSynth(SynthCount* count) : count_(count) {
+    ++count_->made;
+    ++count_->alive;
+  }
+  ~CountedSynth() override { --count_->alive; }
+  void short_message(uint32_t) override {}
+  void reset() override {}
+  void render(float*, size_t, int) override {}
+
+ private:
+  SynthCount* count_;
+};
+
 std::vector<uint8_t> Tone(uint32_t ms) { return test::make_wav({8000, 1, ms * 8}); }
 
 const std::vector<uint8_t> kMidiBytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
@@ -142,11 +165,14 @@ class MusicTest : public ::testing::Test {
 
   test::HeadlessPlatform platform_{{0, kDate, 1}};
   MidiScript midi_;
+  SynthCount synths_;
   GameCore core_;
   std::vector<Delivered> events_;
   CResourceModule* resources_ = new CResourceModule;
   CMusicModule* music_ =
-      new CMusicModule(nullptr, [this](plat::AudioDevice&) { return std::make_unique<FakeMidi>(&midi_); });
+      new CMusicModule(
+          nullptr, [this](plat::AudioDevice&) { return std::make_unique<FakeMidi>(&midi_); },
+          [this] { return std::make_unique<CountedSynth>(&synths_); });
 };
 
 // plays 1 and 3: heard that often, the first play from the start (flag 0),
@@ -378,6 +404,34 @@ TEST_F(MusicTest, FreeingAMidiNameFreesThePlayer) {
   Run(1000);
   EXPECT_EQ(midi_.calls, (std::vector<std::string>{"#1 open", "#1 restart 0", "#1 delete"}));
   EXPECT_EQ(music_->RestartMidi(1, nullptr), 0);
+}
+
+// The synthesiser, with its SoundFont, is made for MIDI music only: not when
+// the module starts nor for a wave; once while MIDI music is loaded, however
+// often another file replaces it; gone with the freed music (the music
+// switched off), back with the next.
+TEST_F(MusicTest, TheSynthesiserLivesOnlyWhileMidiMusicIsLoaded) {
+  EXPECT_EQ(synths_.made, 0);
+  music_->PlaySoundByName("ding", 1, nullptr);
+  Run(500);
+  EXPECT_EQ(synths_.made, 0);
+  EXPECT_EQ(music_->GetSynth(), nullptr);
+
+  music_->PlaySoundByName("theme", 0, nullptr);
+  ASSERT_NE(music_->GetSynth(), nullptr);
+  EXPECT_EQ(&plat::midi_output(), music_->GetSynth());
+  music_->PlaySoundByName("other", 0, nullptr);
+  EXPECT_EQ(synths_.made, 1);
+  EXPECT_EQ(synths_.alive, 1);
+
+  music_->FreeSound("other");
+  EXPECT_EQ(synths_.alive, 0);
+  EXPECT_EQ(music_->GetSynth(), nullptr);
+  EXPECT_EQ(dynamic_cast<plat::SynthSource*>(&plat::midi_output()), nullptr);
+
+  music_->PlaySoundByName("theme", 0, nullptr);
+  EXPECT_EQ(synths_.made, 2);
+  EXPECT_EQ(synths_.alive, 1);
 }
 
 TEST_F(MusicTest, ResumeAndRestartOfTheMidiPlayerNeverLoop) {

@@ -106,6 +106,45 @@ TEST_F(DiskDeviceTest, EachFormatSoundsForItsLength) {
   }
 }
 
+// The output runs only while something sounds: not after the device opened,
+// from a stream's start until a moment after its end, and while the
+// synthesiser's music is held.  The disk driver's file appears only when the
+// output opens.
+TEST_F(DiskDeviceTest, TheOutputRunsOnlyWhileSomethingSounds) {
+  constexpr uint32_t kCloseAfterMs = 40;
+  auto device = plat::sdl::SdlAudioDevice::open(kCloseAfterMs);
+  ASSERT_TRUE(device);
+  auto wait_closed = [&] {
+    for (int i = 0; i < 2000 && device->is_running(); ++i) usleep(5000);
+    return !device->is_running();
+  };
+  uint32_t s = device->create_stream(std::make_shared<const Bytes>(test::make_wav({22050, 1, 2205})));
+  ASSERT_NE(s, 0u);
+  device->set_volume(0.5f);
+  EXPECT_FALSE(device->is_running());
+  EXPECT_NE(access(out_.c_str(), F_OK), 0);
+
+  ASSERT_TRUE(device->play(s, false));
+  EXPECT_TRUE(device->is_running());
+  EXPECT_EQ(access(out_.c_str(), F_OK), 0);
+  EXPECT_TRUE(wait_closed());
+  EXPECT_FALSE(device->is_active(s));  // it closed only after the sound ended
+  EXPECT_FLOAT_EQ(device->volume(), 0.5f);
+
+  device->hold_synth(true);
+  EXPECT_TRUE(device->is_running());
+  usleep(10 * kCloseAfterMs * 1000);  // many closing delays: still open
+  EXPECT_TRUE(device->is_running());
+  device->hold_synth(false);
+  EXPECT_TRUE(wait_closed());
+
+  // The stream plays again from a closed output.
+  ASSERT_TRUE(device->play(s, true));
+  EXPECT_TRUE(device->is_running());
+  EXPECT_TRUE(wait_closed());
+  EXPECT_FALSE(device->is_active(s));
+}
+
 // A synthesiser small enough to trust: a half-scale 440 Hz sine while any
 // note is held.  The MIDI stream's thread sends it notes while the audio
 // thread renders it.

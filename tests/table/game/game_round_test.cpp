@@ -468,6 +468,26 @@ TEST_F(RoundTest, APlayLiesBeforeThePlayerLargestFirst) {
   EXPECT_EQ(view->calls, Lines{"UpdateTurnPrompt"});
 }
 
+// A revolutionary's cards are not shown (state 3) from its 革命 on, yet its
+// plays lie on the table before it like any other: the played cards, and
+// only those, leave the hidden hand.
+TEST_F(RoundTest, ARevolutionarysPlayLiesOnTheTable) {
+  Make();
+  GiveCards(3, {5, 60, 7}, 0);
+  view->RevoltFlags[3] = 1;
+  for (int i = 0; i < 3; ++i) Card(i)->state = kCardNotShown;
+  Notify(kNotifyPlay, Play(3, 4, {5, 60}));
+  EXPECT_EQ(Card(0)->state, kCardPlayed);
+  EXPECT_EQ(Card(1)->state, kCardPlayed);
+  EXPECT_EQ(Card(1)->rowIndex, 0) << "largest first";
+  EXPECT_EQ(Card(2)->state, kCardNotShown) << "the rest stays hidden";
+  // Another chair's hidden cards are not taken for a play.
+  GiveCards(5, {9}, 10);
+  Card(10)->state = kCardNotShown;
+  Notify(kNotifyPlay, Play(5, 0, {9}));
+  EXPECT_EQ(Card(10)->state, kCardNotShown);
+}
+
 TEST_F(RoundTest, FinishCodesNameTheChairAndThePlace) {
   struct Case {
     int32_t code;

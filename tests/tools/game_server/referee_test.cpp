@@ -104,6 +104,54 @@ TEST(Referee, FindsWhatTheTableCheckRefuses) {
   }
 }
 
+// A third revolution in one round: the table deals the same game again,
+// its start blocks carrying redeal code 100 and the chair, the game number
+// kept and the deck fresh; the referee takes it and counts it.  A game that
+// starts again in any other way is a fault.
+TEST(Referee, AThirdRevolutionDealsTheGameAgain) {
+  gs::TableOptions options;
+  options.seed = 595;  // its first game's 革命 question meets three yeses
+  options.roomFlags = 0x10;
+  std::vector<gs::Bytes> starts;
+  const gs::RobotRun run = gs::RunRobotGames(
+      gs::DefaultTableDescription(), options, 1, [&](uint32_t id, const gs::Bytes& body) {
+        if (id == gs::kNoticeRoundStart) starts.push_back(body);
+      });
+  ASSERT_TRUE(run.faults.empty()) << run.faults.front();
+  EXPECT_EQ(run.counts.redeals, 1);
+  EXPECT_EQ(run.counts.revolutions, 2) << "the third is not answered: the deal is";
+  ASSERT_EQ(run.results.size(), 1u);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(gs::BodyWord(starts[0], 85), 0);
+  EXPECT_EQ(gs::BodyWord(starts[1], 85), 100);
+  const int32_t chair = gs::BodyWord(starts[1], 86);
+  EXPECT_TRUE(chair >= 0 && chair < 6) << chair;
+  EXPECT_EQ(gs::BodyWord(starts[1], 8), gs::BodyWord(starts[0], 8)) << "the same game number";
+  std::vector<int32_t> first, again;
+  for (size_t i = 20; i < 20 + 36; ++i) {
+    first.push_back(gs::BodyWord(starts[0], i));
+    again.push_back(gs::BodyWord(starts[1], i));
+  }
+  EXPECT_NE(first, again) << "a fresh deck";
+
+  // Forged: a start while a game runs, without the redeal code or after
+  // plays.
+  std::array<gs::Bytes, 6> blocks;
+  for (int c = 0; c < 6; ++c) {
+    std::vector<int> hand;
+    for (int i = 0; i < 36; ++i) hand.push_back(c * 36 + i);
+    blocks[size_t(c)] = StartBlock(hand);
+  }
+  gs::CGameReferee referee(0);
+  referee.StartGame(blocks);
+  ASSERT_TRUE(referee.Faults().empty());
+  referee.StartGame(blocks);
+  EXPECT_EQ(referee.Faults().size(), 1u) << "a start while a game runs";
+  for (gs::Bytes& b : blocks) gs::SetBodyWord(b, 85, 100);
+  referee.StartGame(blocks);
+  EXPECT_EQ(referee.Faults().size(), 2u) << "a redeal before two revolutions";
+}
+
 }  // namespace
 
 namespace {

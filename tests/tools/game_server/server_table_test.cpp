@@ -122,6 +122,36 @@ TEST_F(ServerTableTest, ClientsPayAndReturnTheTribute) {
   EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseDeclare);
 }
 
+// A connected leader's client asks for the buy-three deals by itself once
+// its cards are dealt, in auto-play too: the server waits for that ask for
+// the phase's time and only then asks for it.
+TEST_F(ServerTableTest, AConnectedLeaderAsksForTheBuyThreeDealsItself) {
+  for (bool clientAsks : {true, false}) {
+    SCOPED_TRACE(clientAsks ? "the client asks" : "the client stays silent");
+    sink.notices.clear();
+    Make(4, 0x10);
+    std::string why;
+    gs::Bytes reply;
+    for (int c = 1; c < 6; ++c) table->SetClient(c, true);
+    for (int c = 0; c < 6; ++c)
+      table->OnGameMessage(c, gs::kMsgAutoPlayOn, Body({c}, 4).data(), 4, &reply, why);
+    for (int c = 0; c < 6; ++c) ASSERT_EQ(table->OnReady(c, why), gs::kDone) << why;
+    ASSERT_TRUE(table->Running());
+    const int leader = table->Words().actingChair;
+    ASSERT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseBuyThree);
+    EXPECT_FALSE(Step()) << "the server waits for the leader's client";
+    if (clientAsks) {
+      const gs::Bytes ask = Body({leader}, 4);
+      EXPECT_EQ(table->OnGameMessage(leader, gs::kMsgBuyThree, ask.data(), 4, &reply, why),
+                gs::kDone)
+          << why;
+    } else {
+      table->Tick(now += uint32_t(table->Words().tributeSeconds) * 1000u);
+    }
+    EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseBuyThreeShown);
+  }
+}
+
 TEST_F(ServerTableTest, ABurnMakesTheBurnerPlayNext) {
   // Six clients; the hands are set so that a lone small joker can be
   // answered: the chair two turns on holds a big joker and one rank.
