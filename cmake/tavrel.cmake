@@ -48,11 +48,15 @@ function(tavrel_test_headers target)
   if(NOT TAVREL_PCH)
     return()
   endif()
+  # SDL's flags define _REENTRANT; a precompiled header is used only where
+  # the macros it saw are the same, so every test target defines it.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   if(NOT TARGET tavrel_test_pch)
     file(WRITE ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp "// The test programs' precompiled headers.\n")
     add_library(tavrel_test_pch STATIC ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp)
     target_link_libraries(tavrel_test_pch PRIVATE tavrel_flags GTest::gtest GTest::gmock)
     target_compile_options(tavrel_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    target_compile_definitions(tavrel_test_pch PRIVATE _REENTRANT)
     target_precompile_headers(tavrel_test_pch PRIVATE
       <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
       <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
