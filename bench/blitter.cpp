@@ -3,8 +3,10 @@
 // the same bytes (target: at least 70%), and the alpha blend, the
 // nearest-scaled alpha blend and the smooth turn against pixman's nearest
 // equivalents (OVER of a8r8g8b8 onto x8r8g8b8; nearest-scaled OVER;
-// bilinear turned OVER), target at least 0.5 of pixman's rate.  The ratios
-// are printed after the runs.  pixman is linked here only.
+// bilinear turned OVER), target at least pixman's rate for the two blends
+// and at least 0.5 of it for the smooth turn.  The ratios (of the medians
+// with --benchmark_repetitions) are printed after the runs.  pixman is
+// linked here only.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -203,9 +205,9 @@ int main(int argc, char** argv) {
     ratio(std::string("BM_RowCopy") + size, std::string("BM_Memcpy") + size, "memcpy", 0.7);
   for (const char* size : {"/64/64", "/256/256", "/1024/768"}) {
     ratio(std::string("BM_BlitAlpha32") + size, std::string("BM_PixmanOver") + size,
-          "pixman OVER", 0.5);
+          "pixman OVER", 1.0);
     ratio(std::string("BM_ScaledAlpha") + size, std::string("BM_PixmanScaledOver") + size,
-          "pixman nearest-scaled OVER", 0.5);
+          "pixman nearest-scaled OVER", 1.0);
     ratio(std::string("BM_SmoothTurn") + size, std::string("BM_PixmanTurnedOver") + size,
           "pixman bilinear turned OVER", 0.5);
   }

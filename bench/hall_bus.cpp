@@ -21,6 +21,7 @@
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/init.h"
+#include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -134,6 +135,9 @@ void BM_RawSeqpacketPingPong(benchmark::State& state) {
 void BM_CopyDataRoundTrip(benchmark::State& state) {
   std::vector<uint8_t> record(kRecordBytes, 0xA5);
   for (auto _ : state) {
+    // The headless backend journals every copy-data; the interactive one,
+    // whose bus this measures, keeps no journal.
+    plat::Journal::clear();
     auto answer = plat::send_copy_data(g_peer, g_self, 11, record, 5000);
     if (answer != intptr_t(kRecordBytes)) {
       state.SkipWithError("the bus peer did not answer");

@@ -1,17 +1,20 @@
 // Sequential request-reply round trips through the game channel on loopback
 // (enciphered, CRC on every packet), against a plain TCP echo of the same
 // byte counts measured in the same run: the report gives round trips a second
-// for both and their ratio.  A third case checks that an idle connection
-// costs no CPU (the socket thread sleeps in poll).
+// for both and their ratio (printed at the end, of the medians with
+// --benchmark_repetitions; target at least 0.5).  A third case checks that an
+// idle connection costs no CPU (the socket thread sleeps in poll).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "net/game_channel.h"
 #include "net/packet.h"
 #include "net/packet_receiver.h"
@@ -239,4 +242,15 @@ BENCHMARK(BM_IdleConnectionCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter(bench::RatioReporter::Time::real);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double plain = reporter.time("BM_PlainEchoRoundTrips/1000/real_time");
+  const double channel = reporter.time("BM_ChannelRoundTrips/1000/real_time");
+  if (plain > 0 && channel > 0)
+    std::printf("channel round trips a second / plain echo's: %.2f (target at least 0.50)\n",
+                plain / channel);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,8 @@
 // A 64 KiB body through every stage and back (compression, AES, chunks, CRC,
 // receive checks, reassembly, parse), in MB/s, with zlib's own deflate and
 // inflate and OpenSSL's AES-128-ECB on the same bytes measured in the same run.
-// After the runs it prints the ratios: packet path / (zlib + OpenSSL), and
+// After the runs it prints the ratios (of the medians with
+// --benchmark_repetitions): packet path / (zlib + OpenSSL), target at most 1, and
 // each stage's codec against its library baseline (and the portable AES
 // rounds, which a CPU without AES instructions runs).
 #include <benchmark/benchmark.h>
@@ -167,8 +168,9 @@ int main(int argc, char** argv) {
   const double path = t("BM_PacketRoundTripAllStages"), zlib_time = t("BM_ZlibDeflateInflate"),
                ssl = t("BM_OpenSslAes128EcbBothWays");
   if (path > 0 && zlib_time > 0 && ssl > 0) {
-    std::printf("packet path time / (zlib deflate+inflate + OpenSSL AES-128-ECB): %.2f\n",
-                path / (zlib_time + ssl));
+    std::printf(
+        "packet path time / (zlib deflate+inflate + OpenSSL AES-128-ECB): %.2f (target <= 1)\n",
+        path / (zlib_time + ssl));
     std::printf("ZipBuffer time / zlib deflate+inflate: %.2f\n",
                 t("BM_ZipBufferBothWays") / zlib_time);
     std::printf("CryptBuffer time / OpenSSL AES-128-ECB: %.2f\n",

@@ -1,9 +1,9 @@
 // One painted frame of a busy table: a 1024 x 768 batch restored from the
 // background, 40 card-sized (71 x 96) per-pixel-alpha cards drawn over it (5
 // of them turned), presented and painted into the headless screen.  Target:
-// under 5 ms, half the paint module's 10 ms interval, and at most 2 x the
-// time pixman takes for the same composition (measured in the same run; the
-// ratio is printed at the end).  Also: Present's conversion to 16 and 24 bits
+// under 5 ms, half the paint module's 10 ms interval, and at most the time
+// pixman takes for the same composition (measured in the same run; the
+// ratio, of the medians with --benchmark_repetitions, is printed at the end).  Also: Present's conversion to 16 and 24 bits
 // against a plain copy of the view.  The ratios compare CPU times, which a
 // busy machine disturbs less than wall-clock times.
 #include <benchmark/benchmark.h>
@@ -156,7 +156,7 @@ struct Table {
 void BM_PaintFrame_1024x768_40AlphaCards_5Turned(benchmark::State& state) {
   Table table(32);
   for (auto _ : state) table.Frame();
-  state.SetLabel("target < 5 ms and <= 2 x pixman");
+  state.SetLabel("target < 5 ms and <= pixman");
 }
 BENCHMARK(BM_PaintFrame_1024x768_40AlphaCards_5Turned)->Unit(benchmark::kMillisecond);
 
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   auto t = [&](const char* name) { return reporter.time(name); };
   const double ours = t("BM_PaintFrame_1024x768_40AlphaCards_5Turned");
   const double pixman = t("BM_PixmanFrame_1024x768_40AlphaCards_5Turned");
-  if (ours > 0 && pixman > 0) std::printf("paint frame time / pixman time: %.2f (target <= 2)\n", ours / pixman);
+  if (ours > 0 && pixman > 0) std::printf("paint frame time / pixman time: %.2f (target <= 1)\n", ours / pixman);
   const double copy = t("BM_MemcpyView");
   if (copy > 0) {
     std::printf("Present16 / memcpy of the view: %.2f\n", t("BM_Present16") / copy);

@@ -111,6 +111,10 @@ struct Engine {
     edit->Show();
     edit->SetMaxLength(60);
     edit_start = edit->GetFormat();
+    // Nothing on the screen is checked here: an engine view of no size keeps
+    // the display list empty, so a frame paints nothing.  The views still
+    // lay out and draw their text into their own canvases.
+    objects->CenterView(0, 0);
   }
 };
 

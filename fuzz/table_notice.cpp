@@ -29,6 +29,7 @@
 #include "platform/message_loop.h"
 #include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
+#include "table/framework/card_hand_ctrl.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_session.h"
@@ -119,7 +120,15 @@ struct Table {
       for (int step = 0; step < 60; ++step) view->DealStep();
       view->RestoreGameState();
     }
-    for (const std::string& name : MissingPictures())
+    std::set<std::string> names = MissingPictures();
+    // The cards of every size (an input's table can choose another size
+    // mode than this pass did) and the own hand's mark.
+    for (const card_layout::CardSize& size : card_layout::kCardSizes) {
+      names.insert(card_layout::BackName(size));
+      names.insert(card_layout::FaceName(size));
+    }
+    names.insert(kCardMarkPicture);
+    for (const std::string& name : names)
       resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
     // Nothing is painted here: an engine view of no size keeps the display
     // list empty, whose upkeep on every change of every card was most of an

@@ -21,6 +21,9 @@ class CByteBuffer {
   // Removes min(count, Size()) bytes from the front, with the same refusal.
   size_t Consume(size_t count);
   size_t Clear();
+  // Makes room for `extra` more bytes after the data, as appending them
+  // would; false when it cannot.
+  bool Reserve(size_t extra);
 
   size_t Size() const { return end_ - begin_; }
   size_t Capacity() const { return storage_.size(); }
@@ -29,9 +32,6 @@ class CByteBuffer {
   const uint8_t* Data(size_t offset = 0) const { return storage_.data() + begin_ + offset; }
 
  private:
-  // Makes room for `extra` more bytes after the data; false when it cannot.
-  bool Reserve(size_t extra);
-
   std::vector<uint8_t> storage_;
   size_t begin_ = 0;  // the data lives in storage_[begin_, end_)
   size_t end_ = 0;

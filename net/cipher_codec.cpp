@@ -5,6 +5,32 @@
 #include "net/aes_cipher.h"
 #include "net/packet_records.h"
 
+namespace {
+
+// The key schedule of the thread's last key: a connection enciphers every
+// message with the same key, so it is worked out once.
+struct LastKey {
+  uint8_t key[32] = {};
+  int bits = 0;
+  CAesCipher aes;
+};
+thread_local LastKey t_last_key;
+
+// A cipher set up with the key (which must fit, see CAesCipher::KeyFits).
+const CAesCipher& KeyedCipher(const uint8_t* key, int key_bits) {
+  LastKey& last = t_last_key;
+  const size_t bytes = size_t((key_bits + 31) / 32) * 4;
+  if (last.bits != key_bits || std::memcmp(last.key, key, bytes) != 0) {
+    last.bits = 0;
+    last.aes.SetKey(key, key_bits);
+    std::memcpy(last.key, key, bytes);
+    last.bits = key_bits;
+  }
+  return last.aes;
+}
+
+}  // namespace
+
 int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t length,
                 uint8_t* output, uint32_t output_capacity, uint32_t* output_length,
                 uint32_t flags) {
@@ -22,8 +48,7 @@ int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t
   // Callers ask for the size first: that call needs no key schedule.
   if (!output) return 1;
   if (output_capacity < needed) return 0;
-  CAesCipher aes;
-  aes.SetKey(key, key_bits);
+  const CAesCipher& aes = KeyedCipher(key, key_bits);
 
   if (direction == kCodecEncode)
     aes.EncryptBlocks(input, output, whole);

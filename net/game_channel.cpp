@@ -156,8 +156,8 @@ int CGameChannel::SendRequest(std::string& err_text, uint32_t request_id, uint32
   const uint32_t start = plat::Clock::tick_ms();
   RequestRecord answer;
   int timed_out = 0;
-  if (!CNetChannelBase::SendRequest(context, request, &answer, &timed_out, timeout_ms, 0, 0, 0,
-                                    nullptr, 0)) {
+  if (!SendRequestOn(context, request, &answer, &timed_out, timeout_ms, 0, 0, 0, nullptr, 0,
+                     true)) {
     if (timed_out) {
       result = kResultTimeout;
       err_text = "请求处理超时。";

@@ -28,9 +28,11 @@ bool AppendChunk(CByteBuffer& buffer, size_t& chunk_bytes, const uint8_t* chunk,
   return true;
 }
 
+// The two buffers trade storage, so the next message is assembled in the
+// room the last one left.
 void HandOut(CByteBuffer& buffer, CByteBuffer& completed) {
-  completed = std::move(buffer);
-  buffer = CByteBuffer();
+  std::swap(buffer, completed);
+  buffer.Clear();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<uint32_t> g_connection_ids{0};
 
-constexpr size_t kReadChunk = 4096;
+constexpr size_t kReadChunk = 16384;
 constexpr uint32_t kSendReadyWaitMs = 1000;
 constexpr uint32_t kThreadReadyWaitMs = 5000;
 
@@ -215,6 +215,15 @@ int CNetChannelBase::SendRequest(const RecvContext& context, const RequestRecord
                                  RequestRecord* reply, int* timed_out, uint32_t timeout_ms,
                                  uint32_t cipher_mode, uint32_t compression_mode, int crc_wanted,
                                  const char* host, uint16_t port) {
+  return SendRequestOn(context, request, reply, timed_out, timeout_ms, cipher_mode,
+                       compression_mode, crc_wanted, host, port, false);
+}
+
+int CNetChannelBase::SendRequestOn(const RecvContext& context, const RequestRecord& request,
+                                   RequestRecord* reply, int* timed_out, uint32_t timeout_ms,
+                                   uint32_t cipher_mode, uint32_t compression_mode,
+                                   int crc_wanted, const char* host, uint16_t port,
+                                   bool connection_checked) {
   if (timed_out) *timed_out = 0;
   EnterBusy();
   struct Leave {
@@ -236,7 +245,7 @@ int CNetChannelBase::SendRequest(const RecvContext& context, const RequestRecord
   const bool reply_wanted = context.reply_wanted != 0;
   record->reply_event.reset();
   const int sent = SendMessageChunks(*record, pieces, reply_wanted,
-                                     crc_wanted != 0 || always_crc_ != 0);
+                                     crc_wanted != 0 || always_crc_ != 0, connection_checked);
   if (!sent) return 0;
   if (!reply_wanted) return 1;
   const uint32_t sequence = uint32_t(sent);
@@ -269,8 +278,10 @@ int CNetChannelBase::SendRequest(const RecvContext& context, const RequestRecord
 }
 
 int CNetChannelBase::SendMessageChunks(ConnectionRecord& record, const CByteBuffer& pieces,
-                                       bool reply_wanted, bool crc_wanted) {
-  if (record.closing.load() > 0 || !socket_.valid() || !IsConnected()) return 0;
+                                       bool reply_wanted, bool crc_wanted,
+                                       bool connection_checked) {
+  if (record.closing.load() > 0 || !socket_.valid()) return 0;
+  if (!connection_checked && !IsConnected()) return 0;
   std::lock_guard<std::mutex> lock(send_lock_);
   const uint32_t sequence = record.message_sequence.fetch_add(1) + 1;
   if (reply_wanted) record.receiver.Replies().ResetReply(sequence);
@@ -326,7 +337,9 @@ int CNetChannelBase::OnRead() {
   read_events_.fetch_add(1);
   ConnectionRecord* record = reading_.get();
   if (!record) return 1;
-  // Everything that is there is read, so the level-triggered watch rests.
+  // Everything that is there is read, so the level-triggered watch rests: a
+  // read that does not fill the block has taken it all (asking again would
+  // only hear that nothing is left).
   uint8_t block[kReadChunk];
   size_t got_now = 0;
   for (;;) {
@@ -335,6 +348,7 @@ int CNetChannelBase::OnRead() {
     bytes_received_.fetch_add(r.bytes);
     got_now += r.bytes;
     if (!(peer_speaks_first_ && !first_read_done_)) record->receiver.Append(block, r.bytes);
+    if (r.bytes < sizeof block) break;
   }
   if (peer_speaks_first_ && !first_read_done_) {
     if (got_now == 0) return 1;

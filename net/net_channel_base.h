@@ -109,9 +109,15 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
   void OnMessageComplete(CByteBuffer& assembled) override;
   void OnReplyComplete(CByteBuffer& assembled) override;
 
-  // Sending.
+  // Sending.  `connection_checked`: the caller has just asked IsConnected,
+  // which then is not asked again (it costs a system call).
+  int SendRequestOn(const RecvContext& context, const RequestRecord& request,
+                    RequestRecord* reply, int* timed_out, uint32_t timeout_ms,
+                    uint32_t cipher_mode, uint32_t compression_mode, int crc_wanted,
+                    const char* host, uint16_t port, bool connection_checked);
   virtual int SendMessageChunks(ConnectionRecord& record, const CByteBuffer& pieces,
-                                bool reply_wanted, bool crc_wanted);
+                                bool reply_wanted, bool crc_wanted,
+                                bool connection_checked = false);
   virtual int SendRaw(const uint8_t* bytes, uint32_t length);
   // Bytes sent; stops at an error, or when a would-block is not followed by
   // write-readiness within a second, or at quit.

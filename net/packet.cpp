@@ -22,10 +22,39 @@ bool PrependStage(CByteBuffer& buffer, uint32_t mode, uint32_t inner, uint32_t s
 // Replaces the buffer with one stage: header, stored length, stored bytes.
 bool ReplaceWithStage(CByteBuffer& buffer, uint32_t mode, uint32_t inner,
                       const uint8_t* stored, uint32_t stored_length) {
+  uint8_t prefix[kStagePrefix];
+  StageHeader{mode, inner, 0, 0}.Write(prefix);
+  WriteU32(prefix + StageHeader::kSize, stored_length);
   buffer.Clear();
-  if (stored_length > 0 && buffer.Append(stored, stored_length) != stored_length) return false;
-  return PrependStage(buffer, mode, inner, stored_length);
+  if (!buffer.Reserve(sizeof prefix + size_t(stored_length))) return false;
+  if (buffer.Append(prefix, sizeof prefix) != sizeof prefix) return false;
+  return stored_length == 0 || buffer.Append(stored, stored_length) == stored_length;
 }
+
+// The stages' and the message road's working buffers: one set for each
+// thread, kept from message to message (a very large one is let go), so a
+// message costs no allocation, and no page faults, for them.
+struct Scratch {
+  std::vector<uint8_t> stage;
+  CByteBuffer body;
+};
+constexpr size_t kKeepBytes = size_t(1) << 20;
+thread_local Scratch t_scratch;
+
+void TrimScratch() {
+  if (t_scratch.stage.capacity() > kKeepBytes) std::vector<uint8_t>().swap(t_scratch.stage);
+}
+
+// The body buffer of one message road, emptied, and trimmed when it ends.
+class ScratchBody {
+ public:
+  ScratchBody() { t_scratch.body.Clear(); }
+  ~ScratchBody() {
+    t_scratch.body.Clear();
+    if (t_scratch.body.Capacity() > kKeepBytes) t_scratch.body = CByteBuffer();
+  }
+  CByteBuffer& get() { return t_scratch.body; }
+};
 
 // Takes a stage's header and stored length off the front.
 bool TakeStagePrefix(CByteBuffer& buffer, StageHeader& header, uint32_t& stored) {
@@ -48,7 +77,7 @@ bool CryptInto(const uint8_t* key, int key_bits, const uint8_t* in, uint32_t siz
   length = 0;
   if (!CCipherCodec::Crypt(key, key_bits, in, size, nullptr, 0, &length, flags)) return false;
   try {
-    out.resize(length);
+    if (out.size() < length) out.resize(length);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -85,10 +114,13 @@ int CPacket::CompressStage(CByteBuffer& buffer, int direction) {
     const auto size = uint32_t(buffer.Size());
     const uint32_t mode = compression_mode_ & ~0xFFu;
     if (mode != 0) {
-      std::vector<uint8_t> zipped;
-      if (CZipCodec::Zip(buffer.Data(), size, zipped, mode | kCodecEncode) &&
-          zipped.size() <= UINT32_MAX - 2 * kStagePrefix)
-        return ReplaceWithStage(buffer, mode, size, zipped.data(), uint32_t(zipped.size()));
+      std::vector<uint8_t>& zipped = t_scratch.stage;
+      const bool zipped_ok = CZipCodec::Zip(buffer.Data(), size, zipped, mode | kCodecEncode) &&
+                             zipped.size() <= UINT32_MAX - 2 * kStagePrefix;
+      const int ok = zipped_ok && ReplaceWithStage(buffer, mode, size, zipped.data(),
+                                                   uint32_t(zipped.size()));
+      TrimScratch();
+      if (zipped_ok) return ok;
       // A body that will not compress still goes out, plain.
     }
     return PrependStage(buffer, 0, size, size) ? 1 : 0;
@@ -99,9 +131,11 @@ int CPacket::CompressStage(CByteBuffer& buffer, int direction) {
   if (!TakeStagePrefix(buffer, header, stored)) return 0;
   if (header.mode == kStageModePlain) return 1;
   if (buffer.Size() != stored) return 0;
-  std::vector<uint8_t> plain;
-  if (!CZipCodec::Zip(buffer.Data(), stored, plain, header.mode | kCodecDecode)) return 0;
-  return ReplaceContent(buffer, plain.data(), plain.size()) ? 1 : 0;
+  std::vector<uint8_t>& plain = t_scratch.stage;
+  const int ok = CZipCodec::Zip(buffer.Data(), stored, plain, header.mode | kCodecDecode) &&
+                 ReplaceContent(buffer, plain.data(), plain.size());
+  TrimScratch();
+  return ok;
 }
 
 int CPacket::CipherStage(CByteBuffer& buffer, int direction) {
@@ -110,11 +144,13 @@ int CPacket::CipherStage(CByteBuffer& buffer, int direction) {
     const auto size = uint32_t(buffer.Size());
     const uint32_t mode = cipher_mode_ & ~0xFFu;
     if (mode == 0) return PrependStage(buffer, 0, size, size) ? 1 : 0;
-    std::vector<uint8_t> sealed;
+    std::vector<uint8_t>& sealed = t_scratch.stage;
     uint32_t length = 0;
-    if (!CryptInto(key_, key_bits_, buffer.Data(), size, mode | kCodecEncode, sealed, length))
-      return 0;
-    return ReplaceWithStage(buffer, mode, size, sealed.data(), length) ? 1 : 0;
+    const int ok =
+        CryptInto(key_, key_bits_, buffer.Data(), size, mode | kCodecEncode, sealed, length) &&
+        ReplaceWithStage(buffer, mode, size, sealed.data(), length);
+    TrimScratch();
+    return ok;
   }
   if (direction != kTransformReceive) return 0;
   StageHeader header;
@@ -122,16 +158,21 @@ int CPacket::CipherStage(CByteBuffer& buffer, int direction) {
   if (!TakeStagePrefix(buffer, header, stored)) return 0;
   if (header.mode == kStageModePlain) return 1;
   if (buffer.Size() != stored || header.inner_length > stored) return 0;
-  std::vector<uint8_t> plain;
+  std::vector<uint8_t>& plain = t_scratch.stage;
   uint32_t length = 0;
-  if (!CryptInto(key_, key_bits_, buffer.Data(), stored, header.mode | kCodecDecode, plain,
-                 length))
-    return 0;
-  return ReplaceContent(buffer, plain.data(), header.inner_length) ? 1 : 0;
+  const int ok = CryptInto(key_, key_bits_, buffer.Data(), stored, header.mode | kCodecDecode,
+                           plain, length) &&
+                 ReplaceContent(buffer, plain.data(), header.inner_length);
+  TrimScratch();
+  return ok;
 }
 
 int ComposeChunks(CByteBuffer& body, CByteBuffer& output, uint32_t max_chunk) {
   if (max_chunk == 0) return 0;
+  // Room for every piece at once, which is what the pieces' appends would
+  // have grown it to one by one.
+  const size_t pieces = (body.Size() + max_chunk - 1) / max_chunk;
+  if (body.Size() > 0 && !output.Reserve(body.Size() + 4 * pieces)) return 0;
   int count = 0;
   const uint8_t* p = body.Data();
   size_t left = body.Size();
@@ -152,6 +193,8 @@ int DecomposePackets(const uint8_t* stream, size_t size, CByteBuffer& output,
                      uint32_t max_chunk) {
   output.Clear();
   if (!stream) return 0;
+  // The pieces' bytes are fewer than the stream's: room for them all at once.
+  if (size > 0 && !output.Reserve(size)) return 0;
   int count = 0;
   size_t offset = 0;
   while (size - offset >= 5) {
@@ -177,10 +220,12 @@ int DecomposePackets(const uint8_t* stream, size_t size, CByteBuffer& output,
 int BuildMessagePieces(const RequestRecord& request, CPacket& packet, uint32_t max_chunk,
                        CByteBuffer& pieces) {
   if (request.data_length > 0 && !request.data) return 0;
-  CByteBuffer body;
+  ScratchBody scratch;
+  CByteBuffer& body = scratch.get();
   uint8_t head[RequestHead::kSize + 4];
   request.head.Write(head);
   WriteU32(head + RequestHead::kSize, request.data_length);
+  if (!body.Reserve(sizeof head + size_t(request.data_length))) return 0;
   if (body.Append(head, sizeof head) != sizeof head) return 0;
   if (request.data_length > 0 &&
       body.Append(request.data, request.data_length) != request.data_length)
@@ -192,7 +237,8 @@ int BuildMessagePieces(const RequestRecord& request, CPacket& packet, uint32_t m
 int ParseMessage(const uint8_t* assembled, size_t size, const uint8_t* key, int key_bits,
                  uint32_t max_chunk, ParsedMessage& out) {
   if (!assembled || size < RecvContext::kSize) return 0;
-  CByteBuffer body;
+  ScratchBody scratch;
+  CByteBuffer& body = scratch.get();
   if (!DecomposePackets(assembled + RecvContext::kSize, size - RecvContext::kSize, body,
                         max_chunk))
     return 0;

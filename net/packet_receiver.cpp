@@ -1,5 +1,9 @@
 #include "net/packet_receiver.h"
 
+namespace {
+constexpr size_t kKeepBytes = size_t(1) << 20;
+}  // namespace
+
 void CPacketReceiver::SetContext(int32_t socket, uint32_t connection_id) {
   base_.socket = socket;
   base_.connection_id = connection_id;
@@ -35,7 +39,7 @@ int CPacketReceiver::Process(IAssemblySink& sink) {
 }
 
 int CPacketReceiver::OnPacket(const WirePacketView& packet, IAssemblySink& sink) {
-  CByteBuffer completed;
+  CByteBuffer& completed = completed_;
   ChunkOutcome outcome;
   if (packet.info.kind == kPacketKindMessage)
     outcome = messages_.Take(packet.info, packet.chunk, packet.chunk_length, base_, completed);
@@ -47,6 +51,9 @@ int CPacketReceiver::OnPacket(const WirePacketView& packet, IAssemblySink& sink)
       sink.OnMessageComplete(completed);
     else
       sink.OnReplyComplete(completed);
+    completed.Clear();
+    // A very large message's room is not kept for the connection's life.
+    if (completed.Capacity() > kKeepBytes) completed = CByteBuffer();
   }
   return 1;
 }

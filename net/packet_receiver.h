@@ -54,5 +54,7 @@ class CPacketReceiver {
   CByteBuffer buffer_;
   CMessageAssembler messages_;
   CReplyAssembler replies_;
+  // The last message handed to the sink; its room is the next one's.
+  CByteBuffer completed_;
   bool stream_lost_ = false;
 };

@@ -122,9 +122,16 @@ DecodedImage read_dib(std::span<const uint8_t> data, size_t pixel_offset, bool i
 
   const uint32_t w = image.width, h = image.height;
   const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-  // Run-length pictures may end early (the rest stays 0); stored rows must
-  // all be there.
-  if (compression != kRle8 && compression != kRle4) require_bytes(uint64_t(stride) * h, r.left());
+  // Run-length pictures may end early (the rest stays 0), so a few bytes can
+  // rightly declare a large picture: those are held to the page limit.
+  // Stored rows must all be there.
+  if (compression == kRle8 || compression == kRle4) {
+    if (uint64_t(w) * h > kMaxPagePixels)
+      refuse("run-length picture of " + std::to_string(uint64_t(w) * h) +
+             " pixels over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
+  } else {
+    require_bytes(uint64_t(stride) * h, r.left());
+  }
   allocate_frames(image, 1, false);
   auto& out = image.frames[0].pixels;
   auto target_row = [&](uint32_t stored) { return top_down ? stored : h - 1 - stored; };

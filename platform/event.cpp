@@ -21,12 +21,21 @@ struct Waiter {
   std::condition_variable cv;
 };
 
+// The thread's waiter: a thread waits on one wait at a time.  Shared, so
+// that a setter may still wake it after the lock is let go, when the wait
+// may have ended (a late wake of a later wait is a spurious one, which the
+// wait loop takes).
+const std::shared_ptr<Waiter>& thread_waiter() {
+  thread_local const std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+  return waiter;
+}
+
 }  // namespace
 
 struct Event::State {
   Reset reset;
   bool set;
-  std::vector<Waiter*> waiters;
+  std::vector<std::shared_ptr<Waiter>> waiters;
 };
 
 Event::Event(Reset reset, bool initially_set)
@@ -35,9 +44,26 @@ Event::Event(Reset reset, bool initially_set)
 Event::~Event() = default;
 
 void Event::set() {
-  std::lock_guard<std::mutex> lock(events_mutex());
-  state_->set = true;
-  for (Waiter* w : state_->waiters) w->cv.notify_all();
+  // The waiters are woken after the lock is let go: woken under it, a
+  // waiter that runs at once (one core) would only block on the lock again.
+  constexpr size_t kFew = 4;
+  std::shared_ptr<Waiter> few[kFew];
+  std::vector<std::shared_ptr<Waiter>> more;
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> lock(events_mutex());
+    state_->set = true;
+    count = state_->waiters.size();
+    if (count <= kFew)
+      std::copy(state_->waiters.begin(), state_->waiters.end(), few);
+    else
+      more = state_->waiters;
+  }
+  if (count <= kFew) {
+    for (size_t i = 0; i < count; ++i) few[i]->cv.notify_all();
+  } else {
+    for (auto& w : more) w->cv.notify_all();
+  }
 }
 
 void Event::reset() {
@@ -73,20 +99,20 @@ int EventWaits::wait_any_once(std::span<Event* const> events, uint32_t ms) {
   int got = take();
   if (got >= 0 || ms == 0) return got;
 
-  Waiter waiter;
-  for (Event* e : events) e->state_->waiters.push_back(&waiter);
+  const std::shared_ptr<Waiter>& waiter = thread_waiter();
+  for (Event* e : events) e->state_->waiters.push_back(waiter);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while ((got = take()) < 0) {
     if (ms == kInfinite) {
-      waiter.cv.wait(lock);
-    } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+      waiter->cv.wait(lock);
+    } else if (waiter->cv.wait_until(lock, deadline) == std::cv_status::timeout) {
       got = take();
       break;
     }
   }
   for (Event* e : events) {
     auto& ws = e->state_->waiters;
-    ws.erase(std::find(ws.begin(), ws.end(), &waiter));
+    ws.erase(std::find(ws.begin(), ws.end(), waiter));
   }
   return got;
 }

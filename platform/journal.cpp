@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/init.h"
 
 namespace plat {
 namespace {
@@ -17,6 +18,10 @@ std::vector<JournalEntry>& log() {
 }  // namespace
 
 void Journal::record(JournalEntry entry) {
+  // Only the headless backend keeps a journal: under the interactive one (or
+  // before either is chosen, as in benchmarks) nobody reads it, and every
+  // frame's and request's entries would pile up for the program's life.
+  if (!is_headless()) return;
   entry.tick = Clock::tick_ms();
   std::lock_guard<std::mutex> lock(g_mutex);
   log().push_back(std::move(entry));

@@ -50,17 +50,16 @@ DecodedImage read_pcx_image(std::span<const uint8_t> data) {
                                  header_palette[i * 3 + 2]});
     }
   }
-  allocate_frames(image, 1, false);
-
   // Every scan line is planes x line_bytes bytes, runs may cross lines.  The
   // line length is the file's word: check what it asks for against the
   // limit and against what the data could hold (a run byte pair gives at
-  // most 63 bytes) before allocating.
+  // most 63 bytes) before the picture or the lines are allocated.
   const size_t scan = size_t(planes) * line_bytes;
   const uint64_t wanted = uint64_t(scan) * image.height;
   const uint64_t available = end > 128 ? end - 128 : 0;
   if (wanted > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (wanted > (encoding == 1 ? available * 32 : available)) refuse("truncated");
+  allocate_frames(image, 1, false);
   std::vector<uint8_t> lines(wanted);
   ByteReader in(data.first(end), 128);
   for (size_t n = 0; n < lines.size();) {

@@ -74,56 +74,145 @@ void DrawAlphaOverOpaque(const BlitJob& job, Read read, bool inclusive) {
 
 #if defined(__x86_64__)
 // The row blend below, eight pixels a step where the CPU has AVX2 (checked at
-// run time).  Every operation stays within its 128-bit lane, so each lane is
-// the four-pixel step exactly.  Answers how many pixels it blended.
-__attribute__((target("avx2"))) int64_t BlendRowAlpha32Avx2(uint8_t* d, const uint8_t* s,
-                                                              int64_t n, uint32_t m) {
+// run time), the last few through masked loads and stores.  Every operation
+// stays within its 128-bit lane, so each lane is the four-pixel step
+// exactly.  At full weight (m = 256) eight opaque source pixels take the
+// short form of the same rule: weight e = 255 makes each channel
+// (x * 255) >> 8, which is x - 1 (0 stays 0), with alpha 255, over a drawn
+// pixel, and the pixel as it is over a clear one; eight clear ones leave the
+// destination alone.
+#define TAVREL_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The per-pixel rule on eight pixels.
+TAVREL_AVX2 __m256i Blend8(__m256i sv, __m256i dv, __m256i m16) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i colour = _mm256_set1_epi32(int(kColourMask));
-  const __m256i m16 = _mm256_set1_epi32(int(m));
   const __m256i full = _mm256_set1_epi16(255);
+  const __m256i sa = _mm256_srli_epi32(sv, 24);
+  const __m256i da = _mm256_srli_epi32(dv, 24);
+  const __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(sa, m16), 8);
+  const __m256i e2 = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+  const __m256i e_lo = _mm256_unpacklo_epi32(e2, e2), e_hi = _mm256_unpackhi_epi32(e2, e2);
+  const __m256i f_lo = _mm256_sub_epi16(full, e_lo), f_hi = _mm256_sub_epi16(full, e_hi);
+  const __m256i lo = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), e_lo),
+                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), f_lo)),
+      8);
+  const __m256i hi = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), e_hi),
+                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), f_hi)),
+      8);
+  const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
+  const __m256i over = _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_max_epi16(da, e), 24));
+  const __m256i copy = _mm256_or_si256(_mm256_and_si256(sv, colour), _mm256_slli_epi32(e, 24));
+  const __m256i out = _mm256_blendv_epi8(over, copy, _mm256_cmpeq_epi32(da, zero));
+  return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sa, zero));
+}
+
+// The same at full weight (m = 256), where each pixel's weight is its own
+// alpha: the weights come straight from the alpha bytes, the copy onto a
+// clear pixel is the source pixel itself and the larger alpha is the
+// larger alpha byte.
+TAVREL_AVX2 __m256i BlendFull8(__m256i sv, __m256i dv) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha = _mm256_set1_epi32(int(kOpaque));
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+  // Each pixel's alpha byte (3 or 7 of its eight-byte half) in its four
+  // 16-bit channel lanes.
+  const __m256i spread_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7,
+                                             -1, 3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1,
+                                             7, -1);
+  const __m256i spread_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15,
+                                             -1, 15, -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1,
+                                             15, -1, 15, -1, 15, -1);
+  const __m256i e_lo = _mm256_shuffle_epi8(sv, spread_lo);
+  const __m256i e_hi = _mm256_shuffle_epi8(sv, spread_hi);
+  const __m256i f_lo = _mm256_xor_si256(e_lo, low_bytes);  // 255 - e
+  const __m256i f_hi = _mm256_xor_si256(e_hi, low_bytes);
+  const __m256i lo = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), e_lo),
+                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), f_lo)),
+      8);
+  const __m256i hi = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), e_hi),
+                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), f_hi)),
+      8);
+  const __m256i mixed = _mm256_packus_epi16(lo, hi);
+  const __m256i over = _mm256_blendv_epi8(mixed, _mm256_max_epu8(sv, dv), alpha);
+  const __m256i sa = _mm256_and_si256(sv, alpha);
+  const __m256i out =
+      _mm256_blendv_epi8(over, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, alpha), zero));
+  return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sa, zero));
+}
+
+// The same for eight opaque source pixels at full weight.
+TAVREL_AVX2 __m256i OpaqueOver8(__m256i sv, __m256i dv) {
+  const __m256i onto_clear = _mm256_cmpeq_epi32(
+      _mm256_and_si256(dv, _mm256_set1_epi32(int(kOpaque))), _mm256_setzero_si256());
+  return _mm256_blendv_epi8(_mm256_subs_epu8(sv, _mm256_set1_epi32(0x00010101)), sv, onto_clear);
+}
+
+// The row's source pixels, one after the other.
+struct Contiguous {
+  const uint8_t* s;
+  TAVREL_AVX2 __m256i Load(int64_t i) const {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+  }
+  TAVREL_AVX2 __m256i LoadMasked(int64_t i, __m256i mask) const {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i * 4), mask);
+  }
+};
+template <bool kFull, class Source>
+__attribute__((target("avx2"))) void BlendRowAlpha32Avx2(uint8_t* d, Source src, int64_t n,
+                                                           uint32_t m) {
+  const __m256i alpha = _mm256_set1_epi32(int(kOpaque));
+  const __m256i m16 = _mm256_set1_epi32(int(m));
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+    const __m256i sv = src.Load(i);
+    const __m256i sa = _mm256_and_si256(sv, alpha);
+    if (_mm256_testz_si256(sa, sa)) continue;  // all clear
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i * 4));
-    const __m256i sa = _mm256_srli_epi32(sv, 24);
-    const __m256i da = _mm256_srli_epi32(dv, 24);
-    const __m256i e = _mm256_srli_epi32(_mm256_mullo_epi16(sa, m16), 8);
-    const __m256i e2 = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
-    const __m256i e_lo = _mm256_unpacklo_epi32(e2, e2), e_hi = _mm256_unpackhi_epi32(e2, e2);
-    const __m256i f_lo = _mm256_sub_epi16(full, e_lo), f_hi = _mm256_sub_epi16(full, e_hi);
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), e_lo),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), f_lo)),
-        8);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), e_hi),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), f_hi)),
-        8);
-    const __m256i mixed = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colour);
-    const __m256i blend =
-        _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_max_epi16(da, e), 24));
-    const __m256i copy =
-        _mm256_or_si256(_mm256_and_si256(sv, colour), _mm256_slli_epi32(e, 24));
-    const __m256i onto_clear = _mm256_cmpeq_epi32(da, zero);
-    __m256i out = _mm256_blendv_epi8(blend, copy, onto_clear);
-    out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sa, zero));
+    __m256i out;
+    if (kFull && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
+      out = OpaqueOver8(sv, dv);
+    } else if (kFull) {
+      out = BlendFull8(sv, dv);
+    } else {
+      out = Blend8(sv, dv, m16);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4), out);
   }
-  return i;
+  if (i < n) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n - i)), lanes);
+    const __m256i sv = src.LoadMasked(i, mask);
+    const __m256i dv = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i * 4), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i * 4), mask,
+                           kFull ? BlendFull8(sv, dv) : Blend8(sv, dv, m16));
+  }
 }
+#undef TAVREL_AVX2
 #endif
 
 // The untinted per-pixel alpha rule along a row: skip alpha 0, copy onto a
 // transparent destination with alpha e, else mix with weight e and keep the
 // larger alpha.  Four pixels at a time without branches where SSE2 is there
 // (random alpha defeats branch prediction), the same rule one by one after.
-void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
-  int64_t i = 0;
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = BlendRowAlpha32Avx2(d, s, n, m);
+const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
+
+void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
+#if defined(__x86_64__)
+  if (avx2) {
+    if (m == 256)
+      BlendRowAlpha32Avx2<true>(d, Contiguous{s}, n, m);
+    else
+      BlendRowAlpha32Avx2<false>(d, Contiguous{s}, n, m);
+    return;
+  }
+#endif
+  int64_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_set1_epi32(int(kColourMask));
@@ -204,27 +293,68 @@ void BlitAlpha32(const BlitJob& job) {
   }
 }
 
-// At right angles a destination row runs along one source row or column in
-// whole-pixel steps: gather the run into a line and blend it as an unturned
-// row, which gives the per-pixel rule's very pixels (the side players' cards).
+// A turned row's source pixels are gathered into a line by the fixed-point
+// mapping and blended as an unturned row: the per-pixel rule's very pixels,
+// with the row blend's wide loops.
 void BlitRotatedAlpha32(const BlitJob& job) {
   const int m = AlphaWeight(job, true);
+  if (m < 0 || HasTint(job.tint)) return DrawAlpha<true>(job, Read32{}, false);
   const Turn t = TurnOf(job.angle, 1024);
-  if (m < 0 || HasTint(job.tint) || t.c % 1024 != 0 || t.s % 1024 != 0) {
-    return DrawAlpha<true>(job, Read32{}, false);
-  }
   const int64_t cx = (job.src.w + 1) / 2, cy = (job.src.h + 1) / 2;
-  const int64_t step = t.c / 1024 + t.s / 1024 * job.src.stride;  // source pixels a step
+  const uint8_t* const origin = SrcPixel<4>(job.src, 0, 0);
+  const int64_t stride = job.src.stride;
   ForEachTurnedRun(job, t, [&](TurnedRun run) {
-    const uint8_t* first = SrcPixel<4>(job.src, cx + (run.ux >> 10), cy - (run.uy >> 10));
     uint32_t line[256];
     for (int64_t done = 0; done < run.n;) {
       const int64_t n = std::min<int64_t>(256, run.n - done);
-      for (int64_t k = 0; k < n; ++k) std::memcpy(&line[k], first + (done + k) * step * 4, 4);
+      for (int64_t k = 0; k < n; ++k, run.ux += t.c, run.uy -= t.s) {
+        line[k] = LoadPixel(origin + ((cy - (run.uy >> 10)) * stride + cx + (run.ux >> 10)) * 4);
+      }
       BlendRowAlpha32(run.d + done * 4, reinterpret_cast<const uint8_t*>(line), n, uint32_t(m));
       done += n;
     }
   });
+}
+
+// The nearest-scaled picture drawn without its scaled copy: each visible row
+// gathers its source pixels by the scaler's rounded 10-bit steps into a line
+// and blends it.  The columns' source offsets are worked out once; a row that
+// takes the same source row as the one above reuses its line.
+void BlitScaledAlpha32(const BlitJob& job, int32_t drawn_w, int32_t drawn_h) {
+  const int m = AlphaWeight(job, false);
+  BlitJob placed = job;
+  placed.src.w = drawn_w;
+  placed.src.h = drawn_h;
+  const Placement p = PlaceUnrotated(placed);
+  if (m < 0 || p.empty()) return;
+  const int64_t w = job.src.w, h = job.src.h;
+  const int64_t step_x = (w >= 2 && drawn_w >= 2) ? ((w - 1) << 10) / (drawn_w - 1) : 0;
+  const int64_t step_y = (h >= 2 && drawn_h >= 2) ? ((h - 1) << 10) / (drawn_h - 1) : 0;
+  constexpr int64_t kLine = 1024;
+  uint32_t line[kLine];
+  int32_t column[kLine];
+  auto columns = [&](int64_t first, int64_t n) {
+    int64_t x10 = (p.ox + first) * step_x + 512;
+    for (int64_t k = 0; k < n; ++k, x10 += step_x) column[k] = int32_t(std::min(x10 >> 10, w - 1));
+  };
+  const bool one_line = p.w <= kLine;
+  if (one_line) columns(0, p.w);
+  int64_t previous = -1;
+  for (int64_t j = 0; j < p.h; ++j) {
+    const int64_t sy = std::min(((p.oy + j) * step_y + 512) >> 10, h - 1);
+    const uint8_t* row = SrcPixel<4>(job.src, 0, sy);
+    uint8_t* d = DstPixel(job, p.dx, p.dy + j);
+    for (int64_t done = 0; done < p.w;) {
+      const int64_t n = std::min(kLine, p.w - done);
+      if (!one_line) columns(done, n);
+      if (!(one_line && sy == previous)) {
+        for (int64_t k = 0; k < n; ++k) std::memcpy(&line[k], row + int64_t(column[k]) * 4, 4);
+      }
+      BlendRowAlpha32(d + done * 4, reinterpret_cast<const uint8_t*>(line), n, uint32_t(m));
+      done += n;
+    }
+    previous = sy;
+  }
 }
 
 void BlitAlphaOverOpaque32(const BlitJob& job) { DrawAlphaOverOpaque(job, Read32{}, false); }

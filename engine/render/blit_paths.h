@@ -45,6 +45,9 @@ void BlitRotatedMask32(const BlitJob& job);
 void BlitRotatedSmooth32(const BlitJob& job);
 void BlitRotatedAlpha32(const BlitJob& job);
 void BlitAlpha32(const BlitJob& job);
+// BlitAlpha32 of the source scaled to drawn_w x drawn_h by nearest sampling
+// (ScaleRectNearest32's steps), without the scaled copy; untinted only.
+void BlitScaledAlpha32(const BlitJob& job, int32_t drawn_w, int32_t drawn_h);
 void BlitAlphaOverOpaque32(const BlitJob& job);
 void BlitInvert32(const BlitJob& job);
 

@@ -285,7 +285,30 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
   ScratchTrim trim;
   BlitSource src{image.pixels, image_w, int32_t(sx), int32_t(sy), int32_t(sw), int32_t(sh)};
   const int64_t req_w = request->width, req_h = request->height;
-  if (req_w != src_w || req_h != src_h) {
+  const bool scaled = req_w != src_w || req_h != src_h;
+  // An unturned, untinted per-pixel-alpha picture scaled by nearest sampling
+  // is drawn straight from its pixels, without the scaled copy.
+  if (scaled && !indexed && (image.flags & IMAGE_FLAG_ALPHA) && request->angle == 0 &&
+      !(request->flags & (BLIT_FLAG_SMOOTH_SCALE | BLIT_FLAG_OVER_OPAQUE)) &&
+      !((request->flags & BLIT_FLAG_INVERT) && (image.flags & IMAGE_FLAG_TRANSPARENT)) &&
+      !HasTint(tint)) {
+    if (!ScaledSizeAllowed(req_w, req_h)) return;
+    const RECT clip = ComputeBlitClipRect(dst, *request);
+    if (IsRectEmpty(clip)) return;
+    BlitJob job;
+    job.dst = dst.pixels;
+    job.dst_width = dst.width;
+    job.dst_height = dst.height;
+    job.left = box.left;
+    job.top = box.top;
+    job.clip = clip;
+    job.src = src;
+    job.alpha = alpha;
+    job.tint = tint;
+    BlitScaledAlpha32(job, int32_t(req_w), int32_t(req_h));
+    return;
+  }
+  if (scaled) {
     if (!ScaledSizeAllowed(req_w, req_h)) return;
     uint8_t* out = scratch.Get(size_t(req_w * req_h * pixel_size));
     if (!out) return;

@@ -59,6 +59,7 @@ int CGdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpa
 }
 
 void CGdiPaintModule::FreeBuffers() {
+  work_stale_ = false;
   background_.reset();
   work_.reset();
   present_.reset();
@@ -88,6 +89,7 @@ void CGdiPaintModule::SetViewSize(int32_t width, int32_t height) {
   }
   view_width_ = width;
   view_height_ = height;
+  work_stale_ = false;
   background_ = std::move(background);
   work_ = std::move(work);
   present_ = std::move(present);
@@ -111,20 +113,46 @@ void CGdiPaintModule::RestoreRect(RECT* r, const uint32_t* source, uint32_t* tar
     std::memcpy(target + y * stride + r->left, source + y * stride + r->left, bytes);
 }
 
+void CGdiPaintModule::SyncWork() {
+  if (!work_stale_) return;
+  work_stale_ = false;
+  if (work_ && present_)
+    std::memcpy(work_.get(), present_.get(), size_t(view_width_) * view_height_ * 4);
+}
+
 void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   if (!batch) return;
   view_x_ = batch->view_x;
   view_y_ = batch->view_y;
   const int32_t count = batch->rects ? batch->rect_count : 0;
+  // A rectangle over the whole view restores every pixel of the work buffer,
+  // so a stale one needs no copy first.
+  bool whole = false;
+  for (int32_t i = 0; i < count; ++i) {
+    RestoreRect(&batch->rects[i], nullptr, nullptr);  // clamps only
+    const RECT& r = batch->rects[i];
+    whole = whole || (r.left == 0 && r.top == 0 && r.right == view_width_ &&
+                      r.bottom == view_height_ && background_);
+  }
+  if (whole) work_stale_ = false;
+  SyncWork();
   for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
   for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
-  const size_t stride = size_t(view_width_);
-  for (int32_t i = 0; i < count; ++i) {
-    const RECT& r = batch->rects[i];  // clamped above
-    if (!present_ || r.left == r.right) continue;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-      std::memcpy(present_.get() + y * stride + r.left, work_.get() + y * stride + r.left,
-                  size_t(r.right - r.left) * 4);
+  if (whole && present_) {
+    // The finished picture is the whole work buffer: the two buffers trade
+    // places instead of copying, and the new work buffer is brought up to
+    // date only when a later batch needs what lies outside its rectangles.
+    std::swap(work_, present_);
+    work_stale_ = true;
+  } else {
+    const size_t stride = size_t(view_width_);
+    for (int32_t i = 0; i < count; ++i) {
+      const RECT& r = batch->rects[i];  // clamped above
+      if (!present_ || r.left == r.right) continue;
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memcpy(present_.get() + y * stride + r.left, work_.get() + y * stride + r.left,
+                    size_t(r.right - r.left) * 4);
+    }
   }
   Present();
   const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;

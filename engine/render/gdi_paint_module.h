@@ -55,13 +55,15 @@ class CGdiPaintModule : public CPaintModule {
 
   // For tests and benchmarks: the buffers (null before the first size).
   const uint32_t* Background() const { return background_.get(); }
-  const uint32_t* WorkBuffer() const { return work_.get(); }
+  const uint32_t* WorkBuffer() const { return work_stale_ ? present_.get() : work_.get(); }
   const uint32_t* PresentBuffer() const { return present_.get(); }
   // What the window shows: the picture at the screen depth, rows packed.
   const uint8_t* Presentation() const;
 
  private:
   void FreeBuffers();
+  // Brings a stale work buffer up to date from the finished picture.
+  void SyncWork();
 
   // The view buffers come zeroed from calloc: the system's fresh pages need
   // no clearing pass, which at start-up cost more than the first picture.
@@ -74,4 +76,7 @@ class CGdiPaintModule : public CPaintModule {
   Pixels present_;
   // At depths other than 32: the picture converted, what the window shows.
   std::unique_ptr<uint8_t[]> conversion_;
+  // The work buffer's pixels are those of the finished picture, kept there
+  // (after a whole-view batch traded the two buffers).
+  bool work_stale_ = false;
 };

@@ -25,6 +25,7 @@ bool FrameIsUsable(const ImageFrameRecord& f) {
 
 void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
   if (!record || !holder || !work_) return;
+  SyncWork();
   ImageFrameRecord frame;
   holder->GetFrameRecord(&frame);
   if (!FrameIsUsable(frame)) return;

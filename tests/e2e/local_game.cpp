@@ -163,7 +163,9 @@ struct LocalGame::Hall : plat::WindowProc {
 };
 
 LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
-  platform_ = std::make_unique<HeadlessPlatform>();
+  HeadlessOptions platform;
+  platform.backend = options_.backend;
+  platform_ = std::make_unique<HeadlessPlatform>(platform);
   options_.table.roomFlags = options_.roomFlags;
   SetLogCapture([this](std::string_view line) {
     std::lock_guard<std::mutex> lock(logMutex_);

@@ -39,6 +39,8 @@ struct LocalGameOptions {
   // Arranges the hands right after a deal (see GiveHand).
   std::function<void(CCardRulesTable& rules, int gameNumber)> afterDeal;
   game_server::TableDescription table = game_server::DefaultTableDescription();
+  // The client's backend: headless, or a real window on the display.
+  plat::Backend backend = plat::Backend::headless;
   // Sees every notification the client's session is given to dispatch (from
   // the communication thread through the frame, or a request's reply), with
   // its body, before the session's dispatchers take it.

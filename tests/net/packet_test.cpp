@@ -5,6 +5,7 @@
 
 #include "net/cipher_codec.h"
 #include "net/net_log.h"
+#include "net/mem_stream.h"
 #include "net/zip_codec.h"
 #include "platform/manual_clock.h"
 #include "tests/net/wire_fixtures.h"
@@ -146,6 +147,73 @@ TEST(PacketStages, CompressionFallsBackToPlainAndAcceptsAFinishedStream) {
   ASSERT_EQ(ZipBuffer(ours.data(), uint32_t(ours.size()), back, kStageModeZlib | 2), 1);
   EXPECT_EQ(Bytes(ours.end() - 4, ours.end()), (Bytes{0, 0, 0xFF, 0xFF}));
   EXPECT_EQ(back, plain);
+}
+
+// ZipBuffer works on the thread's kept zlib states, straight into one
+// buffer: the very bytes the stream codecs (CompressBuffer and
+// UncompressBuffer over memory streams) give, call after call, and the same
+// refusals.  4094 and 8180 bytes of this data deflate to exactly one and two
+// of the stream codec's 4096-byte windows, after which its deflate adds an
+// empty stored block.
+TEST(PacketStages, ZipBufferGivesTheStreamCodecsBytes) {
+  auto data = [](size_t n) {
+    Bytes out(n);
+    uint32_t x = 1;
+    for (size_t i = 0; i < n; ++i) {
+      x = x * 1103515245u + 12345u;
+      out[i] = i % 4 ? uint8_t(x >> 16) : uint8_t(i >> 6);
+    }
+    return out;
+  };
+  auto streamed = [](const Bytes& in, bool encode, Bytes& out) {
+    CMemStreamSource source(in.data(), in.size());
+    CMemStreamSink sink(encode ? SIZE_MAX : kMaxInflatedBytes);
+    const int ok = encode ? CompressBuffer(&source, &sink) : UncompressBuffer(&source, &sink);
+    out = sink.Bytes();
+    return ok;
+  };
+  for (size_t size : {size_t(1), size_t(100), size_t(4094), size_t(8180), size_t(32768),
+                      size_t(32769), size_t(100000), size_t(4094), size_t(1)}) {
+    SCOPED_TRACE(size);
+    const Bytes plain = data(size);
+    Bytes want, back_want;
+    std::vector<uint8_t> got, back = {1, 2, 3};
+    ASSERT_EQ(streamed(plain, true, want), 1);
+    ASSERT_EQ(ZipBuffer(plain.data(), uint32_t(size), got, kStageModeZlib | 1), 1);
+    EXPECT_EQ(got, want);
+    if (size == 4094) {
+      EXPECT_EQ(got.size(), 4096u + 5);
+    }
+    ASSERT_EQ(streamed(want, false, back_want), 1);
+    ASSERT_EQ(ZipBuffer(got.data(), uint32_t(got.size()), back, kStageModeZlib | 2), 1);
+    EXPECT_EQ(back, plain);
+  }
+  const Bytes plain = data(20000);
+  std::vector<uint8_t> zipped;
+  ASSERT_EQ(ZipBuffer(plain.data(), uint32_t(plain.size()), zipped, kStageModeZlib | 1), 1);
+  Bytes finished(compressBound(uLong(plain.size())));
+  uLongf flen = uLongf(finished.size());
+  ASSERT_EQ(compress(finished.data(), &flen, plain.data(), uLong(plain.size())), Z_OK);
+  finished.resize(flen);
+  const struct {
+    const char* name;
+    Bytes in;
+  } inflates[] = {
+      {"truncated", Bytes(zipped.begin(), zipped.begin() + zipped.size() / 2)},
+      {"finished", finished},
+      {"bytes after a finished stream", Cat({finished, Bytes{0x55}})},
+      {"garbage", data(5000)},
+      {"nothing", Bytes{}},
+  };
+  for (const auto& c : inflates) {
+    SCOPED_TRACE(c.name);
+    Bytes want;
+    std::vector<uint8_t> got = {9};
+    const int want_ok = streamed(c.in, false, want);
+    const int got_ok = ZipBuffer(c.in.data(), uint32_t(c.in.size()), got, kStageModeZlib | 2);
+    EXPECT_EQ(got_ok, want_ok);
+    EXPECT_EQ(got, want_ok ? want : Bytes{9});  // a refusal leaves the output alone
+  }
 }
 
 TEST(PacketStages, ReceiveRefusesBadStages) {

@@ -408,6 +408,13 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   const Bytes tall_deflate_tiff = tiff_of(test::write_tiff(tiny, true, true), 4096, 4096);
   const Bytes huge_tiff = tiff_of(test::write_tiff(tiny), 8192, 8192);
   const Bytes many_strips_tiff = tiff_of(test::write_tiff(tiny), 16, 4000, false);
+  // Run-length BMP may rightly end early, so only the page limit holds it;
+  // a PCX whose window and lines ask for more than its runs could fill.
+  const Bytes huge_rle_bmp = declare(
+      test::write_bmp(test::indexed_picture(2, 2, 16), {.bits = 8, .compression = test::BmpCompression::rle8}),
+      18, 8192, 22, 8192);
+  Bytes huge_pcx = declare(test::write_pcx(test::indexed_picture(4, 4, 16), 4), 8, 15999, 10, 15999);
+  huge_pcx[66] = uint8_t(2000 & 0xFF), huge_pcx[67] = uint8_t(2000 >> 8);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -422,6 +429,8 @@ TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
       {"tiff of 8192 x 8192", huge_tiff, ImageFormat::tif, "over the limit"},
       {"tiff of 1000 strips in a few bytes", many_strips_tiff, ImageFormat::tif, "need at least"},
       {"bmp over 256 MiB", wide_bmp, ImageFormat::bmp, "over the limit"},
+      {"run-length bmp of 8192 x 8192", huge_rle_bmp, ImageFormat::bmp, "over the limit"},
+      {"pcx of 16000 x 16000 in a few bytes", huge_pcx, ImageFormat::pcx, "truncated"},
       {"gif screen over 256 MiB of frames", gif_bomb, ImageFormat::gif, ""},
       {"wbmp of width 0", zero_wbmp, ImageFormat::wbmp, "out of range"},
       {"pcx lines longer than its data could fill", long_pcx_lines, ImageFormat::pcx, "truncated"},

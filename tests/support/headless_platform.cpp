@@ -17,7 +17,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : clock_(options.start_tick, options.date),
       log_(std::make_shared<std::vector<std::string>>()) {
   plat::InitOptions init;
-  init.backend = plat::Backend::headless;
+  init.backend = options.backend;
   init.seed = options.seed;
   EXPECT_TRUE(plat::init(init));
   plat::Journal::clear();

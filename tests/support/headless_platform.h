@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/init.h"
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/manual_clock.h"
@@ -21,6 +22,9 @@ struct HeadlessOptions {
   uint32_t start_tick = 0xFFFFF000u;
   plat::LocalTime date = {2024, 3, 15, 20, 30, 0, 0, 5};
   uint64_t seed = 1;
+  // The interactive backend puts the same manual-clock platform on a real
+  // display (the tests under xvfb-run that check what the X server shows).
+  plat::Backend backend = plat::Backend::headless;
 };
 
 class HeadlessPlatform {

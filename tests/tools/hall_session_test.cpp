@@ -16,6 +16,7 @@
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/file_system.h"
+#include "platform/gbk.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -30,6 +31,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
+#include "tools/hall_stub/session_pages.h"
 
 namespace {
 
@@ -140,7 +142,10 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   test::write_text(client, "#!/bin/sh\nwhile [ ! -e '" + stop +
                                "' ]; do sleep 0.05; done\nexit 7\n");
   ::chmod(client.c_str(), 0755);
-  test::ChildProcess hall({"env", "TAVREL_BUS_DIR=" + platform.folders().bus(),
+  // No display, and a browser that does nothing: the page it is handed is
+  // not really opened.
+  test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=", "BROWSER=true",
+                           "TAVREL_BUS_DIR=" + platform.folders().bus(),
                            test::HallStub::program(), "--session", "--port", "40123",
                            "--folder", files / "session", "--client", client});
   auto next = [&](const std::string& prefix) {
@@ -157,6 +162,27 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   test::RecordsApp app;
   ASSERT_TRUE(ParseHallCommandLine(line.substr(5), 21478, app.GetCommandLine()));
   EXPECT_EQ(app.GetCommandLine().hallWnd, int32_t(hall_wnd));
+  // The client's program ini names the session's 商城 and 帮助 pages, at
+  // addresses its page server answers with those pages.
+  const std::string named = next("pages named in ");
+  ASSERT_FALSE(named.empty());
+  const std::string ini = named.substr(15);
+  const std::string shop = plat::profile_value("ADVERT", "Shop", ini).value_or("");
+  const std::string help = plat::profile_value("ADVERT", "MatchPage", ini).value_or("");
+  ASSERT_EQ(shop.rfind("127.0.0.1:", 0), 0u) << shop;
+  const std::string host = shop.substr(0, shop.find('/'));
+  const std::string shop_url = "http://" + shop + "/";  // the client's completion
+  struct Page {
+    std::string url, title;
+  };
+  for (const Page& page : {Page{shop_url, "本机商城"}, Page{help, "本机帮助"}}) {
+    const std::string prefix = "http://" + host;
+    ASSERT_EQ(page.url.rfind(prefix, 0), 0u) << page.url;
+    const SessionPageReply reply =
+        SessionPageFor("GET", page.url.substr(prefix.size()), "", host, kSessionGameKind);
+    EXPECT_EQ(reply.status, 200) << page.url;
+    EXPECT_NE(reply.body.find(plat::gbk::to_utf8(page.title)), std::string::npos) << page.url;
+  }
   EXPECT_EQ(next("spawned ").substr(0, 8), "spawned ");
 
   struct Client : plat::WindowProc {
@@ -192,6 +218,12 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   ASSERT_TRUE(pump_until(2));
   EXPECT_EQ(window.got[1].first, 14u);
   EXPECT_EQ(next("sent sign"), "sent sign 1");
+
+  // 商城 hands the hall its shop host: the stand-in opens the page.
+  const std::vector<uint8_t> text =
+      BuildHallTextMessage(int32_t(w), 10001, 53, 1, int32_t(kHallTextOpenUrl), shop.c_str());
+  ASSERT_TRUE(plat::send_copy_data(hall_wnd, w, kCopyText, text, 5000).has_value());
+  EXPECT_EQ(next("open "), "open " + shop_url);
 
   HallStatusMessage status{};
   status.code = int32_t(w);

@@ -11,6 +11,7 @@
 #include "shell/hall_messages.h"
 #include "shell/url_list_file.h"
 #include "tools/hall_records/hall_record_writer.h"
+#include "tools/hall_stub/session_pages.h"
 #include "tools/table_skin/table_skin.h"
 
 namespace {
@@ -86,6 +87,21 @@ bool PrepareSessionFolders(const SessionFolders& f, const std::string& hall_prog
   if (!list || !plat::fs::write_file_atomic(domain, std::span<const uint8_t>(*list)))
     return fail(domain);
   return true;
+}
+
+bool NameSessionPages(const std::string& client_ini, const std::string& web_host) {
+  // Without them 商城 and 帮助 only said that the room has no such page.
+  std::string shop = web_host + kSessionShopPath;
+  shop.pop_back();  // the client adds the closing '/'
+  const std::string help = "http://" + web_host + kSessionHelpPath + "?game=" +
+                           std::to_string(kSessionGameKind);
+  return plat::write_profile_string("ADVERT", "Shop", shop.c_str(), client_ini) &&
+         plat::write_profile_string("ADVERT", "MatchPage", help.c_str(), client_ini);
+}
+
+std::string SessionPageAddress(std::string_view text) {
+  if (text.find("://") != std::string_view::npos) return std::string(text);
+  return "http://" + std::string(text) + "/";
 }
 
 std::optional<SessionSeat> FindSessionSeat(const game_server::TableDescription& table,

@@ -3,13 +3,15 @@
 // pointing at it, the hall's ini without a proxy, character pictures, the
 // web views' host list, the users folder), the '|' command line that points
 // the client at a local game server, the entry data the client asks for,
-// and a readable line for each status record the client sends back.
+// the session's 商城 and 帮助 pages named in the client's program ini, and a
+// readable line for each status record the client sends back.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/game_server/table_description.h"
@@ -36,6 +38,17 @@ SessionFolders MakeSessionFolders(std::string root);
 // `web_hosts` (the session's page server, "127.0.0.1:<port>").
 bool PrepareSessionFolders(const SessionFolders& folders, const std::string& hall_program,
                            std::string* error, const std::vector<std::string>& web_hosts = {});
+
+// The client's program ini, beside the client's program (its module name).
+inline constexpr const char* kSessionClientIni = "vrsk.ini";
+// Names the session's pages on `web_host` ("127.0.0.1:<port>") in the
+// client's program ini `client_ini`, the other keys kept: [ADVERT] Shop, the
+// shop's host and path (the client opens http://<Shop>/), and MatchPage, the
+// page 帮助 opens (the help page).  False when the ini cannot be written.
+bool NameSessionPages(const std::string& client_ini, const std::string& web_host);
+// The web address in a text the client hands the hall to open: as it is
+// when it has a scheme, else a host the client's way, http://<text>/.
+std::string SessionPageAddress(std::string_view text);
 
 // The client's side of the session: who it plays as.
 struct SessionSeat {

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -71,6 +72,7 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "shell/hall_cipher.h"
+#include "shell/hall_messages.h"
 #include "tools/hall_stub/hall_session.h"
 #include "tools/hall_stub/session_pages.h"
 
@@ -168,6 +170,17 @@ class ScriptReader {
   std::unique_ptr<plat::Thread> thread_;
 };
 
+// The web address of a text the client hands the hall to open (copy-data
+// kCopyText, kind "open"), deciphered; nullopt for anything else.
+std::optional<std::string> PageToOpen(uint32_t kind, const std::optional<std::vector<uint8_t>>& plain) {
+  if (kind != kCopyText || !plain || plain->size() < sizeof(HallTextMessage)) return std::nullopt;
+  HallTextMessage text{};
+  std::memcpy(&text, plain->data(), sizeof text);
+  if (text.kind != int32_t(kHallTextOpenUrl)) return std::nullopt;
+  text.text[sizeof text.text - 1] = '\0';
+  return SessionPageAddress(text.text);
+}
+
 // What the hall answers by itself in a session.
 struct Session {
   game_server::TableDescription table;
@@ -198,8 +211,13 @@ class Hall : public plat::WindowProc {
       if (session_ && plain_kind(data->kind)) {
         later_.push_back(DescribeStatusRecord(data->kind, bytes));
         status_seen_ = true;
-      }
-      else
+      } else if (const std::optional<std::string> url =
+                     session_ ? PageToOpen(data->kind, plain) : std::nullopt) {
+        // A page the client hands the hall (商城): the desktop's browser
+        // opens it, as the hall would.
+        later_.push_back("open " + *url);
+        plat::open_with_default_handler(*url);
+      } else
         later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
                          " " + std::to_string(data->size) + " " +
                          hex_bytes(plain ? *plain : bytes));
@@ -533,6 +551,17 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   say("line " + line);
   const std::string client =
       options.client.empty() ? plat::folders().program + "../tavrel" : options.client;
+  if (pages) {
+    // The client's program ini (in its program folder) names the session's
+    // 商城 and 帮助 pages.
+    const char* program_dir = std::getenv("TAVREL_PROGRAM_DIR");
+    std::string folder = program_dir && *program_dir ? program_dir
+                                                     : client.substr(0, client.rfind('/') + 1);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string ini = folder + kSessionClientIni;
+    say(NameSessionPages(ini, pages->host()) ? "pages named in " + ini
+                                             : "error cannot write " + ini);
+  }
   hall.start_session(&session);
   if (!hall.spawn_client(client, line)) return 1;
   for (;;) {

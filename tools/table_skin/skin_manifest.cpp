@@ -50,10 +50,12 @@ constexpr SkinRow kPictures[] = {
     // ---- the table ------------------------------------------------------------
     {"TablePatten", K::tile, 128, 128, 1, kFelt, kFeltLight, "", F},
     {"TableHalo", K::halo, 256, 256, 1, 0x70C8A0, 0, "", F},
-    {"TableCornerLT", K::corner, 48, 48, 1, kGold, 0, "LT", F},
-    {"TableCornerRT", K::corner, 48, 48, 1, kGold, 0, "RT", F},
-    {"TableCornerLB", K::corner, 48, 48, 1, kGold, 0, "LB", F},
-    {"TableCornerRB", K::corner, 48, 48, 1, kGold, 0, "RB", F},
+    // Small enough that the view's information panel (基础分, top left)
+    // stands clear of the top-left one.
+    {"TableCornerLT", K::corner, 28, 28, 1, kGold, 0, "LT", F},
+    {"TableCornerRT", K::corner, 28, 28, 1, kGold, 0, "RT", F},
+    {"TableCornerLB", K::corner, 28, 28, 1, kGold, 0, "LB", F},
+    {"TableCornerRB", K::corner, 28, 28, 1, kGold, 0, "RB", F},
     {"左右分隔条_bg", K::border, 8, 64, 1, kWood, kGold, "", F},
     // The splitter's arrow: pointing right while the side bar shows, left
     // while it is collapsed.
@@ -188,7 +190,10 @@ constexpr SkinRow kPictures[] = {
     {"牌正面82x110", K::card_faces, 82, 110, 54, 0, 0, "", C},
     {"牌正面98x132", K::card_faces, 98, 132, 54, 0, 0, "", C},
     // The name plate: normal, this seat's turn, the pointer over it; the
-    // shell's small detail board keeps its height as a margin.
+    // shell's small detail board keeps its height as a margin.  The icon
+    // stands at 44 to 76 and the name is centred: 176 wide leaves a short
+    // name clear of the icon (the bomb count, from 70 pixels right of the
+    // centre, lies over the plate's right end, above it).
     {"PlayerBoardSmall", K::plate, 176, 34, 3, kNight, kGold, "", C},
     {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
     {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
@@ -239,9 +244,13 @@ constexpr SkinRow kPictures[] = {
     // The pass hint of the wide layout.
     {"放大版_没有牌能大过上家", K::text, 240, 32, 1, kGold, 0, "没有牌大过上家", C},
     {"btn_StartGame", K::button, 96, 36, 0, kGreen, kWhite, "开始", C},
-    {"btnThrow", K::button, 72, 30, 0, kGreen, kWhite, "出牌", C},
-    {"btnPass", K::button, 72, 30, 0, kRed, kWhite, "不出", C},
-    {"btnRemaind", K::button, 72, 30, 0, kBlue, kWhite, "提示", C},
+    // The turn buttons stand 51 pixels from the turn clock's centre at the
+    // nearest (the clock between 提示 and 出牌 on a free table): half a button
+    // and half the clock (two digits) must stay below that, so 64 beside the
+    // 32-wide clock and 60 beside the wide layout's 36.
+    {"btnThrow", K::button, 64, 30, 0, kGreen, kWhite, "出牌", C},
+    {"btnPass", K::button, 64, 30, 0, kRed, kWhite, "不出", C},
+    {"btnRemaind", K::button, 64, 30, 0, kBlue, kWhite, "提示", C},
     {"btn_Sort1", K::button, 28, 28, 0, kWood, kWhite, "单", C},
     {"btn_Sort2", K::button, 28, 28, 0, kWood, kWhite, "对", C},
     {"btn_Sort3", K::button, 28, 28, 0, kWood, kWhite, "三", C},
@@ -259,9 +268,9 @@ constexpr SkinRow kPictures[] = {
     {"slogan", K::text, 240, 24, 1, kGold, 0, "六人四副 乐在其中", C},
     {"排序24_49", K::button, 24, 49, 0, kWood, kWhite, "序", C},
     {"提示24_49", K::button, 24, 49, 0, kBlue, kWhite, "提", C},
-    {"放大版_按钮_出牌", K::button, 78, 40, 0, kGreen, kWhite, "出牌", C},
-    {"放大版_按钮__不出", K::button, 78, 40, 0, kRed, kWhite, "不出", C},
-    {"放大版_按钮__提示", K::button, 78, 40, 0, kBlue, kWhite, "提示", C},
+    {"放大版_按钮_出牌", K::button, 60, 40, 0, kGreen, kWhite, "出牌", C},
+    {"放大版_按钮__不出", K::button, 60, 40, 0, kRed, kWhite, "不出", C},
+    {"放大版_按钮__提示", K::button, 60, 40, 0, kBlue, kWhite, "提示", C},
     {"放大版_按钮__1分", K::button, 78, 40, 0, kGreen, kWhite, "1分", C},
     {"放大版_按钮__2分", K::button, 78, 40, 0, kGreen, kWhite, "2分", C},
     {"放大版_按钮__3分", K::button, 78, 40, 0, kGreen, kWhite, "3分", C},
@@ -270,12 +279,12 @@ constexpr SkinRow kPictures[] = {
     {"叫庄2分", K::button, 72, 30, 0, kGreen, kWhite, "2分", C},
     {"叫庄3分", K::button, 72, 30, 0, kGreen, kWhite, "3分", C},
     {"不叫庄", K::button, 72, 30, 0, kRed, kWhite, "不叫", C},
-    {"btnRang", K::button, 72, 30, 0, kBlue, kWhite, "让牌", C},
+    {"btnRang", K::button, 64, 30, 0, kBlue, kWhite, "让牌", C},
     {"btnShao", K::button, 72, 30, 0, kRed, kWhite, "烧", C},
     {"btnNotShao", K::button, 72, 30, 0, kBlue, kWhite, "不烧", C},
     {"btn_还贡小", K::button, 72, 30, 0, kGreen, kWhite, "还贡", C},
     {"btn_Sort_级", K::button, 28, 28, 0, kWood, kWhite, "级", C},
-    {"放大版_时钟数字", K::glyphs, 22, 32, 0, kGold, 0, "0123456789", C},
+    {"放大版_时钟数字", K::glyphs, 18, 32, 0, kGold, 0, "0123456789", C},
     {"等待买三", K::text, 240, 30, 1, kGold, 0, "等待买三……", C},
     {"等待玩家进贡", K::text, 240, 30, 1, kGold, 0, "等待玩家进贡……", C},
     {"等待玩家还贡", K::text, 240, 30, 1, kGold, 0, "等待玩家还贡……", C},
@@ -288,12 +297,15 @@ constexpr SkinRow kPictures[] = {
     {"还贡4", K::text, 60, 30, 1, kGold, 0, "(落贡)", C},
     {"等待宣点", K::text, 240, 30, 1, kGold, 0, "等待宣点……", C},
     {"直接出4将无法开点", K::text, 240, 30, 1, kGold, 0, "直接出4将无法开点", C},
-    {"buttonboard", K::board, 300, 130, 1, kNight, kGold, "", C},
+    // The question boards stand 74 pixels above the turn clock's centre, the
+    // clock (32 high in the wide layout) under them: at most 112 high, their
+    // buttons (centred 95 down) 28 high.
+    {"buttonboard", K::board, 300, 112, 1, kNight, kGold, "", C},
     {"是否选择宣点", K::text, 220, 28, 1, kWhite, 0, "是否选择宣点？", C},
     {"是否选择革命", K::text, 220, 28, 1, kWhite, 0, "是否选择革命？", C},
     {"是否选择要头", K::text, 220, 28, 1, kWhite, 0, "是否选择要头？", C},
-    {"选择_是", K::button, 72, 30, 0, kGreen, kWhite, "是", C},
-    {"选择_否", K::button, 72, 30, 0, kRed, kWhite, "否", C},
+    {"选择_是", K::button, 72, 28, 0, kGreen, kWhite, "是", C},
+    {"选择_否", K::button, 72, 28, 0, kRed, kWhite, "否", C},
     // Light, for the labels' black text.
     {"bit_gamesetboard", K::board, 248, 200, 1, kPaper, 0x6490B4, "游戏设置", C},
     {"复选框", K::progress, 14, 14, 2, kPaper, kGreen, "", C},

@@ -164,8 +164,8 @@ void PaintCorner(Frame& f, const SkinRow& r) {
   for (int y = 0; y < f.height(); ++y) {
     for (int x = 0; x < f.width(); ++x) {
       const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
-      if ((d >= 30 && d < 34) || (d >= 38 && d < 40)) f.Set(x, y, r.colour);
-      if (d < 10) f.Set(x, y, r.colour, 200);
+      if ((d >= 17 && d < 20) || (d >= 23 && d < 25)) f.Set(x, y, r.colour);
+      if (d < 7) f.Set(x, y, r.colour, 200);
     }
   }
 }

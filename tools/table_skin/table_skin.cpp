@@ -152,12 +152,15 @@ std::vector<uint8_t> CharacterPicture(int kind) {
   const double cx = w / 2.0;
   const double head_r = std::min(w, h) * (kind <= 2 ? 0.22 : 0.2);
   const double head_y = kind <= 2 ? h * 0.32 : h * 0.16;
-  for (int y = 0; y < h; ++y) {
+  // The name plate puts the small one a pixel above its bottom edge: the
+  // figure ends clear of the plate's rim.
+  const int bottom = kind == 1 ? h - 3 : h;
+  for (int y = 0; y < bottom; ++y) {
     for (int x = 0; x < w; ++x) {
       const double dx = x + 0.5 - cx, dy = y + 0.5 - head_y;
       if (dx * dx + dy * dy <= head_r * head_r) set(x, y, 0x7FB4E6);  // skin
       const double top = head_y + head_r + 1;
-      const double half = head_r * (1.1 + 0.9 * (y - top) / std::max(1.0, h - top));
+      const double half = head_r * (1.1 + 0.9 * (y - top) / std::max(1.0, bottom - top));
       if (y >= top && std::abs(dx) <= half) set(x, y, 0x2E5AB4);  // a red coat
     }
   }

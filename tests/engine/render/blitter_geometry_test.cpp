@@ -2,6 +2,8 @@
 // strip, the destination box and its cached radius.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/engine_log.h"
@@ -331,10 +333,10 @@ TEST(BlitterGeometry, TurnedRowsDrawWhatThePerPixelMappingDraws) {
   }
 }
 
-// At right angles the per-pixel-alpha path blends whole gathered lines: the
-// same pixels as the per-pixel rule over the turned mapping, for random alpha
-// over a random destination, at every weight class.
-TEST(BlitterGeometry, RightAngleAlphaLinesEqualThePerPixelRule) {
+// The turned per-pixel-alpha path blends whole gathered lines: the same
+// pixels as the per-pixel rule over the turned mapping, for random alpha
+// over a random destination, at every weight class and angle.
+TEST(BlitterGeometry, TurnedAlphaLinesEqualThePerPixelRule) {
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   const int sizes[][2] = {{1, 1}, {5, 3}, {71, 96}, {300, 7}};
@@ -342,11 +344,13 @@ TEST(BlitterGeometry, RightAngleAlphaLinesEqualThePerPixelRule) {
   for (const auto& size : sizes) {
     const int w = size[0], h = size[1];
     std::vector<uint32_t> src(size_t(w * h));
-    for (uint32_t& px : src) {
+    for (size_t i = 0; i < src.size(); ++i) {
+      uint32_t& px = src[i];
       px = next();
-      if (px % 5 == 0) px &= 0x00FFFFFFu;  // some fully clear pixels
+      if (px % 5 == 0) px &= 0x00FFFFFFu;                 // some fully clear pixels
+      if ((i / size_t(w)) % 3 == 0) px |= 0xFF000000u;  // and opaque rows
     }
-    for (double angle : {90.0, 180.0, 270.0}) {
+    for (double angle : {90.0, 180.0, 270.0, 1.0, 12.0, 45.0, 133.7, 199.0, 300.0, -30.0}) {
       for (double alpha : {1.0, 0.5, 0.0}) {
         for (const RECT& clip : clips) {
           std::vector<uint32_t> dst(320 * 320), want;
@@ -371,6 +375,88 @@ TEST(BlitterGeometry, RightAngleAlphaLinesEqualThePerPixelRule) {
           blit::DrawRotated(job, blit::Read32{}, blit::AlphaOverDst{m});
           ASSERT_EQ(dst, want) << w << "x" << h << " at " << angle << " alpha " << alpha;
         }
+      }
+    }
+  }
+}
+
+// A nearest-scaled per-pixel-alpha picture is drawn without its scaled copy:
+// the same pixels as scaling it first (ScaleRectNearest32) and blending the
+// copy by the per-pixel rule, for every size class (enlarged, reduced, one
+// pixel, rows longer than the line), weight class, source cut and clip.
+TEST(BlitterGeometry, ScaledAlphaEqualsScalingThenBlending) {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  struct Size {
+    int32_t w, h, to_w, to_h;
+  } const sizes[] = {{32, 32, 64, 64}, {64, 64, 32, 32}, {7, 5, 3, 9}, {1, 1, 5, 4},
+                     {5, 4, 1, 1},     {300, 2, 1500, 3}, {5, 300, 5, 7}, {71, 96, 71, 95}};
+  struct Placing {
+    const char* name;
+    int32_t x, y;     // the request's centre
+    bool clip;        // the clip rectangle below, in scene coordinates
+    RECT rect;
+    int32_t cut;      // source pixels left off on the left and top
+  } const placings[] = {
+      {"inside", 400, 200, false, {}, 0},
+      {"over the top-left edge", 3, 2, false, {}, 0},
+      {"clipped", 400, 200, true, {390, 195, 410, 260}, 0},
+      {"cut source", 800, 300, false, {}, 1},
+  };
+  constexpr int32_t kDstW = 1600, kDstH = 400;
+  std::vector<uint32_t> base(size_t(kDstW) * kDstH);
+  for (uint32_t& px : base) {
+    px = next();
+    if (px % 3 == 0) px &= 0x00FFFFFFu;
+  }
+  for (const Size& size : sizes) {
+    // Every other row opaque (the wide loops' short form), the rest random.
+    std::vector<uint32_t> src(size_t(size.w) * size.h);
+    for (size_t i = 0; i < src.size(); ++i) {
+      uint32_t& px = src[i];
+      px = next();
+      if (px % 5 == 0) px &= 0x00FFFFFFu;  // clear
+      if (px % 7 == 0 || (i / size_t(size.w)) % 2 == 0) px |= 0xFF000000u;  // opaque
+    }
+    const Picture picture = Picture32(uint16_t(size.w), uint16_t(size.h), src,
+                                      IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
+    for (const Placing& at : placings) {
+      for (const double alpha : {1.0, 0.5, 0.0, -1.0}) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " to " << size.to_w << "x"
+                                        << size.to_h << ", " << at.name << ", alpha " << alpha);
+        std::vector<uint32_t> dst = base, want = base;
+        const SurfaceInfo surface{reinterpret_cast<uint8_t*>(dst.data()), kDstW, kDstH, 4,
+                                  ENGINE_EMPTY_COLOUR};
+        BlitRequest request = Request(at.x, at.y, size.to_w, size.to_h, 0,
+                                      at.clip ? BLIT_FLAG_CLIP : 0);
+        request.clip = at.rect;
+        // The source rectangle asked for reaches past the picture by `cut`:
+        // the scaling takes the rectangle cut to the picture.
+        const int32_t sx = std::min(at.cut, size.w - 1), sy = std::min(at.cut, size.h - 1);
+        BlitSurface(surface, &request, picture.record(), sx, sy, size.w, size.h, alpha,
+                    BLIT_NO_TINT);
+
+        if (alpha == 0) {
+          ASSERT_EQ(dst, want);  // untinted at alpha 0: nothing
+          continue;
+        }
+        const int32_t sw = size.w - sx, sh = size.h - sy;
+        const auto scaled = ScaleRectNearest32(picture.pixels.data(), size.w, size.h, sx, sy, sw,
+                                               sh, size.to_w, size.to_h);
+        ASSERT_TRUE(scaled);
+        BlitJob job;
+        job.dst = reinterpret_cast<uint8_t*>(want.data());
+        job.dst_width = kDstW;
+        job.dst_height = kDstH;
+        job.left = at.x - (size.to_w + 1) / 2;
+        job.top = at.y - (size.to_h + 1) / 2;
+        job.clip = ComputeBlitClipRect(surface, request);
+        job.src = {scaled.get(), size.to_w, 0, 0, size.to_w, size.to_h};
+        job.alpha = alpha;
+        job.tint = BLIT_NO_TINT;
+        const uint32_t m = alpha >= 1 || alpha < 0 ? 256 : uint32_t(std::trunc(alpha * 255));
+        blit::DrawUnrotated(job, blit::Read32{}, blit::AlphaOverDst{m});
+        ASSERT_EQ(dst, want);
       }
     }
   }

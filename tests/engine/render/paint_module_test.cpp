@@ -212,6 +212,44 @@ TEST_F(PaintModuleTest, RecordsAreDrawnAtTheirWindowPointWhereverTheViewIs) {
   }
 }
 
+// A batch over the whole view hands its work buffer over as the picture;
+// what later batches draw and show is what copying it would have given, in
+// the work buffer too (outside a partial batch's rectangles it keeps the
+// pictures drawn before).
+TEST_F(PaintModuleTest, WholeViewBatchesShowAndKeepWhatCopyingWould) {
+  Start();
+  Picture a(2, 2), b(2, 2, 2);
+  b.Select(1);
+  // Every pixel of the view: kGrey, with a (cols 4-5, rows 2-3) and b (cols
+  // 2-3, rows 1-2) where `with_a`, `with_b` say; `b_cols` limits b.
+  auto expect = [&](const uint32_t* pixels, bool with_a, bool with_b, int b_cols, const char* what) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint32_t want = kGrey;
+        if (with_a && x >= 4 && x < 6 && y >= 2 && y < 4) want = Picture::Pixel(0, x - 4, y - 2);
+        if (with_b && x >= 2 && x < 2 + b_cols && y >= 1 && y < 3) want = Picture::Pixel(1, x - 2, y - 1);
+        ASSERT_EQ(pixels[y * kW + x], want) << what << " " << x << "," << y;
+      }
+  };
+  Send(Batch({{0, 0, kW, kH}}, {{At(5, 3, 2, 2), &a.holder}}));
+  expect(paint_->PresentBuffer(), true, false, 0, "whole: picture");
+  expect(paint_->WorkBuffer(), true, false, 0, "whole: work");
+  // Columns 0-2 only; b's right column is drawn outside them.
+  Send(Batch({{0, 0, 3, kH}}, {{At(3, 2, 2, 2), &b.holder}}));
+  expect(paint_->PresentBuffer(), true, true, 1, "partial: picture");
+  expect(paint_->WorkBuffer(), true, true, 2, "partial: work");
+  Send(Batch({{0, 0, kW, kH}, {2, 2, 4, 4}}, {}));
+  expect(paint_->PresentBuffer(), false, false, 0, "whole again: picture");
+  expect(paint_->WorkBuffer(), false, false, 0, "whole again: work");
+  Send(Batch({}, {{At(5, 3, 2, 2), &a.holder}}));  // drawn, nothing shown
+  expect(paint_->PresentBuffer(), false, false, 0, "no rectangle: picture");
+  expect(paint_->WorkBuffer(), true, false, 0, "no rectangle: work");
+  plat::pump();
+  std::optional<plat::ScreenBuffer> screen = plat::screen_buffer(window_);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(0, std::memcmp(screen->bytes.data(), paint_->PresentBuffer(), size_t(kW) * kH * 4));
+}
+
 TEST_F(PaintModuleTest, RestoreRectClampsAndWritesBack) {
   Start();
   std::vector<uint32_t> source(kW * kH), target(kW * kH);

@@ -101,13 +101,13 @@ TEST(ConstructionWidth, WidePicturesAboveSixteenHundred) {
     t.app().SeatTable(0);
     CGameView* view = t.MakeView<CGameView>();
     const bool wide = width > 1600;
-    EXPECT_EQ(view->ThrowButton->GetWidth(), wide ? 78.0 : 72.0) << width;
+    EXPECT_EQ(view->ThrowButton->GetWidth(), wide ? 60.0 : 64.0) << width;
     EXPECT_EQ(view->BidButtons[3]->GetWidth(), wide ? 78.0 : 72.0) << width;
-    EXPECT_EQ(view->YieldButton->GetWidth(), 72.0) << "one picture at every width";
+    EXPECT_EQ(view->YieldButton->GetWidth(), 64.0) << "one picture at every width";
     EXPECT_EQ(view->StartButton->GetWidth(), 120.0) << "the wide start button always";
     view->Clock->SetValue(88);
     view->CountdownDigits->SetValue(88);
-    EXPECT_EQ(view->Clock->GetWidth(), wide ? 44.0 : 32.0) << width;
+    EXPECT_EQ(view->Clock->GetWidth(), wide ? 36.0 : 32.0) << width;
     EXPECT_EQ(view->CountdownDigits->GetWidth(), 32.0) << width;
   }
 }

@@ -1,0 +1,437 @@
+// The table as a player sees it at the window sizes players use: maximised
+// on 1280 x 1024 and on 1920 x 1080, restored (1050 x 600, the side bar
+// opened), and maximised on 1024 x 768.  A whole game runs against the local
+// server (in this process, on its own thread) with the real client in a real
+// SDL window on the X server of xvfb-run, on the manual clock; before it,
+// during it (the own turn, then with auto-play on) and at its end the
+// window's drawn objects are checked for what a player would see as untidy:
+// side-bar panels over one another, anything over the lowest row of the own
+// hand, a button reaching out of the window or lying over another button or
+// the turn clock, a line through the chat input's text row.  The checks read
+// object rectangles, not the skin's pixels; the empty input row is read in
+// the X server's pixels and must be one colour.  At the own turn the
+// screenshot must also show the six plates at their seats and the own hand's
+// faces.  Each moment's screenshot is kept under screenshots/; on a failure
+// it is written under render-failures/ too.  Without TAVREL_E2E_SCREEN (no
+// xvfb-run) the same runs on the headless backend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/engine_object.h"
+#include "engine/core/canvas_object.h"
+#include "engine/core/game_core.h"
+#include "engine/core/image_object.h"
+#include "engine/core/object_module.h"
+#include "engine/core/orvalis_wnd.h"
+#include "engine/widgets/button_control.h"
+#include "engine/widgets/number_control.h"
+#include "engine/widgets/rich_edit.h"
+#include "panels/system_input_bar.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "table/framework/card_hand_ctrl.h"
+#include "table/game/game_wnd.h"
+#include "tests/display/x_screen.h"
+#include "tests/e2e/local_game.h"
+#include "tests/e2e_display/table_picture.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/test_folders.h"
+
+namespace {
+
+struct SizeCase {
+  const char* name;
+  int width, height;  // the client area wanted
+  bool restored;      // the window restored from a 1280 x 1024 work area
+};
+
+// The headless desktop keeps a panel of 40 pixels along the bottom.
+constexpr int kPanelHeight = 40;
+
+// The X server's screen as xvfb-run made it (TAVREL_E2E_SCREEN, "1920x1080",
+// set by tests/e2e_display/CMakeLists.txt); none without it: headless.
+std::optional<plat::Size> XScreen() {
+  const char* s = std::getenv("TAVREL_E2E_SCREEN");
+  plat::Size size{};
+  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
+  return size;
+}
+
+test::LocalGameOptions GameOptions() {
+  test::LocalGameOptions options;
+  if (XScreen()) {
+    test::KeepDisplayLibrariesLoaded();
+    options.backend = plat::Backend::sdl;
+  }
+  return options;
+}
+
+bool Overlaps(const RECT& a, const RECT& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+std::string Text(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+std::string Name(CEngineObject* o) {
+  std::string name = o->GetName() ? o->GetName() : "";
+  return "#" + std::to_string(o->GetId()) + " " + typeid(*o).name() +
+         (name.empty() ? "" : " " + name) + " z " + std::to_string(o->GetZ());
+}
+
+// Only pictures and canvases put pixels on the screen; panels and views are
+// places that hold them.
+bool Draws(CEngineObject* o) {
+  return dynamic_cast<CImageObject*>(o) || dynamic_cast<CCanvasObject*>(o);
+}
+
+// True when `o` is `ancestor` or lies under it (owner chain).
+bool Under(CEngineObject* o, CEngineObject* ancestor) {
+  for (CEngineObject* p = o; p; p = p->GetParent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+class TableAtSize {
+ public:
+  explicit TableAtSize(const SizeCase& c) : case_(c) {
+    const int work_w = c.restored ? 1280 : c.width, work_h = c.restored ? 1024 : c.height;
+    if (!screen_) plat::set_screen_size(plat::Size{work_w, work_h + kPanelHeight});
+  }
+
+  // The skin's colours (painted on a platform of their own, before the
+  // game's), for reading the screenshot.
+  const test::SkinColours skin;
+  const std::optional<plat::Size> screen_ = XScreen();
+  test::LocalGame game{GameOptions()};
+
+  CGameWnd* Window() {
+    return dynamic_cast<CGameWnd*>(game.app().GetMainFrame()->GetRootObject());
+  }
+  CObjectModule* Objects() {
+    return dynamic_cast<CObjectModule*>(
+        game.app().GetMainFrame()->GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
+  }
+
+  // Brings the window to the case's size: restored by the fit button, the
+  // side bar opened by its arrow.
+  void Size() {
+    CGameWnd* wnd = Window();
+    ASSERT_NE(wnd, nullptr);
+    if (case_.restored) {
+      ASSERT_TRUE(game.ClickButton(wnd->btnFit));
+      CEngineObject* splitter = wnd->FindObjectByName("SplitterBar");
+      ASSERT_NE(splitter, nullptr);
+      EngineEvent press{splitter->GetId(), 80000004, 0, 0};
+      splitter->OnEvent(&press);
+      game.Step(50);
+    }
+    EXPECT_EQ(wnd->GetViewWidth(), case_.width);
+    EXPECT_EQ(wnd->GetViewHeight(), case_.height);
+  }
+
+  // The buttons' checks over the drawn objects: inside the client area,
+  // apart from each other and from the turn clock.  The faults found, one a
+  // line.
+  std::vector<std::string> ButtonFaults(const std::vector<CObjectModule::DrawnObject>& drawn) {
+    std::vector<std::string> faults;
+    CGameWnd* wnd = Window();
+    const int W = int(wnd->GetViewWidth()), H = int(wnd->GetViewHeight());
+
+    // Buttons lie wholly inside the client area.
+    // (A button's picture is its body: what it draws is checked, whole,
+    // before any clipping.)
+    for (const auto& d : drawn) {
+      if (!Draws(d.object)) continue;
+      CButtonControl* button = nullptr;
+      for (CEngineObject* p = d.object; p && !button; p = p->GetParent())
+        button = dynamic_cast<CButtonControl*>(p);
+      if (!button || !button->IsVisible()) continue;
+      CEngineObject* o = d.object;
+      const RECT r{int32_t(o->GetLeft()), int32_t(o->GetTop()), int32_t(o->GetRight()),
+                   int32_t(o->GetBottom())};
+      if (r.left < 0 || r.top < 0 || r.right > W || r.bottom > H)
+        faults.push_back("button " + Name(button) + " at " + Text(r) + " reaches out of " +
+                         std::to_string(W) + "x" + std::to_string(H));
+    }
+
+    // Buttons stand apart: no button's picture lies over another's.
+    std::vector<std::pair<CButtonControl*, RECT>> pictures;
+    for (const auto& d : drawn) {
+      if (!Draws(d.object)) continue;
+      CButtonControl* button = nullptr;
+      for (CEngineObject* p = d.object; p && !button; p = p->GetParent())
+        button = dynamic_cast<CButtonControl*>(p);
+      if (button && button->IsVisible()) pictures.push_back({button, d.bounds});
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+      for (size_t j = i + 1; j < pictures.size(); ++j)
+        if (pictures[i].first != pictures[j].first &&
+            Overlaps(pictures[i].second, pictures[j].second))
+          faults.push_back("button " + Name(pictures[i].first) + " " + Text(pictures[i].second) +
+                           " over button " + Name(pictures[j].first) + " " +
+                           Text(pictures[j].second));
+
+    // Nor over the turn clock, nor touching it: its digits stand clear of
+    // the buttons and of the question boards (宣点, 革命, 要头) above them.
+    CGameView& view = game.view();
+    std::vector<std::pair<CEngineObject*, RECT>> clear = {pictures.begin(), pictures.end()};
+    for (CEngineObject* board : {view.DeclareBoard, view.RevolutionBoard, view.ClaimLeadBoard})
+      if (board && board->IsVisible())
+        clear.push_back({board, RECT{int32_t(board->GetLeft()), int32_t(board->GetTop()),
+                                     int32_t(board->GetRight()), int32_t(board->GetBottom())}});
+    if (view.Clock && view.Clock->IsVisible())
+      for (const auto& d : drawn) {
+        if (!Draws(d.object) || !Under(d.object, view.Clock)) continue;
+        const RECT around{d.bounds.left - 1, d.bounds.top - 1, d.bounds.right + 1,
+                          d.bounds.bottom + 1};
+        for (const auto& [object, picture] : clear)
+          if (d.bounds.right > d.bounds.left && Overlaps(around, picture))
+            faults.push_back("the turn clock " + Text(d.bounds) + " touches " + Name(object) +
+                             " " + Text(picture));
+      }
+    return faults;
+  }
+
+  // Every check over the drawn objects and `shown`, the window as the
+  // screen shows it; the faults found, one a line.
+  std::vector<std::string> Check(const test::Screen& shown) {
+    CGameWnd* wnd = Window();
+    const int W = int(wnd->GetViewWidth());
+    const std::vector<CObjectModule::DrawnObject> drawn = Objects()->DrawnObjects();
+    std::vector<std::string> faults = ButtonFaults(drawn);
+
+    // The side bar's panels keep to themselves: nothing drawn for one bar
+    // overlaps anything drawn for another.
+    const char* const bars[] = {"AdvertBar", "UserListBar", "ChatBox", "InputBar"};
+    std::map<int, std::vector<CObjectModule::DrawnObject>> by_bar;
+    for (int b = 0; b < 4; ++b) {
+      CEngineObject* bar = wnd->FindObjectByName(bars[b]);
+      if (!bar || !bar->IsVisible()) continue;
+      for (const auto& d : drawn)
+        if (Draws(d.object) && Under(d.object, bar) && d.bounds.right > d.bounds.left &&
+            d.bounds.bottom > d.bounds.top)
+          by_bar[b].push_back(d);
+    }
+    for (auto a = by_bar.begin(); a != by_bar.end(); ++a)
+      for (auto b = std::next(a); b != by_bar.end(); ++b)
+        for (const auto& x : a->second)
+          for (const auto& y : b->second)
+            if (Overlaps(x.bounds, y.bounds))
+              faults.push_back(std::string(bars[a->first]) + " " + Name(x.object) + " " +
+                               Text(x.bounds) + " over " + bars[b->first] + " " +
+                               Name(y.object) + " " + Text(y.bounds));
+
+    // The own hand's lowest row (the cards' lower 20 pixels, where their
+    // counts stand) is covered by nothing drawn above the hand.
+    CGameView& view = game.view();
+    std::vector<CEngineObject*> hand;
+    for (CCardHandCtrl* card : view.Cards)
+      if (card && card->IsVisible() && card->state == 1 && card->ownerChair == game.ownChair())
+        hand.push_back(card);
+    if (!hand.empty()) {
+      RECT band{int32_t(W), 0, 0, 0};
+      for (CEngineObject* card : hand) {
+        band.left = std::min<int32_t>(band.left, int32_t(card->GetLeft()));
+        band.right = std::max<int32_t>(band.right, int32_t(card->GetRight()));
+        band.bottom = std::max<int32_t>(band.bottom, int32_t(card->GetBottom()));
+      }
+      band.top = band.bottom - 20;
+      size_t first = drawn.size();
+      for (size_t i = 0; i < drawn.size(); ++i)
+        for (CEngineObject* card : hand)
+          if (first == drawn.size() && Under(drawn[i].object, card)) first = i;
+      for (size_t i = first; i < drawn.size(); ++i) {
+        CEngineObject* o = drawn[i].object;
+        const bool of_hand = std::any_of(hand.begin(), hand.end(),
+                                         [&](CEngineObject* card) { return Under(o, card); });
+        if (!of_hand && Draws(o) && Overlaps(drawn[i].bounds, band))
+          faults.push_back("the own hand's lowest row " + Text(band) + " is under " + Name(o) +
+                           " " + Text(drawn[i].bounds));
+      }
+    }
+
+    // The chat input's text row, as the screen shows it: an empty field is
+    // one colour, with no line through it.
+    auto* input = dynamic_cast<CSystemInputBar*>(wnd->FindObjectByName("InputBar"));
+    CRichEdit* field = input ? input->GetInputField() : nullptr;
+    if (field && field->IsVisible() && field->GetRight() <= W) {
+      const int left = int(field->GetLeft()) + 2, right = int(field->GetRight()) - 2;
+      const int top = int(field->GetTop()) + 2, bottom = int(field->GetBottom()) - 2;
+      std::map<uint32_t, int> colours;
+      for (int y = std::max(0, top); y < std::min(shown.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shown.width, right); ++x)
+          ++colours[shown.at(x, y)];
+      if (colours.size() > 1)
+        faults.push_back("the empty chat input shows " + std::to_string(colours.size()) +
+                         " colours in its text row " +
+                         Text(RECT{left, top, right, bottom}));
+    }
+    return faults;
+  }
+
+  // The window's client area as the screen shows it, 0xRRGGBB: read from
+  // the X server, or the headless backend's screen buffer.
+  test::Screen Shown() {
+    test::Screen out;
+    const plat::Hwnd w = game.app().GetMainWnd();
+    if (screen_) {
+      const std::vector<uint32_t> all = test::ReadXScreen(screen_->width, screen_->height);
+      const plat::Point at = plat::client_to_screen(w, plat::Point{0, 0});
+      CGameWnd* wnd = Window();
+      out.width = int(wnd->GetViewWidth());
+      out.height = int(wnd->GetViewHeight());
+      out.rgb.assign(size_t(out.width) * size_t(out.height), 0);
+      if (all.size() != size_t(screen_->width) * size_t(screen_->height)) return out;
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+          const int sx = at.x + x, sy = at.y + y;
+          if (sx >= 0 && sy >= 0 && sx < screen_->width && sy < screen_->height)
+            out.rgb[size_t(y) * size_t(out.width) + size_t(x)] =
+                all[size_t(sy) * size_t(screen_->width) + size_t(sx)];
+        }
+      return out;
+    }
+    const std::optional<plat::ScreenBuffer> buffer = plat::screen_buffer(w);
+    if (!buffer || buffer->depth != 32) return out;
+    out.width = buffer->width;
+    out.height = buffer->height;
+    out.rgb.resize(size_t(out.width) * size_t(out.height));
+    for (size_t i = 0; i < out.rgb.size(); ++i) {
+      uint32_t p;
+      std::memcpy(&p, &buffer->bytes[i * 4], 4);
+      out.rgb[i] = p & 0xFFFFFF;
+    }
+    return out;
+  }
+
+  static std::vector<uint8_t> Bgra(const test::Screen& shown) {
+    std::vector<uint8_t> bgra(shown.rgb.size() * 4);
+    for (size_t i = 0; i < shown.rgb.size(); ++i) {
+      const uint32_t p = 0xFF000000u | shown.rgb[i];
+      std::memcpy(&bgra[i * 4], &p, 4);
+    }
+    return bgra;
+  }
+
+  // Keeps the moment's screenshot under screenshots/ for a person to look at.
+  void Keep(const test::Screen& shown, const std::string& moment) {
+    if (shown.rgb.empty()) return;
+    const std::string path = "screenshots/table_" + std::string(case_.name) + "_" + moment + ".png";
+    test::write_text(path, "");  // makes the folder
+    EXPECT_TRUE(test::WritePng(path, Bgra(shown).data(), shown.width, shown.height)) << path;
+  }
+
+  // The faults as one message, with the window's picture written.
+  std::string Report(const std::vector<std::string>& faults, const test::Screen& shown,
+                     const std::string& moment) {
+    std::ostringstream out;
+    for (const std::string& f : faults) out << "\n  " << f;
+    if (!shown.rgb.empty())
+      out << "\n  the window: "
+          << test::WriteFailurePng(std::string("table_") + case_.name + "_" + moment,
+                                   Bgra(shown).data(), shown.width, shown.height);
+    return out.str();
+  }
+
+  // Checks the moment, keeps its screenshot and reports its faults.
+  test::Screen CheckMoment(const std::string& moment) {
+    game.Step(50);
+    const test::Screen shown = Shown();
+    const std::vector<std::string> faults = Check(shown);
+    Keep(shown, moment);
+    EXPECT_TRUE(faults.empty()) << moment << ":" << Report(faults, shown, moment);
+    return shown;
+  }
+
+  void Play() {
+    std::string why;
+    ASSERT_TRUE(game.StartClient(10001, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(Size());
+    CGameView& view = game.view();
+    ASSERT_TRUE(game.RunUntil([&] { return view.StartButton && view.StartButton->IsVisible(); },
+                              5000, "the start button"));
+    CheckMoment("start");
+    ASSERT_TRUE(game.ClickButton(view.StartButton));
+
+    // Through the game by hand: at every own turn and question (each place
+    // of the turn clock and each set of buttons the game comes to) the
+    // buttons stand inside the window, apart from each other and from the
+    // clock.
+    test::LocalGame::SeatPolicy policy;
+    std::vector<std::string> turn_faults;
+    int turns = 0;
+    const auto shown = [](CEngineObject* o) { return o && o->IsVisible(); };
+    const auto watch = [&] {
+      if (shown(view.ThrowButton) || shown(view.DeclareBoard) || shown(view.RevolutionBoard) ||
+          shown(view.ClaimLeadBoard)) {
+        ++turns;
+        for (const std::string& f : ButtonFaults(Objects()->DrawnObjects()))
+          if (turn_faults.size() < 8 &&
+              std::find(turn_faults.begin(), turn_faults.end(), f) == turn_faults.end())
+            turn_faults.push_back(f);
+      }
+    };
+
+    // The own turn: the hand, the plates and the turn buttons.
+    ASSERT_TRUE(game.RunUntil(
+        [&] {
+          watch();
+          if (shown(view.ThrowButton) && !game.OwnHand().empty()) return true;
+          game.ActForOwnSeat(policy);
+          return false;
+        },
+        60000, "the own turn"));
+    const test::Screen turn = CheckMoment("turn");
+    // The screenshot shows the six plates at their seats round the felt and
+    // the own hand's faces above the own plate.
+    const test::TableReading reading = test::ReadTable(turn, skin);
+    EXPECT_TRUE(reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 2000 &&
+                reading.hand_backs == 0)
+        << reading.Describe() << Report({}, turn, "turn");
+
+    // Auto-play on: its button now reads 取消托管; off again.
+    ASSERT_TRUE(game.ClickButton(view.AutoPlayButton));
+    game.Step(50);
+    ASSERT_TRUE(view.AutoPlayOn);
+    CheckMoment("auto");
+    ASSERT_TRUE(game.ClickButton(view.AutoPlayButton));
+    game.Step(50);
+    ASSERT_FALSE(view.AutoPlayOn);
+
+    // The game to its end by hand.
+    ASSERT_TRUE(game.RunUntil(
+        [&] {
+          if (shown(view.ResultBoard)) return true;
+          watch();
+          game.ActForOwnSeat(policy);
+          return false;
+        },
+        600000, "the result board"));
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(turn_faults.empty()) << "own turns:" << Report(turn_faults, {}, "turns");
+    CheckMoment("end");
+  }
+
+ private:
+  SizeCase case_;
+};
+
+TEST(TableAtEverySize, Maximised1280x1024) { TableAtSize({"1280x1024", 1280, 1024, false}).Play(); }
+TEST(TableAtEverySize, Maximised1920x1080) { TableAtSize({"1920x1080", 1920, 1080, false}).Play(); }
+TEST(TableAtEverySize, Restored1050x600) { TableAtSize({"1050x600", 1050, 600, true}).Play(); }
+TEST(TableAtEverySize, Maximised1024x768) { TableAtSize({"1024x768", 1024, 768, false}).Play(); }
+
+}  // namespace
