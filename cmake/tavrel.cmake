@@ -25,6 +25,47 @@ if(TAVREL_FUZZ)
 endif()
 target_include_directories(tavrel_flags INTERFACE ${TAVREL_ROOT})
 
+# LLVM's linker when it is there (scripts/packages/build.txt installs it):
+# linking a hundred programs with debug information is several times faster
+# than with ld.bfd.  Shared libraries that a program does not use are not
+# recorded in it, so a test program loads only the libraries it needs.
+find_program(TAVREL_LLD ld.lld)
+if(TAVREL_LLD AND NOT TAVREL_NO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+add_link_options(-Wl,--as-needed)
+
+# tavrel_test_headers(<target>): what every target of test code shares.
+# The tests' own code is compiled at -O1 in the optimised builds (the code
+# under test keeps its -O2): GoogleTest's macros make large functions whose
+# -O2 costs a third more compile time and saves the tests nothing.  With
+# TAVREL_PCH the test programs' common headers (the standard library's,
+# GoogleTest's and GoogleMock's) are precompiled once and shared
+# (scripts/lib.sh sets it; ccache needs its sloppiness pch_defines,time_macros
+# for it, which scripts/lib.sh sets too).
+function(tavrel_test_headers target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(NOT TAVREL_PCH)
+    return()
+  endif()
+  # SDL's flags define _REENTRANT; a precompiled header is used only where
+  # the macros it saw are the same, so every test target defines it.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  if(NOT TARGET tavrel_test_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp "// The test programs' precompiled headers.\n")
+    add_library(tavrel_test_pch STATIC ${CMAKE_BINARY_DIR}/tavrel_test_pch.cpp)
+    target_link_libraries(tavrel_test_pch PRIVATE tavrel_flags GTest::gtest GTest::gmock)
+    target_compile_options(tavrel_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    target_compile_definitions(tavrel_test_pch PRIVATE _REENTRANT)
+    target_precompile_headers(tavrel_test_pch PRIVATE
+      <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
+      <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
+      <set> <span> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
+      <vector> <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tavrel_test_pch)
+endfunction()
+
 # tavrel_library(<name> [DEPS <targets>...] [PACKAGES <pkg-config modules>...])
 # Builds every .cpp of the calling folder (not of its subfolders) into a
 # static library <name>.
@@ -50,9 +91,16 @@ endfunction()
 
 # tavrel_tests(<folder-name> [DEPS <targets>...])
 # One GoogleTest program per test folder, every .cpp in it, linked with every
-# library of the project (tavrel_all) and the shared fixtures.
+# library of the project (tavrel_all) and the shared fixtures.  Each test is
+# a ctest test of its own (in a process of its own); with TAVREL_TEST_SHARDS
+# set to N the program's tests run instead as N ctest tests (tests_<folder>.1of<N>
+# ...), each a process running every N-th test (GoogleTest's sharding), so that
+# CI starts a process per shard rather than per test.
+#
+# NO_SHARDS: the program's tests keep a process each even with shards (a test
+# that leaves state behind for the next one in the same process).
 function(tavrel_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_SHARDS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -61,8 +109,35 @@ function(tavrel_tests name)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE tavrel_flags test_support tavrel_all ${ARG_DEPS}
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "TAVREL_SOURCE_DIR=${TAVREL_ROOT}")
+  tavrel_test_headers(${exe})
+  # The default skin's packs, drawn once by the build (test::DefaultSkinPacks).
+  if(TARGET test_skin_packs)
+    add_dependencies(${exe} test_skin_packs)
+  endif()
+  if(ARG_NO_SHARDS)
+    set(TAVREL_TEST_SHARDS 0)
+  endif()
+  tavrel_register_tests(${exe} 300)
+endfunction()
+
+# tavrel_register_tests(<program> <seconds a test may take>): the ctest tests
+# of a GoogleTest program, one per test or one per shard (TAVREL_TEST_SHARDS).
+function(tavrel_register_tests exe timeout)
+  if(TAVREL_TEST_SHARDS GREATER 0)
+    target_sources(${exe} PRIVATE ${TAVREL_ROOT}/tests/support/shard_environment.cpp)
+    math(EXPR last "${TAVREL_TEST_SHARDS} - 1")
+    math(EXPR shard_timeout "${timeout} * 6")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(test ${exe}.${number}of${TAVREL_TEST_SHARDS})
+      add_test(NAME ${test} COMMAND ${exe})
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${shard_timeout} ENVIRONMENT
+        "TAVREL_SOURCE_DIR=${TAVREL_ROOT};GTEST_TOTAL_SHARDS=${TAVREL_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "TAVREL_SOURCE_DIR=${TAVREL_ROOT}")
+  endif()
 endfunction()
 
 # tavrel_check_layers(): once every library exists.  A library that links

@@ -1,4 +1,5 @@
 #include "platform/glyph_source.h"
+#include "platform/box_glyphs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -299,6 +300,8 @@ GlyphSource& glyphs() {
 }
 
 void use_box_glyphs_for_test() { g_source.store(&g_box_source, std::memory_order_release); }
+
+bool box_glyphs_for_test() { return g_source.load(std::memory_order_acquire) == &g_box_source; }
 
 namespace detail {
 void reset_glyphs() { g_source.store(nullptr, std::memory_order_release); }

@@ -24,13 +24,53 @@ ensure_packages() {
   fi
 }
 
+# The ThreadSanitizer stage of scripts/test: the programs it builds, the
+# ctest tests it runs (their shards, and the end-to-end games) and the
+# suites it runs in them (GoogleTest's filter).
+TSAN_TARGETS=(tests_net tests_platform tests_shell
+              e2e_first_play e2e_two_games e2e_onlooker e2e_dropped_connection)
+TSAN_CTEST_REGEX='^(tests_net|tests_platform|tests_shell)\.[0-9]+of[0-9]+$'
+TSAN_CTEST_REGEX+='|^(GameChannel[A-Za-z]*|ProxySocket|RealProxy|GameRequestClient|CommThreadTest'
+TSAN_CTEST_REGEX+='|WaitDialogTest|ColorFlowTest|Thread|Event|MessageQueue|Socket|SocketWatcher'
+TSAN_CTEST_REGEX+='|SendMessageTest|BusTest|BusFrameTest|TransferTest|MidiStreamThread|HallStubTest'
+TSAN_CTEST_REGEX+='|AppStartTest|LocalGame[A-Za-z]*)\.'
+TSAN_TESTS='GameChannel*:ProxySocket.*:RealProxy.*:GameRequestClient.*:CommThreadTest.*'
+TSAN_TESTS+=':WaitDialogTest.*:ColorFlowTest.*:Thread.*:Event.*:MessageQueue.*:Socket.*'
+TSAN_TESTS+=':SocketWatcher.*:SendMessageTest.*:BusTest.*:BusFrameTest.*:TransferTest.*'
+TSAN_TESTS+=':MidiStreamThread.*:HallStubTest.*:AppStartTest.*:LocalGame*'
+
 # Objects of earlier builds are reused through ccache when it is installed
-# (a launcher set in the environment is kept).
+# (a launcher set in the environment is kept).  The test programs'
+# precompiled headers (TAVREL_PCH) are cached only with this sloppiness.
 compiler_launcher_options() {
   if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null 2>&1; then
     echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
   fi
 }
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
+# The options of the build folder `build`, which scripts/run and scripts/test
+# share: optimised, with line tables for backtraces (-g1: a third of the
+# compile time of full debug information), the test programs' common
+# headers precompiled, and the unit-test programs run as shards (a process
+# for a share of a program's tests rather than for each test).
+BUILD_OPTIONS=(
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DTAVREL_PCH=ON
+  -DTAVREL_TEST_SHARDS=4
+)
+# The sanitizer builds (build-asan, build-tsan): -Og compiles as fast as -O0
+# and runs the tests faster.
+SANITIZER_BUILD_OPTIONS=(
+  -DCMAKE_BUILD_TYPE=Debug
+  "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1"
+  "-DCMAKE_C_FLAGS_DEBUG=-Og -g1"
+  -DTAVREL_PCH=ON
+  -DTAVREL_TEST_SHARDS=4
+  -DTAVREL_BENCH=OFF
+)
 
 # configure_and_build <build dir> [cmake options...] [-- targets...]
 # Without targets it builds everything (tests, benchmarks, fuzz corpora).

@@ -1,11 +1,11 @@
 // The application's services: objects of the table window, texts and boxes,
 // bars, prompts, the enter and match replies, paths and web addresses, and
 // the game channel's seam.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/engine_object.h"
+#include "engine/core/format_text.h"
 #include "engine/core/orvalis_wnd.h"
 #include "net/game_channel.h"
 #include "net/net_log.h"
@@ -29,16 +29,6 @@
 #include "shell/url_scheme_handler.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 int32_t ReplyWord(const uint8_t* reply, uint32_t length, uint32_t word) {
   if (!reply || length < (word + 1) * 4) return 0;
@@ -256,7 +246,7 @@ void CGameAppBase::PromptTooLittleSilver(const uint8_t* record, uint32_t length)
   const int32_t limit = ReplyWord(record, length, 3);
   CEngineObject* input = FindBar("InputBar");
   if (CanOfferSafeBoxTransfer() && input) {
-    const std::string text = Format(
+    const std::string text = FormatText(
         "本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？", limit,
         carried, int32_t(uint32_t(limit) - uint32_t(carried)));
     EngineEvent ok{input->GetId(), kEventTransferSilver, uintptr_t(uint32_t(limit)), 0};
@@ -271,7 +261,7 @@ void CGameAppBase::PromptTooMuchSilver(const uint8_t* record, uint32_t length) {
   const int32_t limit = ReplyWord(record, length, 3);
   CEngineObject* input = FindBar("InputBar");
   if (CanOfferSafeBoxTransfer() && input) {
-    const std::string text = Format(
+    const std::string text = FormatText(
         "本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？", limit,
         carried, int32_t(uint32_t(carried) - uint32_t(limit)));
     EngineEvent ok{input->GetId(), kEventTransferSilver, uintptr_t(uint32_t(limit)), 0};
@@ -303,7 +293,7 @@ void CGameAppBase::ShowReliefConfigResult(bool ok, const char* text, int32_t /*a
 void CGameAppBase::ShowReliefGrantResult(bool ok, const char* text, int32_t /*a*/,
                                          int32_t /*b*/, int32_t amount) {
   if (ok) {
-    const std::string box = Format("已赠送银子%d两到%s中!", amount, "游戏");
+    const std::string box = FormatText("已赠送银子%d两到%s中!", amount, "游戏");
     ShowMsgBox(box.c_str(), nullptr, nullptr, 10, 52, kCaiShen);
     return;
   }
@@ -368,29 +358,29 @@ std::string CGameAppBase::ProgramFolder() const { return plat::folders().program
 std::string CGameAppBase::GetExeDir() const { return ProgramFolder(); }
 
 std::string CGameAppBase::GetIniPath() const {
-  return Format("%s%s.ini", ProgramFolder().c_str(), module_name_.c_str());
+  return FormatText("%s%s.ini", ProgramFolder().c_str(), module_name_.c_str());
 }
 
 std::string CGameAppBase::GetTempDir() {
-  const std::string dir = Format("%stemp\\", ProgramFolder().c_str());
+  const std::string dir = FormatText("%stemp\\", ProgramFolder().c_str());
   if (!plat::fs::is_directory(dir)) plat::fs::create_directories(dir);
   return dir;
 }
 
 std::string CGameAppBase::GetHallIniPath() const {
-  return Format("%s%s.ini", GetHallFolder().c_str(), "RaziZudu");
+  return FormatText("%s%s.ini", GetHallFolder().c_str(), "RaziZudu");
 }
 
 std::string CGameAppBase::GetPortraitDir() {
-  return Format("%sShare\\Image\\portrait\\", GetHallFolder().c_str());
+  return FormatText("%sShare\\Image\\portrait\\", GetHallFolder().c_str());
 }
 
 std::string CGameAppBase::GetCharacterDir(int n) {
-  return Format("%sShare\\Image\\Character\\%d\\", GetHallFolder().c_str(), n);
+  return FormatText("%sShare\\Image\\Character\\%d\\", GetHallFolder().c_str(), n);
 }
 
 std::string CGameAppBase::GetUserDataPath() {
-  return Format("%susers\\%d.dat", GetHallFolder().c_str(), cmd_.userId);
+  return FormatText("%susers\\%d.dat", GetHallFolder().c_str(), cmd_.userId);
 }
 
 // ---- web addresses ----------------------------------------------------------------
@@ -408,7 +398,7 @@ std::string TrimmedValue(const char* section, const char* key, const std::string
 std::string CGameAppBase::GetAdvertUrl() const {
   std::string url = TrimmedValue("ADVERT", "WWW3", GetIniPath());
   if (url.empty())
-    url = Format("http://%s/advert/window/%d/wz.htm", TextField(room_.webHost).c_str(),
+    url = FormatText("http://%s/advert/window/%d/wz.htm", TextField(room_.webHost).c_str(),
                  cmd_.gameKind);
   return url;
 }
@@ -469,14 +459,14 @@ std::string CGameAppBase::MakeSignedUrlWith(const char* url, bool sign,
                                             const std::string& sign_text) {
   const std::string out = url ? url : "";
   if (!sign) return out;
-  return AppendUrlQuery(out, Format("uid=%d&sign=%s", cmd_.userId, sign_text.c_str()));
+  return AppendUrlQuery(out, FormatText("uid=%d&sign=%s", cmd_.userId, sign_text.c_str()));
 }
 
 void CGameAppBase::OpenUrl(const char* url, bool sign) {
   if (!url) return;
   char head[33];  // the first 32 bytes, whole characters only
   CopyTextField(head, sizeof head, url, std::strlen(url));
-  ShowWaitTextTimed(Format("正在打开%s...", head).c_str(), 15);
+  ShowWaitTextTimed(FormatText("正在打开%s...", head).c_str(), 15);
   // The context: the main window, then the address (1028 bytes in all).
   constexpr size_t kContextBytes = 1028;
   uint8_t* context = new uint8_t[kContextBytes]();

@@ -28,6 +28,7 @@
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
 #include "tools/hall_stub/hall_session.h"
+#include "tests/support/default_skin_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
 namespace test {
@@ -191,7 +192,7 @@ LocalGame::LocalGame(LocalGameOptions options) : options_(std::move(options)) {
   EXPECT_TRUE(server_->StartThread()) << "the game server did not start";
 
   // The project's default skin where the table window looks for its packs.
-  EXPECT_TRUE(WriteDefaultSkin(platform_->folders().program()));
+  EXPECT_TRUE(test::InstallDefaultSkin(platform_->folders().program()));
   hall_ = std::make_unique<Hall>(options_.table);
   manualStart_ = platform_->clock().elapsed_ms();
 }

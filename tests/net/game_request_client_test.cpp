@@ -10,6 +10,7 @@
 
 #include "net/game_client_session.h"
 #include "net/net_log.h"
+#include "platform/clock.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/fake_game_app.h"
 
@@ -146,12 +147,18 @@ TEST_F(GameRequestClient, GameRequestsWaitFiveUnitsOthersTheirOwn) {
   EXPECT_EQ(client.GetRequestTimeout(220000), 10u);
   EXPECT_EQ(client.GetRequestTimeout(201125), 10u);
   EXPECT_EQ(client.GetRequestTimeout(200110), 30u);
-  // Units of 300 ms, answers after 2.2 s: the game message (1.5 s) has given
-  // up, the leave request (3 s) still gets its answer.
-  ShortTimeOuts(300);
-  ASSERT_TRUE(server.command("reply 229510 10 - 2200"));
-  ASSERT_TRUE(server.command("reply 201125 210086 - 2200"));
+  // Units of 400 ms.  The game message's answer is held until the client
+  // has given up on it, which it does after its five units (2 s) and not
+  // before; the late answer then comes in while the next request waits.
+  ShortTimeOuts(400);
+  ASSERT_TRUE(server.command("reply 229510 10 - hold"));
+  const uint32_t asked = plat::Clock::tick_ms();
   EXPECT_EQ(client.SendGameData(19840340, 0, nullptr, 1), kResultRequestFailed);
+  EXPECT_GE(plat::ticks_since(asked, plat::Clock::tick_ms()), 5u * 400u);
+  ASSERT_TRUE(server.command("release 229510"));
+  // The leave request waits its own ten units (4 s): answered after six, it
+  // still gets the answer (a slow machine only delays it: 1.6 s to spare).
+  ASSERT_TRUE(server.command("reply 201125 210086 - 2400"));
   EXPECT_EQ(client.LeaveGame(err, 0x11223344, 0), 1);
 }
 

@@ -15,6 +15,8 @@ Output lines (events):
 
 Commands, one a line (HEX is "-" for no data):
   reply ID CODE HEX [DELAY_MS]  answer requests with ID (rule kept until replaced)
+  reply ID CODE HEX hold         the same, each answer held until "release ID"
+  release ID                     send the answers held for requests with ID
   silent ID                      never answer requests with ID
   stall MS                       stop reading for MS after the next read
   notify ID HEX                  push one notification now
@@ -81,6 +83,7 @@ class Server:
         self.conn = None
         self.accepted = 0
         self.rules = {}
+        self.held = {}
         self.sequence = 0
         self.counter = 1
         self.stall = 0
@@ -170,7 +173,10 @@ class Server:
         def answer():
             self.send(conn, self.reply_packets(sequence, code, body))
 
-        if delay:
+        if delay == "hold":
+            with self.lock:
+                self.held.setdefault(request_id, []).append(answer)
+        elif delay:
             threading.Timer(delay / 1000.0, answer).start()
         else:
             answer()
@@ -226,9 +232,16 @@ class Server:
         op = words[0]
         hexdata = lambda w: b"" if w == "-" else bytes.fromhex(w)  # noqa: E731
         if op == "reply":
-            delay = int(words[4]) if len(words) > 4 else 0
+            delay = 0
+            if len(words) > 4:
+                delay = "hold" if words[4] == "hold" else int(words[4])
             with self.lock:
                 self.rules[int(words[1])] = ("reply", int(words[2]), hexdata(words[3]), delay)
+        elif op == "release":
+            with self.lock:
+                answers = self.held.pop(int(words[1]), [])
+            for answer in answers:
+                answer()
         elif op == "match_reply":
             named = dict((w.split("=")[0], int(w.split("=")[1])) for w in words[4:])
             body = match_entered_reply(int(words[3]), named)

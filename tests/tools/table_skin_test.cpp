@@ -12,10 +12,12 @@
 #include "engine/core/resource_module.h"
 #include "engine/scene/view_object.h"
 #include "platform/file_system.h"
+#include "platform/glyph_source.h"
 #include "platform/image_decoder.h"
 #include "panels/emoticon_code_table.h"
 #include "panels/system_chat_box.h"
 #include "platform/profile.h"
+#include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/widget_test_bed.h"
 #include "tools/table_skin/skin_text.h"
@@ -147,6 +149,34 @@ TEST(DefaultSkin, TwoRunsWriteTheSameFiles) {
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->empty());
     EXPECT_EQ(*first, *second);
+  }
+}
+
+// The tests read the packs the build drew (test::DefaultSkinPacks): they are
+// the packs a drawing gives now, in the real glyphs and in the box glyphs.
+TEST(DefaultSkin, ThePacksTheBuildDrewAreTheDrawnOnes) {
+  for (const bool boxes : {false, true}) {
+    SCOPED_TRACE(boxes ? "box glyphs" : "real glyphs");
+    test::HeadlessPlatform platform;
+    if (boxes) plat::use_box_glyphs_for_test();
+    const std::string folder = std::string(boxes ? TAVREL_BUILT_BOX_GLYPH_SKIN_DIR
+                                                 : TAVREL_BUILT_SKIN_DIR) + "/skins/";
+    SkinPainter painter;
+    const auto frame = plat::fs::read_file(folder + "frame.wzr");
+    const auto common = plat::fs::read_file(folder + "common.wzr");
+    ASSERT_TRUE(frame && common) << "the build draws them into " << folder;
+    EXPECT_EQ(*frame, BuildSkinPack(painter, SkinPack::frame));
+    EXPECT_EQ(*common, BuildSkinPack(painter, SkinPack::common));
+    // The installed skin is the one written.
+    const std::string installed = platform.folders().data() + std::string("installed/");
+    const std::string written = platform.folders().data() + std::string("written/");
+    ASSERT_TRUE(test::InstallDefaultSkin(installed));
+    ASSERT_TRUE(WriteDefaultSkin(written));
+    for (const char* file : {"skins/frame.wzr", "skins/common.wzr", "skins/skin.ini",
+                             "skins/commdlg.bmp"}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(plat::fs::read_file(installed + file), plat::fs::read_file(written + file));
+    }
   }
 }
 

@@ -39,6 +39,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/table/game/quiet_comm_thread.h"
 #include "tools/sample_replay/sample_replay.h"
+#include "tests/support/default_skin_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
 namespace {
@@ -144,7 +145,7 @@ void ExpectWatchedOnly(CGameView* view, int step) {
 class ReplayStepsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(WriteDefaultSkin(platform.folders().program()));
+    ASSERT_TRUE(test::InstallDefaultSkin(platform.folders().program()));
     // A small screen keeps the pictures compared at every step cheap.
     plat::set_screen_size({1024, 768});
   }
