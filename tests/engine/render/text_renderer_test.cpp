@@ -492,7 +492,8 @@ TEST_F(TextRendererTest, TagBodiesAreAtMost255Bytes) {
   EXPECT_EQ(Width("<" + std::string(2000, 'a')), 5 * 2001);
   // Called directly with a longer body, only its first 255 bytes are read.
   Use(Style(10));
-  const std::string body = std::string(250, ' ') + "bold;size=30";
+  std::string body(250, ' ');
+  body += "bold;size=30";
   EXPECT_EQ(renderer_.ParseTag(body.c_str(), int32_t(body.size())), 1);
   EXPECT_EQ(Current().weight, 700);
   EXPECT_EQ(Current().size, 10);
