@@ -213,7 +213,7 @@ TEST(WebViewCorpusTest, SeedsAreWritten) {
                      "javascript:void(0)\nhttp://top.org:80/")},
       {"scheme", seed({"a.b"}, "TVYOLD://a.b/p\ntvynew:x\ntvyapp://changeclothing/\n"
                                "tvyapp://memberclose\nabout:blank\nno colon")},
-      {"garbage", std::string("\x50\x00", 2) + std::string(80, '\xA7') + "http://\xB2\xE2.a/"},
+      {"garbage", std::string("\x50\x00", 2).append(80, '\xA7').append("http://\xB2\xE2.a/")},
   };
   const char* source = std::getenv("TAVREL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);

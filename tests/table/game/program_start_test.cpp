@@ -23,8 +23,10 @@ TEST(ProgramStart, FromTheHallToItsCloseThroughTheGameServer) {
 
   test::HallStub hall(platform.folders().bus());
   ASSERT_NE(hall.handle(), 0u);
-  hall.run(std::string("spawn ") + TAVREL_CLIENT_PROGRAM + " 7|127.0.0.1|2|0|0|5000|12|3|0|0|Tavrel|" +
-           std::to_string(server.port()));
+  std::string spawn = "spawn ";
+  spawn.append(TAVREL_CLIENT_PROGRAM).append(" 7|127.0.0.1|2|0|0|5000|12|3|0|0|Tavrel|");
+  spawn.append(std::to_string(server.port()));
+  hall.run(spawn);
   ASSERT_EQ(hall.wait_for("spawned").substr(0, 8), "spawned ");
   // The version check, then the main window handed to the hall.
   EXPECT_NE(server.wait_event("request ", 20000).find(" 201001 "), std::string::npos);
