@@ -155,9 +155,10 @@ uint32_t be32(const uint8_t* p) {
 //
 // libmng also plays, by itself, every frame between two waits: a file that
 // repeats with no delay would keep it drawing for ever inside one call.  One
-// pass is all that is read, so the copy libmng gets ends with "show the last
-// frame" in place of a repeat (the chunk's CRC made again), and loops may
-// repeat their bodies, nested ones multiplied, no more than the frame limit.
+// pass is all that is read (the last frame's wait before the repeat
+// included), so the copy libmng gets repeats at most twice (the chunk's CRC
+// made again), and loops may repeat their bodies, nested ones multiplied, no
+// more than the frame limit.
 std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
   std::vector<uint8_t> bytes(data.begin(), data.end());
   struct Loop {
@@ -176,8 +177,8 @@ std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
     const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
     if (picture && length >= 8) check_limits(be32(body), be32(body + 4), 1, 4);
     if (is("DHDR") && length >= 12) check_limits(be32(body + 4), be32(body + 8), 1, 4);
-    if (is("TERM") && length >= 1 && body[0] == 3) {
-      body[0] = 0;
+    if (is("TERM") && length >= 10 && body[0] == 3 && be32(body + 6) > 2) {
+      for (int i = 0; i < 4; ++i) body[6 + i] = i == 3 ? 2 : 0;  // repeated at most twice
       const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, 4 + length));
       for (int i = 0; i < 4; ++i) body[length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
     }
