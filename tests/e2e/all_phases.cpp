@@ -13,7 +13,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace all_phases {
 
 constexpr int kOwnChair = 0;
 
@@ -83,4 +83,4 @@ TEST(LocalGamePhases, TributeOfTheSecondGame) {
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace all_phases

@@ -25,7 +25,7 @@
 #include "tests/e2e/local_game.h"
 #include "tests/tools/game_server/unsent_notices.h"
 
-namespace {
+namespace id_coverage {
 
 // The game message ids the view hands to a handler: the framework's (a
 // chair back, auto-play on and off, a hand shown to onlookers) and the
@@ -219,4 +219,4 @@ TEST(LocalGameIdCoverage, EveryIdTheClientDispatchesIsSentOrNamed) {
   std::printf("%s\n", report.c_str());
 }
 
-}  // namespace
+}  // namespace id_coverage

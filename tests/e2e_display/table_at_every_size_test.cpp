@@ -46,7 +46,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace table_at_every_size_test {
 
 struct SizeCase {
   const char* name;
@@ -434,4 +434,4 @@ TEST(TableAtEverySize, Maximised1920x1080) { TableAtSize({"1920x1080", 1920, 108
 TEST(TableAtEverySize, Restored1050x600) { TableAtSize({"1050x600", 1050, 600, true}).Play(); }
 TEST(TableAtEverySize, Maximised1024x768) { TableAtSize({"1024x768", 1024, 768, false}).Play(); }
 
-}  // namespace
+}  // namespace table_at_every_size_test

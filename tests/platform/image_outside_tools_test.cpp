@@ -10,7 +10,7 @@
 #include "platform/image_decoder.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace image_outside_tools_test {
 
 using plat::DecodedImage;
 using plat::ImageFormat;
@@ -135,4 +135,4 @@ TEST(ImageOutsideTools, OversizedHeadersAreRefusedBeforeDrawing) {
   EXPECT_NE(why.find("out of range"), std::string::npos) << why;
 }
 
-}  // namespace
+}  // namespace image_outside_tools_test

@@ -8,7 +8,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/sound_writer.h"
 
-namespace {
+namespace sound_decoders_test {
 
 using plat::SoundFormat;
 using Bytes = std::vector<uint8_t>;
@@ -120,4 +120,4 @@ TEST(SoundDecodersTest, RefusesWhatIsNotASound) {
   EXPECT_FALSE(plat::open_sound_decoder(nullptr));
 }
 
-}  // namespace
+}  // namespace sound_decoders_test

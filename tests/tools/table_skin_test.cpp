@@ -22,7 +22,7 @@
 #include "tests/support/widget_test_bed.h"
 #include "tools/table_skin/skin_text.h"
 
-namespace {
+namespace table_skin_test {
 
 TEST(DefaultSkin, EveryPictureAndSoundLoadsThroughTheEngine) {
   std::vector<std::vector<uint8_t>> packs;  // read in place until the engine goes
@@ -203,4 +203,4 @@ TEST(DefaultSkin, TheIniAndTheCharacterPicturesReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace table_skin_test

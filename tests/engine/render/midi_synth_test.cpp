@@ -11,7 +11,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/smf_writer.h"
 
-namespace {
+namespace midi_synth_test {
 
 constexpr int kRate = 44100;
 constexpr size_t kFramesPer10Ms = kRate / 100;
@@ -61,4 +61,4 @@ TEST(MidiSynth, MissingSoundFontLogsAndGivesNoSink) {
   EXPECT_EQ(platform.log_lines().size(), 1u);
 }
 
-}  // namespace
+}  // namespace midi_synth_test
