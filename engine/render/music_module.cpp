@@ -42,10 +42,7 @@ CMusicModule::CMusicModule(std::unique_ptr<plat::AudioDevice> device,
 CMusicModule::~CMusicModule() {
   // No events now: the core that would carry them is taking its modules down.
   midi_.reset();
-  if (synth_) {  // unloaded without Uninit
-    if (device_) device_->attach_synth(nullptr);
-    plat::set_midi_output(nullptr);
-  }
+  ReleaseSynth();  // unloaded without Uninit
   playing_ = nullptr;  // the records live in the pool, which goes with it
   pool_.Destroy();
   sounds_.clear();
@@ -70,11 +67,8 @@ int CMusicModule::Uninit() {
     for (auto& [key, sound] : sounds_) device_->free_stream(sound.channel);
   }
   sounds_.clear();
+  ReleaseSynth();
   device_.reset();
-  if (synth_) {
-    plat::set_midi_output(nullptr);
-    synth_.reset();
-  }
   return 1;
 }
 
