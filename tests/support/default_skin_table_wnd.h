@@ -8,7 +8,7 @@
 
 #include "engine/scene/view_object.h"
 #include "platform/file_system.h"
-#include "platform/box_glyphs.h"
+#include "platform/glyph_source.h"
 #include "shell/game_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
