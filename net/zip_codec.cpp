@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "net/byte_buffer.h"
 #include "net/packet_records.h"
 
 namespace {
@@ -106,7 +107,7 @@ namespace {
 // One deflate and one inflate state for each thread, reset for every buffer
 // (the same stream as a fresh one): their windows and tables are set up once
 // rather than for every message.  The results are made in `out`, which keeps
-// its size between calls unless it grew past kKeepBytes.
+// its size between calls unless it grew past kKeepScratchBytes.
 struct ZipScratch {
   z_stream deflater{};
   z_stream inflater{};
@@ -118,7 +119,6 @@ struct ZipScratch {
     if (inflate_ready) inflateEnd(&inflater);
   }
 };
-constexpr size_t kKeepBytes = size_t(1) << 20;
 thread_local ZipScratch t_zip;
 
 z_stream* Deflater() {
@@ -239,6 +239,6 @@ int ZipBuffer(const uint8_t* input, uint32_t length, std::vector<uint8_t>& outpu
     } catch (const std::bad_alloc&) {
     }
   }
-  if (out.size() > kKeepBytes) std::vector<uint8_t>().swap(out);
+  if (out.size() > kKeepScratchBytes) std::vector<uint8_t>().swap(out);
   return ok;
 }
