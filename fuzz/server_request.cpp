@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "fuzz/fuzz_program_folder.h"
+#include "fuzz/fuzz_support.h"
 #include "net/packet_records.h"
 #include "platform/folders.h"
 #include "tools/game_server/request_handler.h"
