@@ -192,8 +192,7 @@ constexpr SkinRow kPictures[] = {
     // The name plate: normal, this seat's turn, the pointer over it; the
     // shell's small detail board keeps its height as a margin.  The icon
     // stands at 44 to 76 and the name is centred: 176 wide leaves a short
-    // name clear of the icon (the bomb count, from 70 pixels right of the
-    // centre, lies over the plate's right end, above it).
+    // name clear of the icon (the bomb count's disc stands beyond its end).
     {"PlayerBoardSmall", K::plate, 176, 34, 3, kNight, kGold, "", C},
     {"animation_AutoPlay", K::animation, 32, 32, 4, kWhite, kGold, "", C},
     {"animation_Offline", K::animation, 32, 32, 4, 0x909090, kRed, "", C},
@@ -219,7 +218,10 @@ constexpr SkinRow kPictures[] = {
     {"vozuv_5", K::badge, 64, 28, 1, kWood, kWhite, "二落", C},
     {"vozuv_6", K::badge, 64, 28, 1, kWood, kWhite, "大落", C},
     {"vozuv_7", K::badge, 64, 28, 1, kGold, kRed, "革命", C},
-    {"炸弹图标", K::icon, 30, 30, 1, kWoodDark, kRed, "炸", C},
+    // The bomb count's icon fills the badge's first 50 pixels, which begin
+    // 70 right of the plate's centre: its disc stands right of the plate's
+    // end (88 from the centre).
+    {"炸弹图标", K::icon, 50, 30, 1, kWoodDark, kRed, "炸", C},
     {"ScoreDigit", K::glyphs, 12, 18, 0, kGold, 0, "0123456789", C},
     {"ScoreUnite", K::glyphs, 20, 18, 0, kGold, 0, "分", C},
     {"ScoreDigitMatch", K::glyphs, 12, 18, 0, kGreen, 0, "0123456789", C},

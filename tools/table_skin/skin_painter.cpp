@@ -171,10 +171,15 @@ void PaintCorner(Frame& f, const SkinRow& r) {
 }
 
 void PaintIcon(CTextRenderer* t, Frame& f, const SkinRow& r) {
-  f.Plate(0, 0, f.width(), f.height(), f.width() / 2, Lighter(r.colour, 0.3), r.colour,
+  // A frame wider than high keeps its disc (four pixels less than the
+  // height) four pixels in from its right end and leaves the rest clear.
+  const bool wide = f.width() > f.height();
+  const int d = wide ? std::max(1, f.height() - 4) : f.width();
+  const int x = wide ? f.width() - 4 - d : 0, y = wide ? (f.height() - d) / 2 : 0;
+  f.Plate(x, y, x + d, y + (wide ? d : f.height()), d / 2, Lighter(r.colour, 0.3), r.colour,
           Darker(r.colour, 0.4));
-  Caption(t, f, r.caption, f.width() / 2.0, f.height() / 2.0 + 0.5,
-          std::max(9, f.height() * 2 / 3), r.accent, true);
+  Caption(t, f, r.caption, x + d / 2.0, f.height() / 2.0 + 0.5,
+          std::max(9, (wide ? d : f.height()) * 2 / 3), r.accent, true);
 }
 
 void PaintButton(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
