@@ -46,6 +46,9 @@ add_link_options(-Wl,--as-needed)
 function(tavrel_unity target)
   if(TAVREL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVREL_UNITY})
+    # A file's own types count as a header's in a joined unit: gcc would warn
+    # of every class of a header that holds one of them.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
