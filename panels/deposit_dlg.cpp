@@ -148,9 +148,8 @@ void CSetDepositDlg::CreateInputs() {
   if (!content_ || boxes_[0]) return;
   for (int32_t i = 0; i < DEPOSIT_PRESETS; ++i) {
     const int32_t y = kRowTop + i * kRowPitch;
-    char label[8];
-    std::snprintf(label, sizeof label, "%d.", i + 1);
-    DrawContentText(kPresetBoxLeft - 22, y + 5, label);
+    const std::string label = std::to_string(i + 1) + ".";
+    DrawContentText(kPresetBoxLeft - 22, y + 5, label.c_str());
     DrawContentText(kPresetBoxLeft + kPresetBoxWidth + 6, y + 5, "两");
     auto* box = new CInputBox;
     AddObject(box);
@@ -194,10 +193,8 @@ void CSetDepositDlg::SaveFixedAmounts() {
   for (int32_t i = 0; i < DEPOSIT_PRESETS; ++i) {
     if (!boxes_[i]) continue;
     amounts_[i] = ReadDecimalAmount(boxes_[i]->GetText());
-    char key[8], value[16];
-    std::snprintf(key, sizeof key, "Fix%d", i);
-    std::snprintf(value, sizeof value, "%d", amounts_[i]);
-    if (auto next = plat::profile_text::edit(text, "FIXDEPOSIT", key, value))
+    const std::string key = "Fix" + std::to_string(i), value = std::to_string(amounts_[i]);
+    if (auto next = plat::profile_text::edit(text, "FIXDEPOSIT", key.c_str(), value.c_str()))
       text = std::move(*next);
     else
       edited = false;

@@ -142,10 +142,10 @@ void CSystemInputBar::ReadFixedAmounts() {
   const std::string path = app_ ? app_->GetUserDataPath() : std::string();
   char value[32] = {};
   for (int32_t i = 0; i < INPUT_BAR_PRESETS; ++i) {
-    char key[8];
-    std::snprintf(key, sizeof key, "Fix%d", i);
+    const std::string key = "Fix" + std::to_string(i);
     value[0] = 0;
-    if (!path.empty()) plat::profile_string("FIXDEPOSIT", key, "", value, sizeof value, path);
+    if (!path.empty())
+      plat::profile_string("FIXDEPOSIT", key.c_str(), "", value, sizeof value, path);
     presets_[i] = ReadDecimalAmount(value);
   }
   // The last key decides: without it the file holds no presets.
