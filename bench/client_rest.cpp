@@ -147,7 +147,7 @@ class Session {
           std::vector<std::string>{TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY}, 900, true);
       Preload(false);
       for (double end = Now() + 10; client_ == 0 && Now() < end; Sleep(0.01))
-        client_ = FindClient();
+        client_ = FindClient(client_process_->pid());
     } else {
       std::vector<std::string> server = {TAVREL_SERVER_PROGRAM, "--seed", "1"};
       if (mode == "game")
@@ -210,6 +210,7 @@ class Session {
     for (double end = Now() + seconds; Now() < end;) {
       const std::string line = server_->read_line(1000);
       if (line.find("next base") != std::string::npos) return true;
+      if (line.empty()) Sleep(0.01);  // the output ended: read_line returns at once
     }
     return false;
   }
@@ -220,15 +221,17 @@ class Session {
     if (on) ::setenv("LD_PRELOAD", TAVREL_FRAME_SHIM, 1);
     else ::unsetenv("LD_PRELOAD");
   }
-  // The replay's client (run under `timeout`): the process whose program
-  // is the client's, or 0.
-  static int FindClient() {
+  // The replay's client: the child of `parent` (the `timeout` it runs under)
+  // whose program is the client's, or 0.  Only our own child: under a
+  // parallel ctest another test's client may run beside it.
+  static int FindClient(int parent) {
+    if (parent <= 0) return 0;
     DIR* dir = ::opendir("/proc");
     if (!dir) return 0;
     int pid = 0;
     while (dirent* e = ::readdir(dir)) {
       const int p = std::atoi(e->d_name);
-      if (p <= 0) continue;
+      if (p <= 0 || test::parent_of(p) != parent) continue;
       std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline");
       std::string cmd;
       std::getline(in, cmd, '\0');

@@ -42,9 +42,18 @@ add_link_options(-Wl,--as-needed)
 # TAVREL_PCH the test programs' common headers (the standard library's,
 # GoogleTest's and GoogleMock's) are precompiled once and shared
 # (scripts/lib.sh sets it; ccache needs its sloppiness pch_defines,time_macros
-# for it, which scripts/lib.sh sets too).
+# for it, which scripts/lib.sh sets too).  With TAVREL_UNITY_TESTS=N the
+# program's files are compiled N at a time as one unit (CMake's unity build):
+# the headers of the code under test and the inline code they hold are then
+# compiled once per N files rather than once per file, which makes the test
+# objects about three times cheaper.  Each test file keeps its code in a
+# namespace named after the file, so files never see each other's helpers.
 function(tavrel_test_headers target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(TAVREL_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${TAVREL_UNITY_TESTS})
+  endif()
   if(NOT TAVREL_PCH)
     return()
   endif()

@@ -22,6 +22,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_markup.h"
 #include "engine/widgets/rich_text_view.h"
+#include "fuzz/fuzz_support.h"
 #include "net/markup_escape.h"
 #include "platform/init.h"
 #include "platform/journal.h"
@@ -54,24 +55,6 @@ void CheckChars(const test::MarkupRecorder& r) {
   }
 }
 
-// A 2 x 2 BMP of 24-bit pixels, written here.
-std::vector<uint8_t> TinyBmp() {
-  std::vector<uint8_t> b(54 + 16, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, 16);
-  for (size_t i = 54; i < b.size(); ++i) b[i] = 0x80;
-  return b;
-}
-
 // The engine in its host window with its views, made once: a rich-text view
 // without and one with url_load (a creation flag), and an edit box limited
 // to 60 bytes.  Each input clears them and puts their format back, so what
@@ -80,7 +63,7 @@ struct Engine {
   COrvalisWnd host;
   CViewObject* root = new CViewObject;
   CObjectModule* objects = nullptr;
-  std::vector<uint8_t> bmp = TinyBmp();
+  std::vector<uint8_t> bmp = fuzz::TinyBmp();
   CRichTextView* views[2] = {};
   FormatState view_start[2] = {};
   CRichEdit* edit = nullptr;

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
-#include "fuzz/fuzz_program_folder.h"
+#include "fuzz/fuzz_support.h"
 #include "net/packet_records.h"
-#include "platform/folders.h"
+#include "platform/path.h"
+#include "rules/card_rules_table.h"
 #include "tools/game_server/request_handler.h"
 
 namespace gs = game_server;
@@ -35,14 +37,15 @@ std::vector<uint8_t> EnterRecord(int32_t user, int chair, bool looker) {
 }  // namespace
 
 // The table reads its two settings files from the program folder at every
-// enter and table state: a folder of its own with both files present (and
-// empty: every setting its default) keeps each read to one open, where a
+// enter and table state: a folder of its own with both files present where
+// the rules name them (and empty: every setting its default) keeps each read to one open, where a
 // missing file costs a fresh listing of the folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path folder = fuzz::UseOwnProgramFolder("server_request");
   if (folder.empty()) return 0;
-  fuzz::TouchFile(folder / "VrskSvr.ini");
-  fuzz::TouchFile(folder / (plat::folders().program_file.substr(0, 4) + "svr.ini"));
+  const CCardRulesTable rules;
+  for (const std::string& path : {rules.GetServerIniPath(), rules.GetTableIniPath()})
+    fuzz::TouchFile(plat::path::to_slashes(path));
   return 0;
 }
 

@@ -21,7 +21,7 @@
 #include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
-#include "fuzz/fuzz_program_folder.h"
+#include "fuzz/fuzz_support.h"
 #include "net/packet_records.h"
 #include "panels/system_msg_box.h"
 #include "platform/init.h"
@@ -60,24 +60,6 @@ class FuzzApp : public CGameApp {
   NoRequests requests;
 };
 
-// A 2 x 2 BMP of 24-bit pixels.
-std::vector<uint8_t> TinyBmp() {
-  std::vector<uint8_t> b(54 + 16, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, 16);
-  for (size_t i = 54; i < b.size(); ++i) b[i] = 0x80;
-  return b;
-}
-
 // The names of the pictures the run log says were missing.
 std::set<std::string> MissingPictures() {
   std::set<std::string> names;
@@ -105,7 +87,7 @@ struct Table {
   CGameTableWnd* window = new CGameTableWnd(&app);
   CGameView* view = new CGameView;
   CResourceModule* resources = new CResourceModule;
-  std::vector<uint8_t> bmp = TinyBmp();
+  std::vector<uint8_t> bmp = fuzz::TinyBmp();
 
   Table() {
     host.Create("table", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 1024, 768}, 0);

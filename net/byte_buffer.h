@@ -36,3 +36,7 @@ class CByteBuffer {
   size_t begin_ = 0;  // the data lives in storage_[begin_, end_)
   size_t end_ = 0;
 };
+
+// The largest scratch buffer a thread keeps from message to message; one
+// that grew past it is let go once its message is done.
+inline constexpr size_t kKeepScratchBytes = size_t(1) << 20;

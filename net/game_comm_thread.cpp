@@ -63,7 +63,9 @@ CGameCommThread::CGameCommThread(CCommWaitOwner* owner)
 CGameCommThread::~CGameCommThread() { Stop(); }
 
 bool CGameCommThread::Start() {
-  if (thread_) return false;
+  // A thread that Stop left running still holds the state; a second one on
+  // it would share its dialog and windows, and see its ready event already set.
+  if (thread_ || state_.use_count() > 1) return false;
   {
     std::lock_guard<std::mutex> hold(running().mutex);
     ++running().count;

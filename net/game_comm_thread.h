@@ -29,6 +29,7 @@ class CGameCommThread {
   CGameCommThread& operator=(const CGameCommThread&) = delete;
 
   // Starts the thread; true once InitInstance ran and it takes messages.
+  // False while one is running, also one that Stop left running.
   bool Start();
   // Posts the quit message and joins within `ms`; a thread still running
   // then is left to finish on its own, never killed, cut off from the

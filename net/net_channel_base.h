@@ -116,8 +116,7 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
                     uint32_t cipher_mode, uint32_t compression_mode, int crc_wanted,
                     const char* host, uint16_t port, bool connection_checked);
   virtual int SendMessageChunks(ConnectionRecord& record, const CByteBuffer& pieces,
-                                bool reply_wanted, bool crc_wanted,
-                                bool connection_checked = false);
+                                bool reply_wanted, bool crc_wanted, bool connection_checked);
   virtual int SendRaw(const uint8_t* bytes, uint32_t length);
   // Bytes sent; stops at an error, or when a would-block is not followed by
   // write-readiness within a second, or at quit.

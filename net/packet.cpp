@@ -38,11 +38,10 @@ struct Scratch {
   std::vector<uint8_t> stage;
   CByteBuffer body;
 };
-constexpr size_t kKeepBytes = size_t(1) << 20;
 thread_local Scratch t_scratch;
 
 void TrimScratch() {
-  if (t_scratch.stage.capacity() > kKeepBytes) std::vector<uint8_t>().swap(t_scratch.stage);
+  if (t_scratch.stage.capacity() > kKeepScratchBytes) std::vector<uint8_t>().swap(t_scratch.stage);
 }
 
 // The body buffer of one message road, emptied, and trimmed when it ends.
@@ -51,7 +50,7 @@ class ScratchBody {
   ScratchBody() { t_scratch.body.Clear(); }
   ~ScratchBody() {
     t_scratch.body.Clear();
-    if (t_scratch.body.Capacity() > kKeepBytes) t_scratch.body = CByteBuffer();
+    if (t_scratch.body.Capacity() > kKeepScratchBytes) t_scratch.body = CByteBuffer();
   }
   CByteBuffer& get() { return t_scratch.body; }
 };

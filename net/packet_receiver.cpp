@@ -1,9 +1,5 @@
 #include "net/packet_receiver.h"
 
-namespace {
-constexpr size_t kKeepBytes = size_t(1) << 20;
-}  // namespace
-
 void CPacketReceiver::SetContext(int32_t socket, uint32_t connection_id) {
   base_.socket = socket;
   base_.connection_id = connection_id;
@@ -53,7 +49,7 @@ int CPacketReceiver::OnPacket(const WirePacketView& packet, IAssemblySink& sink)
       sink.OnReplyComplete(completed);
     completed.Clear();
     // A very large message's room is not kept for the connection's life.
-    if (completed.Capacity() > kKeepBytes) completed = CByteBuffer();
+    if (completed.Capacity() > kKeepScratchBytes) completed = CByteBuffer();
   }
   return 1;
 }

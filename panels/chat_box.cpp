@@ -11,9 +11,9 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/process.h"
-#include "shell/fix_html_view.h"
 #include "shell/game_app_base.h"
 #include "shell/platform_helpers.h"
+#include "shell/url_list_file.h"
 
 void CChatBox::ParseMarkup(const char* text) {
   scan_ = {};

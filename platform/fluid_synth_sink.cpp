@@ -26,6 +26,34 @@ void route_synth_log() {
   });
 }
 
+// Stands for reset() among the kept messages (no MIDI short message is all
+// ones: status 0xFF has no data bytes).
+constexpr uint32_t kResetMark = 0xFFFFFFFFu;
+
+void apply(fluid_synth_t* synth, uint32_t msg) {
+  if (msg == kResetMark) {
+    for (int ch = 0; ch < 16; ++ch) {
+      fluid_synth_all_notes_off(synth, ch);
+      fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
+    }
+    return;
+  }
+  const int ch = msg & 0x0F, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
+  switch (msg & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, ch, d1); break;
+    case 0x90:
+      if (d2) fluid_synth_noteon(synth, ch, d1, d2);
+      else fluid_synth_noteoff(synth, ch, d1);
+      break;
+    case 0xA0: fluid_synth_key_pressure(synth, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(synth, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(synth, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, ch, d1 | d2 << 7); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 struct FluidSynthSink::Synth {
@@ -67,8 +95,13 @@ void FluidSynthSink::load() {
   }
   if (!s->synth || fluid_synth_sfload(s->synth, path_utf8_.c_str(), 1) == FLUID_FAILED) {
     log_line("the SoundFont %s could not be loaded: MIDI music plays silently", path_utf8_.c_str());
+    std::lock_guard<std::mutex> hold(pending_lock_);
     failed_ = true;
+    pending_count_ = 0;
   } else {
+    std::lock_guard<std::mutex> hold(pending_lock_);
+    for (size_t i = 0; i < pending_count_; ++i) apply(s->synth, pending_[i]);
+    pending_count_ = 0;
     synth_ = std::move(s);
     ready_.store(synth_.get(), std::memory_order_release);
   }
@@ -84,32 +117,27 @@ bool FluidSynthSink::wait_loaded(uint32_t ms) {
   return loaded_.wait_for(ms) && !failed_;
 }
 
-void FluidSynthSink::short_message(uint32_t msg) {
-  Synth* s = ready_.load(std::memory_order_acquire);
-  if (!s) return;
-  const int ch = msg & 0x0F, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
-  switch (msg & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s->synth, ch, d1); break;
-    case 0x90:
-      if (d2) fluid_synth_noteon(s->synth, ch, d1, d2);
-      else fluid_synth_noteoff(s->synth, ch, d1);
-      break;
-    case 0xA0: fluid_synth_key_pressure(s->synth, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(s->synth, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(s->synth, ch, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(s->synth, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(s->synth, ch, d1 | d2 << 7); break;
-    default: break;
+// Before the load: kept, unless the load is over by the time the lock is
+// held (then played now, after the kept ones).
+void FluidSynthSink::keep(uint32_t msg) {
+  std::lock_guard<std::mutex> hold(pending_lock_);
+  if (Synth* s = ready_.load(std::memory_order_acquire)) {
+    apply(s->synth, msg);
+    return;
   }
+  if (failed_ || pending_count_ == kMaxPending) return;
+  pending_[pending_count_++] = msg;
+}
+
+void FluidSynthSink::short_message(uint32_t msg) {
+  if ((msg & 0xF0) == 0xF0) return;  // system messages: nothing to play
+  if (Synth* s = ready_.load(std::memory_order_acquire)) apply(s->synth, msg);
+  else keep(msg);
 }
 
 void FluidSynthSink::reset() {
-  Synth* s = ready_.load(std::memory_order_acquire);
-  if (!s) return;
-  for (int ch = 0; ch < 16; ++ch) {
-    fluid_synth_all_notes_off(s->synth, ch);
-    fluid_synth_cc(s->synth, ch, 121, 0);  // reset all controllers
-  }
+  if (Synth* s = ready_.load(std::memory_order_acquire)) apply(s->synth, kResetMark);
+  else keep(kResetMark);
 }
 
 void FluidSynthSink::render(float* out, size_t frames, int) {

@@ -1,12 +1,14 @@
 // The General MIDI synthesiser: MIDI streams play into it and the audio
 // device pulls its samples (attach it with AudioDevice::attach_synth).  Its
-// SoundFont loads on a thread of its own; messages before that are dropped.
+// SoundFont loads on a thread of its own; messages before that are kept and
+// played when it has loaded, so no caller waits for the load.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/event.h"
@@ -33,6 +35,8 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
   // (logged), after which the sink stays silent.
   bool wait_loaded(uint32_t ms);
 
+  // Before the SoundFont has loaded these are kept (up to kMaxPending; later
+  // ones are dropped) and applied, in order, as the load finishes.
   void short_message(uint32_t msg) override;
   void reset() override;
   // Audio thread: adds the synthesiser's output (rendered at the rate given
@@ -44,6 +48,10 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
  private:
   FluidSynthSink(std::string path, int sample_rate);
   void load();
+  void keep(uint32_t msg);
+
+  // A tune's opening (instruments, controllers, first notes) fits easily.
+  static constexpr size_t kMaxPending = 1024;
 
   std::string path_utf8_;
   int sample_rate_;
@@ -51,6 +59,11 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
   std::atomic<Synth*> ready_{nullptr};
   Event loaded_{Reset::manual, false};
   std::atomic<bool> failed_{false};
+  // The messages that came before the load, guarded by pending_lock_; ready_
+  // is set under it once they have been applied.
+  std::mutex pending_lock_;
+  uint32_t pending_[kMaxPending];
+  size_t pending_count_ = 0;
   std::unique_ptr<Thread> loader_;
   float scratch_[2 * 256];  // the audio thread's, so render never allocates
 };

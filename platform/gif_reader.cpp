@@ -145,10 +145,8 @@ DecodedImage read_gif(std::span<const uint8_t> data) {
   check_limits(image.width, image.height, 1, 1);
   // The screen is drawn on, and copied for every frame: refuse at once one
   // over the page limit, or larger than the file's data could fill.
+  check_page_pixels(image.width, image.height, "screen");
   const uint64_t screen_area = uint64_t(image.width) * image.height;
-  if (screen_area > kMaxPagePixels)
-    refuse("screen " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
   require_bytes((screen_area + kGifLzwPixelsPerByte - 1) / kGifLzwPixelsPerByte, data.size());
   const std::vector<Rgb> global = palette_of(gif->SColorMap);
   const std::vector<RawFrame> raw = read_frames(gif.get());

@@ -1,5 +1,4 @@
 #include "platform/glyph_source.h"
-#include "platform/box_glyphs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -51,6 +51,9 @@ GlyphSource& glyphs();
 // form stay empty; the underline is the cell's last row): exact pixel tests.
 // The real source comes back when the layer shuts down.
 void use_box_glyphs_for_test();
+// Whether the box glyphs stand in for the real ones: a test that reads a
+// picture drawn beforehand picks the one drawn in the same glyphs.
+bool box_glyphs_for_test();
 
 // Width of the cell of `gbk_char`: px for a double-byte character, (px + 1) / 2
 // for a single byte.

@@ -42,6 +42,12 @@ inline constexpr uint64_t kGifLzwPixelsPerByte = 4096 * 4;
 // may have, whatever its data: 4096 x 4096, many times any picture the
 // program shows and a quarter of the decoded-size limit.
 inline constexpr uint64_t kMaxPagePixels = uint64_t(4096) * 4096;
+// Refuses a `what` ("screen", "page") of width x height over kMaxPagePixels.
+inline void check_page_pixels(uint32_t width, uint32_t height, const char* what) {
+  if (uint64_t(width) * height > kMaxPagePixels)
+    refuse(std::string(what) + " " + std::to_string(width) + " x " + std::to_string(height) +
+           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
+}
 // Empty frames of the image's size, after check_limits.
 void allocate_frames(DecodedImage& image, uint32_t frames, bool with_alpha_plane);
 

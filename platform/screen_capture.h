@@ -28,9 +28,10 @@ constexpr int64_t padded_row_bytes(int64_t width, int depth) {
   return (width * depth + 31) / 32 * 4;
 }
 
-// [ui] Window `w`'s client area as presented: the interactive backend reads
-// the frame back from the renderer (depth 32); the headless one gives its
-// screen buffer at the depth it was presented at.  None (logged) for a
+// [ui] Window `w`'s client area as presented: the interactive backend copies
+// the window's presented picture with its shown child windows over it (depth
+// 32); the headless one gives its screen buffer at the depth it was
+// presented at.  None (logged) for a
 // window without a picture.
 std::optional<WindowPicture> capture_window(Hwnd w);
 

@@ -85,10 +85,8 @@ uint64_t decoded_bytes_per_byte(uint16_t compression) {
 // one whose strips (or tiles) hold fewer bytes than its pixels need.
 void check_page(TIFF* tif, uint32_t width, uint32_t height, uint64_t file_size) {
   check_limits(width, height, 1, 4);
+  check_page_pixels(width, height, "page");
   const uint64_t pixels = uint64_t(width) * height;
-  if (pixels > kMaxPagePixels)
-    refuse("page " + std::to_string(width) + " x " + std::to_string(height) +
-           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
   uint16_t compression = COMPRESSION_NONE, samples = 1, bits = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);

@@ -189,11 +189,11 @@ class EngineWebView : public detail::WebViewWindow {
 
   void navigate(std::string url, const NavigateExtras& extras) override {
     if (fallback_) return fallback_->navigate(std::move(url), extras);
-    if (AskBeforeNavigate(url)) return;
-    if (!page_) {
+    if (!page_) {  // asked when it leaves the queue, by the engine or the link panel
       waiting_.push_back({std::move(url), extras});
       return;
     }
+    if (AskBeforeNavigate(url)) return;
     Load(url, extras);
   }
 
@@ -209,7 +209,11 @@ class EngineWebView : public detail::WebViewWindow {
     fallback_ = create_link_panel(parent_, rect_, panel_events_);
     if (!fallback_) return;
     fallback_->show(visible_);
-    for (auto& [url, extras] : std::exchange(waiting_, {})) fallback_->navigate(url, extras);
+    std::weak_ptr<bool> alive = alive_;
+    for (auto& [url, extras] : std::exchange(waiting_, {})) {
+      fallback_->navigate(url, extras);
+      if (alive.expired() || !*alive.lock()) return;  // the answer closed the view
+    }
   }
 
   bool Bind(std::string* error) {
@@ -240,15 +244,23 @@ class EngineWebView : public detail::WebViewWindow {
     registered_ = window();
     s.views.push_back(registered_);
     if (s.pump_target.load() == 0) s.pump_target = registered_;
-    for (auto& [url, extras] : std::exchange(waiting_, {})) Load(url, extras);
+    for (auto& [url, extras] : std::exchange(waiting_, {})) {
+      const bool cancel = AskBeforeNavigate(url);
+      if (alive.expired() || !*alive.lock()) return true;  // the answer closed the view
+      if (!cancel) Load(url, extras);
+    }
     engine_->pump(0);  // the watcher looks at the new page's sources
     return true;
   }
 
-  // A command or a click needs the page now: the engine joins at once.
-  bool Ready() {
-    if (!page_ && !fallback_) BindOrFallBack();
-    return page_ != nullptr;
+  // A command or a click needs the page now: the engine joins at once, or
+  // the link panel takes its place.  False when the view is gone: the answer
+  // to a navigation that waited for the engine closed it.
+  bool Join() {
+    if (page_ || fallback_) return true;
+    std::weak_ptr<bool> alive = alive_;
+    BindOrFallBack();
+    return !alive.expired() && *alive.lock();
   }
 
   void Load(const std::string& url, const NavigateExtras& extras) {
@@ -274,14 +286,16 @@ class EngineWebView : public detail::WebViewWindow {
 
   // A page takes a command through its function tavrelCommand(text).
   bool run_command(std::string_view command) override {
-    if (fallback_ || !Ready()) return fallback_ && fallback_->run_command(command);
+    if (!Join()) return false;
+    if (!page_) return fallback_ && fallback_->run_command(command);
     return RunAndWait("(function(c){if(typeof window.tavrelCommand!=='function')return false;"
                       "window.tavrelCommand(c);return true;})(" +
                       script_string(command) + ")") == "true";
   }
 
   bool click_element_by_text(std::string_view text) override {
-    if (fallback_ || !Ready()) return fallback_ && fallback_->click_element_by_text(text);
+    if (!Join()) return false;
+    if (!page_) return fallback_ && fallback_->click_element_by_text(text);
     const std::string count = RunAndWait(
         "(function(t){var all=document.getElementsByTagName('*'),hit=[];"
         "for(var i=0;i<all.length;i++)if(all[i].innerText===t)hit.push(all[i]);"
@@ -315,7 +329,7 @@ class EngineWebView : public detail::WebViewWindow {
       if (approved_.erase(e.url) || approved_.erase(e.url + "/") ||
           (!e.url.empty() && e.url.back() == '/' &&
            approved_.erase(e.url.substr(0, e.url.size() - 1)))) {
-        allow = true;  // asked in navigate()
+        allow = true;  // asked before it was loaded
       } else {
         std::weak_ptr<bool> alive = alive_;
         allow = !AskBeforeNavigate(url);

@@ -141,9 +141,7 @@ DecodedImage read_wmf(std::span<const uint8_t> data) {
   // declare any frame, and the gd picture and ours each take four bytes a
   // pixel, so a page is held to the limit the paged readers keep.
   check_limits(width, height, 1, 4);
-  if (uint64_t(width) * height > kMaxPagePixels)
-    refuse("frame " + std::to_string(width) + " x " + std::to_string(height) +
-           " over the limit of " + std::to_string(kMaxPagePixels) + " pixels");
+  check_page_pixels(width, height, "frame");
   gd->bbox = box;
   gd->width = width;
   gd->height = height;

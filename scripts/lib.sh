@@ -25,15 +25,14 @@ ensure_packages() {
 }
 
 # The ThreadSanitizer stage of scripts/test: the programs it builds, the
-# ctest tests it runs (their shards, and the end-to-end games) and the
-# suites it runs in them (GoogleTest's filter).
+# ctest tests it runs (the shards of tests_net and tests_platform; the
+# threaded suites of tests_shell, which keeps a ctest test per test; the
+# end-to-end games) and the suites it runs in the shards (GoogleTest's
+# filter).
 TSAN_TARGETS=(tests_net tests_platform tests_shell
               e2e_first_play e2e_two_games e2e_onlooker e2e_dropped_connection)
-TSAN_CTEST_REGEX='^(tests_net|tests_platform|tests_shell)\.[0-9]+of[0-9]+$'
-TSAN_CTEST_REGEX+='|^(GameChannel[A-Za-z]*|ProxySocket|RealProxy|GameRequestClient|CommThreadTest'
-TSAN_CTEST_REGEX+='|WaitDialogTest|ColorFlowTest|Thread|Event|MessageQueue|Socket|SocketWatcher'
-TSAN_CTEST_REGEX+='|SendMessageTest|BusTest|BusFrameTest|TransferTest|MidiStreamThread|HallStubTest'
-TSAN_CTEST_REGEX+='|AppStartTest|LocalGame[A-Za-z]*)\.'
+TSAN_CTEST_REGEX='^(tests_net|tests_platform)\.[0-9]+of[0-9]+$'
+TSAN_CTEST_REGEX+='|^(HallStubTest|AppStartTest|LocalGame[A-Za-z]*)\.'
 TSAN_TESTS='GameChannel*:ProxySocket.*:RealProxy.*:GameRequestClient.*:CommThreadTest.*'
 TSAN_TESTS+=':WaitDialogTest.*:ColorFlowTest.*:Thread.*:Event.*:MessageQueue.*:Socket.*'
 TSAN_TESTS+=':SocketWatcher.*:SendMessageTest.*:BusTest.*:BusFrameTest.*:TransferTest.*'
@@ -52,13 +51,15 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # The options of the build folder `build`, which scripts/run and scripts/test
 # share: optimised, with line tables for backtraces (-g1: a third of the
 # compile time of full debug information), the test programs' common
-# headers precompiled, and the unit-test programs run as shards (a process
-# for a share of a program's tests rather than for each test).
+# headers precompiled, their files compiled sixteen at a time as one unit,
+# and the unit-test programs run as shards (a process for a share of a
+# program's tests rather than for each test).
 BUILD_OPTIONS=(
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   -DTAVREL_PCH=ON
+  -DTAVREL_UNITY_TESTS=16
   -DTAVREL_TEST_SHARDS=4
 )
 # The sanitizer builds (build-asan, build-tsan): -Og compiles as fast as -O0
@@ -68,6 +69,7 @@ SANITIZER_BUILD_OPTIONS=(
   "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1"
   "-DCMAKE_C_FLAGS_DEBUG=-Og -g1"
   -DTAVREL_PCH=ON
+  -DTAVREL_UNITY_TESTS=16
   -DTAVREL_TEST_SHARDS=4
   -DTAVREL_BENCH=OFF
 )

@@ -1,32 +1,11 @@
 #include "shell/fix_html_view.h"
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
 
-#include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "shell/url_list_file.h"
 #include "shell/url_scheme_handler.h"
-
-namespace {
-
-bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix) {
-  if (s.size() < lower_prefix.size()) return false;
-  for (size_t i = 0; i < lower_prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
-bool Holds(const std::vector<std::string>& list, std::string_view host) {
-  return std::find(list.begin(), list.end(), host) != list.end();
-}
-
-}  // namespace
 
 CFixHtmlView::CFixHtmlView() = default;
 
@@ -121,8 +100,8 @@ void CFixHtmlView::OnBeforeNavigate2(const char* url, uint32_t, const char*,
 }
 
 size_t CFixHtmlView::LoadUrlList(std::vector<std::string>& list) {
-  std::optional<std::vector<uint8_t>> file = plat::fs::read_file(list_file_, kUrlListMaxFileBytes);
-  if (!file) {
+  std::optional<std::vector<std::string>> hosts = ReadUrlListFile(list_file_);
+  if (!hosts) {
     if (!list_failure_logged_)
       plat::log_line("%s: the URL list \"%s\" is missing, unreadable or over 1 MiB; every page "
                      "is refused",
@@ -130,49 +109,15 @@ size_t CFixHtmlView::LoadUrlList(std::vector<std::string>& list) {
     list_failure_logged_ = true;
     return 0;
   }
-  std::vector<std::string> hosts = ReadUrlList(*file);
-  if (hosts.empty() && !list_failure_logged_) {
+  if (hosts->empty() && !list_failure_logged_) {
     plat::log_line("%s: the URL list \"%s\" holds no host; every page is refused",
                    GetRuntimeClassName(), list_file_.c_str());
     list_failure_logged_ = true;
-  } else if (!hosts.empty()) {
+  } else if (!hosts->empty()) {
     list_failure_logged_ = false;
   }
-  list.insert(list.end(), hosts.begin(), hosts.end());
+  list.insert(list.end(), hosts->begin(), hosts->end());
   return list.size();
-}
-
-// The binding rules, kept as they are: only "http://" is taken off (https
-// pages and hosts with a port never match a host); a host is allowed when
-// listed whole, without its first label, or as its last two labels.
-bool IsUrlAllowedByList(const char* url,
-                        const std::function<size_t(std::vector<std::string>&)>& load_list) {
-  std::string_view h = url ? url : "";
-  if (StartsWithNoCase(h, "http://")) h.remove_prefix(7);
-  h = h.substr(0, h.find('/'));
-  if (h.empty()) return false;
-  if (StartsWithNoCase(h, "javascript:")) return true;
-  std::vector<std::string> list;
-  if (!load_list || load_list(list) == 0) return false;
-  const std::string host = LowerHost(h);
-  if (Holds(list, host)) return true;
-  const size_t first_dot = host.find('.');
-  if (first_dot == std::string::npos) return false;
-  if (Holds(list, std::string_view(host).substr(first_dot + 1))) return true;
-  const size_t last_dot = host.rfind('.');
-  const size_t earlier_dot = last_dot == 0 ? std::string::npos : host.rfind('.', last_dot - 1);
-  return earlier_dot != std::string::npos &&
-         Holds(list, std::string_view(host).substr(earlier_dot + 1));
-}
-
-bool IsUrlAllowedByListFile(const char* url, const std::string& list_file) {
-  return IsUrlAllowedByList(url, [&list_file](std::vector<std::string>& list) {
-    const auto file = plat::fs::read_file(list_file, kUrlListMaxFileBytes);
-    if (!file) return size_t(0);
-    const std::vector<std::string> hosts = ReadUrlList(*file);
-    list.insert(list.end(), hosts.begin(), hosts.end());
-    return list.size();
-  });
 }
 
 bool CFixHtmlView::IsUrlAllowed(const char* url) {

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,18 +14,6 @@
 #include "platform/geometry.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
-
-// The filter's rule for one URL: only a leading "http://" is taken off, so
-// https pages and hosts with a port are refused; "javascript:" URLs always
-// pass; any other host is allowed when the list holds it whole, without its
-// first label, or as its last two labels.  `load_list` appends the allowed
-// hosts and returns their count; it is called only when the URL needs the
-// list, and an empty list refuses every host.
-bool IsUrlAllowedByList(const char* url,
-                        const std::function<size_t(std::vector<std::string>&)>& load_list);
-// The same against a list file, read afresh; a missing, unreadable or
-// oversized file refuses every host.
-bool IsUrlAllowedByListFile(const char* url, const std::string& list_file);
 
 class CFixHtmlView : public plat::WindowProc {
  public:

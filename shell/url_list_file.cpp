@@ -1,9 +1,11 @@
 #include "shell/url_list_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "net/cipher_codec.h"
+#include "platform/file_system.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -39,6 +41,20 @@ bool CryptRecord(const uint8_t* in, uint8_t* out, uint32_t flags) {
   return true;
 }
 
+bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix) {
+  if (s.size() < lower_prefix.size()) return false;
+  for (size_t i = 0; i < lower_prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+bool Holds(const std::vector<std::string>& list, std::string_view host) {
+  return std::find(list.begin(), list.end(), host) != list.end();
+}
+
 }  // namespace
 
 std::string LowerHost(std::string_view host) {
@@ -65,6 +81,12 @@ std::vector<std::string> ReadUrlList(std::span<const uint8_t> file) {
   return hosts;
 }
 
+std::optional<std::vector<std::string>> ReadUrlListFile(const std::string& path) {
+  const std::optional<std::vector<uint8_t>> file = plat::fs::read_file(path, kUrlListMaxFileBytes);
+  if (!file) return std::nullopt;
+  return ReadUrlList(*file);
+}
+
 std::optional<std::vector<uint8_t>> WriteUrlList(const std::vector<std::string>& hosts) {
   std::vector<uint8_t> file;
   file.reserve(hosts.size() * kUrlListRecordBytes);
@@ -78,4 +100,36 @@ std::optional<std::vector<uint8_t>> WriteUrlList(const std::vector<std::string>&
     file.insert(file.end(), cipher, cipher + kUrlListRecordBytes);
   }
   return file;
+}
+
+// The binding rules, kept as they are: only "http://" is taken off (https
+// pages and hosts with a port never match a host); a host is allowed when
+// listed whole, without its first label, or as its last two labels.
+bool IsUrlAllowedByList(const char* url,
+                        const std::function<size_t(std::vector<std::string>&)>& load_list) {
+  std::string_view h = url ? url : "";
+  if (StartsWithNoCase(h, "http://")) h.remove_prefix(7);
+  h = h.substr(0, h.find('/'));
+  if (h.empty()) return false;
+  if (StartsWithNoCase(h, "javascript:")) return true;
+  std::vector<std::string> list;
+  if (!load_list || load_list(list) == 0) return false;
+  const std::string host = LowerHost(h);
+  if (Holds(list, host)) return true;
+  const size_t first_dot = host.find('.');
+  if (first_dot == std::string::npos) return false;
+  if (Holds(list, std::string_view(host).substr(first_dot + 1))) return true;
+  const size_t last_dot = host.rfind('.');
+  const size_t earlier_dot = last_dot == 0 ? std::string::npos : host.rfind('.', last_dot - 1);
+  return earlier_dot != std::string::npos &&
+         Holds(list, std::string_view(host).substr(earlier_dot + 1));
+}
+
+bool IsUrlAllowedByListFile(const char* url, const std::string& list_file) {
+  return IsUrlAllowedByList(url, [&list_file](std::vector<std::string>& list) {
+    const std::optional<std::vector<std::string>> hosts = ReadUrlListFile(list_file);
+    if (!hosts) return size_t(0);
+    list.insert(list.end(), hosts->begin(), hosts->end());
+    return list.size();
+  });
 }

@@ -14,6 +14,12 @@
 
 namespace blit {
 
+// Nearest scaling's step from one source pixel to the next, in 1/1024 of a
+// pixel: the first and last pixels of `from` land on those of `to`.
+inline int64_t NearestStep10(int64_t from, int64_t to) {
+  return (from >= 2 && to >= 2) ? ((from - 1) << 10) / (to - 1) : 0;
+}
+
 // One source pixel: its colour bits, its alpha and whether it is the
 // transparent index (or one past the palette).
 struct Px {

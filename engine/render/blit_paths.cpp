@@ -194,13 +194,20 @@ __attribute__((target("avx2"))) void BlendRowAlpha32Avx2(uint8_t* d, Source src,
 #undef TAVREL_AVX2
 #endif
 
+#if defined(__x86_64__)
+// Read by a static initializer, which may run before the runtime has set up
+// its CPU model: that is done first, or the answer may be wrong.
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool avx2 = CpuHasAvx2();
+#endif
+
 // The untinted per-pixel alpha rule along a row: skip alpha 0, copy onto a
 // transparent destination with alpha e, else mix with weight e and keep the
 // larger alpha.  Four pixels at a time without branches where SSE2 is there
 // (random alpha defeats branch prediction), the same rule one by one after.
-#if defined(__x86_64__)
-const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
 
 void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
 #if defined(__x86_64__)
@@ -328,8 +335,8 @@ void BlitScaledAlpha32(const BlitJob& job, int32_t drawn_w, int32_t drawn_h) {
   const Placement p = PlaceUnrotated(placed);
   if (m < 0 || p.empty()) return;
   const int64_t w = job.src.w, h = job.src.h;
-  const int64_t step_x = (w >= 2 && drawn_w >= 2) ? ((w - 1) << 10) / (drawn_w - 1) : 0;
-  const int64_t step_y = (h >= 2 && drawn_h >= 2) ? ((h - 1) << 10) / (drawn_h - 1) : 0;
+  const int64_t step_x = NearestStep10(w, drawn_w);
+  const int64_t step_y = NearestStep10(h, drawn_h);
   constexpr int64_t kLine = 1024;
   uint32_t line[kLine];
   int32_t column[kLine];

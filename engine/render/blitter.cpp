@@ -61,8 +61,8 @@ void CopyRect(uint8_t* out, const Rows& src, int64_t size) {
 // Rounded 10-bit steps from the first to the last pixel on each axis.
 void ScaleNearest32Into(uint8_t* out, const Rows& src, int64_t new_w, int64_t new_h) {
   if (src.w == new_w && src.h == new_h) return CopyRect(out, src, 4);
-  const int64_t step_x = (src.w >= 2 && new_w >= 2) ? ((src.w - 1) << 10) / (new_w - 1) : 0;
-  const int64_t step_y = (src.h >= 2 && new_h >= 2) ? ((src.h - 1) << 10) / (new_h - 1) : 0;
+  const int64_t step_x = NearestStep10(src.w, new_w);
+  const int64_t step_y = NearestStep10(src.h, new_h);
   // Locals, so that the byte stores cannot be taken to change them.
   const int64_t last_x = src.w - 1, last_y = src.h - 1;
   const size_t row_bytes = size_t(new_w) * 4;
@@ -286,6 +286,22 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
   BlitSource src{image.pixels, image_w, int32_t(sx), int32_t(sy), int32_t(sw), int32_t(sh)};
   const int64_t req_w = request->width, req_h = request->height;
   const bool scaled = req_w != src_w || req_h != src_h;
+  // The job for the path, drawing `src` (as it is when asked) inside `clip`.
+  auto make_job = [&](const RECT& clip) {
+    BlitJob job;
+    job.dst = dst.pixels;
+    job.dst_width = dst.width;
+    job.dst_height = dst.height;
+    job.left = box.left;
+    job.top = box.top;
+    job.clip = clip;
+    job.src = src;
+    job.angle = request->angle;
+    job.alpha = alpha;
+    job.tint = tint;
+    job.pixel_size = uint32_t(pixel_size);
+    return job;
+  };
   // An unturned, untinted per-pixel-alpha picture scaled by nearest sampling
   // is drawn straight from its pixels, without the scaled copy.
   if (scaled && !indexed && (image.flags & IMAGE_FLAG_ALPHA) && request->angle == 0 &&
@@ -295,17 +311,7 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
     if (!ScaledSizeAllowed(req_w, req_h)) return;
     const RECT clip = ComputeBlitClipRect(dst, *request);
     if (IsRectEmpty(clip)) return;
-    BlitJob job;
-    job.dst = dst.pixels;
-    job.dst_width = dst.width;
-    job.dst_height = dst.height;
-    job.left = box.left;
-    job.top = box.top;
-    job.clip = clip;
-    job.src = src;
-    job.alpha = alpha;
-    job.tint = tint;
-    BlitScaledAlpha32(job, int32_t(req_w), int32_t(req_h));
+    BlitScaledAlpha32(make_job(clip), int32_t(req_w), int32_t(req_h));
     return;
   }
   if (scaled) {
@@ -333,18 +339,7 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
   // request has no path.
   if (!path) return;
 
-  BlitJob job;
-  job.dst = dst.pixels;
-  job.dst_width = dst.width;
-  job.dst_height = dst.height;
-  job.left = box.left;
-  job.top = box.top;
-  job.clip = clip;
-  job.src = src;
-  job.angle = request->angle;
-  job.alpha = alpha;
-  job.tint = tint;
-  job.pixel_size = uint32_t(pixel_size);
+  BlitJob job = make_job(clip);
   // The inverting paths turn even at angle 0, where the box is not the
   // square; the square is still centred on the request's centre.
   if (IsTurnedPath(path) && request->angle == 0) {

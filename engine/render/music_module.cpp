@@ -20,18 +20,13 @@ bool IsMidiExtension(uint32_t extension_hash) {
   return extension_hash == kMid || extension_hash == kMidi;
 }
 
-// The SoundFont loads on the synthesiser's own thread; the music waits for
-// it, since a tune's first messages choose its instruments.
-constexpr uint32_t kSoundFontWaitMs = 5000;
-
 }  // namespace
 
 std::unique_ptr<plat::MidiSink> MakeGeneralMidiSynth() {
   if (plat::is_headless()) return nullptr;
-  std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
-  if (synth && !synth->wait_loaded(kSoundFontWaitMs))
-    WriteGameLog("CMusicModule---->the SoundFont is not loaded yet: the music may start late");
-  return synth;
+  // The SoundFont loads on the synthesiser's own thread, which keeps a tune's
+  // first messages (its instruments) until then: nobody waits here.
+  return plat::FluidSynthSink::create();
 }
 
 CMusicModule::CMusicModule(std::unique_ptr<plat::AudioDevice> device,
@@ -47,10 +42,7 @@ CMusicModule::CMusicModule(std::unique_ptr<plat::AudioDevice> device,
 CMusicModule::~CMusicModule() {
   // No events now: the core that would carry them is taking its modules down.
   midi_.reset();
-  if (synth_) {  // unloaded without Uninit
-    if (device_) device_->attach_synth(nullptr);
-    plat::set_midi_output(nullptr);
-  }
+  ReleaseSynth();  // unloaded without Uninit
   playing_ = nullptr;  // the records live in the pool, which goes with it
   pool_.Destroy();
   sounds_.clear();
@@ -75,11 +67,8 @@ int CMusicModule::Uninit() {
     for (auto& [key, sound] : sounds_) device_->free_stream(sound.channel);
   }
   sounds_.clear();
+  ReleaseSynth();
   device_.reset();
-  if (synth_) {
-    plat::set_midi_output(nullptr);
-    synth_.reset();
-  }
   return 1;
 }
 

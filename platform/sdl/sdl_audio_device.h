@@ -20,8 +20,10 @@ namespace plat::sdl {
 
 class SdlAudioDevice final : public AudioDevice {
  public:
-  // How long the output stays open after the last sound ended.
-  static constexpr uint32_t kCloseAfterMs = 2000;
+  // How long the output stays open after the last sound ended: long enough
+  // that a game's sounds, seconds apart, do not reopen it (opening may take
+  // tens of milliseconds on a sound server, on the caller's thread).
+  static constexpr uint32_t kCloseAfterMs = 30000;
 
   // Null (and a log line) when SDL has no audio driver to give.  The output
   // is not opened here.

@@ -344,7 +344,9 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual void OnBidButton(int32_t a, int32_t b);
   // Card lookups: null for none.
   virtual CCardHandCtrl* FindCardByCode(int32_t code);
-  virtual CCardHandCtrl* FindHandCard(int32_t chair, int32_t code);
+  // The chair's card in hand of that code, else its first card in hand;
+  // with `hidden_too`, its hidden cards (not shown) count as in hand.
+  virtual CCardHandCtrl* FindHandCard(int32_t chair, int32_t code, bool hidden_too = false);
   virtual CCardHandCtrl* FindCardAtRowIndex(int32_t chair, int32_t index);
   virtual int32_t IsLookOnCardsShown();
   // Cards in `state` owned by `chair` (any owner for -1).

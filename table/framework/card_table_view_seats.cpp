@@ -141,10 +141,11 @@ CCardHandCtrl* CCardTableView::FindCardByCode(int32_t code) {
   return nullptr;
 }
 
-CCardHandCtrl* CCardTableView::FindHandCard(int32_t chair, int32_t code) {
+CCardHandCtrl* CCardTableView::FindHandCard(int32_t chair, int32_t code, bool hidden_too) {
   CCardHandCtrl* first = nullptr;
   for (CCardHandCtrl* card : Cards) {
-    if (!card || card->ownerChair != chair || card->state != 1) continue;
+    if (!card || card->ownerChair != chair) continue;
+    if (card->state != kCardInHand && !(hidden_too && card->state == kCardNotShown)) continue;
     if (card->code == code) return card;
     if (!first) first = card;
   }

@@ -584,10 +584,6 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CGameTableState* TableState();
   CCardHandCtrl* CardOfParam(uintptr_t p1);
   bool IsOwnCard(const CCardHandCtrl* card);
-  // The sprite a play of `chair` takes for `code`: the hand's card
-  // (FindHandCard), or for a revolutionary, whose cards are not shown, its
-  // card of that code in hand or hidden (else its first such card).
-  CCardHandCtrl* FindPlayedCard(int32_t chair, int32_t code);
 
   // ---- Play check, hints, own hand, turn buttons, auto-play: helpers ----
   // Room flag 0x10: the three rule.

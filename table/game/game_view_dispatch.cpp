@@ -31,20 +31,6 @@ bool CGameView::IsOwnCard(const CCardHandCtrl* card) {
   return card && card->ownerChair == OwnChair();
 }
 
-CCardHandCtrl* CGameView::FindPlayedCard(int32_t chair, int32_t code) {
-  if (chair < 0 || chair >= kGameChairCount || !RevoltFlags[chair]) return FindHandCard(chair, code);
-  // A revolutionary's cards are hidden (state 3) but its own: a play takes
-  // them to the table as any chair's.
-  CCardHandCtrl* first = nullptr;
-  for (CCardHandCtrl* card : Cards) {
-    if (!card || card->ownerChair != chair) continue;
-    if (card->state != kCardInHand && card->state != kCardNotShown) continue;
-    if (card->code == code) return card;
-    if (!first) first = card;
-  }
-  return first;
-}
-
 CCardHandCtrl* CGameView::CardOfParam(uintptr_t p1) {
   for (CCardHandCtrl* card : Cards)
     if (card && reinterpret_cast<uintptr_t>(card) == p1) return card;

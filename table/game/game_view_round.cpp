@@ -397,10 +397,12 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
     }
   }
 
-  // 5. The cards before the player.
+  // 5. The cards before the player.  A revolutionary's cards are hidden but
+  // its own: a play takes them to the table as any chair's.
+  const bool revolutionary = IsChair(chair) && RevoltFlags[chair];
   for (int i = 0; i < kComboCards; ++i) {
     if (cards[i] == -1) continue;
-    auto* card = dynamic_cast<CCardSprite*>(FindPlayedCard(chair, cards[i]));
+    auto* card = dynamic_cast<CCardSprite*>(FindHandCard(chair, cards[i], revolutionary));
     if (!card) continue;
     card->code = cards[i];
     card->seat = SeatOfChair(chair);

@@ -17,7 +17,7 @@
 #include "tests/support/panel_harness.h"
 #include "tests/support/png_writer.h"
 
-namespace {
+namespace advert_bar_display_test {
 
 constexpr int kW = 300, kH = 280;
 constexpr int kBarWidth = 248;
@@ -107,4 +107,4 @@ TEST(AdvertBarDisplay, TheAdvertPageIsTheLinkPanelOverTheBar) {
       << "see render-failures/advert_bar_page_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace advert_bar_display_test

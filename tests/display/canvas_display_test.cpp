@@ -25,7 +25,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace canvas_display_test {
 
 constexpr int kW = 160, kH = 120;
 
@@ -74,4 +74,4 @@ TEST(CanvasDisplay, XServerShowsTheCanvasAsTheHeadlessScreenHoldsIt) {
       << "see render-failures/canvas_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace canvas_display_test

@@ -10,7 +10,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace card_table_display_test {
 
 constexpr int kW = 400, kH = 300;
 
@@ -64,4 +64,4 @@ TEST(CardTableDisplay, TheBoardAndCardsOnTheXServerMatchTheirHeadlessRender) {
       << "see render-failures/card_table_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace card_table_display_test

@@ -11,7 +11,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace card_table_view_display_test {
 
 constexpr int kW = 1024, kH = 768;
 
@@ -61,4 +61,4 @@ TEST(TableWindowDisplay, TheCardTableViewOnTheXServerMatchesItsHeadlessRender) {
       << "see render-failures/card_table_view_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace card_table_view_display_test

@@ -14,7 +14,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace chat_display_test {
 
 constexpr int kW = 600, kH = 300;
 constexpr int kChatW = 220, kChatH = 280;
@@ -91,4 +91,4 @@ TEST(ChatDisplay, ChatAndBoardOnTheXServerMatchTheirHeadlessRender) {
       << "see render-failures/chat_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace chat_display_test

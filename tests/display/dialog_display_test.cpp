@@ -28,7 +28,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace dialog_display_test {
 
 constexpr int kW = 320, kH = 240;
 
@@ -159,4 +159,4 @@ TEST(DialogDisplay, FramedDialogAndConfirmBoxShowAsTheEngineDrewThem) {
   EXPECT_TRUE(test::WritePng((kept / "dialog_display.png").string(), bgra.data(), kW, kH));
 }
 
-}  // namespace
+}  // namespace dialog_display_test

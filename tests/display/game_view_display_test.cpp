@@ -12,7 +12,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_display_test {
 
 constexpr int kW = 1280, kH = 960;
 
@@ -56,4 +56,4 @@ TEST(TableWindowDisplay, TheGameViewOnTheXServerMatchesItsHeadlessRender) {
   test::KeepScreenshot("game_view.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace game_view_display_test

@@ -34,7 +34,7 @@
 #include "tests/support/pack_writer.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace host_display_test {
 
 using test::SleepMs;
 using test::Xdotool;
@@ -265,4 +265,4 @@ TEST_F(HostOnXServer, ClipboardTextSetByUsIsWhatSdlReads) {
   EXPECT_EQ(plat::clipboard_get_text(), "牌局\r\nline two");
 }
 
-}  // namespace
+}  // namespace host_display_test

@@ -14,7 +14,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace hostile_name_display_test {
 
 constexpr int kW = 640, kH = 480;
 constexpr const char* kHostile = "<c=255>大";
@@ -84,4 +84,4 @@ TEST(HostileNameDisplay, ThePlateShowsTheNameAsPlainTextOnTheXServer) {
   EXPECT_TRUE(g_hostile == g_reference) << "on the interactive backend";
 }
 
-}  // namespace
+}  // namespace hostile_name_display_test

@@ -22,7 +22,7 @@
 #include "tests/support/image_writers.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace input_display_test {
 
 using test::SleepMs;
 using test::Xdotool;
@@ -200,4 +200,4 @@ TEST_F(SdlInput, FileAndSystemCursorsBecomeSdlCursors) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
-}  // namespace
+}  // namespace input_display_test

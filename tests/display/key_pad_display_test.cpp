@@ -21,7 +21,7 @@
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace key_pad_display_test {
 
 constexpr int kW = 480, kH = 300;
 
@@ -77,4 +77,4 @@ TEST(KeyPadDisplay, TheKeyPadAndAnOpenComboOnTheXServerMatchTheirHeadlessRender)
   test::KeepScreenshot("key_pad_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace key_pad_display_test

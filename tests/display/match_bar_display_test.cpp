@@ -24,7 +24,7 @@
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace match_bar_display_test {
 
 constexpr int kW = 270, kH = 350;
 constexpr int kOwnId = 5001;
@@ -134,4 +134,4 @@ TEST(MatchBarDisplay, XServerShowsTheMatchBarWithItsRowsAndPopupAsDrawnHeadless)
   test::KeepScreenshot("match_bar_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace match_bar_display_test

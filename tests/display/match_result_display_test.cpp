@@ -16,7 +16,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace match_result_display_test {
 
 constexpr int kW = 1024, kH = 768;
 
@@ -83,4 +83,4 @@ TEST(TableWindowDisplay, TheMatchResultDialogOnTheXServerMatchesItsHeadlessRende
   test::KeepScreenshot("match_result.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace match_result_display_test

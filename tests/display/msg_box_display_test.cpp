@@ -17,7 +17,7 @@
 #include "tests/support/panel_harness.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace msg_box_display_test {
 
 constexpr int kW = 600, kH = 420;
 
@@ -93,4 +93,4 @@ TEST(MsgBoxDisplay, TheBoxesOnTheXServerMatchTheirHeadlessRender) {
       << "see render-failures/msg_box_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace msg_box_display_test

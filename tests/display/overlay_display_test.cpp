@@ -20,7 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace overlay_display_test {
 
 using test::SleepMs;
 
@@ -125,4 +125,4 @@ TEST(OverlayDisplay, MessageBoxShowsInRealFontsAndAnswersAClickOnOk) {
   plat::shutdown();
 }
 
-}  // namespace
+}  // namespace overlay_display_test

@@ -28,7 +28,7 @@
 #include "tests/display/painted_window.h"
 #include "tests/display/x_screen.h"
 
-namespace {
+namespace paint_display_test {
 
 constexpr int kW = 160, kH = 120;
 
@@ -127,4 +127,4 @@ TEST(PaintDisplay, XServerShowsWhatTheHeadlessScreenHolds) {
       << "see render-failures/paint_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace paint_display_test

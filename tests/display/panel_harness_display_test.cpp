@@ -10,7 +10,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace panel_harness_display_test {
 
 constexpr int kW = 200, kH = 140;
 
@@ -51,4 +51,4 @@ TEST(PanelHarnessDisplay, TheHarnessSceneOnTheXServerMatchesItsHeadlessRender) {
       << "see render-failures/panel_harness_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace panel_harness_display_test

@@ -19,7 +19,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace picture_widgets_display_test {
 
 constexpr int kW = 240, kH = 160;
 constexpr int32_t kCountedTo = 2048;
@@ -130,4 +130,4 @@ TEST(PictureWidgetsDisplay, XServerShowsTheCountedNumberTheScrollBarAndTheProgre
   test::KeepScreenshot("picture_widgets_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace picture_widgets_display_test

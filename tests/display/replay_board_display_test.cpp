@@ -16,7 +16,7 @@
 #include "tests/support/records_app.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace replay_board_display_test {
 
 constexpr int kW = 560, kH = 160;
 
@@ -82,4 +82,4 @@ TEST(ReplayBoardDisplay, TheBoardOnTheXServerMatchesItsHeadlessRender) {
   test::KeepScreenshot("replay_board.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace replay_board_display_test

@@ -36,7 +36,7 @@
 #include "tests/table/game/quiet_comm_thread.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace replay_program_display_test {
 
 using test::SleepMs;
 using test::Xdotool;
@@ -276,4 +276,4 @@ TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
 
 #endif
 
-}  // namespace
+}  // namespace replay_program_display_test

@@ -14,7 +14,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace result_board_display_test {
 
 constexpr int kW = 1280, kH = 960;
 
@@ -64,4 +64,4 @@ TEST(TableWindowDisplay, TheEndOfAGameOnTheXServerMatchesItsHeadlessRender) {
   test::KeepScreenshot("result_board.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace result_board_display_test

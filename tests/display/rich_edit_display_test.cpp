@@ -19,7 +19,7 @@
 #include "tests/support/test_folders.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_edit_display_test {
 
 using test::SleepMs;
 
@@ -138,4 +138,4 @@ TEST_F(RichEditOnXServer, ChineseTextPastedFromAndCopiedToTheXClipboard) {
   EXPECT_EQ(line, utf8);
 }
 
-}  // namespace
+}  // namespace rich_edit_display_test

@@ -11,7 +11,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_text_display_test {
 
 constexpr int kW = 240, kH = 160;
 constexpr int kViewW = 220, kViewH = 140;
@@ -155,4 +155,4 @@ TEST(RichTextDisplay, XServerShowsAMarkupNoticeAsTheEngineDrewIt) {
       << "see render-failures/rich_text_markup_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace rich_text_display_test

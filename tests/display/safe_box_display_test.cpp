@@ -22,7 +22,7 @@
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace safe_box_display_test {
 
 constexpr int kW = 640, kH = 480;
 
@@ -98,4 +98,4 @@ TEST(SafeBoxDisplay, TheSafeBoxItsSaveDialogAndTheDepositMenuMatchTheirHeadlessR
   test::KeepScreenshot("safe_box_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace safe_box_display_test

@@ -24,7 +24,7 @@
 #include "tests/display/painted_window.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace screenshot_display_test {
 
 constexpr int kW = 200, kH = 150;
 
@@ -115,4 +115,4 @@ TEST(ScreenshotDisplay, TheSavedJpegMatchesThePresentedWindow) {
   EXPECT_LE(total / (expected.size() * 3), 4.0) << "see " << path;
 }
 
-}  // namespace
+}  // namespace screenshot_display_test

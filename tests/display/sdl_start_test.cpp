@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace sdl_start_test {
 
 // Sets an environment variable for the scope and puts the old value back.
 class ScopedEnv {
@@ -52,4 +52,4 @@ TEST(SdlStart, ADisplayThatCannotBeOpenedFailsWithALogLine) {
   EXPECT_EQ(plat::current_backend(), plat::Backend::automatic);
 }
 
-}  // namespace
+}  // namespace sdl_start_test

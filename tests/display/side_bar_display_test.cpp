@@ -20,7 +20,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace side_bar_display_test {
 
 // Tall enough for the chat bar under six chairs' scores and the user list.
 constexpr int kW = 900, kH = 760;
@@ -118,4 +118,4 @@ TEST(TableWindowDisplay, TheSideBarOnTheXServerMatchesItsHeadlessRender) {
   test::KeepScreenshot("side_bar_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace side_bar_display_test

@@ -23,7 +23,7 @@
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace side_widgets_display_test {
 
 constexpr int kW = 320, kH = 200;
 
@@ -197,4 +197,4 @@ TEST(SideWidgetsDisplay, XServerShowsTheCollapsedSplitterAsDrawnHeadless) {
   test::KeepScreenshot("splitter_display.png", shown.empty() ? expected : shown, kTableW, kTableH);
 }
 
-}  // namespace
+}  // namespace side_widgets_display_test

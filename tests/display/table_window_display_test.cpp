@@ -18,7 +18,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace table_window_display_test {
 
 constexpr int kW = 1280, kH = 1024;
 
@@ -106,4 +106,4 @@ TEST(TableWindowDisplay, TheDetailAndMessageBoardsOnTheXServerMatchTheirHeadless
       << "see render-failures/table_boards_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace table_window_display_test

@@ -25,7 +25,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace text_display_test {
 
 constexpr int kW = 160, kH = 120;
 
@@ -73,4 +73,4 @@ TEST(TextDisplay, XServerShowsTheTextTheHeadlessScreenHolds) {
       << "see render-failures/text_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace text_display_test

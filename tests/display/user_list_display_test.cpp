@@ -23,7 +23,7 @@
 #include "tests/support/png_writer.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace user_list_display_test {
 
 constexpr int kW = 640, kH = 480;
 
@@ -141,4 +141,4 @@ TEST(UserListDisplay, XServerShowsTheListWithAHoveredRowAndTheMenuAsDrawnHeadles
   test::KeepScreenshot("user_list_display.png", shown.empty() ? expected : shown, kW, kH);
 }
 
-}  // namespace
+}  // namespace user_list_display_test

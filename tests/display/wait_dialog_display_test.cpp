@@ -27,7 +27,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace wait_dialog_display_test {
 
 class NoSkin : public CCommWaitOwner {
  public:
@@ -132,4 +132,4 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
   plat::shutdown();
 }
 
-}  // namespace
+}  // namespace wait_dialog_display_test

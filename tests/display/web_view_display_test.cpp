@@ -21,7 +21,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace web_view_display_test {
 
 constexpr int kW = 320, kH = 240;
 constexpr plat::Rect kPanel{60, 70, 260, 170};
@@ -107,4 +107,4 @@ TEST(WebViewDisplay, TheLinkPanelShowsItsHostAndOpensThePageOnAClick) {
   setenv("PATH", old_path.c_str(), 1);
 }
 
-}  // namespace
+}  // namespace web_view_display_test

@@ -15,7 +15,7 @@
 #include "tests/display/display_check.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace widget_display_test {
 
 constexpr int kW = 240, kH = 160;
 constexpr int kButtonX = 60, kButtonY = 110;     // image button, 60 x 24
@@ -91,4 +91,4 @@ TEST(WidgetDisplay, XServerShowsThePanelOfWidgetsAsTheEngineDrewIt) {
       << "see render-failures/widget_display_{shown,expected}.png";
 }
 
-}  // namespace
+}  // namespace widget_display_test

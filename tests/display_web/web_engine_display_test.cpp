@@ -29,7 +29,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/hall_stub/session_pages.h"
 
-namespace {
+namespace web_engine_display_test {
 
 constexpr int kW = 480, kH = 360;
 constexpr plat::Rect kPanel{100, 60, 400, 300};
@@ -180,4 +180,4 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
   plat::shutdown();
 }
 
-}  // namespace
+}  // namespace web_engine_display_test

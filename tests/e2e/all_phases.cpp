@@ -13,7 +13,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace all_phases {
 
 constexpr int kOwnChair = 0;
 
@@ -44,14 +44,6 @@ void PlayGames(test::LocalGame& game, int games) {
   }
 }
 
-// The bombs on the players' entries of the client's table.
-int BombsCounted(test::LocalGame& game) {
-  int bombs = 0;
-  for (int c = 0; c < 6; ++c)
-    if (const int32_t* entry = game.view().GetChairEntry(c)) bombs += entry[5];
-  return bombs;
-}
-
 TEST(LocalGamePhases, BuyThreeDealsAndBombs) {
   test::LocalGameOptions options;
   options.roomFlags = 0x10;
@@ -62,7 +54,7 @@ TEST(LocalGamePhases, BuyThreeDealsAndBombs) {
   ASSERT_TRUE(game.StartClient(options.table.seats[kOwnChair].userId, &why)) << why;
   PlayGames(game, 1);
   EXPECT_GT(Count(game.app().SystemLines(), "【买三】"), 0u);
-  EXPECT_GT(BombsCounted(game), 0);
+  EXPECT_GT(game.BombsCounted(), 0);
   // Every turn played by the hint and the play button goes out (under the
   // three rule too): no seat's clock runs out, nothing is refused.
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
@@ -83,4 +75,4 @@ TEST(LocalGamePhases, TributeOfTheSecondGame) {
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace all_phases

@@ -16,7 +16,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace auto_play {
 
 constexpr int kOwnChair = 0;
 
@@ -117,4 +117,4 @@ TEST(LocalGameAutoPlay, ATimeOutHandsTheSeatToTheServerIntoTheNextGame) {
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace auto_play

@@ -17,7 +17,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace dropped_connection {
 
 constexpr int kOwnChair = 0;
 constexpr int kDropAfterPlays = 10;
@@ -142,4 +142,4 @@ TEST(LocalGameDroppedConnection, AFreshClientTakesUpTheRunningGame) {
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace dropped_connection

@@ -11,7 +11,7 @@
 #include "table/framework/card_hand_ctrl.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace first_play {
 
 TEST(LocalGameFirstPlay, EnterDealAnswerAndTheFirstPlay) {
   test::LocalGame game;
@@ -57,4 +57,4 @@ TEST(LocalGameFirstPlay, EnterDealAnswerAndTheFirstPlay) {
 
 }
 
-}  // namespace
+}  // namespace first_play

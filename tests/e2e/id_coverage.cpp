@@ -25,7 +25,7 @@
 #include "tests/e2e/local_game.h"
 #include "tests/tools/game_server/unsent_notices.h"
 
-namespace {
+namespace id_coverage {
 
 // The game message ids the view hands to a handler: the framework's (a
 // chair back, auto-play on and off, a hand shown to onlookers) and the
@@ -102,14 +102,6 @@ struct Seen {
   }
 };
 
-// The bombs on the players' entries of the client's table.
-int BombsCounted(test::LocalGame& game) {
-  int bombs = 0;
-  for (int c = 0; c < 6; ++c)
-    if (const int32_t* entry = game.view().GetChairEntry(c)) bombs += entry[5];
-  return bombs;
-}
-
 struct Table {
   uint32_t roomFlags;
   uint32_t seed;
@@ -144,7 +136,7 @@ void PlayTable(const Table& t, Seen& seen) {
         },
         600000, "the result board"));
     ASSERT_TRUE(game.Settle());
-    if (BombsCounted(game) > 0) seen.phases.insert("bomb badge");
+    if (game.BombsCounted() > 0) seen.phases.insert("bomb badge");
   }
   // A redeal is told in the chat with the chair that revolted.
   for (const std::string& line : game.app().SystemLines())
@@ -219,4 +211,4 @@ TEST(LocalGameIdCoverage, EveryIdTheClientDispatchesIsSentOrNamed) {
   std::printf("%s\n", report.c_str());
 }
 
-}  // namespace
+}  // namespace id_coverage

@@ -378,6 +378,13 @@ std::vector<int32_t> LocalGame::RaisedCards() {
   return std::vector<int32_t>(cards, cards + std::max<int32_t>(n, 0));
 }
 
+int LocalGame::BombsCounted() {
+  int bombs = 0;
+  for (int c = 0; c < 6; ++c)
+    if (const int32_t* entry = view_->GetChairEntry(c)) bombs += entry[5];
+  return bombs;
+}
+
 std::string LocalGame::DescribeTable() {
   if (!app_) return "no client";
   CGameView& v = *view_;

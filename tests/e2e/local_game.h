@@ -131,6 +131,8 @@ class LocalGame {
   std::vector<int32_t> OwnHand();
   // The own hand's raised cards.
   std::vector<int32_t> RaisedCards();
+  // The bombs on the players' entries of the client's table.
+  int BombsCounted();
 
   // ---- playing the own seat by hand -----------------------------------------
   // Answers whatever the table asks of the own seat now, through its

@@ -14,7 +14,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace onlooker {
 
 constexpr int32_t kLooker = 20001;
 constexpr int kWatched = 2;
@@ -109,4 +109,4 @@ TEST(LocalGameOnlooker, EntersARunningGameLooksOnAndSeesTheResult) {
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace onlooker

@@ -12,7 +12,7 @@
 #include "shell/game_table_wnd.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace player_details {
 
 TEST(LocalGameDetails, TheMenusDetailsShowAPlayersBoard) {
   test::LocalGameOptions options;
@@ -43,4 +43,4 @@ TEST(LocalGameDetails, TheMenusDetailsShowAPlayersBoard) {
   EXPECT_TRUE(wnd->IsShowingUserDetail(user));
 }
 
-}  // namespace
+}  // namespace player_details

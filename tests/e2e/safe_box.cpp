@@ -18,7 +18,7 @@
 #include "tests/e2e/local_game.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace safe_box {
 
 void Tell(CEngineObject* target, uint32_t id) {
   ASSERT_NE(target, nullptr);
@@ -104,4 +104,4 @@ TEST(LocalGameSafeBox, ADepositAndATakeBehindThePasswordAWrongOneFirst) {
   EXPECT_NE(std::string(file->begin(), file->end()).find("10001 6500 12345678"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace safe_box

@@ -11,7 +11,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace session_scores {
 
 TEST(LocalGameScores, UserListScoreTabAndResultBoardAgreeAfterThreeGames) {
   test::LocalGameOptions options;
@@ -63,4 +63,4 @@ TEST(LocalGameScores, UserListScoreTabAndResultBoardAgreeAfterThreeGames) {
   EXPECT_EQ(game.server().RefusalCount(), 0);
 }
 
-}  // namespace
+}  // namespace session_scores

@@ -26,7 +26,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace table_talk {
 
 constexpr int32_t kLooker = 20001;
 
@@ -212,4 +212,4 @@ TEST(LocalGameTalk, APlayerLeavesMidGameAndTheRobotsFinishIt) {
   EXPECT_EQ(game.server().RefusalCount(), 0);
 }
 
-}  // namespace
+}  // namespace table_talk

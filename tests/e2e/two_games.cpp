@@ -19,7 +19,7 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 
-namespace {
+namespace two_games {
 
 constexpr int kOwnChair = 2;
 
@@ -173,4 +173,4 @@ TEST(LocalGameTwoGames, TributeTableTwoGamesByHandAndAutoPlay) {
   EXPECT_EQ(game.ErrorLines(), std::vector<std::string>{});
 }
 
-}  // namespace
+}  // namespace two_games

@@ -23,7 +23,7 @@
 #include "tests/tools/game_server/server_client.h"
 #include "tools/game_server/request_handler.h"
 
-namespace {
+namespace local_game_display_test {
 
 // The size xvfb-run gives the screen (tests/e2e_display/CMakeLists.txt):
 // TAVREL_E2E_SCREEN ("1920x1080"), 1280 x 1024 when unset.  The client's
@@ -306,4 +306,4 @@ TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
       << "the client did not come back into the running game";
 }
 
-}  // namespace
+}  // namespace local_game_display_test

@@ -12,15 +12,6 @@
 namespace test {
 namespace {
 
-// Reads the parent of `pid` from /proc; 0 when it cannot be read.
-int ParentOf(int pid) {
-  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-  // "pid (name) state ppid ...": the name may hold spaces and brackets.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 >= stat.size()) return 0;
-  return std::atoi(stat.c_str() + close + 4);
-}
-
 // Sets `name` to `value` for the programs started until the object goes.
 class ScopedEnv {
  public:
@@ -83,7 +74,7 @@ bool LocalGameProcesses::StartClient() {
   const std::string spawned = HallLine("spawned ");
   if (spawned.rfind("spawned ", 0) != 0) return false;
   client_pid_ = std::atoi(spawned.c_str() + 8);
-  hall_pid_ = ParentOf(client_pid_);
+  hall_pid_ = parent_of(client_pid_);
   return client_pid_ > 0 && hall_pid_ > 0;
 }
 

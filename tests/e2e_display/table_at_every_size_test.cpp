@@ -32,6 +32,7 @@
 #include "engine/core/image_object.h"
 #include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
+#include "engine/core/rect.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "engine/widgets/rich_edit.h"
@@ -46,7 +47,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace table_at_every_size_test {
 
 struct SizeCase {
   const char* name;
@@ -73,11 +74,6 @@ test::LocalGameOptions GameOptions() {
     options.backend = plat::Backend::sdl;
   }
   return options;
-}
-
-bool Overlaps(const RECT& a, const RECT& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 std::string Text(const RECT& r) {
@@ -179,7 +175,7 @@ class TableAtSize {
     for (size_t i = 0; i < pictures.size(); ++i)
       for (size_t j = i + 1; j < pictures.size(); ++j)
         if (pictures[i].first != pictures[j].first &&
-            Overlaps(pictures[i].second, pictures[j].second))
+            Overlap(pictures[i].second, pictures[j].second))
           faults.push_back("button " + Name(pictures[i].first) + " " + Text(pictures[i].second) +
                            " over button " + Name(pictures[j].first) + " " +
                            Text(pictures[j].second));
@@ -198,7 +194,7 @@ class TableAtSize {
         const RECT around{d.bounds.left - 1, d.bounds.top - 1, d.bounds.right + 1,
                           d.bounds.bottom + 1};
         for (const auto& [object, picture] : clear)
-          if (d.bounds.right > d.bounds.left && Overlaps(around, picture))
+          if (d.bounds.right > d.bounds.left && Overlap(around, picture))
             faults.push_back("the turn clock " + Text(d.bounds) + " touches " + Name(object) +
                              " " + Text(picture));
       }
@@ -229,7 +225,7 @@ class TableAtSize {
       for (auto b = std::next(a); b != by_bar.end(); ++b)
         for (const auto& x : a->second)
           for (const auto& y : b->second)
-            if (Overlaps(x.bounds, y.bounds))
+            if (Overlap(x.bounds, y.bounds))
               faults.push_back(std::string(bars[a->first]) + " " + Name(x.object) + " " +
                                Text(x.bounds) + " over " + bars[b->first] + " " +
                                Name(y.object) + " " + Text(y.bounds));
@@ -257,7 +253,7 @@ class TableAtSize {
         CEngineObject* o = drawn[i].object;
         const bool of_hand = std::any_of(hand.begin(), hand.end(),
                                          [&](CEngineObject* card) { return Under(o, card); });
-        if (!of_hand && Draws(o) && Overlaps(drawn[i].bounds, band))
+        if (!of_hand && Draws(o) && Overlap(drawn[i].bounds, band))
           faults.push_back("the own hand's lowest row " + Text(band) + " is under " + Name(o) +
                            " " + Text(drawn[i].bounds));
       }
@@ -434,4 +430,4 @@ TEST(TableAtEverySize, Maximised1920x1080) { TableAtSize({"1920x1080", 1920, 108
 TEST(TableAtEverySize, Restored1050x600) { TableAtSize({"1050x600", 1050, 600, true}).Play(); }
 TEST(TableAtEverySize, Maximised1024x768) { TableAtSize({"1024x768", 1024, 768, false}).Play(); }
 
-}  // namespace
+}  // namespace table_at_every_size_test

@@ -11,7 +11,7 @@
 
 using namespace wire_test;
 
-namespace {
+namespace cipher_test {
 
 struct AesVector {
   const char* key;
@@ -46,8 +46,6 @@ const AesVector kAesVectors[] = {
      "f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
      "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7"},
 };
-
-}  // namespace
 
 TEST(AesCipher, StandardVectorsBothWays) {
   // The CPU's AES instructions (where present) and the table rounds, a block
@@ -191,3 +189,5 @@ TEST(Crc32Table, StandardCheckValueAndZlibAgreement) {
   running = t.Update(data.data() + 333, data.size() - 333, running);
   EXPECT_EQ(~running, t.Compute(data.data(), data.size()));
 }
+
+}  // namespace cipher_test

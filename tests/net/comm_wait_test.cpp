@@ -30,7 +30,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/image_writers.h"
 
-namespace {
+namespace comm_wait_test {
 
 constexpr uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -573,4 +573,4 @@ TEST_F(CommThreadTest, AThreadLeftRunningIsCutOffFromItsOwnerBeforeStopReturns) 
   EXPECT_EQ(peer->calls, 1);
 }
 
-}  // namespace
+}  // namespace comm_wait_test

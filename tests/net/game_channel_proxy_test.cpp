@@ -9,7 +9,7 @@
 #include "tests/net/proxy_fakes.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace game_channel_proxy_test {
 
 TEST(GameChannelProxy, SettingsFromTheHallIni) {
   test::TempFolder dir;
@@ -105,4 +105,4 @@ TEST_F(GameChannelProxyConnect, WithoutNeedTheProxyIsNotUsed) {
   EXPECT_FALSE(server.wait_event("hello").empty());
 }
 
-}  // namespace
+}  // namespace game_channel_proxy_test

@@ -12,19 +12,14 @@
 #include "platform/socket.h"
 #include "platform/thread.h"
 #include "tests/net/game_server_peer.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_channel_test {
 
 using test::GameServer;
+using test::WireWords;
 using test::Notice;
 using test::NotifyCollector;
-
-std::string words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
 
 GameChannelTimings Unit(uint32_t ms) {
   GameChannelTimings t;
@@ -150,7 +145,7 @@ TEST_F(GameChannelTest, SplitAndCoalescedDeliveryGiveWholeNotifications) {
   EXPECT_EQ(got[0].connection_id, channel.GetConnectionId());
   for (uint32_t i = 0; i < 40; ++i) {
     EXPECT_EQ(got[1 + i].id, 211300u);
-    EXPECT_EQ(got[1 + i].data, words({i}));
+    EXPECT_EQ(got[1 + i].data, WireWords({i}));
     EXPECT_EQ(got[1 + i].sequence, i + 2);
   }
   ASSERT_EQ(got[41].data.size(), 9000u);
@@ -178,7 +173,7 @@ TEST_F(GameChannelTest, BadPacketGivesAnErrorNoticeAndTheChannelStaysOpen) {
   ASSERT_TRUE(Connect());
   ASSERT_FALSE(server.wait_event("hello").empty());
   // A whole packet of kind 3 (L = 57, CRC flag 0).
-  std::string bad = words({57, 3, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1}) + "z";
+  std::string bad = WireWords({57, 3, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1}) + "z";
   // The good notification behind it comes in the same read and is not held
   // back until more data arrives.
   ASSERT_TRUE(server.command("raw " + test::hex(bad) + " 211200 " + test::hex("behind")));
@@ -256,12 +251,12 @@ TEST_F(GameChannelTest, VersionCheck) {
     const char* text;
     uint32_t major, minor;
   } cases[] = {
-      {words({4, 0, 0, 0, 0, 0, 0}), 1, "", 0, 0},
-      {words({5, 0, 0, 0, 0, 0, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 5, 0},
-      {words({4, 1, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 1},
-      {words({3, 9, 0, 0, 0, 0, 0}), 0, "服务正在更新中，请稍候再试。", 0, 0},
-      {words({4, 0xFFFFFFFF, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 0xFFFFFFFF},
-      {words({4}), 0, "服务器繁忙，请稍候再试。", 0, 0},
+      {WireWords({4, 0, 0, 0, 0, 0, 0}), 1, "", 0, 0},
+      {WireWords({5, 0, 0, 0, 0, 0, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 5, 0},
+      {WireWords({4, 1, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 1},
+      {WireWords({3, 9, 0, 0, 0, 0, 0}), 0, "服务正在更新中，请稍候再试。", 0, 0},
+      {WireWords({4, 0xFFFFFFFF, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 0xFFFFFFFF},
+      {WireWords({4}), 0, "服务器繁忙，请稍候再试。", 0, 0},
       {"", 0, "服务器繁忙，请稍候再试。", 0, 0},
   };
   for (const Case& c : cases) {
@@ -418,4 +413,4 @@ TEST(GameChannelConnect, ConnectThatNeverCompletesFailsAtItsTimeOut) {
   EXPECT_EQ(channel.GetSocket(), -1);
 }
 
-}  // namespace
+}  // namespace game_channel_test

@@ -13,17 +13,13 @@
 #include "platform/clock.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/fake_game_app.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_request_client_test {
 
-std::string words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
+using test::WireWords;
 
-const std::string kPrefix = words({0x11223344, 501, 17, 3});
+const std::string kPrefix = WireWords({0x11223344, 501, 17, 3});
 
 class GameRequestClient : public testing::Test {
  protected:
@@ -63,10 +59,10 @@ class GameRequestClient : public testing::Test {
 TEST_F(GameRequestClient, GameDataGoesOutBehindItsHeader) {
   EXPECT_EQ(client.SendGameData(19840340, 4, "\x01\x02\x03\x04", 0), 0u);
   EXPECT_EQ(Logged(229510, 0),
-            test::hex(words({501, 0x11223344, 19840340, 0, 4}) + "\x01\x02\x03\x04"));
+            test::hex(WireWords({501, 0x11223344, 19840340, 0, 4}) + "\x01\x02\x03\x04"));
   ASSERT_TRUE(server.command("reply 229510 10 -"));
   EXPECT_EQ(client.SendGameData(19840341, 0, nullptr, 1), 10u);
-  EXPECT_EQ(Logged(229510, 1), test::hex(words({501, 0x11223344, 19840341, 0, 0})));
+  EXPECT_EQ(Logged(229510, 1), test::hex(WireWords({501, 0x11223344, 19840341, 0, 0})));
 }
 
 TEST_F(GameRequestClient, FailedGameDataGives10100) {
@@ -93,7 +89,7 @@ TEST_F(GameRequestClient, WaitingGameDataGivesTheReplyBlock) {
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(reply.get()), length), "abc");
   EXPECT_EQ(result, 10u);
-  EXPECT_EQ(Logged(229510, 1), test::hex(words({501, 0x11223344, 19840342, 0, 2}) + "hi"));
+  EXPECT_EQ(Logged(229510, 1), test::hex(WireWords({501, 0x11223344, 19840342, 0, 2}) + "hi"));
 
   ShortTimeOuts(20);
   ASSERT_TRUE(server.command("silent 229510"));
@@ -106,14 +102,14 @@ TEST_F(GameRequestClient, WaitingGameDataGivesTheReplyBlock) {
 TEST_F(GameRequestClient, BidAnswer) {
   ASSERT_TRUE(server.command("reply 221070 10 -"));
   EXPECT_EQ(client.Request221070(7, 8), 1);
-  EXPECT_EQ(Logged(221070, 1), test::hex(kPrefix + words({7, 8}) + std::string(16, '\0')));
+  EXPECT_EQ(Logged(221070, 1), test::hex(kPrefix + WireWords({7, 8}) + std::string(16, '\0')));
   ASSERT_TRUE(server.command("reply 221070 0 -"));
   EXPECT_EQ(client.Request221070(7, 8), 0);
 }
 
 TEST_F(GameRequestClient, PlayRecordIsSentAsLongAsItsCountSays) {
   std::string record(72, '\x09');
-  record.replace(60, 4, words({2}));
+  record.replace(60, 4, WireWords({2}));
   ASSERT_TRUE(server.command("reply 221080 210300 -"));
   EXPECT_EQ(client.Request221080(
                 err, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size())),
@@ -121,7 +117,7 @@ TEST_F(GameRequestClient, PlayRecordIsSentAsLongAsItsCountSays) {
   EXPECT_EQ(Logged(221080, 1), test::hex(record));
   // A count below 0 or past the record sends nothing.
   for (uint32_t count : {0xFFFFFFFFu, 3u, 0x40000000u}) {
-    record.replace(60, 4, words({count}));
+    record.replace(60, 4, WireWords({count}));
     EXPECT_EQ(client.Request221080(
                   err, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size())),
               kResultRequestFailed);
@@ -138,7 +134,7 @@ TEST_F(GameRequestClient, LookOnAskAndAnswer) {
   EXPECT_EQ(client.AskLookOn(), 1);
   EXPECT_EQ(Logged(229550, 0), test::hex(kPrefix + std::string(16, '\0')));
   EXPECT_EQ(client.AnswerLookOn(1, 2), 1);
-  EXPECT_EQ(Logged(229560, 0), test::hex(kPrefix + words({1, 2}) + std::string(16, '\0')));
+  EXPECT_EQ(Logged(229560, 0), test::hex(kPrefix + WireWords({1, 2}) + std::string(16, '\0')));
 }
 
 TEST_F(GameRequestClient, GameRequestsWaitFiveUnitsOthersTheirOwn) {
@@ -168,7 +164,7 @@ TEST_F(GameRequestClient, PushedNotificationsReachTheirHandlers) {
   app.Seat(0, 100, "Alice");
   app.Seat(3, 0x11223344, "Player");
   const std::string chat = "hello \xC4\xE3\xBA\xC3";
-  const std::string game = words({501, 0x11223344, 19840342, 0, 3}) + "abc";
+  const std::string game = WireWords({501, 0x11223344, 19840342, 0, 3}) + "abc";
   // The server pushes on the connection it has taken up: wait for that.
   ASSERT_FALSE(server.wait_event("hello").empty());
   ASSERT_TRUE(server.command("notify 211200 " + test::hex(chat)));
@@ -196,4 +192,4 @@ TEST_F(GameRequestClient, PushedNotificationsReachTheirHandlers) {
   EXPECT_EQ(last[2], 9000u);
 }
 
-}  // namespace
+}  // namespace game_request_client_test

@@ -11,15 +11,11 @@
 #include "tests/net/game_server_peer.h"
 #include "tests/support/fake_game_app.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_requests_server_test {
 
-std::string words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
+using test::WireWords;
 
 class GameRequestsServer : public testing::Test {
  protected:
@@ -58,13 +54,13 @@ TEST_F(GameRequestsServer, EnterReplyFillsTheEnterBlock) {
   // The room options lack 0x40: the record alone.
   const std::string logged = Logged(200110, 1);
   EXPECT_EQ(logged.size(), 2 * kEnterRecordBytes) << logged;
-  EXPECT_EQ(logged.substr(0, 16), test::hex(words({app.user_id, 0x1005})));
+  EXPECT_EQ(logged.substr(0, 16), test::hex(WireWords({app.user_id, 0x1005})));
 }
 
 TEST_F(GameRequestsServer, ChatArrivesAsSent) {
   const std::string text = "\xC4\xE3\xBA\xC3 all";
   EXPECT_EQ(channel.SendChat(text.c_str()), 1);
-  std::string expected = words({app.user_id, app.room_id, app.table_no, app.chair});
+  std::string expected = WireWords({app.user_id, app.room_id, app.table_no, app.chair});
   expected += std::string("MACHINE-0001") + std::string(20, '\0');
   expected += text + std::string(80 - text.size(), '\0');
   EXPECT_EQ(Logged(201211, 0), test::hex(expected));
@@ -113,31 +109,31 @@ TEST_F(GameRequestsServer, ClosedAndSilentServers) {
 // ones.  Layout: [operation][setup bits][sent][result][reply].
 TEST(GameRequestsCorpus, FuzzSeedsAreTheNormalReplies) {
   auto seed = [](uint8_t op, uint8_t setup, uint32_t code, const std::string& reply) {
-    return std::string{char(op), char(setup), 1} + words({code}) + reply;
+    return std::string{char(op), char(setup), 1} + WireWords({code}) + reply;
   };
   const std::string table(sizeof(TableRecord), '\x01');
   const std::vector<std::pair<std::string, std::string>> seeds = {
-      {"query_leave", seed(0, 0, 210030, words({4}))},
+      {"query_leave", seed(0, 0, 210030, WireWords({4}))},
       {"table_refresh", seed(1, 0, 10, table)},
       {"enter_match", seed(2, 0, 210500, std::string(200, '\x02'))},
       {"enter", seed(3, 4, 210200, std::string(kEnterReplyBlockBytes, '\x03'))},
-      {"enter_random_table", seed(3, 2, 210210, words({0, 0, 1}) + std::string(300, '\x04'))},
+      {"enter_random_table", seed(3, 2, 210210, WireWords({0, 0, 1}) + std::string(300, '\x04'))},
       {"enter_finished_table", seed(3, 0, 210220, table)},
       {"start_check", seed(4, 0, 10, "")},
-      {"silver_reward", seed(5, 0, 229604, words({8000}))},
-      {"leave", seed(6, 0, 210085, words({30}))},
+      {"silver_reward", seed(5, 0, 229604, WireWords({8000}))},
+      {"leave", seed(6, 0, 210085, WireWords({30}))},
       {"change_table", seed(7, 0, 210550, "")},
-      {"random_start_check", seed(8, 8, 210541, words({100}))},
+      {"random_start_check", seed(8, 8, 210541, WireWords({100}))},
       {"safe_box", seed(9, 0, 10, std::string(32, '\x05'))},
-      {"save", seed(10, 0, 60092, words({500, 200}))},
-      {"take_daily", seed(11, 0, 60086, words({400, 1000}))},
-      {"take_monthly", seed(11, 0, 60095, words({0, 1, 0xDCD65000, 1}))},
+      {"save", seed(10, 0, 60092, WireWords({500, 200}))},
+      {"take_daily", seed(11, 0, 60086, WireWords({400, 1000}))},
+      {"take_monthly", seed(11, 0, 60095, WireWords({0, 1, 0xDCD65000, 1}))},
       {"password", seed(12, 0, 10, std::string(24, '\x06'))},
       {"allowance_settings", seed(13, 0, 10, std::string(124, '\x07'))},
-      {"allowance", seed(14, 0x10, 10, words({250}))},
-      {"allowance2", seed(15, 0, 10, words({250}))},
-      {"version", seed(16, 0, 10, words({4, 0}))},
-      {"message_state", seed(17, 0, 229500, words({501, 1, 19840330, 0, 0}))},
+      {"allowance", seed(14, 0x10, 10, WireWords({250}))},
+      {"allowance2", seed(15, 0, 10, WireWords({250}))},
+      {"version", seed(16, 0, 10, WireWords({4, 0}))},
+      {"message_state", seed(17, 0, 229500, WireWords({501, 1, 19840330, 0, 0}))},
   };
   if (const char* write_to = std::getenv("TAVREL_WRITE_CORPUS")) {
     for (const auto& [name, bytes] : seeds) test::write_text(std::string(write_to) + "/" + name, bytes);
@@ -149,4 +145,4 @@ TEST(GameRequestsCorpus, FuzzSeedsAreTheNormalReplies) {
         << name;
 }
 
-}  // namespace
+}  // namespace game_requests_server_test

@@ -10,26 +10,22 @@
 #include "net/net_log.h"
 #include "tests/support/fake_game_app.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_requests_test {
+
+using test::WireWords;
 
 using test::CaptureChannel;
 using test::FakeGameApp;
 using Answer = CaptureChannel::Answer;
-
-std::string words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
 
 // Expected payload bytes, written at offsets over zeros.
 struct Bytes {
   std::string b;
   explicit Bytes(size_t n) : b(n, '\0') {}
   Bytes& w(size_t offset, uint32_t v) {
-    b.replace(offset, 4, words({v}));
+    b.replace(offset, 4, WireWords({v}));
     return *this;
   }
   Bytes& s(size_t offset, const std::string& text) {
@@ -79,7 +75,7 @@ TEST_F(GameRequests, EveryRequestSendsItsExactPayload) {
   uint8_t box[32], pass[24], config[124];
   uint8_t reason[64];
   for (int i = 0; i < 64; ++i) reason[i] = uint8_t(i + 1);
-  const std::string header = words({501, 0x11223344, 19840331, 0, 8});
+  const std::string header = WireWords({501, 0x11223344, 19840331, 0, 8});
   const std::vector<PayloadCase> cases = {
       {"leave query", [&](auto& c) { return c.QueryLeave(e); }, 201130, 1, Bytes(32).prefix().b},
       {"table refresh", [&](auto& c) { return c.Request201140(e); }, 201140, 1,
@@ -280,7 +276,7 @@ struct ReplyCase {
 };
 
 TEST_F(GameRequests, EnterRepliesCallTheApplication) {
-  const std::string reply = words({1, 2, 3});
+  const std::string reply = WireWords({1, 2, 3});
   const std::vector<ReplyCase> cases = {
       {"entered", false, {1, 210200, reply, ""}, 1,
        {"SetEnterReplyValue:0", "OnEnterReply210200:12"}, ""},
@@ -350,7 +346,7 @@ TEST_F(GameRequests, RandomTableEnterCopiesFromTheChosenEntry) {
     fresh.looker = c.looker;
     channel.SetGameApp(&fresh);
     std::string reply(c.reply_size, '\0');
-    reply.replace(8, 4, words({c.entry}));
+    reply.replace(8, 4, WireWords({c.entry}));
     for (size_t i = 60 + 136; i < reply.size(); ++i) reply[i] = char(i - 60 - 136 + 1);
     Answer1(210210, reply);
     EXPECT_EQ(channel.EnterGame(err), 1);
@@ -397,7 +393,7 @@ TEST_F(GameRequests, LeaveAndLeaveQueryAnswers) {
   } cases[] = {
       {"keep playing", {1, 210086, "", ""}, 1,
        "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"},
-      {"random seat wait", {1, 210085, words({30}), ""}, 1,
+      {"random seat wait", {1, 210085, WireWords({30}), ""}, 1,
        "系统已经为您分配了随机桌位，\r\n\r\n必须再等 30 秒钟才能离开。"},
       {"random seat wait without its word", {1, 210085, "", ""}, 1,
        "系统已经为您分配了随机桌位，\r\n\r\n必须再等 0 秒钟才能离开。"},
@@ -413,7 +409,7 @@ TEST_F(GameRequests, LeaveAndLeaveQueryAnswers) {
     EXPECT_EQ(err, c.err);
   }
 
-  Answer1(210030, words({0x55}));
+  Answer1(210030, WireWords({0x55}));
   EXPECT_EQ(channel.QueryLeave(err), 1);
   EXPECT_EQ(app.room_flags, 0x55u);
   Answer1(10, "\x01\x02");  // a short word reads its missing bytes as 0
@@ -427,7 +423,7 @@ TEST_F(GameRequests, LeaveAndLeaveQueryAnswers) {
 TEST_F(GameRequests, ShortReplyLeavesOneLogLine) {
   std::vector<std::string> lines;
   SetLogCapture([&](std::string_view line) { lines.emplace_back(line); });
-  Answer1(60095, words({5}));  // wants two 64-bit words
+  Answer1(60095, WireWords({5}));  // wants two 64-bit words
   channel.TakeFromSafeBox(err, 1, 0);
   SetLogCapture(nullptr);
   ASSERT_EQ(lines.size(), 1u);
@@ -449,7 +445,7 @@ TEST_F(GameRequests, RewardTableChangeAndStartCheckAnswers) {
       {"reward failed", [&](auto& c) { return c.TakeSilverReward(err, 5); },
        {1, 10100, "", ""}, 0, "请求处理失败。", {}},
       {"reward over the room's limit", [&](auto& c) { return c.TakeSilverReward(err, 5); },
-       {1, 229604, words({8000}), ""}, 0, "高于房间最高银子限制【8000两】。", {}},
+       {1, 229604, WireWords({8000}), ""}, 0, "高于房间最高银子限制【8000两】。", {}},
       {"reward in a room without silver", [&](auto& c) { return c.TakeSilverReward(err, 5); },
        {1, 60042, "", ""}, 0, "系统禁止在【Tavrel】里存放银子。", {}},
       {"reward with a general error", [&](auto& c) { return c.TakeSilverReward(err, 5); },
@@ -506,20 +502,20 @@ TEST_F(GameRequests, SafeBoxTransferAnswers) {
        "操作失败！"},
       {229601, "", "正在玩的游戏不能划帐。", "正在玩的游戏不能划帐。"},
       {229600, "", "已经准备的游戏不能划帐。", "已经准备的游戏不能划帐。"},
-      {229604, words({9000}), "高于房间最高银子限制【9000两】。", "操作失败！"},
-      {229603, words({100}), "操作失败！", "低于房间最低银子限制【100两】。"},
-      {60086, words({1000, 1000}), title_day + "今天您已经超限，到明天才能划银。", "操作失败！"},
-      {60086, words({400, 1000}), title_day + "今天您最多还可以划入600两。", "操作失败！"},
-      {60095, words({0, 1, 0xDCD65000, 1}),  // 4294967296 used of 8000000000
+      {229604, WireWords({9000}), "高于房间最高银子限制【9000两】。", "操作失败！"},
+      {229603, WireWords({100}), "操作失败！", "低于房间最低银子限制【100两】。"},
+      {60086, WireWords({1000, 1000}), title_day + "今天您已经超限，到明天才能划银。", "操作失败！"},
+      {60086, WireWords({400, 1000}), title_day + "今天您最多还可以划入600两。", "操作失败！"},
+      {60095, WireWords({0, 1, 0xDCD65000, 1}),  // 4294967296 used of 8000000000
        "系统限定每月划入游戏总额不能超过8000000000两，\r\n本月您最多还可以划入3705032704两。",
        "操作失败！"},
-      {60095, words({5, 0, 5, 0}),
+      {60095, WireWords({5, 0, 5, 0}),
        "系统限定每月划入游戏不能超过5两，\r\n本月您已经超限，到下个月才能划银。", "操作失败！"},
-      {60070, words({3}), "操作失败！",
+      {60070, WireWords({3}), "操作失败！",
        "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 3 局才能转出。"},
-      {60071, words({45}), "操作失败！",
+      {60071, WireWords({45}), "操作失败！",
        "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 45 分钟才能转出。"},
-      {60092, words({500, 200}), "操作失败！",
+      {60092, WireWords({500, 200}), "操作失败！",
        "很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出300两。(至少保留200两)"},
       {60087, "", "服务器繁忙！", "服务器繁忙！"},
       {12345, "", "操作失败！", "操作失败！"},
@@ -582,10 +578,10 @@ TEST_F(GameRequests, SafeBoxQueriesCopyWithinTheirRecords) {
 
 TEST_F(GameRequests, AllowanceAnswers) {
   int32_t amount = 99;
-  Answer1(10, words({250}));
+  Answer1(10, WireWords({250}));
   EXPECT_EQ(channel.TakeAllowance(err, 0, 1, amount), 1);
   EXPECT_EQ(amount, 250);
-  Answer1(1000, words({250}));
+  Answer1(1000, WireWords({250}));
   EXPECT_EQ(channel.TakeAllowance2(err, 0, 0, amount), 0);
   EXPECT_EQ(amount, 0) << "a sent claim clears the amount first";
   Answer1(10, "\x07");
@@ -644,4 +640,4 @@ TEST_F(GameRequests, WithoutAnApplicationNothingIsSent) {
   EXPECT_TRUE(bare.sent.empty());
 }
 
-}  // namespace
+}  // namespace game_requests_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace markup_escape_test {
 
 struct EscapeCase {
   const char* name;
@@ -68,4 +68,4 @@ TEST(MarkupEscape, ReaderNeverSeesATagInAName) {
   }
 }
 
-}  // namespace
+}  // namespace markup_escape_test

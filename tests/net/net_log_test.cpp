@@ -9,7 +9,7 @@
 #include "platform/manual_clock.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace net_log_test {
 
 class NetLog : public ::testing::Test {
  protected:
@@ -71,4 +71,4 @@ TEST_F(NetLog, DailyFileBesideTheProgramInUtf8) {
   EXPECT_EQ(plat::fs::read_file(folders.program() + "Game20150310.log")->size(), second->size());
 }
 
-}  // namespace
+}  // namespace net_log_test

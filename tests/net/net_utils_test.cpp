@@ -11,7 +11,7 @@
 #include "platform/thread.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace net_utils_test {
 
 TEST(EnsureUuidString, FillsAnEmptyBufferOnly) {
   char text[32];
@@ -196,4 +196,4 @@ TEST(Crc32Worker, ComputeStartsAWorkerOnlyForALiveWindow) {
   EXPECT_EQ(progress->parent[0].w, worker->id());
 }
 
-}  // namespace
+}  // namespace net_utils_test

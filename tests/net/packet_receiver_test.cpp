@@ -8,7 +8,7 @@
 
 using namespace wire_test;
 
-namespace {
+namespace packet_receiver_test {
 
 std::vector<Bytes> SplitWire(const Bytes& wire) {
   std::vector<Bytes> out;
@@ -24,8 +24,6 @@ Bytes Good(uint32_t kind = kPacketKindMessage, uint32_t sequence = 1, uint32_t i
            bool last = true) {
   return RawPacket(Header(kind, sequence, index, last), Pattern(10));
 }
-
-}  // namespace
 
 TEST(ReceiveChecks, TableOfPackets) {
   PacketInfo h = Header(kPacketKindMessage, 1, 1, true);
@@ -205,3 +203,5 @@ TEST(Reassembly, MessageOverSixteenMebibytesIsAbandoned) {
   receiver.Append(next.data(), next.size());
   EXPECT_EQ(receiver.Process(sink), 1);
 }
+
+}  // namespace packet_receiver_test

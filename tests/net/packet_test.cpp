@@ -12,7 +12,7 @@
 
 using namespace wire_test;
 
-namespace {
+namespace packet_test {
 
 // Stage overhead of a plain body: head, data length, two stage prefixes.
 constexpr size_t kPlainOverhead = 24 + 4 + 20 + 20;
@@ -37,8 +37,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-
-}  // namespace
 
 TEST(PacketStages, RoundTripOverBodySizesAndStageSettings) {
   const size_t one = kMaxChunkSize - kPlainOverhead, two = 2 * kMaxChunkSize - kPlainOverhead;
@@ -339,3 +337,5 @@ TEST(ParseMessageTest, ChecksTheDataLength) {
   EXPECT_EQ(ParseMessage(shorty.data(), shorty.size(), nullptr, 0, 4000, m), 0);
   EXPECT_EQ(m.record, nullptr);
 }
+
+}  // namespace packet_test

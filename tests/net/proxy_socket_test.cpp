@@ -7,7 +7,7 @@
 #include "net/event_socket.h"
 #include "tests/net/proxy_fakes.h"
 
-namespace {
+namespace proxy_socket_test {
 
 using test::FakeProxy;
 using test::ProxyStep;
@@ -230,4 +230,4 @@ TEST(ProxySocket, SendAndReceiveWaitWhileTheHandshakeRuns) {
   EXPECT_EQ(s.GetRequestKind(), kProxyRequestNone);
 }
 
-}  // namespace
+}  // namespace proxy_socket_test

@@ -13,7 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace real_proxy_test {
 
 // The far end: greets each tunnel and echoes one line back.
 class Destination {
@@ -94,4 +94,4 @@ TEST(RealProxy, TinyproxyHttpConnectWithBasicAuthentication) {
   proxy.stop(0);
 }
 
-}  // namespace
+}  // namespace real_proxy_test

@@ -24,7 +24,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace table_notify_test {
 
 using test::FakeGameApp;
 using Lines = std::vector<std::string>;
@@ -487,8 +487,6 @@ TEST_F(TableNotify, ReplayRecorderIsFedOnlyWhenItsGateIsOnOutsideReplays) {
   EXPECT_EQ(Run(211202, ""), Lines{});
 }
 
-}  // namespace
-
 // The fuzz seeds: the first (good) body of each id in the table above, with
 // its setup.  Written when TAVREL_WRITE_CORPUS names a folder; otherwise
 // checked against the stored ones.  Layout: [id][setup bits][body].
@@ -512,3 +510,5 @@ TEST(TableNotifyCorpus, FuzzSeedsAreTheTablesBodies) {
     EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/table_notify/" + name), bytes)
         << name;
 }
+
+}  // namespace table_notify_test

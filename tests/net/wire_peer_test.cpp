@@ -11,7 +11,7 @@
 
 using namespace wire_test;
 
-namespace {
+namespace wire_peer_test {
 
 struct Message {
   uint32_t kind, sequence, reply_wanted, id, cipher, zip;
@@ -91,8 +91,6 @@ std::string ExpectedLines(const std::vector<Message>& table) {
              DataHex(m.data) + "\n";
   return lines;
 }
-
-}  // namespace
 
 TEST(WirePeer, PeerPassesItsOwnChecks) { ASSERT_EQ(RunPeer("selftest"), 0); }
 
@@ -217,3 +215,5 @@ TEST(WirePeer, StageModeWordsAreJudgedAlike) {
   ASSERT_EQ(RunPeer("decode '" + (dir / "w.bin") + "' '" + (dir / "out.txt") + "'"), 0);
   EXPECT_EQ(ReadAll(dir / "out.txt"), expected);
 }
+
+}  // namespace wire_peer_test

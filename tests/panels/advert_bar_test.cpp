@@ -23,7 +23,7 @@
 #include "tests/support/panel_harness.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace advert_bar_test {
 
 constexpr int kBarWidth = 248;  // a side bar of 250
 constexpr int kScroll = 12;     // the horizontal scroll bar's thickness
@@ -491,4 +491,4 @@ TEST(AdvertBarWeb, TheTableWindowsLayoutHidesAShownPageMeanwhile) {
   }
 }
 
-}  // namespace
+}  // namespace advert_bar_test

@@ -20,7 +20,7 @@
 #include "tests/support/band_picture.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace chat_box_test {
 
 // The chat bar's flags: scroll bars, follow, selectable, the extra object
 // and links.
@@ -195,4 +195,4 @@ TEST(ChatBox, ANarrowBackgroundIsDrawnAsAHorizontalThreeSlice) {
   EXPECT_EQ(at(6), kRight);
 }
 
-}  // namespace
+}  // namespace chat_box_test

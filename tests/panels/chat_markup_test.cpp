@@ -15,7 +15,7 @@
 #include "tests/support/chat_markup_recorder.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace chat_markup_test {
 
 constexpr uint32_t kStartColour = 0x111111;
 constexpr uint32_t kLinks = MARKUP_VIEW_LINKS;
@@ -144,4 +144,4 @@ TEST(ChatMarkupCorpus, FuzzSeedsAreTheTablesInputs) {
     EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/chat_markup/" + name), bytes) << name;
 }
 
-}  // namespace
+}  // namespace chat_markup_test

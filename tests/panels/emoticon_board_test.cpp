@@ -14,7 +14,7 @@
 #include "panels/emoticon_code_table.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace emoticon_board_test {
 
 constexpr int kPitch = 36;  // cell 32, margin 2
 
@@ -194,4 +194,4 @@ TEST(EmoticonBoard, WithoutAHostAPickStillHidesTheBoard) {
   EXPECT_FALSE(s.board->GetGridCanvas()->IsVisible());
 }
 
-}  // namespace
+}  // namespace emoticon_board_test

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace emoticon_code_table_test {
 
 TEST(EmoticonCodeTable, SeventySevenDistinctFiveByteCodesInOrder) {
   std::set<std::string> seen;
@@ -33,4 +33,4 @@ TEST(EmoticonCodeTable, FindsTheFirstCodeInTableOrder) {
   EXPECT_EQ(FindEmoticonCode(nullptr), -1);
 }
 
-}  // namespace
+}  // namespace emoticon_code_table_test

@@ -21,7 +21,7 @@
 #include "tests/support/band_picture.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace input_widgets_test {
 
 namespace usage = plat::usage;
 
@@ -403,4 +403,4 @@ TEST_F(ComboTest, ASeventhValueDropsTheOldestFromTheListAndTheValues) {
   EXPECT_EQ(combo->GetText(), "");
 }
 
-}  // namespace
+}  // namespace input_widgets_test

@@ -20,7 +20,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace jpeg_file_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -289,4 +289,4 @@ TEST_F(CaptureTest, OtherDepthsAndNoWindowWriteNothing) {
   EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::message_box).empty());
 }
 
-}  // namespace
+}  // namespace jpeg_file_test

@@ -24,8 +24,11 @@
 #include "tests/engine/core/recording_module.h"
 #include "tests/net/game_server_peer.h"
 #include "tests/support/panel_harness.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace match_list_test {
+
+using test::WireWords;
 
 constexpr int32_t kOwnId = 1001, kSeatedId = 1002, kStrangerId = 1003;
 constexpr int32_t kOwnChair = 2, kSeatedChair = 4;
@@ -34,13 +37,6 @@ constexpr int32_t kBarW = 250, kBarH = 330;
 constexpr int32_t kRowW = 238, kRowH = 22;
 // The bar's top-left corner in the view.
 constexpr int32_t kLeft = 10, kTop = 10;
-
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
 
 uint32_t Colour(uint32_t c) { return c & 0xFFFFFF; }
 
@@ -278,7 +274,8 @@ TEST_F(MatchBarTest, PressesSelectRowsAskForDetailsAndTheRightButtonOpensThePopu
   EXPECT_EQ(list->GetSelectedBlock(), seated);
   EXPECT_EQ(seated->GetHighlight(), 1);
   EXPECT_EQ(h.TakeSounds(), std::vector<std::string>{kMatchListSelectSound});
-  const std::string details = test::hex(Words({kRoomId, kOwnId, kSeatedId}) + std::string(20, '\0'));
+  const std::string details =
+      test::hex(WireWords({kRoomId, kOwnId, kSeatedId}) + std::string(20, '\0'));
   EXPECT_EQ(logged(201230), details);
   // The selected row again: no sound, the details again.
   Press(RowX(seated), Y(seated));
@@ -314,10 +311,10 @@ TEST_F(MatchBarTest, PressesSelectRowsAskForDetailsAndTheRightButtonOpensThePopu
   h.app().log.clear();
   Press(X(call), Y(call));
   EXPECT_EQ(logged(201200),
-            test::hex(Words({kOwnId, kRoomId, kTableNo, kOwnChair, kSeatedId, kSeatedChair}) +
+            test::hex(WireWords({kOwnId, kRoomId, kTableNo, kOwnChair, kSeatedId, kSeatedChair}) +
                       std::string(16, '\0')));
   const std::string record =
-      Words({kOwnId, kRoomId, kTableNo, kOwnChair, kSeatedId, kSeatedChair, 0, 0, 0, 0});
+      WireWords({kOwnId, kRoomId, kTableNo, kOwnChair, kSeatedId, kSeatedChair, 0, 0, 0, 0});
   ASSERT_FALSE(h.app().log.empty());
   EXPECT_EQ(h.app().log.front(), "OnCalled " + record);
   EXPECT_FALSE(popup->IsVisible());
@@ -606,4 +603,4 @@ TEST(MatchBarSkin, TheOperationStripShowsItsPicture) {
   EXPECT_EQ(h.root()->FindObjectByName(kOperateBarName), strip);
 }
 
-}  // namespace
+}  // namespace match_list_test

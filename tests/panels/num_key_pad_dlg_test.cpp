@@ -21,7 +21,7 @@
 #include "tests/panels/msg_box_skin.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace num_key_pad_dlg_test {
 
 constexpr int kViewW = 480, kViewH = 360;
 
@@ -288,4 +288,4 @@ TEST_F(KeyPadTest, OverManyShowingsEveryDigitLandsOnEveryKeyAboutEquallyOften) {
   EXPECT_GT(changed, kShowings * 99 / 100);
 }
 
-}  // namespace
+}  // namespace num_key_pad_dlg_test

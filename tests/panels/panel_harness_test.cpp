@@ -13,7 +13,7 @@
 #include "engine/scene/view_object.h"
 #include "platform/screen.h"
 
-namespace {
+namespace panel_harness_test {
 
 constexpr int kW = 160, kH = 120;
 constexpr uint32_t kPictureClicked = 80000001;
@@ -95,10 +95,6 @@ TEST(PanelHarness, TextEventsReachTheRecorderWithTheirText) {
   EXPECT_EQ(e.p1, 0u);  // freed as any scene object frees it
 }
 
-}  // namespace
-
-namespace {
-
 TEST(PanelHarness, TheApplicationsRecordsAndTheTableSettingsAreTheTestsToFill) {
   test::PanelHarness h;
   h.app().GetRoomInfo().roomFlags = 4;
@@ -126,4 +122,4 @@ TEST(PanelHarness, TheApplicationsRecordsAndTheTableSettingsAreTheTestsToFill) {
   EXPECT_EQ(h.root()->GetIntSetting(50011), -1);
 }
 
-}  // namespace
+}  // namespace panel_harness_test

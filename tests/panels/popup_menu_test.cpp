@@ -13,7 +13,7 @@
 #include "panels/popup_menu_item.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace popup_menu_test {
 
 constexpr uint32_t kPicked = 80000021, kOther = 80000022;
 constexpr int kX = 160, kY = 120;
@@ -272,4 +272,4 @@ TEST_F(PopupMenuTest, EnablingReachesOnlyRowsWithAMatchingClickListenerAndFindin
   EXPECT_EQ(menu->FindItem(nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace popup_menu_test

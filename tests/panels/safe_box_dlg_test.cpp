@@ -18,17 +18,16 @@
 #include "platform/profile.h"
 #include "tests/panels/deposit_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace safe_box_dlg_test {
+
+// The reply body as the peer's command line takes it.
+std::string HexWords(std::initializer_list<uint32_t> values) {
+  return test::hex(test::WireWords(values));
+}
 
 using test::Box;
-
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return test::hex(out);
-}
 
 struct StoredCase {
   const char* stored;
@@ -113,7 +112,8 @@ class SafeBoxTest : public ::testing::Test, public test::DepositScene {
     if (!server) {
       EXPECT_TRUE(Connect());
     }
-    EXPECT_TRUE(server->command("reply 200040 10 " + Words({0, uint32_t(kept), 0, 0, 0, 0, 0, 0})));
+    EXPECT_TRUE(
+        server->command("reply 200040 10 " + HexWords({0, uint32_t(kept), 0, 0, 0, 0, 0, 0})));
     EngineEvent open{bar->GetId(), INPUT_BAR_EVENT_SAFE_BOX, 0, 0};
     bar->OnEvent(&open);
     EXPECT_EQ(Request().substr(0, 7), "200040 ");
@@ -212,7 +212,7 @@ TEST_F(SafeBoxTest, ASuccessfulSaveRefreshesRemembersAndHidesOnOk) {
   Type(save, "300");
   Send(save, DEPOSIT_EVENT_SAVE_OK);
   // The refresh will find the new amount.
-  ASSERT_TRUE(server->command("reply 200040 10 " + Words({0, 1300, 0, 0, 0, 0, 0, 0})));
+  ASSERT_TRUE(server->command("reply 200040 10 " + HexWords({0, 1300, 0, 0, 0, 0, 0, 0})));
   AnswerOk(Boxes().at(0));
   EXPECT_EQ(Word(Request(), 5), 300u);
   EXPECT_EQ(Request().substr(0, 7), "200040 ");
@@ -243,7 +243,7 @@ TEST_F(SafeBoxTest, ASuccessfulSaveRefreshesRemembersAndHidesOnOk) {
 TEST_F(SafeBoxTest, ACutSaveRewritesTheEntryAndKeepsItHidden) {
   CSafeBoxDlg* box = Open(1000);
   CSaveDepositDlg* save = OpenSave(box);
-  ASSERT_TRUE(server->command("reply 200042 60092 " + Words({500, 200})));
+  ASSERT_TRUE(server->command("reply 200042 60092 " + HexWords({500, 200})));
   Type(save, "800");
   Send(save, DEPOSIT_EVENT_SAVE_OK);
   Send(save, DEPOSIT_EVENT_SAVE_CONFIRMED);
@@ -266,7 +266,7 @@ TEST_F(SafeBoxTest, ATakeGoesThroughTheKeyPadOrWithoutItOrStaysOnAFailure) {
   EXPECT_EQ(take->GetRecentAmounts().Amounts(), (std::vector<int32_t>{500}));
 
   // A protect password: the key pad for the take dialog, which hides.
-  ASSERT_TRUE(server->command("reply 200043 10 " + Words({kUser, 20000, 0, 0, 0, 0})));
+  ASSERT_TRUE(server->command("reply 200043 10 " + HexWords({kUser, 20000, 0, 0, 0, 0})));
   Type(take, "700");
   Send(take, DEPOSIT_EVENT_TAKE_OK);
   const std::string query = Request();
@@ -344,4 +344,4 @@ TEST_F(SafeBoxTest, ThePresetDialogWritesAllSixKeysInOneGo) {
   EXPECT_EQ(bar->GetPresets()[0], 100);
 }
 
-}  // namespace
+}  // namespace safe_box_dlg_test

@@ -13,7 +13,7 @@
 #include "engine/widgets/button_control.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace skin_scroll_bar_test {
 
 // A bar 16 thick centred at (100, 100): the track spans 50 to 150 along it.
 constexpr int kX = 100, kY = 100;
@@ -227,4 +227,4 @@ TEST_F(SkinScrollBarTest, TheThumbShowsHoverPressedHoverThenNormal) {
   EXPECT_EQ(frames, (std::vector<int32_t>{1, 2, 1, 0}));
 }
 
-}  // namespace
+}  // namespace skin_scroll_bar_test

@@ -21,7 +21,7 @@ inline void PrintTo(const RECT& r, std::ostream* os) {
   *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
 
-namespace {
+namespace splitter_bar_test {
 
 using test::SkinPicture;
 
@@ -229,4 +229,4 @@ TEST(SplitterBar, OneWiderThan800StartsExpandedAndASkinWithoutArrowGivesSixBy85)
   EXPECT_TRUE(bare.wnd->bar->IsCollapsed());
 }
 
-}  // namespace
+}  // namespace splitter_bar_test

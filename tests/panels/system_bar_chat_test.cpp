@@ -19,7 +19,7 @@
 #include "platform/folders.h"
 #include "tests/panels/system_bar_fixture.h"
 
-namespace {
+namespace system_bar_chat_test {
 
 using test::HostApp;
 using test::HostScene;
@@ -290,4 +290,4 @@ TEST(SystemBarChat, TheScreenshotLineOnlyWhenTheFileIsSaved) {
   EXPECT_EQ(s.Text(), "");
 }
 
-}  // namespace
+}  // namespace system_bar_chat_test

@@ -23,7 +23,7 @@
 #include "panels/user_list_bar.h"
 #include "tests/panels/system_bar_fixture.h"
 
-namespace {
+namespace system_bar_host_test {
 
 using test::HostApp;
 using test::HostScene;
@@ -288,4 +288,4 @@ TEST(SystemBarHost, MatchEventsReachTheMatchBar) {
   s.Raise(SYSTEMBAR_EVENT_MATCH_ROWS);
 }
 
-}  // namespace
+}  // namespace system_bar_host_test

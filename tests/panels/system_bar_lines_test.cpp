@@ -13,7 +13,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace system_bar_lines_test {
 
 // A body: 32-bit words, then raw bytes.
 struct Body {
@@ -253,4 +253,4 @@ TEST(SystemBarLinesCorpus, FuzzSeedsAreOneBodyOfEachRecord) {
         << name;
 }
 
-}  // namespace
+}  // namespace system_bar_lines_test

@@ -19,7 +19,7 @@
 #include "tests/support/pack_writer.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace system_chat_box_test {
 
 using E = EmoticonIndexEntry;
 
@@ -163,4 +163,4 @@ TEST(SystemChatBox, SizesAreCappedAt30UntilTheNoticeAnd300After) {
   EXPECT_EQ(last_height(), notice);
 }
 
-}  // namespace
+}  // namespace system_chat_box_test

@@ -22,8 +22,14 @@
 #include "platform/key_map.h"
 #include "tests/panels/deposit_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace system_input_bar_test {
+
+// The reply body as the peer's command line takes it.
+std::string HexWords(std::initializer_list<uint32_t> values) {
+  return test::hex(test::WireWords(values));
+}
 
 using test::Box;
 
@@ -49,13 +55,6 @@ class InputBarTest : public ::testing::Test, public test::DepositScene {
     pad->OnEvent(&ok);
   }
 };
-
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return test::hex(out);
-}
 
 TEST_F(InputBarTest, PresetsComeFromTheUsersFileWithTheLastKeyDecidingOnDefaults) {
   const std::vector<int32_t> defaults = {100, 200, 500, 1000, 10000, 30000};
@@ -156,7 +155,7 @@ TEST_F(InputBarTest, APresetAboveTheSilverTakesAfterThePasswordOrAtOnceWithout) 
   bar->ReadFixedAmounts();
   // With a protect password: the key pad for the input bar, then the take
   // with the folded answer.
-  ASSERT_TRUE(server->command("reply 200043 10 " + Words({kUser, 123456789, 0, 0, 0, 0})));
+  ASSERT_TRUE(server->command("reply 200043 10 " + HexWords({kUser, 123456789, 0, 0, 0, 0})));
   Pick(3);  // 1000 wanted
   EXPECT_EQ(Request().substr(0, 7), "200043 ");
   ASSERT_NE(bar->GetKeyPad(), nullptr);
@@ -281,4 +280,4 @@ TEST_F(InputBarTest, TwentyBarButtonsFitInARowAndATwentyFirstIsRefused) {
   EXPECT_FALSE(bar->AddBarButton(nullptr));
 }
 
-}  // namespace
+}  // namespace system_input_bar_test

@@ -24,7 +24,7 @@
 #include "tests/support/panel_harness.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace system_msg_box_test {
 
 constexpr uint32_t kOk = 7001, kCancel = 7002;
 constexpr int kFs = 14, kLh = 21;
@@ -496,4 +496,4 @@ TEST(MsgBoxDefaultSkin, TheBoxesFindTheirFramesButtonsAndFacesInTheProjectsSkin)
   EXPECT_NE(box->GetCountdownCanvas(), nullptr);
 }
 
-}  // namespace
+}  // namespace system_msg_box_test

@@ -28,8 +28,11 @@
 #include "tests/net/game_server_peer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/panel_harness.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace user_list_test {
+
+using test::WireWords;
 
 constexpr int kW = 640, kH = 480;
 constexpr int kRow = 36, kHeader = 22, kScroll = 16;
@@ -78,13 +81,6 @@ class ListApp : public test::CardTestApp {
   CallHandler calls;
   CTableNotifyHandler* GetNotifyHandler() override { return &calls; }
 };
-
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
 
 class UserListTest : public ::testing::Test {
  protected:
@@ -478,11 +474,11 @@ TEST_F(UserListServerTest, AllowingAnOnlookerSendsTheAnswerAndWritesTheLine) {
   app.SetGamePlaying();
   CUserListBar* bar = MakeBar();
   CUserListBlock* block = bar->GetBlock();
-  const std::string prefix = Words({1001, 501, 17, 0});
+  const std::string prefix = WireWords({1001, 501, 17, 0});
 
   OpenMenu(block, 3);
   Command(block, USERLIST_EVENT_LOOK_ON);
-  EXPECT_EQ(Logged(), "229560 " + test::hex(prefix + Words({2001, 1}) + std::string(16, '\0')));
+  EXPECT_EQ(Logged(), "229560 " + test::hex(prefix + WireWords({2001, 1}) + std::string(16, '\0')));
   EXPECT_TRUE(block->IsLookOnAllowed(2001));
   // The onlooker's name cannot plant a colour in the line.
   ASSERT_EQ(wnd->host->lines.size(), 1u);
@@ -492,7 +488,7 @@ TEST_F(UserListServerTest, AllowingAnOnlookerSendsTheAnswerAndWritesTheLine) {
 
   // Forbidding again.
   Command(block, USERLIST_EVENT_LOOK_ON);
-  EXPECT_EQ(Logged(), "229560 " + test::hex(prefix + Words({2001, 0}) + std::string(16, '\0')));
+  EXPECT_EQ(Logged(), "229560 " + test::hex(prefix + WireWords({2001, 0}) + std::string(16, '\0')));
   EXPECT_FALSE(block->IsLookOnAllowed(2001));
   EXPECT_EQ(wnd->host->lines.back(), " <c=2906200>Me禁止#<c=255#>Eve看牌 \r\n");
 
@@ -532,10 +528,11 @@ TEST_F(UserListServerTest, ACallPlaysItsSoundSendsTheRequestAndShowsTheCall) {
   OpenMenu(block, 2);
   Command(block, USERLIST_EVENT_CALL);
   EXPECT_EQ(h.TakeSounds(), (std::vector<std::string>{"SndSelectBlock", "SndFa"}));
-  EXPECT_EQ(Logged(), "201200 " + test::hex(Words({1001, 501, 17, 0, 1003, 2}) + std::string(16, '\0')));
+  EXPECT_EQ(Logged(),
+            "201200 " + test::hex(WireWords({1001, 501, 17, 0, 1003, 2}) + std::string(16, '\0')));
   ASSERT_EQ(app.calls.calls.size(), 1u);
   const std::string record(app.calls.calls[0].begin(), app.calls.calls[0].end());
-  EXPECT_EQ(record, Words({1001, 501, 17, 0, 1003, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(record, WireWords({1001, 501, 17, 0, 1003, 2, 0, 0, 0, 0}));
   ASSERT_FALSE(wnd->host->lines.empty());
   EXPECT_NE(wnd->host->lines.back().find("Cat"), std::string::npos);
 
@@ -743,4 +740,4 @@ TEST(UserListPictures, WithoutTheHeaderPictureNothingIsBuiltAndWithoutRowsNothin
   for (int y : {30, 60, 100, 200}) EXPECT_EQ(bar->GetBlock()->HitTestRow(100, y), -1);
 }
 
-}  // namespace
+}  // namespace user_list_test

@@ -8,7 +8,7 @@
 #include "platform/bus.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace bus_frame_test {
 
 using plat::bus::FrameKind;
 using Bytes = std::vector<uint8_t>;
@@ -142,4 +142,4 @@ TEST(BusFrameTest, SeedCorpusReads) {
   EXPECT_EQ(seeds, 4);
 }
 
-}  // namespace
+}  // namespace bus_frame_test

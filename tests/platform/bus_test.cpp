@@ -24,7 +24,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace bus_test {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kGameStart = 0x9105;
@@ -391,4 +391,4 @@ TEST_F(BusTest, APeerOfAnotherUserIsRefused) {
   EXPECT_TRUE(client.got.empty());
 }
 
-}  // namespace
+}  // namespace bus_test

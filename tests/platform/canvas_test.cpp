@@ -15,7 +15,7 @@
 #include "platform/window_system.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace canvas_test {
 
 // A pixel as 0x00BBGGRR, the colours' own form.
 uint32_t At(const plat::Surface& s, int x, int y) {
@@ -162,4 +162,4 @@ TEST(ServicedWaitTest, UiThreadWaitsServiceTheWindowSystemAndRunNoMessage) {
   plat::detail::install_window_system(nullptr);
 }
 
-}  // namespace
+}  // namespace canvas_test

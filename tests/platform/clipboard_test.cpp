@@ -7,7 +7,7 @@
 #include "platform/journal.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace clipboard_test {
 
 TEST(Clipboard, TextRoundTripsWithItsLineEndsAndOthersSeeUtf8WithLf) {
   test::HeadlessPlatform platform;
@@ -40,4 +40,4 @@ TEST(Clipboard, TextRoundTripsWithItsLineEndsAndOthersSeeUtf8WithLf) {
   }
 }
 
-}  // namespace
+}  // namespace clipboard_test

@@ -7,7 +7,7 @@
 #include "platform/manual_clock.h"
 #include "platform/random.h"
 
-namespace {
+namespace clock_test {
 
 TEST(Build, NarrowLiteralsAreGbk) {
   const char text[] = "方块";
@@ -64,4 +64,4 @@ TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
   EXPECT_LT(plat::random_below(7), 7u);
 }
 
-}  // namespace
+}  // namespace clock_test

@@ -18,7 +18,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace command_line_test {
 
 using Args = std::vector<std::string>;
 
@@ -158,4 +158,4 @@ TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {
   EXPECT_NE(lines.find("Shots/May"), std::string::npos) << lines;
 }
 
-}  // namespace
+}  // namespace command_line_test

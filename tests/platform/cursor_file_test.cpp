@@ -16,7 +16,7 @@
 #include "tests/support/image_writers.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace cursor_file_test {
 
 using test::Bytes;
 
@@ -152,4 +152,4 @@ TEST_F(CursorFiles, SeedCorpusReads) {
   EXPECT_EQ(seeds, 3);
 }
 
-}  // namespace
+}  // namespace cursor_file_test

@@ -15,7 +15,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace file_chooser_test {
 
 // Puts a folder first on PATH for the life of the object.
 class PathFront {
@@ -107,4 +107,4 @@ TEST_F(FileChooserTest, CancelAndAMissingProgramGiveNothing) {
   EXPECT_TRUE(logged);
 }
 
-}  // namespace
+}  // namespace file_chooser_test

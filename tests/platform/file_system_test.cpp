@@ -15,7 +15,7 @@
 #include "platform/path.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace file_system_test {
 
 using test::file_exists;
 using test::read_text;
@@ -285,4 +285,4 @@ TEST_F(FileSystemTest, RenameMovesWithinTheTree) {
   EXPECT_EQ(read_text(p("b.rep")), "data");
 }
 
-}  // namespace
+}  // namespace file_system_test

@@ -12,7 +12,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace ftp_put_test {
 
 plat::TransferOutcome Put(const plat::FtpTarget& to, const std::string& local) {
   plat::TransferOutcome result;
@@ -85,4 +85,4 @@ TEST(FtpUrlTest, ServerTextAndRemotePath) {
     EXPECT_EQ(plat::Transfer::ftp_url({c.server, c.path, "", ""}), c.url) << c.server;
 }
 
-}  // namespace
+}  // namespace ftp_put_test

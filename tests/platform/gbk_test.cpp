@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace gbk_test {
 
 using plat::gbk::cut;
 using plat::gbk::decode;
@@ -94,4 +94,4 @@ TEST(Gbk, AsciiPrefixComparesLettersWithoutCase) {
     EXPECT_EQ(plat::gbk::starts_with_ascii_nocase(c.text, c.prefix), c.starts) << c.text;
 }
 
-}  // namespace
+}  // namespace gbk_test

@@ -9,7 +9,7 @@
 #include "platform/font_table.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace glyph_source_test {
 
 int Ink(const plat::GlyphCell& c) {
   return int(std::count_if(c.coverage.begin(), c.coverage.end(), [](uint8_t v) { return v; }));
@@ -105,4 +105,4 @@ TEST_F(FontGlyphs, BoldAndItalicChangeTheInkAndCachedCellsRepeat) {
   EXPECT_EQ(m.ascent + m.descent, 20);
 }
 
-}  // namespace
+}  // namespace glyph_source_test

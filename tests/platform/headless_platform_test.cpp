@@ -12,7 +12,7 @@
 #include "platform/random.h"
 #include "platform/system_info.h"
 
-namespace {
+namespace headless_platform_test {
 
 using plat::Buttons;
 using plat::Icon;
@@ -121,4 +121,4 @@ TEST(InitTest, InteractiveBackendIsNotAvailableYet) {
   EXPECT_EQ(plat::current_backend(), plat::Backend::automatic);
 }
 
-}  // namespace
+}  // namespace headless_platform_test

@@ -14,7 +14,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/image_writers.h"
 
-namespace {
+namespace image_decoder_test {
 
 using plat::DecodedImage;
 using plat::ImageFormat;
@@ -571,4 +571,4 @@ TEST(ImageDecoder, SeedCorpusDecodesAndEveryTruncationIsRefused) {
   }
 }
 
-}  // namespace
+}  // namespace image_decoder_test

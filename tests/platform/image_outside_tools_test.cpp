@@ -10,7 +10,7 @@
 #include "platform/image_decoder.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace image_outside_tools_test {
 
 using plat::DecodedImage;
 using plat::ImageFormat;
@@ -148,4 +148,4 @@ TEST(ImageOutsideTools, OversizedHeadersAreRefusedBeforeDrawing) {
   }
 }
 
-}  // namespace
+}  // namespace image_outside_tools_test

@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace input_test {
 
 namespace msg = plat::msg;
 namespace u = plat::usage;
@@ -258,4 +258,4 @@ TEST_F(InputMapping, FocusLossReleasesEverythingWithoutKeyUps) {
                                              msg::point_lparam(5, 5)}}));
 }
 
-}  // namespace
+}  // namespace input_test

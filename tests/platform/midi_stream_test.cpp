@@ -16,7 +16,7 @@
 #include "platform/thread.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace midi_stream_test {
 
 using Entry = plat::RecordingMidiSink::Entry;
 
@@ -232,4 +232,4 @@ TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
   }
 }
 
-}  // namespace
+}  // namespace midi_stream_test

@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace profile_test {
 
 using test::read_text;
 using test::write_text;
@@ -179,4 +179,4 @@ TEST_F(ProfileTest, RegistryStoreKeepsValuesExactly) {
   EXPECT_TRUE(test::file_exists(folders_.config() + "registry.ini"));
 }
 
-}  // namespace
+}  // namespace profile_test

@@ -5,7 +5,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/sound_writer.h"
 
-namespace {
+namespace recording_audio_device_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -94,4 +94,4 @@ TEST(RecordingAudioDeviceTest, JournalsEveryCallAndClampsTheVolume) {
   EXPECT_TRUE(hp.journal().empty());
 }
 
-}  // namespace
+}  // namespace recording_audio_device_test

@@ -12,7 +12,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace screen_capture_test {
 
 struct PresentingProc : plat::WindowProc {
   plat::PixelView frame;
@@ -101,4 +101,4 @@ TEST_F(ScreenCaptureTest, WindowsWithoutAPictureGiveNone) {
   EXPECT_TRUE(plat::capture_window(top));
 }
 
-}  // namespace
+}  // namespace screen_capture_test

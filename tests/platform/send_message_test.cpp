@@ -12,7 +12,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace send_message_test {
 
 constexpr uint32_t kAsk = plat::msg::user + 5;
 
@@ -146,4 +146,4 @@ TEST(SendMessageTest, AnEndedOwnerThreadLeavesTheSenderWithoutAnAnswer) {
   EXPECT_TRUE(proc.got.empty());
 }
 
-}  // namespace
+}  // namespace send_message_test

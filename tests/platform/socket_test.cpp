@@ -13,7 +13,7 @@
 #include "platform/socket.h"
 #include "platform/socket_watcher.h"
 
-namespace {
+namespace socket_test {
 
 constexpr plat::Ipv4 kLoopback{0x7F000001};
 
@@ -212,4 +212,4 @@ TEST(SocketWatcher, WritableOnlyOnceThePeerMakesRoomAfterAWouldBlock) {
   EXPECT_EQ(rec.log(), (std::vector<std::string>{"write"}));
 }
 
-}  // namespace
+}  // namespace socket_test

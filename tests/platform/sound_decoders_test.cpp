@@ -13,7 +13,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/sound_writer.h"
 
-namespace {
+namespace sound_decoders_test {
 
 using plat::SoundFormat;
 using Bytes = std::vector<uint8_t>;
@@ -170,4 +170,4 @@ TEST(SoundDecodersTest, ALengthTagIsBelievedOnlyWhenTheBytesCanHoldIt) {
   }
 }
 
-}  // namespace
+}  // namespace sound_decoders_test

@@ -7,7 +7,7 @@
 #include "platform/message_queue.h"
 #include "platform/thread.h"
 
-namespace {
+namespace thread_event_test {
 
 TEST(Event, AutomaticFreesOneWaitManualStays) {
   plat::Event automatic(plat::Reset::automatic, true);
@@ -97,4 +97,4 @@ TEST(MessageQueue, QuitEndsGetMessage) {
   EXPECT_FALSE(plat::peek_message(m));
 }
 
-}  // namespace
+}  // namespace thread_event_test

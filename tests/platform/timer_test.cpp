@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace timer_test {
 
 struct TimerProcWindow : plat::WindowProc {
   std::vector<uintptr_t> timer_messages;
@@ -162,4 +162,4 @@ TEST_F(Timers, TheLoopRunsUntilTheQuitMessageAndWakesForPostsFromOtherThreads) {
   EXPECT_TRUE(sender->join_for(5000));
 }
 
-}  // namespace
+}  // namespace timer_test

@@ -12,7 +12,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace transfer_test {
 
 // What one transfer handed over, filled on the worker thread.
 struct Received {
@@ -119,4 +119,4 @@ TEST(TransferUrlTest, HighBytesAndSpacesArePercentEncoded) {
   EXPECT_EQ(plat::Transfer::encode_url("http://h/?q=1&r=%41"), "http://h/?q=1&r=%41");
 }
 
-}  // namespace
+}  // namespace transfer_test

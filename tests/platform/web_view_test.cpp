@@ -18,7 +18,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace web_view_test {
 
 struct NullProc : plat::WindowProc {
   intptr_t on_message(plat::Hwnd, uint32_t, uintptr_t, uintptr_t) override { return 0; }
@@ -225,4 +225,4 @@ TEST(LinkPanelPictureTest, HostAboveTheBlueLinkInsideAFrame) {
   EXPECT_EQ(count(blank, 1, 99, [](uint32_t c) { return c != 0xFFFFFF; }), 0);
 }
 
-}  // namespace
+}  // namespace web_view_test

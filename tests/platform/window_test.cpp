@@ -11,7 +11,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace window_test {
 
 struct Seen {
   uint32_t id;
@@ -247,4 +247,4 @@ TEST_F(WindowTest, ScreenDepthIsSettableAndPresentsKeepTheBytesAsGiven) {
   EXPECT_EQ(plat::work_area().right, plat::screen_size().width);
 }
 
-}  // namespace
+}  // namespace window_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace card_codes_test {
 
 // Puts the framework defaults back after a test installs other functions.
 class CardCodes : public ::testing::Test {
@@ -85,4 +85,4 @@ TEST_F(CardCodes, InstalledFunctionsReachEveryCaller) {
   EXPECT_EQ(GetCardOrder(0, 1, 14), 21);
 }
 
-}  // namespace
+}  // namespace card_codes_test

@@ -14,7 +14,7 @@ using test::CardCode;
 using test::Hand;
 using test::RanksOf;
 
-namespace {
+namespace card_game_rules_search_test {
 
 struct FrameworkRules : CCardGameRules {
   explicit FrameworkRules(int options = 0x100000)
@@ -340,4 +340,4 @@ TEST(FrameworkReadings, ReadingsRefuseAFullListAndWrongCounts) {
   EXPECT_EQ(list.count, kMaxReadings);
 }
 
-}  // namespace
+}  // namespace card_game_rules_search_test

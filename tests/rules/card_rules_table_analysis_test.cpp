@@ -17,7 +17,7 @@ using test::GamePlay;
 using test::Hand;
 using test::RanksOf;
 
-namespace {
+namespace card_rules_table_analysis_test {
 
 // Reads a play as the card table's play check does.
 bool Read(CCardRulesTable& rules, const std::vector<int>& cards, CardCombination* out) {
@@ -272,4 +272,4 @@ TEST(GameChairCount, NegativeHistogramLogsEachEntry) {
   EXPECT_EQ(rules.GetChairCardCount(-1), 0);
 }
 
-}  // namespace
+}  // namespace card_rules_table_analysis_test

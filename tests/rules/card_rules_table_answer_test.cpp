@@ -9,7 +9,7 @@
 using test::GamePlay;
 using test::Hand;
 
-namespace {
+namespace card_rules_table_answer_test {
 
 constexpr int kChair = 1;
 
@@ -134,4 +134,4 @@ TEST(AnswerTest, FindAnswerRankBoundsAndTheFlag) {
   EXPECT_EQ(rules.FindAnswerRank(threes.counts, 16, 3, 0), 2);
 }
 
-}  // namespace
+}  // namespace card_rules_table_answer_test

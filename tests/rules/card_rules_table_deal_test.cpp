@@ -9,7 +9,7 @@
 #include "platform/random.h"
 #include "rules/card_rules_table.h"
 
-namespace {
+namespace card_rules_table_deal_test {
 
 std::vector<int> Deck(CCardRulesTable& t) {
   std::vector<int> codes;
@@ -30,8 +30,6 @@ void Seat(CCardRulesTable& t, int word12) {
   ASSERT_GE(t.AddUser(user.get()), 0);
   user.release();
 }
-
-}  // namespace
 
 TEST(GameStart, TheShuffleFollowsTheSeatAndTheClock) {
   plat::ManualClock clock;
@@ -123,3 +121,5 @@ TEST(GameStart, AForcedBombPlanHandsTheFirstDeckCardsOver) {
   }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(t.setAsidePositions[i], -1);
 }
+
+}  // namespace card_rules_table_deal_test

@@ -14,7 +14,7 @@ using test::CardCode;
 using test::Hand;
 using test::RanksOf;
 
-namespace {
+namespace card_rules_table_finders_test {
 
 enum Finder {
   kBomb, kTripleSingle, kStraight, kPairRun, kTripleRunPairs, kTriplesSingles, kFourTwoSingles,
@@ -204,10 +204,6 @@ TEST(GameFinders, LargestLengths) {
   EXPECT_EQ(c.count, 20);
 }
 
-}  // namespace
-
-namespace {
-
 // A table value at the bottom of the int range (a garbled record) is simply
 // low: the finders that choose their extras still propose their weakest.
 TEST(GameFinders, ExtremeTableValuesStayInRange) {
@@ -237,4 +233,4 @@ TEST(GameFinders, ExtremeTableValuesStayInRange) {
   }
 }
 
-}  // namespace
+}  // namespace card_rules_table_finders_test

@@ -10,7 +10,7 @@
 using test::RankCounts;
 using test::TableSetup;
 
-namespace {
+namespace card_rules_table_flow_test {
 
 // Ranks: 2 the three, 5 the six, 9 the ten, 11 the queen, 12 the king.
 const RankCounts kSpread = {{2, 1}, {4, 1}, {6, 1}, {8, 1}, {10, 1}};
@@ -32,8 +32,6 @@ struct Scenario {
   std::vector<Step> steps;
   std::vector<int> places;  // expected at the end, chair order
 };
-
-}  // namespace
 
 TEST(TurnFlow, ScenariosOfPlaysAndPasses) {
   const std::vector<Scenario> scenarios = {
@@ -205,3 +203,5 @@ TEST(TurnFlow, ALevelPlayIsOfferedToTheChairsThatCanAnswer) {
   t.PassTurnAfterPlay(again);
   EXPECT_EQ(again.nextChair, 5);
 }
+
+}  // namespace card_rules_table_flow_test

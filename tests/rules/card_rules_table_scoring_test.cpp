@@ -7,7 +7,7 @@
 #include "net/net_log.h"
 #include "rules/card_rules_table.h"
 
-namespace {
+namespace card_rules_table_scoring_test {
 
 // A table whose game ended with the given places (per chair).
 void Finish(CCardRulesTable& t, const std::vector<int>& places) {
@@ -30,8 +30,6 @@ class LogLines {
   ~LogLines() { SetLogCapture({}); }
   std::vector<std::string> lines;
 };
-
-}  // namespace
 
 TEST(Scoring, PlacesAndTheDouble) {
   CCardRulesTable t;
@@ -182,3 +180,5 @@ TEST(Exchange, TheCycleRunsFromGameToGameUntilTheFullReset) {
   t.Reset(1);
   EXPECT_EQ(t.exchangeCycle[1], -1);
 }
+
+}  // namespace card_rules_table_scoring_test

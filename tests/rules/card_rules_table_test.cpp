@@ -13,7 +13,7 @@
 #include "tests/rules/alloc_counter.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace card_rules_table_test {
 
 // A framework rules object built with this game's values.
 struct FrameworkRules : CCardGameRules {
@@ -527,4 +527,4 @@ TEST(CardRulesTable, ServerIniDefaultsAndOverrides) {
   EXPECT_EQ(state.kickOffTimeStart, 10);
 }
 
-}  // namespace
+}  // namespace card_rules_table_test

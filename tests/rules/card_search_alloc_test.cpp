@@ -8,7 +8,7 @@
 #include "tests/rules/alloc_counter.h"
 #include "tests/rules/card_hands.h"
 
-namespace {
+namespace card_search_alloc_test {
 
 TEST(SearchAllocations, ConstructionReadingAndSearchesAllocateNothing) {
   // 49 cards: four of every rank three to ace and a joker.
@@ -58,4 +58,4 @@ TEST(SearchAllocations, ConstructionReadingAndSearchesAllocateNothing) {
   EXPECT_GT(found, 20);  // the searches really ran and found
 }
 
-}  // namespace
+}  // namespace card_search_alloc_test

@@ -15,7 +15,7 @@
 
 using test::Beat;
 
-namespace {
+namespace card_search_property_test {
 
 constexpr int kNone = -1;
 
@@ -407,4 +407,4 @@ TEST(SearchProperty, BombsStraightsAndPairRunsAreValuedAsStated) {
   for (int k : found) EXPECT_GT(k, 500) << "the hands rarely hold the combinations";
 }
 
-}  // namespace
+}  // namespace card_search_property_test

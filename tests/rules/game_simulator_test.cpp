@@ -9,7 +9,7 @@
 
 #include "net/net_log.h"
 
-namespace {
+namespace game_simulator_test {
 
 // Checks one finished game against the table it was played on.
 void CheckGame(CCardRulesTable& t, const SimulationResult& r) {
@@ -127,4 +127,4 @@ TEST(GameSimulator, CardNames) {
   EXPECT_EQ(DescribeCard(-1), "?");
 }
 
-}  // namespace
+}  // namespace game_simulator_test

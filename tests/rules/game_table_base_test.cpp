@@ -15,7 +15,7 @@
 #include "tests/support/test_folders.h"
 #include "tests/rules/alloc_counter.h"
 
-namespace {
+namespace game_table_base_test {
 
 std::string Hex(const char* s) {
   static const char* digits = "0123456789abcdef";
@@ -536,4 +536,4 @@ TEST(Settlement, ReliefDrawIsSeededFromTheTickCount) {
   EXPECT_EQ(first[5], -5000);
 }
 
-}  // namespace
+}  // namespace game_table_base_test

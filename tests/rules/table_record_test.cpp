@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace table_record_test {
 
 // The cleared record written word by word from the layout's offsets, not
 // from the structs, so a field that moves shows here.
@@ -30,4 +30,4 @@ TEST(TableRecord, ClearedRecordIsByteExact) {
   InitTableRecord(nullptr);  // ignored
 }
 
-}  // namespace
+}  // namespace table_record_test

@@ -9,7 +9,7 @@
 #include "platform/manual_clock.h"
 #include "platform/random.h"
 
-namespace {
+namespace table_utils_test {
 
 TEST(LevelTables, ScoresAtTheThresholds) {
   struct Case {
@@ -167,4 +167,4 @@ TEST(NameRecords, LookupCopiesTheWholeRecord) {
   EXPECT_STREQ(out, "\xD5\xC5\xC8\xFD");
 }
 
-}  // namespace
+}  // namespace table_utils_test

@@ -16,7 +16,7 @@
 #include "tests/support/card_test_app.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace advert_html_ctrl_test {
 
 // The parent window: the URLs of the handlers it is given (and frees).
 struct ParentProc : plat::WindowProc {
@@ -130,4 +130,4 @@ TEST(AdvertHtmlCtrlFrameTest, TheFrameTakesAHandlerPassedUp) {
   EXPECT_TRUE(plat::is_window(frame.GetSafeHwnd()));
 }
 
-}  // namespace
+}  // namespace advert_html_ctrl_test

@@ -17,7 +17,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace fix_html_view_test {
 
 std::string ListTool() {
 #ifdef TAVREL_URL_LIST_PROGRAM
@@ -226,4 +226,4 @@ TEST(WebViewCorpusTest, SeedsAreWritten) {
   }
 }
 
-}  // namespace
+}  // namespace fix_html_view_test

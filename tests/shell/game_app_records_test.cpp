@@ -13,7 +13,7 @@
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace game_app_records_test {
 
 using test::Bytes;
 using test::MakeUser;
@@ -398,10 +398,6 @@ TEST_F(RecordsFixture, SnapshotConvertsChairRecordsIntoSeats) {
   EXPECT_EQ(app.GetChairValue(1), -1);  // entry flag clear
 }
 
-}  // namespace
-
-namespace {
-
 // The hall records fuzz target's seeds: a kind byte (its loader) and a record
 // from the writers.  Written when TAVREL_WRITE_CORPUS names the corpus
 // folder; otherwise the stored seeds are checked to still be accepted.
@@ -475,4 +471,4 @@ TEST(HallRecordsCorpusTest, SeedsAreWrittenAndStillLoad) {
   }
 }
 
-}  // namespace
+}  // namespace game_app_records_test

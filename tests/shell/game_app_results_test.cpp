@@ -7,7 +7,7 @@
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/records_app.h"
 
-namespace {
+namespace game_app_results_test {
 
 using test::Bytes;
 using test::MakeUser;
@@ -251,4 +251,4 @@ TEST_F(ResultsFixture, SilverSingleResultsAndNames) {
   EXPECT_EQ(app.calls.size(), 1u);
 }
 
-}  // namespace
+}  // namespace game_app_results_test

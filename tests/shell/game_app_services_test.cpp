@@ -26,7 +26,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace game_app_services_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -322,10 +322,6 @@ TEST_F(AppServicesTest, FlagTests) {
   EXPECT_EQ(app->GetTurnSeconds(), 20);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(AppServicesTest, OpenUrlOpensOnAWorkerAndShowsTheWaitText) {
   app->SetOwnUser(5000, 2);
   ASSERT_TRUE(app->StartCommThread());
@@ -345,4 +341,4 @@ TEST_F(AppServicesTest, OpenUrlOpensOnAWorkerAndShowsTheWaitText) {
             std::vector<std::string>{"show 正在打开http://example.com/a/very/long/p...|15"});
 }
 
-}  // namespace
+}  // namespace game_app_services_test

@@ -28,17 +28,13 @@
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_app_start_test {
+
+using test::WireWords;
 
 using plat::JournalKind;
-
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
 
 std::vector<std::string> Entries(const std::vector<plat::JournalEntry>& journal,
                                  JournalKind kind) {
@@ -109,7 +105,7 @@ TEST_F(AppStartTest, TooFewFieldsOfferTheHall) {
 TEST_F(AppStartTest, ConnectsAndPassesTheVersionCheck) {
   test::GameServer server;
   ASSERT_NE(server.port(), 0);
-  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
   plat::set_command_arguments({HallLine(0, server.port())});
   ASSERT_TRUE(app->InitInstance());
   EXPECT_NE(app->channel.GetConnectionId(), 0u);
@@ -142,7 +138,7 @@ TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
     uint16_t port;
     if (c.server_major) {
       server = std::make_unique<test::GameServer>();
-      ASSERT_TRUE(server->command("reply 201001 10 " + test::hex(Words({c.server_major, 0}))));
+      ASSERT_TRUE(server->command("reply 201001 10 " + test::hex(WireWords({c.server_major, 0}))));
       port = server->port();
     } else {
       // A port that was free a moment ago: nothing answers there.
@@ -157,8 +153,8 @@ TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
     // "copydata 2 <from> 188 <hex>": words 0 (code), 1 (user), 4 (required).
     const std::string hex = record.substr(record.rfind(' ') + 1);
     EXPECT_EQ(record.substr(0, 13), "copydata 2 0 ");
-    EXPECT_EQ(hex.substr(0, 16), test::hex(Words({0, 5000})));
-    EXPECT_EQ(hex.substr(32, 8), test::hex(Words({c.required_major})));
+    EXPECT_EQ(hex.substr(0, 16), test::hex(WireWords({0, 5000})));
+    EXPECT_EQ(hex.substr(32, 8), test::hex(WireWords({c.required_major})));
     app->StopCommThread();
     EXPECT_EQ(app->WaitTexts(), (std::vector<std::string>{"show 正在连接游戏服务器......|0",
                                                           std::string("show ") + c.text + "|0"}));
@@ -169,7 +165,7 @@ TEST_F(AppStartTest, RefusedConnectionOrVersionTellsTheHall) {
 TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   test::GameServer server;
   test::HallStub hall(platform.folders().bus());  // the frame quits without it
-  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
   plat::set_command_arguments({HallLine(hall.handle(), server.port())});
   app->SeatOwnUser(5000, 3);
   ASSERT_TRUE(app->InitInstance());
@@ -213,7 +209,7 @@ TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
 // record block's words; the application reads them by the same names.
 TEST_F(AppStartTest, EnterMatchReadsTheMatchValuesTheServerNamed) {
   test::GameServer server;
-  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(Words({4, 0}))));
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
   ASSERT_TRUE(server.command(
       "match_reply 201220 210500 5000 state=420 seconds_left=3725 fee_kind=2 fee_amount=5 "
       "round=3 value=77 next_grade_points=88"));
@@ -331,10 +327,6 @@ TEST_F(AppStartTest, NetworkFailureRelaunchesAndTellsThePlayer) {
   EXPECT_TRUE(app->log.empty());
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
   test::HallStub hall(platform.folders().bus());
   ASSERT_NE(hall.handle(), 0u);
@@ -368,8 +360,8 @@ TEST_F(AppStartTest, MainWindowTellsTheHallAndTheCommunicationThread) {
   const std::string record = hall.wait_for("copydata 11 ");
   const std::string head = "copydata 11 " + std::to_string(main) + " 544 ";
   EXPECT_EQ(record.substr(0, head.size()), head);
-  EXPECT_NE(record.find(test::hex(Words({main, 5000, 7, 2, 1}) + "http://shop/")),
+  EXPECT_NE(record.find(test::hex(WireWords({main, 5000, 7, 2, 1}) + "http://shop/")),
             std::string::npos);
 }
 
-}  // namespace
+}  // namespace game_app_start_test

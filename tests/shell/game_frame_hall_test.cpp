@@ -16,7 +16,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace game_frame_hall_test {
 
 using test::Bytes;
 
@@ -174,4 +174,4 @@ TEST_F(FrameHallTest, MatchNoticesAreShownOnceAndTheirFileDeleted) {
   }
 }
 
-}  // namespace
+}  // namespace game_frame_hall_test

@@ -17,7 +17,7 @@
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace game_frame_wnd_test {
 
 using test::Bytes;
 
@@ -370,4 +370,4 @@ TEST(LockedSplitterTest, ALockedSplitterIgnoresTheLeftPress) {
   EXPECT_FALSE(splitter.OnLButtonDown(1, 1));
 }
 
-}  // namespace
+}  // namespace game_frame_wnd_test

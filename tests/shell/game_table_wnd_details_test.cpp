@@ -35,7 +35,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace game_table_wnd_details_test {
 
 using Lines = std::vector<std::string>;
 
@@ -679,4 +679,4 @@ TEST(TableRecords, SeedCorpusReads) {
   }
 }
 
-}  // namespace
+}  // namespace game_table_wnd_details_test

@@ -21,7 +21,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/panel_harness.h"
 
-namespace {
+namespace game_table_wnd_events_test {
 
 using test::AppLog;
 
@@ -451,4 +451,4 @@ TEST(TablePopups, TheForceExitBoxOpensOnceAndItsReasonGoesOut) {
   EXPECT_EQ(app.table_state.exitRequestsSent, 1);
 }
 
-}  // namespace
+}  // namespace game_table_wnd_events_test

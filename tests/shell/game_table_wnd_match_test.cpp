@@ -30,7 +30,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace game_table_wnd_match_test {
 
 using test::AppLog;
 
@@ -714,4 +714,4 @@ TEST(MatchRecords, SeedCorpus) {
         << name;
 }
 
-}  // namespace
+}  // namespace game_table_wnd_match_test

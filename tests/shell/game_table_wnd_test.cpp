@@ -26,7 +26,7 @@ inline void PrintTo(const RECT& r, std::ostream* os) {
   *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
 
-namespace {
+namespace game_table_wnd_test {
 
 using test::SkinPicture;
 
@@ -593,4 +593,4 @@ TEST(TableWindowControl, TheWindowsEventsReachTheirOperations) {
   EXPECT_TRUE(plat::is_iconic(scene.engine.window()));
 }
 
-}  // namespace
+}  // namespace game_table_wnd_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace hall_cipher_test {
 
 TEST(HallCipherTest, KnownBlockUnderTheHallKey) {
   const char plain[] = "hall record 0001";  // one block, independently enciphered
@@ -31,4 +31,4 @@ TEST(HallCipherTest, RoundTripsWithZeroPadding) {
   EXPECT_FALSE(DecipherHallRecord(std::vector<uint8_t>(17)).has_value());
 }
 
-}  // namespace
+}  // namespace hall_cipher_test

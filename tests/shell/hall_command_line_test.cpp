@@ -9,7 +9,7 @@
 #include "shell/hall_command_line.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace hall_command_line_test {
 
 constexpr int kPort = 21478;
 
@@ -127,10 +127,6 @@ TEST(HallCommandLineTest, ReplayArgument) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The command-line fuzz target's seeds: a kind byte (0 the hall's line, 1 the
 // replay argument) and the line.  Written when TAVREL_WRITE_CORPUS names the
 // corpus folder; otherwise the stored seeds are compared.
@@ -157,4 +153,4 @@ TEST(CommandLineCorpusTest, SeedsAreWritten) {
   }
 }
 
-}  // namespace
+}  // namespace hall_command_line_test

@@ -10,7 +10,7 @@
 #include "shell/notify_download.h"
 #include "tests/support/hall_record_writer.h"
 
-namespace {
+namespace hall_messages_test {
 
 using test::Bytes;
 
@@ -85,4 +85,4 @@ TEST(NotifyTagTest, TheTagIsTestedWhateverThePieces) {
   }
 }
 
-}  // namespace
+}  // namespace hall_messages_test

@@ -18,7 +18,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace hall_stub_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -88,4 +88,4 @@ TEST(HallStubTest, AnswersAWebSignRequestEchoingItsToken) {
   EXPECT_EQ(word(*plain, 268), 0xBEEFu);
 }
 
-}  // namespace
+}  // namespace hall_stub_test

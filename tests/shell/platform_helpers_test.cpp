@@ -15,7 +15,7 @@
 #include "shell/program_resources.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace platform_helpers_test {
 
 TEST(WealthTitleTest, EachThresholdAndItsNeighbours) {
   struct Case {
@@ -189,10 +189,6 @@ TEST(IntToTextTest, Decimal) {
   EXPECT_EQ(IntToText(-2147483647 - 1), "-2147483648");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ProgramResourceTest, SoundsAndIconAreCompiledIn) {
   for (int id = 29010; id <= 29015; ++id) {
     auto wav = FindProgramResource("sound", id);
@@ -228,4 +224,4 @@ TEST(PlaySoundResourceTest, PlaysKnownSoundsOnceAndRefusesOthers) {
   SetSoundOutput(nullptr);
 }
 
-}  // namespace
+}  // namespace platform_helpers_test

@@ -21,7 +21,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace replay_feed_test {
 
 constexpr const char* kStamp = "_2024年3月15日20时30分0秒.tvrep";
 
@@ -215,4 +215,4 @@ TEST_F(ReplayUploadTest, AnUnreachableServerKeepsTheFile) {
   EXPECT_EQ(r->GetUploadCount(), 1u);
 }
 
-}  // namespace
+}  // namespace replay_feed_test

@@ -18,7 +18,7 @@
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace replay_stream_test {
 
 using test::Bytes;
 using test::WordAt;
@@ -522,4 +522,4 @@ TEST_F(ReplayFixture, SeedCorpusLoads) {
   EXPECT_EQ(seeds, 5);  // the three above and two files of tavrel_sample_replay
 }
 
-}  // namespace
+}  // namespace replay_stream_test

@@ -23,7 +23,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace replay_wnd_test {
 
 // Counts the replay events the table window passes on to the game view.
 class ReplayEventWnd : public CGameTableWnd {
@@ -232,4 +232,4 @@ TEST_F(ReplayWndTest, ShowsTheTimeAndTipsOnTheBoard) {
   EXPECT_FALSE(replay->GetTooltip()->IsVisible());
 }
 
-}  // namespace
+}  // namespace replay_wnd_test

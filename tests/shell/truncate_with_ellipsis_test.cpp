@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace truncate_with_ellipsis_test {
 
 struct CutCase {
   const char* name;
@@ -57,4 +57,4 @@ TEST(TruncateWithEllipsisTest, Cases) {
   }
 }
 
-}  // namespace
+}  // namespace truncate_with_ellipsis_test

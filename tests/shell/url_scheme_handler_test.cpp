@@ -18,7 +18,7 @@
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace url_scheme_handler_test {
 
 TEST(AppendUrlQueryTest, JoinsWithTheRightSeparator) {
   const struct {
@@ -194,4 +194,4 @@ TEST(UrlSchemeHallTest, CommandsReachTheHallWithTheOwnUserId) {
   EXPECT_EQ(hall.wait_for("post", 300), "");
 }
 
-}  // namespace
+}  // namespace url_scheme_handler_test

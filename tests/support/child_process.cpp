@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tests/support/temp_folder.h"
+
 extern char** environ;
 
 namespace test {
@@ -127,6 +129,14 @@ bool have_program(const std::string& program) {
     start = end + 1;
   }
   return false;
+}
+
+int parent_of(int pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  // "pid (name) state ppid ...": the name may hold spaces and brackets.
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 4 >= stat.size()) return 0;
+  return std::atoi(stat.c_str() + name_end + 4);
 }
 
 }  // namespace test

@@ -20,6 +20,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  // The `timeout` process the program runs under (the program is its child);
+  // -1 when none is running.
+  int pid() const { return pid_; }
   // The next line of the program's output without its line end; "" when none
   // came within `ms`.
   std::string read_line(int ms = 10000);
@@ -42,5 +45,7 @@ std::string source_dir();
 std::string python3();
 // True when `program` can be found in PATH.
 bool have_program(const std::string& program);
+// The parent of process `pid`, read from /proc; 0 when it cannot be read.
+int parent_of(int pid);
 
 }  // namespace test

@@ -8,11 +8,19 @@
 
 #include "engine/scene/view_object.h"
 #include "platform/file_system.h"
-#include "platform/box_glyphs.h"
+#include "platform/glyph_source.h"
 #include "shell/game_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
 namespace test {
+
+#if defined(TAVREL_BUILT_SKIN_DIR) && defined(TAVREL_BUILT_BOX_GLYPH_SKIN_DIR)
+// The skins/ folder the build drew the default skin into, in the box glyphs
+// or the real ones (by default those in use).
+inline std::string BuiltSkinFolder(bool boxes = plat::box_glyphs_for_test()) {
+  return std::string(boxes ? TAVREL_BUILT_BOX_GLYPH_SKIN_DIR : TAVREL_BUILT_SKIN_DIR) + "/skins/";
+}
+#endif
 
 // The default skin's frame and common packs, drawn once. The resource module
 // reads them in place for as long as an engine lives, which may be after the
@@ -22,10 +30,7 @@ namespace test {
 inline const std::vector<std::vector<uint8_t>>& DefaultSkinPacks() {
   static const std::vector<std::vector<uint8_t>> packs = [] {
 #if defined(TAVREL_BUILT_SKIN_DIR) && defined(TAVREL_BUILT_BOX_GLYPH_SKIN_DIR)
-    const std::string folder = std::string(plat::box_glyphs_for_test()
-                                               ? TAVREL_BUILT_BOX_GLYPH_SKIN_DIR
-                                               : TAVREL_BUILT_SKIN_DIR) +
-                               "/skins/";
+    const std::string folder = BuiltSkinFolder();
     auto frame = plat::fs::read_file(folder + "frame.wzr");
     auto common = plat::fs::read_file(folder + "common.wzr");
     if (frame && common && !frame->empty() && !common->empty())
@@ -43,10 +48,7 @@ inline const std::vector<std::vector<uint8_t>>& DefaultSkinPacks() {
 // them, a fresh drawing.
 inline bool InstallDefaultSkin(const std::string& program_folder) {
 #if defined(TAVREL_BUILT_SKIN_DIR) && defined(TAVREL_BUILT_BOX_GLYPH_SKIN_DIR)
-  const std::string built = std::string(plat::box_glyphs_for_test()
-                                            ? TAVREL_BUILT_BOX_GLYPH_SKIN_DIR
-                                            : TAVREL_BUILT_SKIN_DIR) +
-                            "/skins/";
+  const std::string built = BuiltSkinFolder();
   std::string target = program_folder;
   if (!target.empty() && target.back() != '/') target += '/';
   target += "skins/";

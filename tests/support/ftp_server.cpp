@@ -7,7 +7,7 @@ namespace test {
 namespace {
 
 // Binds port 0 so that the kernel picks a free port, then names it.
-constexpr char kServer[] =
+constexpr char kFtpServerScript[] =
     "import logging, sys, warnings\n"
     "warnings.simplefilter('ignore')\n"
     "from pyftpdlib.authorizers import DummyAuthorizer\n"
@@ -23,7 +23,8 @@ constexpr char kServer[] =
 
 }  // namespace
 
-FtpServer::FtpServer(const std::string& folder) : child_({python3(), "-c", kServer, folder}, 120) {
+FtpServer::FtpServer(const std::string& folder)
+    : child_({python3(), "-c", kFtpServerScript, folder}, 120) {
   const std::string line = child_.read_line(10000);
   port_ = uint16_t(std::atoi(line.c_str()));
 }

@@ -7,7 +7,7 @@ namespace test {
 namespace {
 
 // Binds port 0 so that the kernel picks a free port, then names it.
-constexpr char kServer[] =
+constexpr char kHttpServerScript[] =
     "import http.server, os, sys\n"
     "os.chdir(sys.argv[1])\n"
     "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
@@ -19,7 +19,7 @@ constexpr char kServer[] =
 }  // namespace
 
 HttpServer::HttpServer(const std::string& folder)
-    : child_({python3(), "-c", kServer, folder}, 120) {
+    : child_({python3(), "-c", kHttpServerScript, folder}, 120) {
   const std::string line = child_.read_line(10000);
   port_ = uint16_t(std::atoi(line.c_str()));
 }

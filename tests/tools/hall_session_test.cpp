@@ -33,7 +33,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/hall_stub/session_pages.h"
 
-namespace {
+namespace hall_session_test {
 
 TEST(HallSession, PreparedHallFolderReadsBackThroughTheClientsHelpers) {
   test::HeadlessPlatform platform;
@@ -241,4 +241,4 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   EXPECT_EQ(hall.stop(), 7);
 }
 
-}  // namespace
+}  // namespace hall_session_test

@@ -19,7 +19,7 @@
 #include "tests/support/records_app.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace sample_replay_test {
 
 // What a game view is handed, in the simulator's words: "chair 2 plays 5 9
 // 61", "chair 3 passes".
@@ -164,4 +164,4 @@ TEST_F(SampleReplayTest, DispatchedSampleGivesTheTablesPlaysAndPhases) {
   }
 }
 
-}  // namespace
+}  // namespace sample_replay_test

@@ -21,7 +21,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/hall_stub/hall_session.h"
 
-namespace {
+namespace session_pages_test {
 
 struct Reply {
   int status = 0;
@@ -127,4 +127,4 @@ TEST(SessionPages, TheSessionsListTakesItsPagesAndRefusesOthers) {
                                   "/").c_str()));
 }
 
-}  // namespace
+}  // namespace session_pages_test

@@ -22,7 +22,7 @@
 #include "tests/support/widget_test_bed.h"
 #include "tools/table_skin/skin_text.h"
 
-namespace {
+namespace table_skin_test {
 
 TEST(DefaultSkin, EveryPictureAndSoundLoadsThroughTheEngine) {
   std::vector<std::vector<uint8_t>> packs;  // read in place until the engine goes
@@ -159,8 +159,7 @@ TEST(DefaultSkin, ThePacksTheBuildDrewAreTheDrawnOnes) {
     SCOPED_TRACE(boxes ? "box glyphs" : "real glyphs");
     test::HeadlessPlatform platform;
     if (boxes) plat::use_box_glyphs_for_test();
-    const std::string folder = std::string(boxes ? TAVREL_BUILT_BOX_GLYPH_SKIN_DIR
-                                                 : TAVREL_BUILT_SKIN_DIR) + "/skins/";
+    const std::string folder = test::BuiltSkinFolder(boxes);
     SkinPainter painter;
     const auto frame = plat::fs::read_file(folder + "frame.wzr");
     const auto common = plat::fs::read_file(folder + "common.wzr");
@@ -203,4 +202,4 @@ TEST(DefaultSkin, TheIniAndTheCharacterPicturesReadBack) {
   }
 }
 
-}  // namespace
+}  // namespace table_skin_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace action_list_test {
 
 // Stands in for the object module: records what the list hands back.
 class Host : public CActionHost {
@@ -272,4 +272,4 @@ TEST_F(Actions, NothingWithoutPools) {
   list.RunActions(5000, nullptr);
 }
 
-}  // namespace
+}  // namespace action_list_test

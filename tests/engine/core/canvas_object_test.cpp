@@ -16,7 +16,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/recording_paint_module.h"
 
-namespace {
+namespace canvas_object_test {
 
 constexpr uint32_t kKey = ENGINE_EMPTY_COLOUR;
 
@@ -555,4 +555,4 @@ TEST(CanvasModule, CreateCanvasSharesTheRendererAndReleasesTheBuffer) {
   }
 }
 
-}  // namespace
+}  // namespace canvas_object_test

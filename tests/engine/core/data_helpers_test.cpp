@@ -9,7 +9,7 @@
 #include "engine/core/text_field.h"
 #include "engine/core/zlib_buffer.h"
 
-namespace {
+namespace data_helpers_test {
 
 TEST(GrowBuffer, DoublesWhenTheNextAppendWouldFillIt) {
   CGrowBuffer buffer;
@@ -154,4 +154,4 @@ TEST(Geometry, RotatePointAndProducts) {
   EXPECT_EQ(quad[3], 4);
 }
 
-}  // namespace
+}  // namespace data_helpers_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace dirty_rect_store_test {
 
 struct MergeCase {
   const char* name;
@@ -53,4 +53,4 @@ TEST(DirtyRectStore, MergeRules) {
   }
 }
 
-}  // namespace
+}  // namespace dirty_rect_store_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace draw_batch_test {
 
 ObjectInfo Square(double x, double y, double side, double angle) {
   ObjectInfo info;
@@ -40,4 +40,4 @@ TEST(ObjectMeetsRect, PlainAndTurnedObjects) {
   for (const Case& c : cases) EXPECT_EQ(ObjectMeetsRect(c.rect, c.info), c.meets) << c.name;
 }
 
-}  // namespace
+}  // namespace draw_batch_test

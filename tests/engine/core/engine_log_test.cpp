@@ -11,7 +11,7 @@
 #include "platform/message_box.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace engine_log_test {
 
 const plat::LocalTime kDate{2015, 1, 3, 9, 5, 7, 0, 6};
 
@@ -143,4 +143,4 @@ TEST_F(EngineLogTest, WholeFilesAndFolderTrees) {
   EXPECT_EQ(FileExistsInProgramDir("x.ini"), 0);
 }
 
-}  // namespace
+}  // namespace engine_log_test

@@ -13,7 +13,7 @@
 
 #include "engine/core/image_object.h"
 
-namespace {
+namespace engine_object_test {
 
 std::unique_ptr<CEngineObject> MakeObject(uint32_t id) {
   auto object = std::make_unique<CEngineObject>();
@@ -453,4 +453,4 @@ TEST(EngineObjectNames, EmptyOrMissingTextKeepsTheOldName) {
   EXPECT_STREQ(o->GetName(), "\xC8\xB7\xB6\xA8");
 }
 
-}  // namespace
+}  // namespace engine_object_test

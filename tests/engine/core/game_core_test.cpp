@@ -12,7 +12,7 @@
 #include "tests/engine/core/recording_module.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace game_core_test {
 
 using test::ModuleJournal;
 using test::RecordingModule;
@@ -317,10 +317,6 @@ TEST_F(GameCoreTest, SettingsAndTheRunLogBanner) {
   EXPECT_EQ(test::read_text(folders_.program() + "GameRun.log"), log);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(MessageRing, DoublesBeforeTheSixteenthPushAndKeepsOrder) {
   CMessageRing ring;
   for (uint32_t i = 0; i < 15; ++i) ring.Push(1, i, i, 0);
@@ -358,4 +354,4 @@ TEST_F(GameCoreTest, RestsOnlyWhenEveryModuleRestsAndNothingIsPosted) {
   EXPECT_FALSE(core_.IsResting());
 }
 
-}  // namespace
+}  // namespace game_core_test

@@ -8,7 +8,7 @@
 
 #include "engine/core/image_object.h"
 
-namespace {
+namespace image_holder_test {
 
 // A 32-bit record whose pixel n (counting all frames' pixels in buffer order)
 // is blue n, green 0, red 0x80, alpha n & 1.
@@ -228,4 +228,4 @@ TEST(ImageHolderRecord, SerialExtraPairAndNameKey) {
   EXPECT_FALSE(holder.IsCurrent());
 }
 
-}  // namespace
+}  // namespace image_holder_test

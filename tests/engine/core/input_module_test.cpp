@@ -16,7 +16,7 @@
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace input_module_test {
 
 constexpr uint32_t kEnter = ORVALIS_EVENT_MOUSE_ENTER;
 constexpr uint32_t kLeave = ORVALIS_EVENT_MOUSE_LEAVE;
@@ -602,4 +602,4 @@ TEST(InputModuleAlone, WithoutTheObjectModuleEverythingAnswersNothing) {
   EXPECT_EQ(core.GetPostedCount(), 0u);
 }
 
-}  // namespace
+}  // namespace input_module_test

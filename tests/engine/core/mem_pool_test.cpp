@@ -5,7 +5,7 @@
 
 #include "engine/core/mem_pool.h"
 
-namespace {
+namespace mem_pool_test {
 
 TEST(MemPool, ChunksGrowAsSpecified) {
   CMemPool pool;
@@ -100,4 +100,4 @@ TEST(MemPool, ResetAndDestroyBalanceTheProcessCounters) {
   EXPECT_EQ(CMemPool::HandedOutBytes(), handed_before);
 }
 
-}  // namespace
+}  // namespace mem_pool_test

@@ -2,7 +2,7 @@
 
 #include "engine/core/name_key.h"
 
-namespace {
+namespace name_key_test {
 
 struct HashCase {
   const char* text;
@@ -42,4 +42,4 @@ TEST(NameKey, LessComparesWordsInOrderAsUnsigned) {
   EXPECT_TRUE(less(f, e));
 }
 
-}  // namespace
+}  // namespace name_key_test

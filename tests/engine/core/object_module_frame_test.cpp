@@ -20,7 +20,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_folders.h"
 
-namespace {
+namespace object_module_frame_test {
 
 const plat::LocalTime kDate{2016, 5, 7, 10, 0, 0, 0, 6};
 
@@ -365,4 +365,4 @@ TEST_F(ObjectFrame, BatchesCarryTheDirtyAreasAndTheObjectsThatMeetThem) {
   EXPECT_EQ(paint->batches[3].records.size(), 3u);
 }
 
-}  // namespace
+}  // namespace object_module_frame_test

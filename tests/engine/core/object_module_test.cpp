@@ -14,7 +14,7 @@
 #include "platform/journal.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace object_module_test {
 
 class ObjectStore : public ::testing::Test {
  protected:
@@ -471,4 +471,4 @@ TEST(ObjectModuleLifecycle, UninitRemovesEveryObjectThenThePools) {
   EXPECT_EQ(destroyed, 4);
 }
 
-}  // namespace
+}  // namespace object_module_test

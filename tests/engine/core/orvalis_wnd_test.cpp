@@ -24,7 +24,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/recording_paint_module.h"
 
-namespace {
+namespace orvalis_wnd_test {
 
 using test::ModuleJournal;
 using test::RecordingModule;
@@ -493,4 +493,4 @@ TEST_F(HostWindow, ClosingAHostNobodyStoppedDestroysIt) {
   EXPECT_EQ(host.GetCore()->GetModuleCount(), 0u);
 }
 
-}  // namespace
+}  // namespace orvalis_wnd_test

@@ -13,7 +13,7 @@
 #include "tests/support/pack_writer.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace resource_module_test {
 
 const plat::LocalTime kDate{2015, 1, 3, 9, 5, 7, 0, 6};
 
@@ -299,4 +299,4 @@ TEST_F(ResourceTest, PackReaderWalksFiltersAndReads) {
   EXPECT_EQ(closed.LoadEntry(0), nullptr);
 }
 
-}  // namespace
+}  // namespace resource_module_test

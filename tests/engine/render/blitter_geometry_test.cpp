@@ -13,7 +13,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace blitter_geometry_test {
 
 using namespace blit_test;
 
@@ -285,8 +285,6 @@ TEST(BlitterGeometry, IndexedPictureWithoutPaletteIsLoggedOnce) {
   EXPECT_EQ(lines, 2u) << log;  // one for each call
 }
 
-}  // namespace
-
 // The turned paths walk, per row, only the run whose source lies inside the
 // picture: every angle, size and clip draws exactly the pixels the plain
 // per-pixel mapping of the whole square would.
@@ -461,3 +459,5 @@ TEST(BlitterGeometry, ScaledAlphaEqualsScalingThenBlending) {
     }
   }
 }
+
+}  // namespace blitter_geometry_test

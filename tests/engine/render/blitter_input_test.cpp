@@ -12,7 +12,7 @@
 #include "tests/engine/render/blit_fixtures.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace blitter_input_test {
 
 using namespace blit_test;
 
@@ -269,4 +269,4 @@ TEST(BlitterInput, FuzzSeedCorpus) {
   }
 }
 
-}  // namespace
+}  // namespace blitter_input_test

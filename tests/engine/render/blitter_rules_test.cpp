@@ -5,7 +5,7 @@
 
 #include "tests/engine/render/blit_fixtures.h"
 
-namespace {
+namespace blitter_rules_test {
 
 using namespace blit_test;
 
@@ -226,4 +226,4 @@ TEST(BlitterRules, LongRowsMatchPixelsDrawnAlone) {
   }
 }
 
-}  // namespace
+}  // namespace blitter_rules_test

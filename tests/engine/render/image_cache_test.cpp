@@ -17,7 +17,7 @@
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
 
-namespace {
+namespace image_cache_test {
 
 using test::Bytes;
 using test::Picture;
@@ -367,4 +367,4 @@ TEST_F(ImageCacheTest, ClearFreesEveryPicture) {
   EXPECT_EQ(cache_.FindImage("b.imge")->serial, 4u);
 }
 
-}  // namespace
+}  // namespace image_cache_test

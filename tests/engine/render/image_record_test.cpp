@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace {
+namespace image_record_test {
 
 // A heap record as the image services make them: 2 x 2 frames, pixel bytes
 // numbered in buffer order.
@@ -141,4 +141,4 @@ TEST(ImageRecordLayout, PixelSizesFollowTheFlags) {
   EXPECT_EQ(ImagePixelSize(r), 4u);
 }
 
-}  // namespace
+}  // namespace image_record_test

@@ -15,7 +15,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/smf_writer.h"
 
-namespace {
+namespace midi_stream_player_test {
 
 using test::make_smf;
 using test::owned_copy;
@@ -420,10 +420,6 @@ TEST_F(MidiPlayerTest, ReplayAfterAStopMidSongStartsAtTheFirstNote) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // On the real clock with the stream's scheduler thread (no headless
 // platform): the callbacks run beside this thread.  Timing is not checked
 // here, only order, the end and the hand-over between the threads.
@@ -477,4 +473,4 @@ TEST(MidiPlayerThread, PlaysToTheEndPausesStopsAndLoops) {
   plat::set_midi_output(nullptr);
 }
 
-}  // namespace
+}  // namespace midi_stream_player_test

@@ -11,7 +11,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/smf_writer.h"
 
-namespace {
+namespace midi_synth_test {
 
 constexpr int kRate = 44100;
 constexpr size_t kFramesPer10Ms = kRate / 100;
@@ -55,10 +55,41 @@ TEST(MidiSynth, ShortFileRendersSoundWhileItsNoteHolds) {
   player.Stop(0);
 }
 
+// Messages that come while the SoundFont loads are applied, in order, once
+// it has: the tune's opening note is heard, and a reset after it still ends it.
+TEST(MidiSynth, MessagesBeforeTheLoadAreAppliedAfterIt) {
+  test::HeadlessPlatform platform;
+  struct Case {
+    const char* name;
+    bool reset_after_note;
+    bool heard;
+  };
+  for (const Case& c : {Case{"a note", false, true}, Case{"a note, then a reset", true, false}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+    if (!synth) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    synth->short_message(0xC0);                         // piano
+    synth->short_message(0x90 | 60 << 8 | 110 << 16);  // middle C
+    if (c.reset_after_note) synth->reset();
+    ASSERT_TRUE(synth->wait_loaded(60000));
+    // 500 ms, as the audio device would pull it: in the last 100 ms a held
+    // piano note still rings, while after a reset its release has died away.
+    std::vector<float> out(2 * kFramesPer10Ms * 50, 0.0f);
+    for (size_t block = 0; block < 50; ++block)
+      synth->render(out.data() + block * 2 * kFramesPer10Ms, kFramesPer10Ms, kRate);
+    const std::vector<float> last(out.end() - 2 * kFramesPer10Ms * 10, out.end());
+    EXPECT_GT(Peak(out), 0.01f);
+    if (c.heard)
+      EXPECT_GT(Peak(last), 0.005f);
+    else
+      EXPECT_LT(Peak(last), 0.002f);
+  }
+}
+
 TEST(MidiSynth, MissingSoundFontLogsAndGivesNoSink) {
   test::HeadlessPlatform platform;
   EXPECT_EQ(plat::FluidSynthSink::create(platform.folders().program() + "none.sf2"), nullptr);
   EXPECT_EQ(platform.log_lines().size(), 1u);
 }
 
-}  // namespace
+}  // namespace midi_synth_test

@@ -20,7 +20,7 @@
 #include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
 
-namespace {
+namespace music_module_test {
 
 const plat::LocalTime kDate{2015, 1, 3, 9, 5, 7, 0, 6};
 
@@ -493,4 +493,4 @@ TEST(MusicModuleInitTest, NeedsOnlyTheResourceModule) {
   EXPECT_EQ(music->OnMessage(12345, 0, 0), 1);
 }
 
-}  // namespace
+}  // namespace music_module_test

@@ -15,7 +15,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/image_writers.h"
 
-namespace {
+namespace paint_module_images_test {
 
 constexpr int kSide = 4;
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -88,4 +88,4 @@ TEST_F(PaintModuleImagesTest, AnUnloadedPictureIsRetriedAfterASecondAndStaysShow
   core_.UnloadAllModules();
 }
 
-}  // namespace
+}  // namespace paint_module_images_test

@@ -20,7 +20,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace paint_module_test {
 
 constexpr int kW = 8, kH = 6;
 constexpr uint32_t kGrey = 0xFF112233;  // ClearBackBuffer(0x332211): B 33, G 22, R 11
@@ -413,4 +413,4 @@ TEST_F(PaintModuleTest, FreeImageMessageFreesTheRecordAndAllItOwns) {
   EXPECT_EQ(paint_->RevalidateImage(nullptr), 0u);
 }
 
-}  // namespace
+}  // namespace paint_module_test

@@ -14,7 +14,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace pps_image_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -642,4 +642,4 @@ TEST_F(PpsFileTest, SeedCorpusDecodes) {
   EXPECT_EQ(seeds, int(std::size(kMethods) * std::size(kKinds)));
 }
 
-}  // namespace
+}  // namespace pps_image_test

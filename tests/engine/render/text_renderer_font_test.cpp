@@ -16,7 +16,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/png_writer.h"
 
-namespace {
+namespace text_renderer_font_test {
 
 struct GoldenCase {
   const char* face;
@@ -88,4 +88,4 @@ TEST(TextRendererFonts, SampleTextMatchesTheGoldenPictures) {
   }
 }
 
-}  // namespace
+}  // namespace text_renderer_font_test

@@ -16,7 +16,7 @@
 #include "platform/glyph_source.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace text_renderer_test {
 
 // Ends the test program when a layout runs away, so a loop fails the run
 // instead of hanging it.
@@ -574,4 +574,4 @@ TEST_F(TextRendererTest, ANewRendererHasTheDefaultColourAndAnEmptyStyle) {
   EXPECT_EQ(s.full_advance, 20);
 }
 
-}  // namespace
+}  // namespace text_renderer_test

@@ -29,7 +29,7 @@
 #include "tests/support/image_writers.h"
 #include "tests/support/pack_writer.h"
 
-namespace {
+namespace game_object_test {
 
 using Journal = std::vector<std::string>;
 
@@ -388,4 +388,4 @@ TEST_F(GameObjectTest, SaveAsPpsWritesAFileThatDecodesBack) {
   paint->FreeImage(&decoded);
 }
 
-}  // namespace
+}  // namespace game_object_test

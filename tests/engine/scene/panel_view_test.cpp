@@ -13,7 +13,7 @@
 #include "engine/scene/view_object.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace panel_view_test {
 
 class RecordingPanel : public CPanelObject {
  public:
@@ -228,4 +228,4 @@ TEST(ViewObject, KeepsItsLayoutRectangleAndAlwaysReportsAResize) {
   EXPECT_EQ(panel.GetKind(), 4u);
 }
 
-}  // namespace
+}  // namespace panel_view_test

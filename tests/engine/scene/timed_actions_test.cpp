@@ -18,7 +18,7 @@
 #include "engine/scene/game_object.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace timed_actions_test {
 
 struct Sample {
   double alpha, x, y, angle;
@@ -489,4 +489,4 @@ TEST_F(TimedActions, PlaySoundHandsNameCountAndEndEventToTheMusicModule) {
   EXPECT_EQ(DoneCount(), 0u);  // the sound's own event, raised when it ends
 }
 
-}  // namespace
+}  // namespace timed_actions_test

@@ -16,7 +16,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace button_control_test {
 
 constexpr uint32_t kClicked = 80000002;
 constexpr int kInX = 100, kInY = 100;  // the button covers 80..119 x 90..109
@@ -247,4 +247,4 @@ TEST_F(ButtonTest, FramesAndCaptionReachTheScreen) {
   EXPECT_EQ(bed.root()->FindObjectById(caption_id), nullptr);
 }
 
-}  // namespace
+}  // namespace button_control_test

@@ -15,7 +15,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace caption_button_test {
 
 constexpr uint32_t kClicked = 80000003;
 constexpr uint32_t kBackground = 0x406080;
@@ -183,4 +183,4 @@ TEST_F(CaptionTest, ADisabledButtonIsDarkenedAndIgnoresTheMouse) {
   EXPECT_EQ(owner->Count(kClicked), 1u);
 }
 
-}  // namespace
+}  // namespace caption_button_test

@@ -8,7 +8,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace check_box_control_test {
 
 constexpr uint32_t kOn = 80000010, kOff = 80000011;
 constexpr int kX = 60, kY = 60;
@@ -89,4 +89,4 @@ TEST_F(CheckBoxTest, AMissingPictureMakesABoxThatTakesNoPress) {
   EXPECT_EQ(owner->Count(kOn), 1u);
 }
 
-}  // namespace
+}  // namespace check_box_control_test

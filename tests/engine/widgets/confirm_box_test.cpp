@@ -13,7 +13,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace confirm_box_test {
 
 constexpr uint32_t kAgree = 80000100, kRefuse = 80000101;
 constexpr uint32_t kCaptionColour = 0x00E0E0;
@@ -227,4 +227,4 @@ TEST_F(ConfirmBoxTest, DraggingTheBackgroundMovesTheBox) {
   EXPECT_TRUE(owner->received.empty());
 }
 
-}  // namespace
+}  // namespace confirm_box_test

@@ -10,7 +10,7 @@
 
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace event_sequencer_test {
 
 // Takes over each event's data as the sequencer's targets do.
 class Target : public CGameObject {
@@ -113,4 +113,4 @@ TEST(EventSequencer, DataIsCopiedAndQueuedCopiesGoWithTheSequencer) {
   EXPECT_EQ(target->received.size(), 2u);
 }
 
-}  // namespace
+}  // namespace event_sequencer_test

@@ -18,7 +18,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace framed_panel_test {
 
 enum class Kind { bgra, palette, alpha_plane };
 
@@ -444,4 +444,4 @@ TEST(TemplateSlices, FuzzSeedCorpus) {
         << name;
 }
 
-}  // namespace
+}  // namespace framed_panel_test

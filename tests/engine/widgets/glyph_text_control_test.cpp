@@ -14,7 +14,7 @@
 #include "tests/support/band_picture.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace glyph_text_control_test {
 
 constexpr uint32_t kArrived = 80000010;
 constexpr uint32_t kMinus = 0x0000FF, kSmall = 0x00FF00, kTall = 0xFF0000;
@@ -283,4 +283,4 @@ TEST_F(GlyphTextTest, StepsComeAtTheIntervalAndStoppingKeepsTheValue) {
   EXPECT_EQ(owner->Count(kArrived), 0u);
 }
 
-}  // namespace
+}  // namespace glyph_text_control_test

@@ -15,7 +15,7 @@
 #include "tests/support/band_picture.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace progress_bar_test {
 
 constexpr uint32_t kDone = 80000020, kOtherDone = 80000021;
 constexpr uint32_t kFill = 0x00C0FF;
@@ -261,4 +261,4 @@ TEST_F(ProgressBarTest, TheThumbAnimatesWhileTheBarIsShown) {
   EXPECT_TRUE(bar->GetThumb()->IsVisible());
 }
 
-}  // namespace
+}  // namespace progress_bar_test

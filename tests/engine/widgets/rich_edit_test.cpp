@@ -17,7 +17,7 @@
 #include "platform/key_map.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_edit_test {
 
 constexpr uint32_t kSendEvent = 80000100;
 
@@ -324,4 +324,4 @@ TEST_F(RichEditTest, DisabledInputIgnoresTheKeyboard) {
   EXPECT_EQ(Plain(edit), "a");
 }
 
-}  // namespace
+}  // namespace rich_edit_test

@@ -12,7 +12,7 @@
 #include "tests/support/recording_object.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_inline_object_test {
 
 // Keeps the addresses it is sent and frees their blocks, as a view does.
 class OwnerView : public test::RecordingObject {
@@ -171,4 +171,4 @@ TEST_F(RichInlineTest, HoverPictureFadesInOverTheOwnerAndHidesOnLeave) {
   EXPECT_EQ(bed.TakeCursors().size(), 1u);
 }
 
-}  // namespace
+}  // namespace rich_inline_object_test

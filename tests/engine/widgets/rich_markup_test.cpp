@@ -13,7 +13,7 @@
 #include "tests/support/markup_recorder.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace rich_markup_test {
 
 constexpr uint32_t kStartColour = 0x111111;
 
@@ -248,4 +248,4 @@ TEST(RichMarkupCorpus, FuzzSeedsAreTheTablesInputs) {
     EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/markup/" + name), bytes) << name;
 }
 
-}  // namespace
+}  // namespace rich_markup_test

@@ -18,7 +18,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_text_interaction_test {
 
 constexpr uint32_t kEditFlags = RICHVIEW_FOLLOW | RICHVIEW_SELECTABLE | RICHVIEW_CARET;
 constexpr int kLeft = 10, kTop = 10;  // the view's top-left corner on the bed
@@ -428,4 +428,4 @@ TEST_F(RichTextLinkTest, OnlyWebAddressesAndExistingFoldersOpen) {
   }
 }
 
-}  // namespace
+}  // namespace rich_text_interaction_test

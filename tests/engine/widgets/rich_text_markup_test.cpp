@@ -13,7 +13,7 @@
 #include "engine/widgets/rich_text_view.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_text_markup_test {
 
 constexpr uint32_t kStartColour = 0x111111;
 
@@ -241,4 +241,4 @@ TEST_F(RichTextMarkupTest, DerivedViewsOverrideTheTagHandlers) {
   EXPECT_EQ(view->tags, (std::vector<std::string>{"z=pic", "star", "#r"}));
 }
 
-}  // namespace
+}  // namespace rich_text_markup_test

@@ -13,7 +13,7 @@
 #include "engine/widgets/scroll_bar_control.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace rich_text_view_test {
 
 class RichTextViewTest : public ::testing::Test {
  protected:
@@ -505,8 +505,6 @@ TEST_F(RichTextViewTest, PasswordModeDrawsStars) {
   EXPECT_NE(Pixels(stars), Pixels(written));
 }
 
-}  // namespace
-
 // ---- Scroll bars -------------------------------------------------------
 
 class RichTextBarTest : public RichTextViewTest {
@@ -584,3 +582,5 @@ TEST_F(RichTextBarTest, TheBarFollowsTheFirstLineTopAfterDroppedLines) {
   view->SendEvent(&moved);
   EXPECT_EQ(view->GetScrollY(), top + 10);
 }
+
+}  // namespace rich_text_view_test

@@ -16,7 +16,7 @@
 #include "tests/support/band_picture.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace scroll_bar_control_test {
 
 // A vertical bar of 16 x 100 centred at (100, 100): the track spans y 50 to
 // 150; a horizontal one spans x 50 to 150.
@@ -360,4 +360,4 @@ TEST_F(ScrollBarTest, TheGripStaysCentredOnTheThumb) {
   EXPECT_FALSE(image->IsVisible());
 }
 
-}  // namespace
+}  // namespace scroll_bar_control_test

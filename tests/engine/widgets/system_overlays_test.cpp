@@ -17,7 +17,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace system_overlays_test {
 
 constexpr uint32_t kOkEvent = 80000200, kCancelEvent = 80000201;
 constexpr int kLine = 15;  // a line of box glyphs at the overlays' font size
@@ -407,4 +407,4 @@ TEST_F(OverlayTest, GlowIsASoftShadowBehindThePicture) {
   EXPECT_EQ(caller->CreateGlow(nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace system_overlays_test

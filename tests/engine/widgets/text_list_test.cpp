@@ -11,7 +11,7 @@
 #include "tests/engine/widgets/widget_probes.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace text_list_test {
 
 constexpr uint32_t kFirst = 80000010, kSecond = 80000011;
 
@@ -134,4 +134,4 @@ TEST_F(TextListTest, FindsRowsByTheirExactGbkBytes) {
   EXPECT_EQ(list->GetItemCount(), 3);
 }
 
-}  // namespace
+}  // namespace text_list_test

@@ -8,7 +8,7 @@
 #include "engine/widgets/button_control.h"
 #include "tests/support/widget_test_bed.h"
 
-namespace {
+namespace tool_tip_test {
 
 class ToolTipTest : public ::testing::Test {
  protected:
@@ -125,4 +125,4 @@ TEST_F(ToolTipTest, PlacementStaysInsideTheView) {
   }
 }
 
-}  // namespace
+}  // namespace tool_tip_test

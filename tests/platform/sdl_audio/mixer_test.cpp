@@ -7,7 +7,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/sound_writer.h"
 
-namespace {
+namespace mixer_test {
 
 using plat::sdl::AudioMixer;
 using Bytes = std::vector<uint8_t>;
@@ -122,4 +122,4 @@ TEST(AudioMixerTest, AddsTheSynthesiserUnscaledAndClamps) {
   EXPECT_FALSE(mixer.play(a, true));
 }
 
-}  // namespace
+}  // namespace mixer_test

@@ -23,7 +23,7 @@
 #include "tests/support/sound_writer.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace sdl_audio_device_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -227,4 +227,4 @@ TEST_F(DiskDeviceTest, MidiMusicSoundsThroughTheSynthesiser) {
   EXPECT_GT(m->rms, 0.005);
 }
 
-}  // namespace
+}  // namespace sdl_audio_device_test

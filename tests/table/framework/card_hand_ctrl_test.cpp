@@ -11,7 +11,7 @@
 #include "tests/engine/core/recording_module.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace card_hand_ctrl_test {
 
 using card_layout::CardPlace;
 using card_layout::CardSize;
@@ -329,4 +329,4 @@ TEST(CardControl, MissingPicturesAreReportedAndLeaveAnEmptyBody) {
   s.h.Frames(1);
 }
 
-}  // namespace
+}  // namespace card_hand_ctrl_test

@@ -20,7 +20,7 @@
 #include "table/framework/player_board.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace card_table_view_events_test {
 
 // Logs the operations that the dispatch and the handlers reach.
 class ControlView : public CCardTableView {
@@ -515,11 +515,7 @@ TEST(ResultTest, CloseAndContinueOnlyBetweenGamesAndOnlyForAPlayer) {
   }
 }
 
-}  // namespace
-
 // ---- the result board, the portrait and game messages with replies ----------------------------
-
-namespace {
 
 using ViewEventsTest = ViewTest<CCardTableView>;
 
@@ -612,4 +608,4 @@ TEST_F(ViewEventsTest, TheSoundSwitchReadsBackwards) {
   EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"snd_sort"});
 }
 
-}  // namespace
+}  // namespace card_table_view_events_test

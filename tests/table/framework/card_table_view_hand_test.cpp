@@ -19,7 +19,7 @@
 #include "tests/support/table_fixture.h"
 #include "tests/table/framework/framework_view.h"
 
-namespace {
+namespace card_table_view_hand_test {
 
 using test::Card;
 using test::ReadPlay;
@@ -28,7 +28,7 @@ struct HandTest : test::FrameworkViewTest {
   bool ThrowEnabled() { return view->ThrowButton->IsInputEnabled(); }
 };
 
-std::vector<uint8_t> Words(const std::vector<int32_t>& words) { return test::Bytes(words); }
+std::vector<uint8_t> Words(const std::vector<int32_t>& words) { return test::WordBytes(words); }
 
 TEST_F(HandTest, TheThrowButtonTakesOnlyAPlayThatMayGoOnTheTable) {
   Make();
@@ -175,4 +175,4 @@ TEST_F(HandTest, HidingThePlayButtonsHidesAllThree) {
     EXPECT_FALSE(b->IsVisible());
 }
 
-}  // namespace
+}  // namespace card_table_view_hand_test

@@ -13,7 +13,7 @@
 #include "table/framework/player_board.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace card_table_view_layout_test {
 
 // A view whose own character picture shows when the test says so, which
 // counts its tooltips and logs the play flow's operations it is asked for.
@@ -233,10 +233,6 @@ TEST_F(LayoutTest, ArrangingTheTableClearsItAndSeatsTheSeatedAgain) {
   for (int c = 0; c < 6; ++c) EXPECT_EQ(view->Boards[c]->GetChair(), c < 4 ? c : -1) << c;
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(LayoutTest, InitialisationPutsTheOwnUserOnTheOwnBoard) {
   Make(3);
   view->Boards[0]->Detach();
@@ -245,4 +241,4 @@ TEST_F(LayoutTest, InitialisationPutsTheOwnUserOnTheOwnBoard) {
   EXPECT_EQ(view->Replay, nullptr) << "no replay object outside replay mode";
 }
 
-}  // namespace
+}  // namespace card_table_view_layout_test

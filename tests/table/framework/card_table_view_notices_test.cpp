@@ -14,9 +14,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/table/framework/framework_view.h"
 
-namespace {
+namespace card_table_view_notices_test {
 
-using test::Bytes;
+using test::WordBytes;
 using test::Card;
 using test::ReadPlay;
 using Lines = std::vector<std::string>;
@@ -64,7 +64,7 @@ TEST_F(NoticeTest, OwnChairOfflineOnlyTellsTheServerAnotherGetsALineAndAMark) {
 TEST_F(NoticeTest, APlayerComesBackOnlyFromTheOfflineMark) {
   Make();
   const auto back = [&](int32_t chair) {
-    const std::vector<uint8_t> m = test::GameMessage(19840324, Bytes({chair}));
+    const std::vector<uint8_t> m = test::GameMessage(19840324, WordBytes({chair}));
     view->OnGameMessage(m.data(), uint32_t(m.size()));
   };
   back(3);
@@ -155,7 +155,7 @@ TEST_F(NoticeTest, APassMarksTheChairAndACleanedTableEmpties) {
   Deal({Card(9)}, 3);
   Throw(Play(3, 1, ReadPlay({Card(9)})));
   const auto pass = [&](int32_t cleared) {
-    const std::vector<uint8_t> body = Bytes({0, 0, 1, 0, 0, cleared, 0, 0, 15});
+    const std::vector<uint8_t> body = WordBytes({0, 0, 1, 0, 0, cleared, 0, 0, 15});
     view->OnPlayerPass(body.data(), uint32_t(body.size()));
   };
   t.TakeSounds();
@@ -178,7 +178,7 @@ TEST_F(NoticeTest, ARefusalTurnsTheWatchedCardsFaceDown) {
   for (CCardHandCtrl* card : view->Cards)
     if (card->state == kCardInHand) card->faceUp = 1;
   const auto answer = [&](int32_t looker, int32_t allow) {
-    const std::vector<uint8_t> r = Bytes({1003, 31, 7, 2, looker, allow, 0, 0, 0, 0});
+    const std::vector<uint8_t> r = WordBytes({1003, 31, 7, 2, looker, allow, 0, 0, 0, 0});
     view->OnLookOnPermission(r.data(), uint32_t(r.size()));
   };
   answer(2001, 1);
@@ -197,7 +197,7 @@ TEST_F(NoticeTest, ShownCardsGoOnTheChairsHandAndTheLookerStopsAsking) {
   Make(true);
   Deal({-1, -1, -1}, 2);
   view->AskCardViewButton->Show();
-  const std::vector<uint8_t> body = Bytes({0, 2, 3, Card(9), Card(3), Card(12)});
+  const std::vector<uint8_t> body = WordBytes({0, 2, 3, Card(9), Card(3), Card(12)});
   view->ShowChairCardsToLookers(body.data(), uint32_t(body.size()));
   EXPECT_EQ(view->IsLookOnCardsShown(), 1);
   EXPECT_NE(CardOf(Card(12)), nullptr);
@@ -222,7 +222,7 @@ TEST_F(NoticeTest, BadRecordsAreDroppedBeforeAnythingChanges) {
     std::vector<uint8_t> body;
   };
   const Case plays[] = {
-      {"short", Bytes({0, 0, 0, 3})},
+      {"short", WordBytes({0, 0, 0, 3})},
       {"chair -1", Play(-1, 4, single)},
       {"chair 6", Play(6, 4, single)},
       {"chair 255", Play(255, 4, single)},
@@ -237,27 +237,27 @@ TEST_F(NoticeTest, BadRecordsAreDroppedBeforeAnythingChanges) {
     Throw(c.body);
   }
   const Case passes[] = {
-      {"short", Bytes({0, 0, 3, 0, 4, 1, 0, 0})},
-      {"chair -1", Bytes({0, 0, -1, 0, 4, 1, 0, 0, 15})},
-      {"next chair 6", Bytes({0, 0, 3, 0, 6, 1, 0, 0, 15})},
+      {"short", WordBytes({0, 0, 3, 0, 4, 1, 0, 0})},
+      {"chair -1", WordBytes({0, 0, -1, 0, 4, 1, 0, 0, 15})},
+      {"next chair 6", WordBytes({0, 0, 3, 0, 6, 1, 0, 0, 15})},
   };
   for (const Case& c : passes) view->OnPlayerPass(c.body.data(), uint32_t(c.body.size()));
   const Case shown[] = {
-      {"short", Bytes({0, 3})},
-      {"chair 255", Bytes({0, 255, 1, Card(3)})},
-      {"65 cards", Bytes({0, 3, 65, Card(3)})},
-      {"codes past the bytes", Bytes({0, 3, 2, Card(3)})},
+      {"short", WordBytes({0, 3})},
+      {"chair 255", WordBytes({0, 255, 1, Card(3)})},
+      {"65 cards", WordBytes({0, 3, 65, Card(3)})},
+      {"codes past the bytes", WordBytes({0, 3, 2, Card(3)})},
   };
   for (const Case& c : shown)
     view->ShowChairCardsToLookers(c.body.data(), uint32_t(c.body.size()));
   for (int32_t chair : {-1, 6, 255}) {
-    const std::vector<uint8_t> m = test::GameMessage(19840329, Bytes({chair}));
+    const std::vector<uint8_t> m = test::GameMessage(19840329, WordBytes({chair}));
     view->OnGameMessage(m.data(), uint32_t(m.size()));
   }
   // A header that promises more body than came.
   CGameClientSession session;
   session.SetGameApp(&t.app());
-  std::vector<uint8_t> m = test::GameMessage(19840337, Bytes({0, 3, 1, Card(3)}));
+  std::vector<uint8_t> m = test::GameMessage(19840337, WordBytes({0, 3, 1, Card(3)}));
   m[16] = 40;
   session.Dispatch(229500, m.data(), uint32_t(m.size()));
 
@@ -334,11 +334,7 @@ TEST_F(NoticeTest, TheGamePanelFadesInInTheCornerAndTheMatchPanelNeedsTheOwnReco
   EXPECT_FALSE(panel->IsVisible());
 }
 
-}  // namespace
-
 // ---- the fuzz seeds ------------------------------------------------------------------------
-
-namespace {
 
 // One good body of each notice the framework view answers, with the fuzz
 // target's setup byte (bit 1 a game runs, bit 3 a play on the table, bit 4
@@ -348,15 +344,15 @@ TEST(FrameworkNoticeCorpus, FuzzSeedsAreGoodBodies) {
   const auto bytes = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
   std::vector<int32_t> play{0, 0, 0, 3, 0, 2, 0, 20, 0, 0, 0, 0, 1, 1, 0, 1, Card(9)};
   const std::vector<std::pair<uint32_t, std::string>> notices = {
-      {201160, bytes(Bytes({0, 0, 0, 3}))},
-      {211240, bytes(Bytes({1005}))},
-      {229550, bytes(Bytes({1001}))},
-      {229570, bytes(Bytes({1003, 31, 7, 2, 1001, 0, 0, 0, 0, 0}))},
-      {229580, bytes(Bytes({0, 3, 2, Card(9), Card(3)}))},
-      {223100, bytes(Bytes({0, 0, 3, 0, 2, 1, 0, 0, 15}))},
-      {221170, bytes(Bytes(play))},
-      {229500, bytes(test::GameMessage(19840324, Bytes({4})))},
-      {221165, bytes(Bytes({0, 3}))},
+      {201160, bytes(WordBytes({0, 0, 0, 3}))},
+      {211240, bytes(WordBytes({1005}))},
+      {229550, bytes(WordBytes({1001}))},
+      {229570, bytes(WordBytes({1003, 31, 7, 2, 1001, 0, 0, 0, 0, 0}))},
+      {229580, bytes(WordBytes({0, 3, 2, Card(9), Card(3)}))},
+      {223100, bytes(WordBytes({0, 0, 3, 0, 2, 1, 0, 0, 15}))},
+      {221170, bytes(WordBytes(play))},
+      {229500, bytes(test::GameMessage(19840324, WordBytes({4})))},
+      {221165, bytes(WordBytes({0, 3}))},
       {221168, ""},
       {211300, ""},
   };
@@ -376,4 +372,4 @@ TEST(FrameworkNoticeCorpus, FuzzSeedsAreGoodBodies) {
         << name;
 }
 
-}  // namespace
+}  // namespace card_table_view_notices_test

@@ -15,9 +15,9 @@
 #include "shell/game_table_wnd.h"
 #include "tests/table/framework/framework_view.h"
 
-namespace {
+namespace card_table_view_play_test {
 
-using test::Bytes;
+using test::WordBytes;
 using test::Card;
 using test::ReadPlay;
 
@@ -37,7 +37,7 @@ TEST_F(PlayTest, ThePassCarriesTheChairBeforeTheTableAndTheTablePlaysChair) {
   view->OnPassButton();
   const auto sent = Sent(223000);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes, Bytes({1003, 31, 2, 7, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[0].bytes, WordBytes({1003, 31, 2, 7, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(sent[0].want_reply, 1);
   EXPECT_TRUE(Raised().empty());
   EXPECT_FALSE(view->PassButton->IsVisible());
@@ -54,7 +54,7 @@ TEST_F(PlayTest, StartSends201160OrQueuesAgainInARequeueRoom) {
   view->OnStartButton();
   auto sent = Sent(201160);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes, Bytes({1003, 31, 7, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[0].bytes, WordBytes({1003, 31, 7, 2, 0, 0, 0, 0}));
   EXPECT_EQ(sent[0].want_reply, 0);
   EXPECT_FALSE(view->StartButton->IsVisible());
 
@@ -65,7 +65,7 @@ TEST_F(PlayTest, StartSends201160OrQueuesAgainInARequeueRoom) {
   view->OnStartButton();
   sent = Sent(201165);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes, Bytes({1003, 31, 7, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[0].bytes, WordBytes({1003, 31, 7, 2, 0, 0, 0, 0}));
   EXPECT_TRUE(view->StartButton->IsVisible());
   EXPECT_EQ(Sent(201160).size(), 1u);
 }
@@ -88,7 +88,7 @@ TEST_F(PlayTest, ALookerAsksToSeeTheCardsAndTheButtonComesBack) {
   view->OnAskCardViewButton();
   const auto sent = Sent(229550);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes, Bytes({2001, 31, 7, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[0].bytes, WordBytes({2001, 31, 7, 2, 0, 0, 0, 0}));
   EXPECT_FALSE(view->AskCardViewButton->IsInputEnabled());
   EXPECT_EQ(t.TakeJournal(), (std::vector<std::string>{"request 229550 32",
                                                        "line  <c=2906200>请求Player2给我看牌\r\n"}));
@@ -106,7 +106,7 @@ TEST_F(PlayTest, AnAnswerToALookerGoesOutAndIsShownHere) {
   view->AnswerLookOnRequest(2002, 1);
   const auto sent = Sent(229560);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].bytes, Bytes({1003, 31, 7, 2, 2002, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[0].bytes, WordBytes({1003, 31, 7, 2, 2002, 1, 0, 0, 0, 0}));
   EXPECT_EQ(t.TakeJournal().back(), "line  <c=2906200>Player2允许Lou看牌 \r\n");
 }
 
@@ -303,4 +303,4 @@ TEST_F(PlayTest, TheEndOfAGameResetsTheWindowsDetailBoard) {
   EXPECT_EQ(wnd->shownUserId, -1);
 }
 
-}  // namespace
+}  // namespace card_table_view_play_test

@@ -15,7 +15,7 @@
 #include "table/framework/player_board.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace card_table_view_seats_test {
 
 // A view with a game state area and chair entries, recording which chairs'
 // played cards it clears.
@@ -287,4 +287,4 @@ TEST_F(SeatTest, TheSessionFeedsTheViewItFindsAsMainGame) {
   EXPECT_EQ(t.app().GetGameView(), static_cast<CGameViewServices*>(view));
 }
 
-}  // namespace
+}  // namespace card_table_view_seats_test

@@ -133,7 +133,7 @@ struct FrameworkViewTest : ::testing::Test {
   int next_card_ = 0;
 };
 
-inline std::vector<uint8_t> Bytes(const std::vector<int32_t>& words) {
+inline std::vector<uint8_t> WordBytes(const std::vector<int32_t>& words) {
   std::vector<uint8_t> out;
   for (int32_t w : words)
     for (int b = 0; b < 4; ++b) out.push_back(uint8_t(uint32_t(w) >> (8 * b)));

@@ -9,7 +9,7 @@
 #include "table/framework/card_table_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_client_base_test {
 
 // Records the platform-notice handlers it is given.
 class NoticeView : public CCardTableView {
@@ -166,4 +166,4 @@ TEST_F(ClientBaseTest, TheAccessorsReachTheApplicationsObjects) {
   EXPECT_EQ(GetTableEventSequencer(), t.window()->eventSequencer);
 }
 
-}  // namespace
+}  // namespace game_client_base_test

@@ -12,7 +12,7 @@
 #include "rules/card_game_rules.h"
 #include "tests/rules/card_hands.h"
 
-namespace {
+namespace hand_order_test {
 
 using cardtable::TableCard;
 using test::CardCode;
@@ -383,4 +383,4 @@ TEST(HandQueries, FindingCardObjects) {
   EXPECT_FALSE(cardtable::IsLookOnCardsShown(t.cards, true, 1));
 }
 
-}  // namespace
+}  // namespace hand_order_test

@@ -13,7 +13,7 @@
 #include "tests/rules/alloc_counter.h"
 #include "tests/rules/card_hands.h"
 
-namespace {
+namespace play_search_test {
 
 using test::CardCode;
 using test::Hand;
@@ -363,4 +363,4 @@ TEST(SearchAllocations, SearchesCompletionAndRecordAllocateNothing) {
   EXPECT_GT(sum, 2);
 }
 
-}  // namespace
+}  // namespace play_search_test

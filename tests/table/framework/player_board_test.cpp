@@ -21,7 +21,7 @@
 #include "tests/support/pack_writer.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace player_board_test {
 
 constexpr int32_t kPlateW = 176, kPlateH = 48;
 
@@ -375,4 +375,4 @@ TEST(PlayerBoardClock, TheClockStandsByEachSeat) {
   }
 }
 
-}  // namespace
+}  // namespace player_board_test

@@ -9,7 +9,7 @@
 #include "tests/rules/card_hands.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace table_cards_test {
 
 constexpr int kOwn = 0;
 
@@ -67,4 +67,4 @@ TEST(TableCards, AnOrderAndADragReachTheControls) {
   EXPECT_EQ(controls[0]->raised, 0);
 }
 
-}  // namespace
+}  // namespace table_cards_test

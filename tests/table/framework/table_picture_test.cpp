@@ -21,7 +21,7 @@
 #include "tests/table/framework/table_scene.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace table_picture_test {
 
 void LoadDefaultSkin(test::PanelHarness& h) {
   for (const std::vector<uint8_t>& pack : test::DefaultSkinPacks())
@@ -136,4 +136,4 @@ TEST(TablePicture, ABoardAndSixCardsLookAsApproved) {
   if (off > kW * kH / 200) test::WriteFailurePng("board_and_cards", got.data(), kW, kH);
 }
 
-}  // namespace
+}  // namespace table_picture_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace auto_deposit_test {
 
 // Scripted answers; every call written as one step.
 class ScriptedRequests : public DepositRequests {
@@ -92,4 +92,4 @@ TEST(AutoDepositTest, DecisionTree) {
   }
 }
 
-}  // namespace
+}  // namespace auto_deposit_test

@@ -15,7 +15,7 @@
 #include "engine/widgets/text_list_item.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace card_counter_board_test {
 
 constexpr int32_t kOwnChair = 2;
 
@@ -235,4 +235,4 @@ TEST_F(CounterTest, BoardStandsInTheLowerRightCornerHiddenUntilShown) {
   EXPECT_EQ(small.frame, 7);
 }
 
-}  // namespace
+}  // namespace card_counter_board_test

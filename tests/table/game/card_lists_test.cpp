@@ -13,7 +13,7 @@
 #include "rules/card_rules_table.h"
 #include "table/game/game_app.h"
 
-namespace {
+namespace card_lists_test {
 
 using namespace card_lists;
 
@@ -273,4 +273,4 @@ TEST_F(CardListsTest, ChatBubbleTextCutsSafely) {
   EXPECT_EQ(words.substr(0, 1), "a");
 }
 
-}  // namespace
+}  // namespace card_lists_test

@@ -11,7 +11,7 @@
 #include "engine/core/image_object.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace card_sprite_test {
 
 class TestSprite : public CCardSprite {
  public:
@@ -190,4 +190,4 @@ TEST_F(SpriteTest, TheOwnCountShowsOnlyWhileAGameIsOn) {
   EXPECT_EQ(card->GetCountCanvas()->IsVisible(), 0u);
 }
 
-}  // namespace
+}  // namespace card_sprite_test

@@ -31,7 +31,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/table/game/quiet_comm_thread.h"
 
-namespace {
+namespace game_app_test {
 
 // The application with a communication thread that only waits for its quit.
 class TestGameApp : public CGameApp {
@@ -260,10 +260,6 @@ TEST_F(GameAppTest, StartsFromTheHall) {
   while (plat::peek_message(m)) EXPECT_NE(m.id, 0x85B1u);
 }
 
-}  // namespace
-
-namespace {
-
 // Filling the work area keeps the side bar open from 801 pixels up; fitting
 // the window closes it and sets both widths to 250.
 TEST_F(GameAppTest, FillAndFitTheWindow) {
@@ -289,10 +285,6 @@ TEST_F(GameAppTest, FillAndFitTheWindow) {
     EXPECT_EQ(wnd->shownSideBarWidth, 0);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Once drawing is off the window shows nothing new, while the engine ticks on.
 TEST_F(GameAppTest, DrawingOffStopsThePresents) {
@@ -324,4 +316,4 @@ TEST_F(GameAppTest, DrawingOffStopsThePresents) {
   EXPECT_GT(frame->GetCore()->GetTime(), ticks);
 }
 
-}  // namespace
+}  // namespace game_app_test

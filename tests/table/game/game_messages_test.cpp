@@ -10,7 +10,7 @@
 
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace game_messages_test {
 
 // Little-endian words as bytes.
 std::vector<uint8_t> Words(std::initializer_list<int32_t> values) {
@@ -141,10 +141,6 @@ TEST(GameMessagesTest, ShortBodiesAreRefusedWhole) {
     EXPECT_EQ(GameNoticeSize(id), 0u) << id;
 }
 
-}  // namespace
-
-namespace {
-
 // The fuzz target's seeds: [notice index][body].  Written when
 // TAVREL_WRITE_CORPUS names a folder; the stored ones must match.
 TEST(GameMessagesTest, SeedsAreTheFilesInTheTree) {
@@ -177,4 +173,4 @@ TEST(GameMessagesTest, SeedsAreTheFilesInTheTree) {
         << name;
 }
 
-}  // namespace
+}  // namespace game_messages_test

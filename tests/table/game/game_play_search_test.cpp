@@ -13,7 +13,7 @@
 #include "rules/card_rules_table.h"
 #include "tests/rules/card_hands.h"
 
-namespace {
+namespace game_play_search_test {
 
 using test::CardCode;
 using test::GamePlay;
@@ -494,4 +494,4 @@ TEST(GameCountMarks, TheLowestRowOfEachValueCarriesTheCount) {
   EXPECT_EQ(marks, (std::vector<int32_t>{0, 3, 0, 0, 0, 1, 0, game_play::kKeepMark}));
 }
 
-}  // namespace
+}  // namespace game_play_search_test

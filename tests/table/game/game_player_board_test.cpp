@@ -18,7 +18,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/table/framework/table_scene.h"
 
-namespace {
+namespace game_player_board_test {
 
 constexpr int32_t kPlateW = 176, kPlateH = 48;
 
@@ -407,4 +407,4 @@ TEST_F(BoardTest, ABoardWithMarksAndAPlayedRowOnScreen) {
   }
 }
 
-}  // namespace
+}  // namespace game_player_board_test

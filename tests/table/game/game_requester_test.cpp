@@ -8,15 +8,11 @@
 
 #include "tests/net/game_server_peer.h"
 #include "tests/support/fake_game_app.h"
+#include "tests/support/words.h"
 
-namespace {
+namespace game_requester_test {
 
-std::string Words(std::initializer_list<uint32_t> values) {
-  std::string out;
-  for (uint32_t v : values)
-    for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
-  return out;
-}
+using test::WireWords;
 
 class GameRequesterTest : public testing::Test {
  protected:
@@ -46,7 +42,7 @@ class GameRequesterTest : public testing::Test {
 };
 
 TEST_F(GameRequesterTest, BodiesAreByteExact) {
-  const std::string ident = Words({0x11223344, 501, 17, 3});
+  const std::string ident = WireWords({0x11223344, 501, 17, 3});
   struct Case {
     const char* name;
     int (CGameRequester::*send)();
@@ -55,8 +51,8 @@ TEST_F(GameRequesterTest, BodiesAreByteExact) {
   } cases[] = {
       {"keep-alive", &CGameRequester::SendKeepAlive, 229521, ident},
       {"deposit short", &CGameRequester::SendDepositShort, 229525,
-       ident + Words({0, 0, 0, 0, 0})},
-      {"deposit ready", &CGameRequester::SendDepositReady, 229526, ident + Words({1})},
+       ident + WireWords({0, 0, 0, 0, 0})},
+      {"deposit ready", &CGameRequester::SendDepositReady, 229526, ident + WireWords({1})},
       {"idle turn", &CGameRequester::SendIdleTurn, 229528, ident},
   };
   for (const Case& c : cases) {
@@ -78,7 +74,7 @@ TEST_F(GameRequesterTest, PreconditionsSendNothing) {
   EXPECT_EQ(requester.SendIdleTurn(), 0);
   // The keep-alive needs no automatic play: it is the first the server sees.
   EXPECT_EQ(requester.SendKeepAlive(), 1);
-  EXPECT_EQ(Logged(229521), test::hex(Words({0x11223344, 501, 17, 3})));
+  EXPECT_EQ(Logged(229521), test::hex(WireWords({0x11223344, 501, 17, 3})));
 }
 
 TEST_F(GameRequesterTest, NoConnectionIsNotSent) {
@@ -87,4 +83,4 @@ TEST_F(GameRequesterTest, NoConnectionIsNotSent) {
   EXPECT_EQ(requester.SendIdleTurn(), 0);
 }
 
-}  // namespace
+}  // namespace game_requester_test

@@ -15,7 +15,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_restore_test {
 
 using Calls = std::vector<std::string>;
 
@@ -303,4 +303,4 @@ TEST_F(RestoreTest, ALostConnectionClearsTheTableThenLaysItOutFromTheRecord) {
   EXPECT_TRUE(t().app().IsRelaunchOnExit());
 }
 
-}  // namespace
+}  // namespace game_restore_test

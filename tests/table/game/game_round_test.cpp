@@ -21,7 +21,7 @@
 #include "table/game/play_notice.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_round_test {
 
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
@@ -618,4 +618,4 @@ TEST_F(RoundTest, ARoundEndingPassFreesTheLeadAndItsEvents) {
   EXPECT_EQ(view->MustLead, 0) << "another chair must lead";
 }
 
-}  // namespace
+}  // namespace game_round_test

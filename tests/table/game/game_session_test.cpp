@@ -17,7 +17,7 @@
 #include "table/game/play_notice.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_session_test {
 
 using Bytes = std::vector<uint8_t>;
 using Calls = std::vector<std::string>;
@@ -261,8 +261,6 @@ TEST_F(SessionTest, TheLeastLengthsAreTheTablesOwn) {
   EXPECT_EQ(CGameSession::MinimumBodyLength(1), -1);
 }
 
-}  // namespace
-
 // The fuzz seeds: the first body of each of the session's ids above (the
 // good one), with setup 0.  Written when TAVREL_WRITE_CORPUS names a folder; otherwise
 // checked against the stored ones.  Layout: [id][setup bits][body].
@@ -288,3 +286,5 @@ TEST(TableNoticeCorpus, FuzzSeedsAreTheRoutesBodies) {
     EXPECT_EQ(test::read_text(std::string(source) + "/fuzz/corpus/table_notice/" + name), bytes)
         << name;
 }
+
+}  // namespace game_session_test

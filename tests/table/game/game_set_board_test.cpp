@@ -15,7 +15,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_set_board_test {
 
 struct SetBoardTest : ::testing::Test {
   test::TableFixture t{1280, 900};
@@ -117,10 +117,6 @@ TEST_F(SetBoardTest, OkStoresTheBoxesAndWritesTheIni) {
   EXPECT_EQ(plat::profile_int("GAMESET", "LikeReMaind", -1, ini), 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The sound box decides whether the game's effects are heard: "SoundEffect"
 // set means silence.
 TEST_F(SetBoardTest, TheSoundBoxSwitchesTheEffects) {
@@ -145,4 +141,4 @@ TEST_F(SetBoardTest, TheSoundBoxSwitchesTheEffects) {
   EXPECT_TRUE(heard());
 }
 
-}  // namespace
+}  // namespace game_set_board_test

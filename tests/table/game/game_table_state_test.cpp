@@ -9,7 +9,7 @@
 
 #include "net/net_log.h"
 
-namespace {
+namespace game_table_state_test {
 
 std::vector<uint8_t> Words(std::initializer_list<int32_t> values) {
   std::vector<uint8_t> out;
@@ -160,4 +160,4 @@ TEST(GameTableState, ResetTableRecordKeepsTheEmptyMarkers) {
   for (int i = 0; i < kStartBlockHandCards; ++i) ASSERT_EQ(state.GetOwnDealtCard(i), -1);
 }
 
-}  // namespace
+}  // namespace game_table_state_test

@@ -12,7 +12,7 @@
 #include "table/game/game_player_board.h"
 #include "tests/table/game/turn_end_view.h"
 
-namespace {
+namespace game_view_bid_test {
 
 constexpr int32_t kTurnSeconds = 20;
 
@@ -191,4 +191,4 @@ TEST_F(BidTest, TheEndOfTheBiddingNamesTheLandlord) {
   EXPECT_EQ(counter->GetUnseenCount(), 213);
 }
 
-}  // namespace
+}  // namespace game_view_bid_test

@@ -5,7 +5,7 @@
 #include "engine/widgets/number_control.h"
 #include "tests/table/game/message_view_fixture.h"
 
-namespace {
+namespace game_view_burn_test {
 
 using test::Body;
 using test::Calls;
@@ -194,4 +194,4 @@ TEST_F(BurnTest, BadNoticesAreDroppedBeforeAnythingChanges) {
   for (int c = 0; c < 6; ++c) EXPECT_EQ(view->MayBurn[c], 0);
 }
 
-}  // namespace
+}  // namespace game_view_burn_test

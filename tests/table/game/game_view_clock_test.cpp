@@ -13,7 +13,7 @@
 #include "table/game/card_sprite.h"
 #include "tests/table/game/turn_end_view.h"
 
-namespace {
+namespace game_view_clock_test {
 
 struct ClockTest : ::testing::Test {
   test::TableFixture t{1280, 900};
@@ -224,4 +224,4 @@ TEST_F(ClockTest, ALostConnectionFreezesTheCardsAndClearsTheTable) {
   EXPECT_EQ(view->CardCounterBoard->GetUnseenCount(), 0);
 }
 
-}  // namespace
+}  // namespace game_view_clock_test

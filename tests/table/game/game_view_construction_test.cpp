@@ -15,7 +15,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_construction_test {
 
 struct ConstructionTest : ::testing::Test {
   test::TableFixture t{1280, 900};
@@ -188,4 +188,4 @@ TEST(ConstructionLayout, PlacesFromTheViewRectangle) {
   }
 }
 
-}  // namespace
+}  // namespace game_view_construction_test

@@ -6,7 +6,7 @@
 #include "table/framework/card_hand_ctrl.h"
 #include "tests/table/game/message_view_fixture.h"
 
-namespace {
+namespace game_view_declare_test {
 
 using test::Body;
 using test::Calls;
@@ -299,4 +299,4 @@ TEST_F(DeclareTest, BadNoticesAreDroppedBeforeAnythingChanges) {
   EXPECT_EQ(State().GetPhaseFlags(), 0x1 | kPhaseDeclare);
 }
 
-}  // namespace
+}  // namespace game_view_declare_test

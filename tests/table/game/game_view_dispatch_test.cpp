@@ -17,7 +17,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_dispatch_test {
 
 using Calls = std::vector<std::string>;
 
@@ -613,4 +613,4 @@ TEST(DispatchSweep, EveryIdSurvivesEmptyParametersAndAbsentObjects) {
   }
 }
 
-}  // namespace
+}  // namespace game_view_dispatch_test

@@ -18,7 +18,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_helpers_test {
 
 constexpr int kOwn = 0;
 
@@ -357,4 +357,4 @@ TEST_F(HelpersTest, HandCountsCloseUpTheRow) {
   for (CCardHandCtrl* card : {hand[0], hand[2], hand[3]}) EXPECT_EQ(card->rowCount, 3);
 }
 
-}  // namespace
+}  // namespace game_view_helpers_test

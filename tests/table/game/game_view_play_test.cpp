@@ -24,7 +24,7 @@
 #include "tests/rules/card_hands.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_play_test {
 
 using test::CardCode;
 using test::Hand;
@@ -649,4 +649,4 @@ TEST_F(PlayViewTest, EnteringATableShowsTheStartButtonOrTheWaitWithOneKeepAlive)
   EXPECT_FALSE(view->StartButton->IsVisible());
 }
 
-}  // namespace
+}  // namespace game_view_play_test

@@ -14,7 +14,7 @@
 #include "table/game/result_board.h"
 #include "tests/table/game/turn_end_view.h"
 
-namespace {
+namespace game_view_result_test {
 
 struct ResultTest : ::testing::Test {
   test::TableFixture t{1280, 900};
@@ -279,4 +279,4 @@ TEST_F(ResultTest, ClosingRestoresReadyMarksAndTheCountdown) {
   EXPECT_EQ(view->countdowns, 1);
 }
 
-}  // namespace
+}  // namespace game_view_result_test

@@ -20,7 +20,7 @@
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
 
-namespace {
+namespace game_view_robot_test {
 
 constexpr int kOwn = 0;
 constexpr uint32_t kBothOptions = 0x40 | 0x80;
@@ -297,4 +297,4 @@ TEST_F(RobotModeTest, ChecksEveryTenSecondsBetweenGames) {
   EXPECT_EQ(RequestIds(), (std::vector<uint32_t>{200040, 229525}));
 }
 
-}  // namespace
+}  // namespace game_view_robot_test

@@ -12,7 +12,7 @@
 #include "table/game/game_session.h"
 #include "tests/table/game/message_view_fixture.h"
 
-namespace {
+namespace game_view_tribute_test {
 
 using test::Body;
 using test::Calls;
@@ -349,8 +349,6 @@ TEST_F(TributeTest, AnEmptyBuyThreeStillEndsForAPlayer) {
   EXPECT_EQ(log.size(), 1u);
 }
 
-}  // namespace
-
 // ---- a whole tribute and return ---------------------------------------------------------
 
 // A second game of a tribute room, from the start block through the session:
@@ -537,3 +535,5 @@ TEST_F(WholeTributeTest, APaidCardComesBackThroughTheReturnButtonAndTheDeclarati
     if (card && card->ownerChair == kOwn && card->state == kCardInHand) ++held;
   EXPECT_EQ(held, 6);
 }
+
+}  // namespace game_view_tribute_test

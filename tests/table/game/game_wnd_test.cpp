@@ -27,7 +27,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/table/game/quiet_comm_thread.h"
 
-namespace {
+namespace game_wnd_test {
 
 using Lines = std::vector<std::string>;
 
@@ -324,4 +324,4 @@ TEST_F(GameWndTest, PlayerDetailBoard) {
   EXPECT_FALSE(board->IsVisible());
 }
 
-}  // namespace
+}  // namespace game_wnd_test

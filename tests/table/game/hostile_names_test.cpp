@@ -21,7 +21,7 @@
 #include "tests/table/game/message_view_fixture.h"
 #include "tests/table/game/turn_end_view.h"
 
-namespace {
+namespace hostile_names_test {
 
 constexpr int kOwn = 2;
 
@@ -252,4 +252,4 @@ TEST(HostileNameLines, FinishAndGainLinesShowTheNameAsTyped) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_names_test

@@ -9,7 +9,7 @@
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 
-namespace {
+namespace program_start_test {
 
 #ifdef TAVREL_CLIENT_PROGRAM
 TEST(ProgramStart, FromTheHallToItsCloseThroughTheGameServer) {
@@ -42,4 +42,4 @@ TEST(ProgramStart, FromTheHallToItsCloseThroughTheGameServer) {
 }
 #endif
 
-}  // namespace
+}  // namespace program_start_test

@@ -25,7 +25,7 @@
 #include "tests/table/game/quiet_comm_thread.h"
 #include "tools/sample_replay/sample_replay.h"
 
-namespace {
+namespace replay_start_test {
 
 using Lines = std::vector<std::string>;
 
@@ -149,4 +149,4 @@ TEST_F(ReplayStartTest, AFileItCannotPlayIsSaidSoAndTheBoardTakesTheNext) {
   }
 }
 
-}  // namespace
+}  // namespace replay_start_test

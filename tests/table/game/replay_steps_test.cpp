@@ -42,7 +42,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tools/table_skin/table_skin.h"
 
-namespace {
+namespace replay_steps_test {
 
 class ReplayApp : public CGameApp {
  public:
@@ -289,4 +289,4 @@ TEST_F(ReplayStepsTest, EveryStepBackShowsWhatTheStepForwardShowed) {
 
 #endif
 
-}  // namespace
+}  // namespace replay_steps_test

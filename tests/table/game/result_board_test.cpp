@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace result_board_test {
 
 TEST(GameOverRecordTest, ReadsWordsInsideTheRecordOnly) {
   std::vector<int32_t> words(kOverWords, 0);
@@ -95,4 +95,4 @@ TEST(ResultBoardTest, ValuesAndTheirPlaces) {
   EXPECT_EQ(ResultBadgePoint(false, true).x, 268);
 }
 
-}  // namespace
+}  // namespace result_board_test

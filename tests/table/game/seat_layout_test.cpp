@@ -16,7 +16,7 @@
 #include "table/game/seat_geometry.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace seat_layout_test {
 
 using seat_geometry::SeatPlace;
 
@@ -403,4 +403,4 @@ TEST(ChatTokens, SeedCorpusWalks) {
   EXPECT_EQ(seeds, 6);
 }
 
-}  // namespace
+}  // namespace seat_layout_test

@@ -8,7 +8,7 @@
 #include "tests/table/game/message_view_fixture.h"
 #include "tools/game_server/game_notices.h"
 
-namespace {
+namespace tribute_order_test {
 
 struct TributeOrderTest : test::MessageViewTest {
   void Hold(int i, int32_t chair, int32_t code) {
@@ -44,4 +44,4 @@ TEST_F(TributeOrderTest, AReturnLandingBeforeTheTributeStepStillOpensTheDeclarat
   }
 }
 
-}  // namespace
+}  // namespace tribute_order_test

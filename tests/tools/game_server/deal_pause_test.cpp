@@ -6,7 +6,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace deal_pause_test {
 
 struct Count : gs::ITableSink {
   void Broadcast(uint32_t id, const gs::Bytes& body, int) override {
@@ -36,4 +36,4 @@ TEST(DealPause, RobotsWaitForTheDealThenAnswer) {
   EXPECT_EQ(sink.declarations, 5);
 }
 
-}  // namespace
+}  // namespace deal_pause_test

@@ -9,7 +9,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace game_notices_test {
 
 const char* U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -222,4 +222,4 @@ TEST(GameMessageBodies, SitAtTheOffsetsTheTableReads) {
   EXPECT_EQ(gs::BodyWord(m, 4), 20);
 }
 
-}  // namespace
+}  // namespace game_notices_test

@@ -20,7 +20,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace narration_test {
 
 using Lines = std::vector<std::string>;
 
@@ -149,4 +149,4 @@ TEST(Narration, AGameTheServerStartsAndPlaysIsToldToItsSettlement) {
   }
 }
 
-}  // namespace
+}  // namespace narration_test

@@ -14,7 +14,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace notice_coverage_test {
 
 // Ids the client's game session and the framework's sessions dispatch that
 // seeded table games send.
@@ -69,4 +69,4 @@ TEST(NoticeCoverage, SeededGamesSendWhatTheClientDispatches) {
   RecordProperty("counts", report);
 }
 
-}  // namespace
+}  // namespace notice_coverage_test

@@ -18,7 +18,7 @@
 namespace gs = game_server;
 using test::ServerClient;
 
-namespace {
+namespace request_table_test {
 
 constexpr int32_t kRoom = 1001;
 constexpr int32_t kLooker = 20001;
@@ -290,4 +290,4 @@ TEST_F(HandlerTest, APlayerGoneBeforeAnsweringLeavesTheAnswerToTheRobots) {
   EXPECT_EQ(Count(leaver, gs::kNoticeGameLeft), 1);
 }
 
-}  // namespace
+}  // namespace request_table_test

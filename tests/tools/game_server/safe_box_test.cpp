@@ -14,7 +14,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace safe_box_test {
 
 constexpr int32_t kUser = 10001;
 
@@ -150,4 +150,4 @@ TEST_F(SafeBoxTest, RefusalsChangeNothing) {
   EXPECT_EQ(Box(), 5000);
 }
 
-}  // namespace
+}  // namespace safe_box_test

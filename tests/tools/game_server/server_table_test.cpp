@@ -9,7 +9,7 @@
 
 namespace gs = game_server;
 
-namespace {
+namespace server_table_test {
 
 struct Recorder : gs::ITableSink {
   void Broadcast(uint32_t id, const gs::Bytes& body, int) override { notices.push_back({id, body}); }
@@ -237,4 +237,4 @@ TEST_F(ServerTableTest, AFullRecordCountsTheOpenQuestionsSeconds) {
   EXPECT_EQ(gs::BodyWord(table->StartBlockFor(0, false), kElapsed), 0);
 }
 
-}  // namespace
+}  // namespace server_table_test
