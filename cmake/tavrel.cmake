@@ -35,6 +35,23 @@ if(TAVREL_LLD AND NOT TAVREL_NO_LLD)
 endif()
 add_link_options(-Wl,--as-needed)
 
+# tavrel_unity(<target>): with TAVREL_UNITY=N the target's files are compiled
+# N at a time as one unit (CMake's unity build): the headers they share and
+# the inline code in them are then compiled once per N files rather than once
+# per file, which makes a library or test program two to three times cheaper
+# to build.  So no two files of one library or test program may define the
+# same name in their anonymous namespaces: a test file keeps its code in a
+# namespace named after the file, a library's file names its own helpers
+# (or shares them through a header).
+function(tavrel_unity target)
+  if(TAVREL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVREL_UNITY})
+    # A file's own types count as a header's in a joined unit: gcc would warn
+    # of every class of a header that holds one of them.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # tavrel_test_headers(<target>): what every target of test code shares.
 # The tests' own code is compiled at -O1 in the optimised builds (the code
 # under test keeps its -O2): GoogleTest's macros make large functions whose
@@ -42,18 +59,10 @@ add_link_options(-Wl,--as-needed)
 # TAVREL_PCH the test programs' common headers (the standard library's,
 # GoogleTest's and GoogleMock's) are precompiled once and shared
 # (scripts/lib.sh sets it; ccache needs its sloppiness pch_defines,time_macros
-# for it, which scripts/lib.sh sets too).  With TAVREL_UNITY_TESTS=N the
-# program's files are compiled N at a time as one unit (CMake's unity build):
-# the headers of the code under test and the inline code they hold are then
-# compiled once per N files rather than once per file, which makes the test
-# objects about three times cheaper.  Each test file keeps its code in a
-# namespace named after the file, so files never see each other's helpers.
+# for it, which scripts/lib.sh sets too).
 function(tavrel_test_headers target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  if(TAVREL_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${TAVREL_UNITY_TESTS})
-  endif()
+  tavrel_unity(${target})
   if(NOT TAVREL_PCH)
     return()
   endif()
@@ -85,6 +94,7 @@ function(tavrel_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
   add_library(${name} STATIC ${sources})
+  tavrel_unity(${name})
   target_link_libraries(${name} PUBLIC tavrel_flags ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY TAVREL_LIBRARIES ${name})
   # The folder's layer (TAVREL_LAYERS in the top CMakeLists.txt).

@@ -16,6 +16,9 @@
 int CryptBuffer(const uint8_t* key, int key_bits, const uint8_t* input, uint32_t length,
                 uint8_t* output, uint32_t output_capacity, uint32_t* output_length,
                 uint32_t flags);
+// The flags that encipher and decipher.
+constexpr uint32_t kCryptEncipher = 0x101;
+constexpr uint32_t kCryptDecipher = 0x102;
 
 // The cipher stage's codec: its work is the one static operation.
 class CCipherCodec {

@@ -4,12 +4,12 @@
 // within its length: a word past the end reads 0.
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/format_text.h"
 #include "net/game_channel.h"
 #include "net/net_log.h"
 #include "platform/clock.h"
@@ -20,16 +20,6 @@ constexpr const char* kNoOwnRecord = "对象不存在。";
 constexpr const char* kEnterNoAnswer = "服务器未回应登入请求!";
 constexpr size_t kChatTextField = 80;
 constexpr size_t kChatTextBytes = 61;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // A zeroed request record written word by word.
 class Payload {
@@ -387,10 +377,10 @@ int CGameChannel::TakeSilverReward(std::string& err_text, int32_t amount) {
       case kResultDone: return 1;
       case kResultRequestFailed: err_text = "请求处理失败。"; break;
       case 229604:
-        err_text = Format("高于房间最高银子限制【%d两】。",
+        err_text = FormatText("高于房间最高银子限制【%d两】。",
                           int32_t(ReplyWords(201303, reply, length).word(0)));
         break;
-      case 60042: err_text = Format("系统禁止在【%s】里存放银子。", app->GetWindowTitle()); break;
+      case 60042: err_text = FormatText("系统禁止在【%s】里存放银子。", app->GetWindowTitle()); break;
       default: GetErrorText(err_text, result); break;
     }
     return 0;
@@ -437,7 +427,7 @@ int CGameChannel::LeaveGame(std::string& err_text, uint32_t user_id, uint32_t va
         err_text = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
         return 1;
       case 210085:
-        err_text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
+        err_text = FormatText("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
                           int32_t(ReplyWords(201125, reply, length).word(0)));
         return 1;
       case 210087:
@@ -679,7 +669,7 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
       case kResultDone:
         if (take) err_text = "银子已经成功划入您指定的游戏。";
         return 1;
-      case 60042: err_text = Format("系统禁止在【%s】里存放银子。", title); return 0;
+      case 60042: err_text = FormatText("系统禁止在【%s】里存放银子。", title); return 0;
       case 60005:
         err_text = take ? "您的保险箱里的银子不够。" : "您的划帐数额超过现在拥有的金额。";
         return 0;
@@ -694,17 +684,17 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
           err_text = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。";
           return 0;
         case 229604:
-          err_text = Format("高于房间最高银子限制【%d两】。", int32_t(words.word(0)));
+          err_text = FormatText("高于房间最高银子限制【%d两】。", int32_t(words.word(0)));
           return 0;
         case 60086: {
           const int32_t used = int32_t(words.word(0));
           const int32_t limit = int32_t(words.word(1));
           const int64_t remaining = int64_t(limit) - used;
           if (remaining < 1)
-            err_text = Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您已经超限，到明天才能划银。",
+            err_text = FormatText("系统限定每日划入【%s】不能超过%d两，\r\n今天您已经超限，到明天才能划银。",
                               title, limit);
           else
-            err_text = Format("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%" PRId64 "两。",
+            err_text = FormatText("系统限定每日划入【%s】不能超过%d两，\r\n今天您最多还可以划入%" PRId64 "两。",
                               title, limit, remaining);
           return 0;
         }
@@ -714,10 +704,10 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
           // Wrapping, as the server's own 64-bit arithmetic would.
           const auto remaining = int64_t(uint64_t(limit) - uint64_t(used));
           if (remaining <= 0)
-            err_text = Format("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。",
+            err_text = FormatText("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。",
                               limit);
           else
-            err_text = Format("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
+            err_text = FormatText("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
                               limit, remaining);
           return 0;
         }
@@ -726,21 +716,21 @@ int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& a
     } else {
       switch (code) {
         case 229603:
-          err_text = Format("低于房间最低银子限制【%d两】。", int32_t(words.word(0)));
+          err_text = FormatText("低于房间最低银子限制【%d两】。", int32_t(words.word(0)));
           return 0;
         case 60070:
-          err_text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+          err_text = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
                             int32_t(words.word(0)));
           return 0;
         case 60071:
-          err_text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
+          err_text = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
                             int32_t(words.word(0)));
           return 0;
         case 60092: {
           const uint32_t a = words.word(0);
           const uint32_t b = words.word(1);
           amount = int32_t(a - b);
-          err_text = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)",
+          err_text = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%d两。(至少保留%d两)",
                             amount, int32_t(b));
           return 0;
         }

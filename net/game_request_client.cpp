@@ -14,7 +14,7 @@ constexpr uint32_t kGameRequestSeconds = 5;
 constexpr uint32_t kMaxGameBody = UINT32_MAX - kGameHeaderBytes;
 
 // The four words every table request opens with, then zeros.
-std::vector<uint8_t> Prefixed(CGameAppServices& app, size_t size) {
+std::vector<uint8_t> PrefixedBody(CGameAppServices& app, size_t size) {
   std::vector<uint8_t> p(size, 0);
   WriteU32(&p[0], app.GetUserId());
   WriteU32(&p[4], app.GetRoomId());
@@ -72,7 +72,7 @@ int CGameRequestClient::AskLookOn() {
   std::string err_text;
   uint32_t result = 0, length = 0;
   std::unique_ptr<uint8_t[]> reply;
-  return Send(err_text, 229550, Prefixed(*app, 32), 0, result, reply, length);
+  return Send(err_text, 229550, PrefixedBody(*app, 32), 0, result, reply, length);
 }
 
 uint32_t CGameRequestClient::Request221080(std::string& err_text, std::span<const uint8_t> record) {
@@ -102,7 +102,7 @@ uint32_t CGameRequestClient::Request223000(std::string& err_text,
 int CGameRequestClient::Request221070(uint32_t a, uint32_t b) {
   CGameAppServices* app = GetGameApp();
   if (!app) return 0;
-  std::vector<uint8_t> p = Prefixed(*app, 40);
+  std::vector<uint8_t> p = PrefixedBody(*app, 40);
   WriteU32(&p[16], a);
   WriteU32(&p[20], b);
   std::string err_text;

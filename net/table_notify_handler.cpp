@@ -5,13 +5,13 @@
 #include "net/table_notify_handler.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "engine/core/engine_object.h"
+#include "engine/core/format_text.h"
 #include "net/game_app_services.h"
 #include "net/game_channel.h"
 #include "net/markup_escape.h"
@@ -22,16 +22,16 @@
 
 namespace {
 
-using Handler = void (CTableNotifyHandler::*)(const uint8_t*, uint32_t);
+using NotifyHandler = void (CTableNotifyHandler::*)(const uint8_t*, uint32_t);
 
-struct Route {
+struct NotifyRoute {
   uint32_t id;
   uint32_t min_length;  // the highest fixed offset read, plus its size
-  Handler handler;
+  NotifyHandler handler;
 };
 
 // Sorted by id.  A text at offset k needs at least its first byte.
-constexpr Route kRoutes[] = {
+constexpr NotifyRoute kNotifyRoutes[] = {
     {60031, 0, &CTableNotifyHandler::OnServerText},
     {201200, 20, &CTableNotifyHandler::OnCalled},
     {201210, 0, &CTableNotifyHandler::On201210},
@@ -87,23 +87,23 @@ constexpr Route kRoutes[] = {
     {214102, 0, &CTableNotifyHandler::On214102},
     {214103, 0, &CTableNotifyHandler::On214103},
 };
-static_assert(std::size(kRoutes) == 54);
+static_assert(std::size(kNotifyRoutes) == 54);
 
 constexpr bool Sorted() {
-  for (size_t i = 1; i < std::size(kRoutes); ++i)
-    if (kRoutes[i - 1].id >= kRoutes[i].id) return false;
+  for (size_t i = 1; i < std::size(kNotifyRoutes); ++i)
+    if (kNotifyRoutes[i - 1].id >= kNotifyRoutes[i].id) return false;
   return true;
 }
 static_assert(Sorted());
 
-const Route* FindRoute(uint32_t id) {
-  const auto* it = std::lower_bound(std::begin(kRoutes), std::end(kRoutes), id,
-                                    [](const Route& r, uint32_t v) { return r.id < v; });
-  return it != std::end(kRoutes) && it->id == id ? it : nullptr;
+const NotifyRoute* FindNotifyRoute(uint32_t id) {
+  const auto* it = std::lower_bound(std::begin(kNotifyRoutes), std::end(kNotifyRoutes), id,
+                                    [](const NotifyRoute& r, uint32_t v) { return r.id < v; });
+  return it != std::end(kNotifyRoutes) && it->id == id ? it : nullptr;
 }
 
 // An empty body still reads as an empty text.
-constexpr uint8_t kNoBody[4] = {};
+constexpr uint8_t kNoNotifyBody[4] = {};
 
 uint32_t Word(const uint8_t* body, size_t offset) { return ReadU32(body + offset); }
 
@@ -112,16 +112,6 @@ std::string TextAt(const uint8_t* body, uint32_t length, size_t offset) {
   if (offset >= length) return {};
   const char* text = reinterpret_cast<const char*>(body + offset);
   return std::string(text, strnlen(text, length - offset));
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
 }
 
 std::string Name(std::string_view name) { return EscapeMarkup(name); }
@@ -148,15 +138,15 @@ constexpr int kBoardTextSize = 16;
 // --- dispatch and the last message --------------------------------------------
 
 int64_t CTableNotifyHandler::MinimumBodyLength(uint32_t id) {
-  const Route* route = FindRoute(id);
+  const NotifyRoute* route = FindNotifyRoute(id);
   return route ? int64_t(route->min_length) : -1;
 }
 
 void CTableNotifyHandler::Dispatch(uint32_t id, const uint8_t* body, uint32_t length) {
-  const Route* route = FindRoute(id);
+  const NotifyRoute* route = FindNotifyRoute(id);
   if (!route) return;
   if (!body) {
-    body = kNoBody;
+    body = kNoNotifyBody;
     length = 0;
   }
   // The handlers read fixed offsets: a short body would have them read past it.
@@ -235,7 +225,7 @@ void CTableNotifyHandler::OnCalled(const uint8_t* body, uint32_t) {
   const uint32_t caller = Word(body, 0);
   const uint32_t called = Word(body, 16);
   const std::string text =
-      Format(" %s呼叫 <c=%d>%s\n", Name(app_->GetUserDisplayName(caller)).c_str(), 32768,
+      FormatText(" %s呼叫 <c=%d>%s\n", Name(app_->GetUserDisplayName(caller)).c_str(), 32768,
              Name(app_->GetUserDisplayName(called)).c_str());
   app_->ShowSystemText(text.c_str());
   if (called == app_->GetUserId()) {
@@ -262,7 +252,7 @@ void CTableNotifyHandler::OnExitRequest(const uint8_t* body, uint32_t) {
   const uint32_t requesting = Word(body, 16);
   const uint32_t answer = Word(body, 20);
   const std::string text =
-      Format(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, Name(app_->GetUserName(answering)).c_str(),
+      FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, Name(app_->GetUserName(answering)).c_str(),
              answer ? "答应" : "拒绝", Name(app_->GetUserName(requesting)).c_str());
   app_->ShowSystemText(text.c_str());
   if (answer == 0) app_->ClearExitRequest();
@@ -280,7 +270,7 @@ void CTableNotifyHandler::OnGameTimeout(const uint8_t*, uint32_t) {
 
 void CTableNotifyHandler::OnOutCountFull(const uint8_t* body, uint32_t) {
   if (!app_) return;
-  const std::string text = Format(
+  const std::string text = FormatText(
       " <z=tv系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n",
       int32_t(Word(body, 8)));
   app_->ShowSystemText(text.c_str());
@@ -319,7 +309,7 @@ void CTableNotifyHandler::OnPlayerLeftTable(const uint8_t* body, uint32_t) {
     if (!app_->IsLooker()) {
       if (agreed) app_->ShowMsgBox2("其他玩家同意您退出游戏！", 10, 0x30, "wzf胜利");
     } else {
-      const std::string text = Format("%s 已经离开，旁观结束。", name.c_str());
+      const std::string text = FormatText("%s 已经离开，旁观结束。", name.c_str());
       app_->ShowMsgBox2(text.c_str(), 10, 0x30 | kBoxPlainText, "wzf抱歉");
     }
   }
@@ -426,7 +416,7 @@ void CTableNotifyHandler::On211910(const uint8_t* body, uint32_t length) {
 void CTableNotifyHandler::OnSilverTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的银子不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+      FormatText("%s的银子不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
   ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
@@ -437,28 +427,28 @@ void CTableNotifyHandler::OnPlayerNotSeated(const uint8_t*, uint32_t) {
 void CTableNotifyHandler::OnScoreTooLow(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的积分不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+      FormatText("%s的积分不够了，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
   ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnScoreOverLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的积分超出限制，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
+      FormatText("%s的积分超出限制，这一桌游戏结束。", app_->GetUserName(Word(body, 0)).c_str());
   ShowTableBox(text.c_str(), 5, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnUserBoutLimit(const uint8_t* body, uint32_t) {
   if (!app_ || !app_->FindUser(Word(body, 0))) return;
   const std::string text =
-      Format("%s的总局数超出限制(%d局)，这一桌游戏结束。",
+      FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
              app_->GetUserName(Word(body, 0)).c_str(), int32_t(Word(body, 12)));
   ShowTableBox(text.c_str(), 30, 1 | kBoxPlainText);
 }
 
 void CTableNotifyHandler::OnTableBoutLimit(const uint8_t* body, uint32_t) {
   if (!app_) return;
-  const std::string text = Format("这一桌的局数超出限制(%d局)，游戏结束。", int32_t(Word(body, 8)));
+  const std::string text = FormatText("这一桌的局数超出限制(%d局)，游戏结束。", int32_t(Word(body, 8)));
   ShowTableBox(text.c_str(), 30, 1);
 }
 
@@ -473,7 +463,7 @@ void CTableNotifyHandler::OnOutsideOpenHours(const uint8_t* body, uint32_t lengt
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t start = int32_t(Word(body, kStarts + 4 * i));
     const int32_t end = int32_t(Word(body, kEnds + 4 * i));
-    text += Format("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
+    text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
   }
   ShowTableBox(text.c_str(), 60, 1);
 }
@@ -490,7 +480,7 @@ void CTableNotifyHandler::OnChangeTableHint(const uint8_t* body, uint32_t) {
       app_->IsLooker())
     return;
   const std::string text =
-      Format("您已经连续%d局未参与本桌游戏了，请您换张桌子！", int32_t(Word(body, 8)));
+      FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", int32_t(Word(body, 8)));
   ShowTableBox(text.c_str(), 5, 1);
 }
 

@@ -2,15 +2,8 @@
 
 #include <cstring>
 
+#include "net/packet_records.h"
 #include "platform/gbk.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
 
 bool ReadWebSignPayload(const uint8_t* plain, size_t length, WebSignAnswer& out) {
   if (!plain || length < kWebSignPayloadBytes) return false;

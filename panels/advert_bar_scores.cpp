@@ -16,11 +16,11 @@ namespace {
 
 constexpr const char* kTitlePicture = "bitHistoryTitle";
 constexpr const char* kColumnLine = "jf_line";
-constexpr const char* kFace = "宋体";
-constexpr int32_t kFontSize = 12;
+constexpr const char* kScoresFace = "宋体";
+constexpr int32_t kScoresFontSize = 12;
 constexpr int32_t kFontWeight = 400;
 // Where the texts stand in their cells.
-constexpr int32_t kTextLeft = 9;
+constexpr int32_t kScoresTextLeft = 9;
 constexpr int32_t kHeaderTextTop = 5;
 constexpr int32_t kRowTextTop = 7;
 // The colours of a bar without an application (the skin's defaults).
@@ -134,7 +134,7 @@ ScoreTableLayout CAdvertBar::BuildScoreTable() {
 
   // The header, the newest hand first.
   const bool silver = app_ && app_->IsSilverRoom();
-  t.header.push_back({kTextLeft, kHeaderTextTop, "用户名", false});
+  t.header.push_back({kScoresTextLeft, kHeaderTextTop, "用户名", false});
   t.header.push_back({centre(0), row / 2 - 1, silver ? "总银子" : "总积分", true});
   for (int32_t i = 0; i < shown; ++i) {
     char text[32];
@@ -149,7 +149,7 @@ ScoreTableLayout CAdvertBar::BuildScoreTable() {
   for (int32_t chair = 0; chair < t.rows && chair < kSeatCount; ++chair) {
     if (!app_->IsChairTaken(chair)) continue;
     const int32_t top = header + k * row;
-    t.body.push_back({kTextLeft, top + kRowTextTop, app_->GetChairUserName(chair), false});
+    t.body.push_back({kScoresTextLeft, top + kRowTextTop, app_->GetChairUserName(chair), false});
     t.body.push_back({centre(0), top + row / 2, Number(history.totals[chair]), true});
     for (int32_t i = 0; i < shown; ++i) {
       const int32_t ring = (t.hands - i - 1) % ADVERT_HISTORY_HANDS;
@@ -168,7 +168,7 @@ void CAdvertBar::DrawTable(const ScoreTableLayout& t) {
   c->Clear();
   const ImageFrameRecord title = LoadResource(kTitlePicture, 0);
   if (title.image) c->DrawImage(&title, 0, 0, t.width, header, 0, 1.0);
-  c->SetFont(kFontSize, kFontWeight, kFace);
+  c->SetFont(kScoresFontSize, kFontWeight, kScoresFace);
 
   // The grid: a line at the left of every column, one under the header and
   // under each row.

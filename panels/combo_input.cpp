@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPartRise = 0.2;
+constexpr double kComboPartRise = 0.2;
 constexpr int32_t kFieldInsetX = 20;  // the field leaves room for the button
 constexpr int32_t kFieldInsetY = 4;
 constexpr int32_t kStretchColumns = 2;  // the frame's middle strip
@@ -44,7 +44,7 @@ void CComboInput::Build() {
   const int32_t w0 = picture.image ? picture.width : 0;
   const int32_t h0 = picture.image ? picture.height : 0;
 
-  field_ = MakeInputField(this, w0 - kFieldInsetX, h0 - kFieldInsetY, GetZ() + kPartRise);
+  field_ = MakeInputField(this, w0 - kFieldInsetX, h0 - kFieldInsetY, GetZ() + kComboPartRise);
 
   const ImageFrameRecord arrow = LoadResource(COMBO_BUTTON_IMAGE, 0);
   auto* button = new CButtonControl;
@@ -56,7 +56,7 @@ void CComboInput::Build() {
     button->SetSound(1, "SndTouchButton");
     button->SetSound(2, "SndHitButton");
     button->SetNotifyOnPress();
-    button->SetZ(GetZ() + kPartRise);
+    button->SetZ(GetZ() + kComboPartRise);
     AddChild(button, INPUT_BOX_PART_LINK);
     button_ = button;
   } else {

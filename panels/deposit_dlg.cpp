@@ -18,17 +18,13 @@
 namespace {
 
 constexpr int32_t kContentMargin = 15;
-constexpr double kPartRise = 0.02;
-constexpr int32_t kCloseRightInset = 7;
-constexpr int32_t kCloseTop = 1;
-constexpr int32_t kButtonGap = 16;
+constexpr int32_t kDepositButtonGap = 16;
 constexpr int32_t kButtonBottom = 4;  // the buttons' foot above the content's
-constexpr int32_t kCaptionSize = 12;
 constexpr int32_t kEntryWidth = 100;
 
 // The preset rows.
 constexpr int32_t kRowTop = 34, kRowPitch = 25;
-constexpr int32_t kBoxLeft = 40, kBoxWidth = 90;
+constexpr int32_t kPresetBoxLeft = 40, kPresetBoxWidth = 90;
 
 }  // namespace
 
@@ -113,17 +109,17 @@ void CDepositDlg::MakeButtons(uint32_t ok_event, uint32_t cancel_event) {
   const double cw = content_->GetPixelWidth(), ch = content_->GetPixelHeight();
   if (ok_ && cancel_) {
     const double bw = ok_->GetWidth(), bh = ok_->GetHeight();
-    const double left = (cw - 2 * bw - kButtonGap) / 2;
+    const double left = (cw - 2 * bw - kDepositButtonGap) / 2;
     PlaceInContent(ok_, left, ch - bh - kButtonBottom);
-    PlaceInContent(cancel_, left + bw + kButtonGap, ch - bh - kButtonBottom);
+    PlaceInContent(cancel_, left + bw + kDepositButtonGap, ch - bh - kButtonBottom);
   }
-  if (ok_) ok_->SetCaption("确定", DEPOSIT_CAPTION_COLOUR, kCaptionSize);
-  if (cancel_) cancel_->SetCaption("取消", DEPOSIT_CAPTION_COLOUR, kCaptionSize);
+  if (ok_) ok_->SetCaption("确定", DEPOSIT_CAPTION_COLOUR, DEPOSIT_CAPTION_SIZE);
+  if (cancel_) cancel_->SetCaption("取消", DEPOSIT_CAPTION_COLOUR, DEPOSIT_CAPTION_SIZE);
   close_ = MakeButton(MSGBOX_CLOSE_IMAGE, cancel_event);
   if (close_) {
-    close_->MoveTo(
-        frame->GetLeft() + GetDestRect(FRAME_WHOLE).right - kCloseRightInset - close_->GetWidth() / 2,
-        frame->GetTop() + kCloseTop + close_->GetHeight() / 2);
+    close_->MoveTo(frame->GetLeft() + GetDestRect(FRAME_WHOLE).right - MSGBOX_CLOSE_RIGHT_INSET -
+                       close_->GetWidth() / 2,
+                   frame->GetTop() + MSGBOX_CLOSE_TOP + close_->GetHeight() / 2);
   }
 }
 
@@ -154,18 +150,18 @@ void CSetDepositDlg::CreateInputs() {
     const int32_t y = kRowTop + i * kRowPitch;
     char label[8];
     std::snprintf(label, sizeof label, "%d.", i + 1);
-    DrawContentText(kBoxLeft - 22, y + 5, label);
-    DrawContentText(kBoxLeft + kBoxWidth + 6, y + 5, "两");
+    DrawContentText(kPresetBoxLeft - 22, y + 5, label);
+    DrawContentText(kPresetBoxLeft + kPresetBoxWidth + 6, y + 5, "两");
     auto* box = new CInputBox;
     AddObject(box);
     if (!box->IsAttached()) {
       delete box;
       continue;
     }
-    box->SetSize(kBoxWidth, 0);
+    box->SetSize(kPresetBoxWidth, 0);
     box->SetMaxLength(DEPOSIT_AMOUNT_CHARS);
-    box->SetZ(GetZ() + kPartRise);
-    PlaceInContent(box, kBoxLeft, y);
+    box->SetZ(GetZ() + MSGBOX_PART_RISE);
+    PlaceInContent(box, kPresetBoxLeft, y);
     AddChild(box, MSGBOX_PART_LINK);
     boxes_[i] = box;
   }
@@ -241,7 +237,7 @@ void CAmountDepositDlg::MakeAmountEntry(int32_t x, int32_t y) {
   entry_ = entry;
   entry->SetWidth(kEntryWidth);
   entry->SetMaxLength(DEPOSIT_AMOUNT_CHARS);
-  entry->SetZ(GetZ() + kPartRise);
+  entry->SetZ(GetZ() + MSGBOX_PART_RISE);
   PlaceInContent(entry, x, y);
   entry->Layout();
   AddChild(entry, MSGBOX_PART_LINK);

@@ -58,7 +58,12 @@ constexpr int32_t DEPOSIT_BOX_SECONDS = 10;
 constexpr int32_t DEPOSIT_BOX_STYLE = 0x30;          // OK; the countdown answers OK
 constexpr int32_t DEPOSIT_CONFIRM_STYLE = 0x35;      // OK and Cancel; the countdown answers Cancel
 constexpr uint32_t DEPOSIT_CAPTION_COLOUR = 0x2E23;
+constexpr int32_t DEPOSIT_CAPTION_SIZE = 12;
 constexpr uint32_t DEPOSIT_RULE_COLOUR = 0x64A08C;
+// The wait notices while the safe box is asked.
+inline constexpr const char* DEPOSIT_SAVE_WAIT = "正在存银子，请您稍候......";
+inline constexpr const char* DEPOSIT_QUERY_WAIT = "正在查询保护密码，请稍等......";
+inline constexpr const char* DEPOSIT_TAKE_WAIT = "正在取银子，请您稍等......";
 
 // The safe box's message box: the system box with the card player's face,
 // a 10-second countdown and, when `ok_event` is not 0, {target, ok_event}

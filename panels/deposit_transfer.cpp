@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr const char* kSaveWait = "正在存银子，请您稍候......";
-constexpr const char* kQueryWait = "正在查询保护密码，请稍等......";
-constexpr const char* kTakeWait = "正在取银子，请您稍等......";
-
 // Shows the wait text for the life of the object: hidden on every way out.
 class WaitText {
  public:
@@ -91,7 +87,7 @@ void CSaveDepositDlg::SendSave() {
   uint32_t code = 0;
   int ok = 0;
   {
-    WaitText wait(app_, kSaveWait);
+    WaitText wait(app_, DEPOSIT_SAVE_WAIT);
     ok = channel ? channel->SaveToSafeBox(err, amount, code) : 0;
   }
   if (!ok) {
@@ -132,7 +128,7 @@ void CTakeDepositDlg::SendQueryPassword() {
   uint32_t code = 0;
   int ok = 0;
   {
-    WaitText wait(app_, kQueryWait);
+    WaitText wait(app_, DEPOSIT_QUERY_WAIT);
     ok = channel ? channel->QuerySafeBoxPassword(err, std::span<uint8_t, 24>(query), code) : 0;
   }
   if (ok) {
@@ -163,7 +159,7 @@ void CTakeDepositDlg::SendTake(int32_t answer) {
   std::string err;
   int ok = 0;
   {
-    WaitText wait(app_, kTakeWait);
+    WaitText wait(app_, DEPOSIT_TAKE_WAIT);
     ok = channel ? channel->TakeFromSafeBox(err, amount_, uint32_t(answer)) : 0;
   }
   if (!ok) {

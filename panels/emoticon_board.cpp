@@ -9,10 +9,6 @@
 
 namespace {
 
-const MouseState* MouseRecord(const EngineEvent* event) {
-  return reinterpret_cast<const MouseState*>(event->p2);
-}
-
 constexpr uint32_t kFrameColour = 0x000000;
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int32_t kFieldPad = 6;  // the field's frame round its text area
-constexpr double kFieldRise = 0.001;
+constexpr double kReasonFieldRise = 0.001;
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void CExitReasonBox::DrawText(CCanvasObject* canvas, const char* text) {
   const RECT content = ContentRect();
   const double left = canvas->GetLeft() - GetFrameCanvas()->GetLeft();
   PlaceInFrame(field, left, content.top + fs + text_height_ - (FieldHeight() + kFieldPad));
-  field->SetZ(canvas->GetZ() + kFieldRise);
+  field->SetZ(canvas->GetZ() + kReasonFieldRise);
   AddChild(field, MSGBOX_PART_LINK);
   reason_input_ = field;
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kFrameRise = 0.1;
-constexpr double kFieldRise = 0.2;
+constexpr double kInputFrameRise = 0.1;
+constexpr double kInputFieldRise = 0.2;
 constexpr int32_t kInset = 2;  // the frame's border round the field
 
 }  // namespace
@@ -62,7 +62,7 @@ ImageFrameRecord BuildInputFrame(CPanelObject* owner, CCanvasObject*& body,
   frame = owner->CreateCanvas(w0, h0, ENGINE_EMPTY_COLOUR);
   if (!frame) return picture;
   frame->DrawImage(&picture, 0, 0, 0, 0, 0, 1.0);
-  frame->SetZ(owner->GetZ() + kFrameRise);
+  frame->SetZ(owner->GetZ() + kInputFrameRise);
   frame->MoveTo(body->GetX(), body->GetY());
   owner->AddChild(frame, INPUT_BOX_PART_LINK);
   return picture;
@@ -75,7 +75,7 @@ void CInputBox::Build() {
   const int32_t w0 = picture.image ? picture.width : 0;
   const int32_t h0 = picture.image ? picture.height : 0;
 
-  field_ = MakeInputField(this, w0 - 2 * kInset, h0 - 2 * kInset, GetZ() + kFieldRise);
+  field_ = MakeInputField(this, w0 - 2 * kInset, h0 - 2 * kInset, GetZ() + kInputFieldRise);
   if (field_) field_->MoveTo(body_->GetX(), body_->GetY());
   if (field_)
     FillFrameRect(kInset, kInset, frame_->GetPixelWidth() - kInset,

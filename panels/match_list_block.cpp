@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "engine/core/canvas_object.h"
+#include "engine/render/image_record.h"
 #include "engine/widgets/rich_text_view.h"
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kFill = 0x000000;
 // The out flag's text in the score column.
 constexpr char kOutText[] = "出局";
@@ -34,7 +34,7 @@ void CMatchListBlock::Create(uint32_t list_id, int32_t width, int32_t height,
                              const MatchRankingRecord* record, int32_t state) {
   canvas_ = CreateCanvas(width, height, kFill);
   if (!canvas_) return;
-  canvas_->SetColourKey(kKey);
+  canvas_->SetColourKey(ENGINE_EMPTY_COLOUR);
   canvas_->SetInputEnabled(true);
   SetBody(canvas_, RICH_INLINE_BODY_LINK);
   const uintptr_t row = GetId();

@@ -27,14 +27,11 @@ constexpr int32_t kKeyLeft = 12, kKeyTop = 56;
 constexpr int32_t kKeyStepX = 44, kKeyStepY = 41;
 constexpr int32_t kKeyHalfW = 17, kKeyHalfH = 15;
 constexpr uint32_t kCaptionColour = 0x2D22;
-constexpr int32_t kCaptionSize = 18;
+constexpr int32_t kKeyCaptionSize = 18;
 constexpr int32_t kOkCaptionSize = 14;
 constexpr int32_t kBackKey = 10, kOkKey = 11;
 
-constexpr int32_t kBoxWidth = 166, kBoxHeight = 32;
-constexpr int32_t kCloseRightInset = 7;
-constexpr int32_t kCloseTop = 1;
-constexpr double kPartRise = 0.02;
+constexpr int32_t kPasswordBoxWidth = 166, kPasswordBoxHeight = 32;
 
 }  // namespace
 
@@ -70,11 +67,11 @@ void CNumKeyPadDlg::CreateInputs() {
     return;
   }
   box_ = box;
-  box->SetSize(kBoxWidth, kBoxHeight);
+  box->SetSize(kPasswordBoxWidth, kPasswordBoxHeight);
   // Not editable, no bold, no scroll bar: only the keys change it.
   box->SetFieldFlags(box->GetFieldFlags() & ~(TEXT_FIELD_DEFAULT_FLAGS));
   box->SetMaxLength(KEYPAD_MAX_DIGITS);
-  box->SetZ(GetZ() + kPartRise);
+  box->SetZ(GetZ() + MSGBOX_PART_RISE);
   // Centred in the band above the keys.
   PlaceInContent(box, (KEYPAD_WIDTH - box->GetWidth()) / 2, (kKeyTop - box->GetHeight()) / 2);
   AddChild(box, MSGBOX_PART_LINK);
@@ -95,7 +92,7 @@ CButtonControl* CNumKeyPadDlg::MakeKey(const char* image, uint32_t event_id, uin
   button->Create(&picture, &notify, 0, 0);
   button->SetSound(1, MSGBOX_HOVER_SOUND);
   button->SetSound(2, MSGBOX_PRESS_SOUND);
-  button->SetZ(GetZ() + kPartRise);
+  button->SetZ(GetZ() + MSGBOX_PART_RISE);
   AddChild(button, MSGBOX_PART_LINK);
   return button;
 }
@@ -105,9 +102,9 @@ void CNumKeyPadDlg::CreateButtons() {
   if (!frame || close_) return;
   close_ = MakeKey(MSGBOX_CLOSE_IMAGE, KEYPAD_EVENT_CLOSE, 0);
   if (close_) {
-    close_->MoveTo(
-        frame->GetLeft() + GetDestRect(FRAME_WHOLE).right - kCloseRightInset - close_->GetWidth() / 2,
-        frame->GetTop() + kCloseTop + close_->GetHeight() / 2);
+    close_->MoveTo(frame->GetLeft() + GetDestRect(FRAME_WHOLE).right - MSGBOX_CLOSE_RIGHT_INSET -
+                       close_->GetWidth() / 2,
+                   frame->GetTop() + MSGBOX_CLOSE_TOP + close_->GetHeight() / 2);
   }
   const RECT& content = GetDestRect(FRAME_CENTRE);
   for (int32_t i = 0; i < KEYPAD_KEYS; ++i) {
@@ -121,7 +118,7 @@ void CNumKeyPadDlg::CreateButtons() {
     key->MoveTo(frame->GetLeft() + content.left + kKeyLeft + column * kKeyStepX + kKeyHalfW,
                 frame->GetTop() + content.top + kKeyTop + row * kKeyStepY + kKeyHalfH);
   }
-  if (keys_[kBackKey]) keys_[kBackKey]->SetCaption("←", kCaptionColour, kCaptionSize);
+  if (keys_[kBackKey]) keys_[kBackKey]->SetCaption("←", kCaptionColour, kKeyCaptionSize);
   if (keys_[kOkKey]) keys_[kOkKey]->SetCaption("确定", kCaptionColour, kOkCaptionSize);
   LabelKeys(order_, KEYPAD_DIGIT_KEYS);
 }
@@ -165,7 +162,7 @@ void CNumKeyPadDlg::LabelKeys(const int32_t* order, int32_t count) {
     if (CCanvasObject* caption = key->GetCaptionCanvas()) caption->Clear();
     char digit[16];
     std::snprintf(digit, sizeof digit, "%d", order[i]);
-    key->SetCaption(digit, kCaptionColour, kCaptionSize);
+    key->SetCaption(digit, kCaptionColour, kKeyCaptionSize);
   }
 }
 

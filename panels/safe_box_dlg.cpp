@@ -20,14 +20,10 @@ constexpr const char* kOpenFailed = "保险箱打开失败。";
 constexpr const char* kNote =
     "您可以在游戏开始之前取出银子划拨到某个游戏，或者从游戏中划出银子存入到保险箱中，确保安全。";
 
-constexpr double kPartRise = 0.02;
-constexpr int32_t kCloseRightInset = 7;
-constexpr int32_t kCloseTop = 1;
 constexpr int32_t kAdvertTop = 4;
 constexpr int32_t kGap = 6;
 constexpr int32_t kAmountCharWidth = 13;  // the estimate that centres the amount
-constexpr int32_t kButtonGap = 12;
-constexpr int32_t kCaptionSize = 12;
+constexpr int32_t kSafeBoxButtonGap = 12;
 constexpr uint32_t kAdvertLine = 0x64A08C;
 
 }  // namespace
@@ -88,7 +84,7 @@ void CSafeBoxDlg::CreateTexts() {
       advert_ = CreateCanvas(advert.width, advert.height, ENGINE_EMPTY_COLOUR);
       if (advert_) {
         advert_->DrawImage(&advert, 0, 0, 0, 0, 0, 1.0);
-        advert_->SetZ(GetZ() + kPartRise);
+        advert_->SetZ(GetZ() + MSGBOX_PART_RISE);
         advert_->SetInputEnabled(true);
         // Marked with the picture's id: a click elsewhere on the dialog raises
         // the same event id and must not open the pay page.
@@ -128,7 +124,7 @@ void CSafeBoxDlg::CreateTexts() {
 CButtonControl* CSafeBoxDlg::MakeButton(const char* image, uint32_t event_id,
                                         const char* caption) {
   CButtonControl* button = MakeBoxButton(this, image, event_id);
-  if (button && caption) button->SetCaption(caption, DEPOSIT_CAPTION_COLOUR, kCaptionSize);
+  if (button && caption) button->SetCaption(caption, DEPOSIT_CAPTION_COLOUR, DEPOSIT_CAPTION_SIZE);
   return button;
 }
 
@@ -145,17 +141,17 @@ void CSafeBoxDlg::CreateButtons() {
   double total = 0;
   int32_t count = 0;
   for (CButtonControl* b : row)
-    if (b) total += b->GetWidth() + (count++ ? kButtonGap : 0);
+    if (b) total += b->GetWidth() + (count++ ? kSafeBoxButtonGap : 0);
   double x = content_->GetLeft() + (content_->GetPixelWidth() - total) / 2;
   for (CButtonControl* b : row) {
     if (!b) continue;
     b->MoveTo(x + b->GetWidth() / 2, content_->GetBottom() - kGap - b->GetHeight() / 2);
-    x += b->GetWidth() + kButtonGap;
+    x += b->GetWidth() + kSafeBoxButtonGap;
   }
   if (close_box_) {
-    close_box_->MoveTo(frame->GetLeft() + GetDestRect(FRAME_WHOLE).right - kCloseRightInset -
-                           close_box_->GetWidth() / 2,
-                       frame->GetTop() + kCloseTop + close_box_->GetHeight() / 2);
+    close_box_->MoveTo(frame->GetLeft() + GetDestRect(FRAME_WHOLE).right -
+                           MSGBOX_CLOSE_RIGHT_INSET - close_box_->GetWidth() / 2,
+                       frame->GetTop() + MSGBOX_CLOSE_TOP + close_box_->GetHeight() / 2);
   }
   if (!app_ || !app_->CanTransferSilver()) {
     if (take_button_) take_button_->ShowPanel(false);

@@ -5,20 +5,7 @@
 
 #include "engine/core/input_module.h"
 #include "engine/widgets/button_control.h"
-
-namespace {
-
-const MouseState* MouseRecord(const EngineEvent* event) {
-  return reinterpret_cast<const MouseState*>(event->p2);
-}
-
-// A value truncated toward zero, held to what 32 bits carry (not a number: 0).
-int32_t Truncated(double value) {
-  if (!(value == value)) return 0;
-  return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
-}
-
-}  // namespace
+#include "panels/whole_pixels.h"
 
 void CSkinScrollBar::AddButton(CButtonControl** slot, const ImageFrameRecord* picture,
                                uint32_t event_id) {

@@ -12,21 +12,15 @@
 #include "panels/chat_box.h"
 #include "panels/emoticon_board.h"
 #include "panels/system_bar_host.h"
+#include "panels/whole_pixels.h"
 #include "shell/game_table_wnd.h"
 
 namespace {
 
 constexpr uint32_t kDisplayLink = 0x1BC0AB;
 constexpr int32_t kCreateWidth = 100, kCreateHeight = 50;
-constexpr int32_t kTextTop = 3;
+constexpr int32_t kChatTextTop = 3;
 constexpr int32_t kTextSpareWidth = 12, kTextSpareHeight = 7;
-
-int32_t Truncated(double v) {
-  if (!(v == v)) return 0;
-  if (v >= double(INT32_MAX)) return INT32_MAX;
-  if (v <= double(INT32_MIN)) return INT32_MIN;
-  return int32_t(std::trunc(v));
-}
 
 // The C library's decimal reading: blanks, a sign, digits; saturated.
 int32_t Decimal(std::string_view text) {
@@ -100,7 +94,7 @@ void CSystemChatBox::LayoutDisplay() {
       for (int32_t y = h1; y < H; y += body.height)
         display_->DrawBackgroundPicture(&body, 0, y, W, body.height);
   }
-  display_->SetTextOffset(0, kTextTop);
+  display_->SetTextOffset(0, kChatTextTop);
   // A bar too low for one row of text shows no text: the text area would
   // keep its earlier size and spill over the bars above.
   if (W - kTextSpareWidth < 1 || H - kTextSpareHeight < 1) {

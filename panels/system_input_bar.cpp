@@ -18,14 +18,14 @@
 namespace {
 
 constexpr uint32_t kColourKey = 0xFF00FF;
-constexpr uint32_t kBodyLink = 0x1BC0EB;
-constexpr uint32_t kPartLink = 0x1BC0AB;
+constexpr uint32_t kBarBodyLink = 0x1BC0EB;
+constexpr uint32_t kBarPartLink = 0x1BC0AB;
 constexpr int32_t kSliceColumns = 2;
 constexpr int32_t kFirstButtonCentre = 20;
 constexpr int32_t kButtonTop = 6;
-constexpr int32_t kButtonGap = 10;
-constexpr int32_t kBoxLeft = 10, kBoxTop = 32;
-constexpr int32_t kBoxSpare = 28;  // beside the send button
+constexpr int32_t kBarButtonGap = 10;
+constexpr int32_t kInputBoxLeft = 10, kInputBoxTop = 32;
+constexpr int32_t kInputBoxSpare = 28;  // beside the send button
 constexpr int32_t kFieldGap = 8;
 constexpr int32_t kSendRightInset = 10;
 
@@ -83,7 +83,7 @@ void CSystemInputBar::Build() {
   body_->SetColourKey(kColourKey);
   if (bar.image) body_->DrawImage(&bar, 0, 0, 0, 0, 0, 1.0);
   body_->Show();
-  SetBody(body_, kBodyLink);
+  SetBody(body_, kBarBodyLink);
 
   box_ = CreateCanvas(std::max(PictureWidth(box), 1), std::max(PictureHeight(box), 1), kColourKey);
   if (box_) {
@@ -91,7 +91,7 @@ void CSystemInputBar::Build() {
     if (box.image) box_->DrawImage(&box, 0, 0, 0, 0, 0, 1.0);
     box_->SetZ(GetZ() + 0.1);
     box_->Show();
-    AddChild(box_, kPartLink);
+    AddChild(box_, kBarPartLink);
   }
 
   const uint32_t host = HostId();
@@ -105,7 +105,7 @@ void CSystemInputBar::Build() {
     field->SetZ(GetZ() + 0.2);
     field->SetSendTarget(host, INPUT_BAR_EVENT_TEXT, false);
     field->Show();
-    AddChild(field, kPartLink);
+    AddChild(field, kBarPartLink);
     field_ = field;
   } else {
     delete field;
@@ -124,7 +124,7 @@ void CSystemInputBar::Build() {
     button->SetSound(2, "SndHitButton");
     button->SetZ(GetZ() + 0.3);
     button->Show();
-    AddChild(button, kPartLink);
+    AddChild(button, kBarPartLink);
     return button;
   };
   phrase_button_ = make_button(phrase, INPUT_BAR_EVENT_PHRASES);
@@ -172,7 +172,7 @@ void CSystemInputBar::Layout() {
     button->MoveTo(left + x, top + kButtonTop + button->GetHeight() / 2);
     // The store draws an object where it last heard of it.
     button->Invalidate();
-    x = double(int32_t(x + button->GetWidth() + kButtonGap));
+    x = double(int32_t(x + button->GetWidth() + kBarButtonGap));
   }
 
   // The background keeps its top-left corner.
@@ -181,21 +181,21 @@ void CSystemInputBar::Layout() {
 
   const int32_t send_w = PictureWidth(LoadResource(INPUT_BAR_SEND_IMAGE, 0));
   const int32_t phrase_w = PictureWidth(LoadResource(INPUT_BAR_PHRASE_IMAGE, 0));
-  const int32_t B = W - kBoxSpare - send_w;
+  const int32_t B = W - kInputBoxSpare - send_w;
   DrawInputBox(B);
   const double box_h = box_ ? box_->GetHeight() : 0;
-  const double box_cy = top + kBoxTop + box_h / 2;
-  if (box_) box_->MoveTo(left + kBoxLeft + B / 2.0, box_cy);
+  const double box_cy = top + kInputBoxTop + box_h / 2;
+  if (box_) box_->MoveTo(left + kInputBoxLeft + B / 2.0, box_cy);
 
   if (field_) {
     const int32_t fw = std::max(B - phrase_w - kFieldGap, 1);
     field_->SetBackgroundSize(fw, field_->GetTextAreaHeight());
     field_->ResizeTextArea(fw, field_->GetTextAreaHeight());
-    field_->MoveTo(left + kBoxLeft + fw / 2.0 + 2, box_cy);
+    field_->MoveTo(left + kInputBoxLeft + fw / 2.0 + 2, box_cy);
     field_->RequestRedraw();
   }
   if (phrase_button_) {
-    phrase_button_->MoveTo(left + kBoxLeft + B - phrase_button_->GetWidth() / 2, box_cy);
+    phrase_button_->MoveTo(left + kInputBoxLeft + B - phrase_button_->GetWidth() / 2, box_cy);
     phrase_button_->Invalidate();
   }
   if (send_) {

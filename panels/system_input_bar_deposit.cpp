@@ -35,9 +35,6 @@ constexpr int32_t kSafeBoxItem = 7;
 constexpr const char* kEqualText = "当前银子等于设定值。";
 constexpr const char* kSavedText = "设定成功。\r\n\r\n(已经存入保险箱 %d 两，%s当前有银子 %d 两)";
 constexpr const char* kTakenText = "设定成功。\r\n\r\n(已经从保险箱中取出 %d 两，%s当前有银子 %d 两)";
-constexpr const char* kSaveWait = "正在存银子，请您稍候......";
-constexpr const char* kQueryWait = "正在查询保护密码，请稍等......";
-constexpr const char* kTakeWait = "正在取银子，请您稍等......";
 constexpr const char* kOpenWait = "正在打开保险箱，请稍等......";
 
 std::string PresetCaption(int32_t amount) {
@@ -169,9 +166,9 @@ void CSystemInputBar::SetSilverTo(int32_t target) {
   if (target < current) {
     int32_t amount = int32_t(int64_t(current) - target);
     uint32_t code = 0;
-    app_->ShowWaitText(kSaveWait, 1);
+    app_->ShowWaitText(DEPOSIT_SAVE_WAIT, 1);
     const int ok = channel ? channel->SaveToSafeBox(err, amount, code) : 0;
-    app_->ShowWaitText(kSaveWait, 0);
+    app_->ShowWaitText(DEPOSIT_SAVE_WAIT, 0);
     if (ok) {
       char text[256];
       std::snprintf(text, sizeof text, kSavedText, int32_t(int64_t(current) - target),
@@ -184,9 +181,9 @@ void CSystemInputBar::SetSilverTo(int32_t target) {
     ProtectPasswordQuery query;
     query.words[0] = int32_t(app_ ? app_->GetUserId() : 0);
     uint32_t code = 0;
-    if (app_) app_->ShowWaitText(kQueryWait, 1);
+    if (app_) app_->ShowWaitText(DEPOSIT_QUERY_WAIT, 1);
     const int ok = channel ? channel->QuerySafeBoxPassword(err, query.Bytes(), code) : 0;
-    if (app_) app_->ShowWaitText(kQueryWait, 0);
+    if (app_) app_->ShowWaitText(DEPOSIT_QUERY_WAIT, 0);
     keypad_target_ = target;
     if (ok) {
       OpenKeyPad(true, query.Challenge(), KEYPAD_FOR_INPUT_BAR);
@@ -207,9 +204,9 @@ void CSystemInputBar::TakeToTarget(int32_t amount, int32_t answer) {
   CGameChannel* channel = app_ ? app_->GetGameChannel() : nullptr;
   std::string err;
   const int32_t difference = int32_t(int64_t(target) - current);
-  if (app_) app_->ShowWaitText(kTakeWait, 1);
+  if (app_) app_->ShowWaitText(DEPOSIT_TAKE_WAIT, 1);
   const int ok = channel ? channel->TakeFromSafeBox(err, difference, uint32_t(answer)) : 0;
-  if (app_) app_->ShowWaitText(kTakeWait, 0);
+  if (app_) app_->ShowWaitText(DEPOSIT_TAKE_WAIT, 0);
   if (!ok) {
     ShowResult(err.c_str());
     return;

@@ -10,16 +10,16 @@
 #include "engine/widgets/number_control.h"
 #include "panels/match_list.h"
 #include "panels/match_list_block.h"
+#include "panels/system_bar_host.h"
 #include "panels/system_operate_bar.h"
 #include "platform/file_system.h"
 #include "shell/game_app_base.h"
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
 // Canvases follow the bar wherever it goes; the digits and the division
 // only move and stack with it, since the bar shows and hides them itself.
-constexpr uint32_t kPartLink = LINK_MOVE | LINK_DEPTH | LINK_SHOW | LINK_HIDE | LINK_REDRAW;
+constexpr uint32_t kMatchPartLink = LINK_MOVE | LINK_DEPTH | LINK_SHOW | LINK_HIDE | LINK_REDRAW;
 constexpr uint32_t kDigitLink = LINK_MOVE | LINK_DEPTH;
 constexpr uint32_t kLineLink = 0x1980A2;
 constexpr double kLineDepth = 0.0001;
@@ -45,8 +45,6 @@ constexpr int32_t kTitleMargin = 30;
 constexpr uint32_t kRuleDark = 0x426E11;
 constexpr uint32_t kRuleDarker = 0x2C4D09;
 
-constexpr char kHostName[] = "SubSystem";
-
 void ShowPart(CEngineObject* object, bool shown) {
   if (!object) return;
   if (shown)
@@ -65,9 +63,9 @@ void CSystemMatchListBar::SetApp(CGameAppBase* app) {
 }
 
 CCanvasObject* CSystemMatchListBar::MakeCanvas(int32_t width, int32_t height) {
-  CCanvasObject* canvas = CreateCanvas(width, height, kKey);
+  CCanvasObject* canvas = CreateCanvas(width, height, ENGINE_EMPTY_COLOUR);
   if (!canvas) return nullptr;
-  canvas->SetColourKey(kKey);
+  canvas->SetColourKey(ENGINE_EMPTY_COLOUR);
   canvas->Clear();
   return canvas;
 }
@@ -102,7 +100,7 @@ void CSystemMatchListBar::Build() {
 
   if ((picture_canvas_ = MakeCanvas(MATCHBAR_PICTURE_SIZE, MATCHBAR_PICTURE_SIZE))) {
     picture_canvas_->SetInputEnabled(true);
-    AddChild(picture_canvas_, kPartLink);
+    AddChild(picture_canvas_, kMatchPartLink);
     ListenOnPicture();
   }
 
@@ -113,7 +111,7 @@ void CSystemMatchListBar::Build() {
     list_->SetApp(app_);
     list_->Create(kListCreateWidth, kListCreateHeight, kListFlags, 512);
     list_->CreatePopup();
-    list_->SetBackgroundColour(kKey);
+    list_->SetBackgroundColour(ENGINE_EMPTY_COLOUR);
     list_->Show();
     list_->SetMaxFontSize(kListMaxFontSize);
     list_->SetDefaultFontSize(kListFontSize);
@@ -124,7 +122,7 @@ void CSystemMatchListBar::Build() {
   }
 
   if ((title_canvas_ = MakeCanvas(picture.width, MATCHBAR_TITLE_HEIGHT))) {
-    AddChild(title_canvas_, kPartLink);
+    AddChild(title_canvas_, kMatchPartLink);
     if ((line_canvas_ = MakeCanvas(MATCHBAR_LINE_WIDTH, MATCHBAR_LINE_HEIGHT))) {
       line_canvas_->SetFont(12, 400, "宋体");
       line_canvas_->SetTextColour(MATCHBAR_LINE_COLOUR, 1.0);
@@ -141,7 +139,7 @@ void CSystemMatchListBar::Build() {
 // the match information.
 void CSystemMatchListBar::ListenOnPicture() {
   if (!picture_canvas_) return;
-  CEngineObject* host = FindObjectByName(kHostName);
+  CEngineObject* host = FindObjectByName(kSystemBarHostName);
   if (!host) return;
   const uintptr_t user_id = app_ ? app_->GetUserId() : 0;
   for (uint32_t trigger : {ORVALIS_EVENT_LBUTTON_DOWN, ORVALIS_EVENT_RBUTTON_DOWN,

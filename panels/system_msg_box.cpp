@@ -19,10 +19,7 @@ constexpr uint32_t kTickPeriodMs = 1000;
 constexpr int32_t kTitleFontSize = 12;
 constexpr int32_t kTitleX = 5;
 constexpr int32_t kTitleY = 6;
-constexpr int32_t kButtonGap = 10;       // from the centre line to each of two buttons
-constexpr int32_t kCloseRightInset = 7;  // the close button from the frame's right edge
-constexpr int32_t kCloseTop = 1;
-constexpr double kPartRise = 0.02;
+constexpr int32_t kMsgBoxButtonGap = 10;  // from the centre line to each of two buttons
 constexpr double kNumberRise = 0.02;  // 0.01 above the content, itself 0.01 above the frame
 
 }  // namespace
@@ -103,8 +100,8 @@ void CSystemMsgBox::LayoutButtons(const EngineEvent* ok, const EngineEvent* canc
     PlaceInFrame(button, x - button->GetWidth() / 2, row - button->GetHeight() / 2);
   };
   if (ok_button_ && cancel_button_) {
-    centre_on(ok_button_, middle - kButtonGap - ok_button_->GetWidth() / 2);
-    centre_on(cancel_button_, middle + kButtonGap + cancel_button_->GetWidth() / 2);
+    centre_on(ok_button_, middle - kMsgBoxButtonGap - ok_button_->GetWidth() / 2);
+    centre_on(cancel_button_, middle + kMsgBoxButtonGap + cancel_button_->GetWidth() / 2);
   } else if (CButtonControl* lone = ok_button_ ? ok_button_ : cancel_button_) {
     centre_on(lone, middle);
   }
@@ -124,7 +121,7 @@ CButtonControl* MakeBoxButton(CPanelObject* owner, const char* image, uint32_t e
   button->Create(&picture, &notify, 0, 0);
   button->SetSound(1, MSGBOX_HOVER_SOUND);
   button->SetSound(2, MSGBOX_PRESS_SOUND);
-  button->SetZ(owner->GetZ() + kPartRise);
+  button->SetZ(owner->GetZ() + MSGBOX_PART_RISE);
   owner->AddChild(button, MSGBOX_PART_LINK);
   return button;
 }
@@ -148,8 +145,9 @@ CButtonControl* CSystemMsgBox::CreateCloseButton() {
       MSGBOX_CLOSE_IMAGE,
       (style_ & MSGBOX_STYLE_TWO_BUTTONS) ? MSGBOX_EVENT_CANCEL : MSGBOX_EVENT_OK);
   if (button)
-    PlaceInFrame(button, GetDestRect(FRAME_WHOLE).right - kCloseRightInset - button->GetWidth(),
-                 kCloseTop);
+    PlaceInFrame(button,
+                 GetDestRect(FRAME_WHOLE).right - MSGBOX_CLOSE_RIGHT_INSET - button->GetWidth(),
+                 MSGBOX_CLOSE_TOP);
   return button;
 }
 
@@ -163,7 +161,7 @@ void CSystemMsgBox::CreateFace(const char* name) {
   const RECT content = ContentRect();
   PlaceInFrame(face_, content.left + GetLineHeight() / 2,
                content.top + fs + (text_height_ - face_->GetHeight()) / 2);
-  face_->SetZ(GetZ() + kPartRise);
+  face_->SetZ(GetZ() + MSGBOX_PART_RISE);
   AddChild(face_, MSGBOX_PART_LINK);
   if (style_ & MSGBOX_STYLE_ANIMATED_FACE) StartFrameAnimation(face_, 0, 0xFFFFFFFF, 0, 0, nullptr);
 }

@@ -51,6 +51,12 @@ constexpr int32_t MSGBOX_DEFAULT_FONT_SIZE = 14;
 
 // The parts of a box follow it in every respect except its size.
 constexpr uint32_t MSGBOX_PART_LINK = 0x1BC0AB;
+// A part stands this far above the box.
+constexpr double MSGBOX_PART_RISE = 0.02;
+// The close button in the title bar, here and in the dialogs framed like the
+// box: its right edge 7 in from the frame's, its top 1 below the frame's.
+constexpr int32_t MSGBOX_CLOSE_RIGHT_INSET = 7;
+constexpr int32_t MSGBOX_CLOSE_TOP = 1;
 
 class CSystemMsgBox : public CFramedPanel {
  public:

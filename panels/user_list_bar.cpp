@@ -10,28 +10,20 @@
 #include "engine/widgets/canvas_sizing.h"
 #include "engine/widgets/button_control.h"
 #include "panels/skin_scroll_bar.h"
+#include "panels/whole_pixels.h"
 #include "shell/game_app_base.h"
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
 constexpr const char* kHeaderPicture = "SystemUserListBar";
 constexpr const char* kDividePicture = "SystemDivide";
-constexpr const char* kRowPicture = "UserListBlock";
 constexpr const char* kCornerPicture = "滚动角";
-constexpr const char* kFace = "宋体";
-constexpr int32_t kFontSize = 12;
 // The scroll bar's thumb before the first layout.
 constexpr int32_t kThumbLength = 100;
 // The parts show and hide with the bar and hear its listeners.
-constexpr uint32_t kPartLink = LINK_OWNED | LINK_SHOW | LINK_HIDE | LINK_LISTENERS;
+constexpr uint32_t kListPartLink = LINK_OWNED | LINK_SHOW | LINK_HIDE | LINK_LISTENERS;
 // The scroll bars show and hide with the rows, but stay where they are put.
-constexpr uint32_t kScrollBarLink = LINK_OWNED | LINK_SHOW | LINK_HIDE;
-
-int32_t Truncated(double value) {
-  if (!(value == value)) return 0;
-  return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
-}
+constexpr uint32_t kListScrollBarLink = LINK_OWNED | LINK_SHOW | LINK_HIDE;
 
 RECT Rect(double left, double top, double right, double bottom) {
   return {Truncated(left), Truncated(top), Truncated(right), Truncated(bottom)};
@@ -92,14 +84,14 @@ CSkinScrollBar* CUserListBar::MakeScrollBar(int32_t orientation, int32_t picture
   }
   bar->SetZ(GetZ() + USERLIST_PART_DEPTH);
   bar->Show();
-  block_->AddChild(bar, kScrollBarLink);
+  block_->AddChild(bar, kListScrollBarLink);
   return bar;
 }
 
 void CUserListBar::Create() {
   if (block_) return;  // built once
   const ImageFrameRecord header = LoadResource(kHeaderPicture, 0);
-  const ImageFrameRecord row = LoadResource(kRowPicture, 0);
+  const ImageFrameRecord row = LoadResource(USERLIST_ROW_PICTURE, 0);
   if (!header.image) {
     uint32_t id = GetId();
     if (GameCore* core = GetCore())
@@ -122,15 +114,15 @@ void CUserListBar::Create() {
   block_->SetZ(GetZ() + USERLIST_PART_DEPTH);  // before the menu, which stands above it
   block_->CreatePopup();
   block_->Show();
-  AddChild(block_, kScrollBarLink);
+  AddChild(block_, kListScrollBarLink);
 
-  header_ = CreateCanvas(total_width_, header.height, kKey);
+  header_ = CreateCanvas(total_width_, header.height, ENGINE_EMPTY_COLOUR);
   if (header_) {
-    header_->SetColourKey(kKey);
+    header_->SetColourKey(ENGINE_EMPTY_COLOUR);
     header_->SetZ(GetZ() + USERLIST_PART_DEPTH);
     header_->Show();
     header_->SetInputOwner(true);
-    AddChild(header_, kPartLink);
+    AddChild(header_, kListPartLink);
   }
   // A wheel turn over the header (which takes the focus) moves the rows.
   AddListener(ORVALIS_EVENT_WHEEL_UP, GetId(), SKIN_SCROLL_UP, 0, 0);
@@ -141,12 +133,12 @@ void CUserListBar::Create() {
 
   for (CCanvasObject** corner : {&header_corner_, &scroll_corner_}) {
     const int32_t height = corner == &header_corner_ ? header.height : HorzHeight();
-    *corner = CreateCanvas(VertWidth(), height, kKey);
+    *corner = CreateCanvas(VertWidth(), height, ENGINE_EMPTY_COLOUR);
     if (!*corner) continue;
-    (*corner)->SetColourKey(kKey);
+    (*corner)->SetColourKey(ENGINE_EMPTY_COLOUR);
     (*corner)->SetZ(GetZ() + USERLIST_CORNER_DEPTH);
     (*corner)->Show();
-    AddChild(*corner, kPartLink);
+    AddChild(*corner, kListPartLink);
   }
   // And over the rows, which take the focus when clicked.
   block_->AddListener(ORVALIS_EVENT_WHEEL_UP, GetId(), SKIN_SCROLL_UP, 0, 0);
@@ -223,7 +215,7 @@ void CUserListBar::LoadHeader() {
   if (header_) {
     header_->Clear();
     header_->SetTextColour(app_ ? app_->GetPlayerViewHeaderColor() : 0, 1.0);
-    header_->SetFont(kFontSize, 400, kFace);
+    header_->SetFont(USERLIST_FONT_SIZE, 400, USERLIST_FONT_FACE);
     if (header.image) header_->DrawImage(&header, 0, 0, 0, 0, 0, 1.0);
     const ImageFrameRecord divide = LoadResource(kDividePicture, 0);
     int32_t x = 0;

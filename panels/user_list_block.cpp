@@ -18,14 +18,10 @@
 
 namespace {
 
-constexpr uint32_t kKey = 0xFF00FF;
-constexpr const char* kRowPicture = "UserListBlock";
 constexpr const char* kLookOnPicture = "bit_LookOn";
-constexpr const char* kFace = "宋体";
-constexpr int32_t kFontSize = 12;
 // Cells: text at (cell x + 4, row top + 12); the nickname after the picture.
-constexpr int32_t kTextLeft = 4;
-constexpr int32_t kTextTop = 12;
+constexpr int32_t kCellTextLeft = 4;
+constexpr int32_t kCellTextTop = 12;
 constexpr int32_t kNameLeft = 34;
 // The picture's box: 32 x 30 at (cell x + 1, row top + 1).
 constexpr int32_t kPictureWidth = 32;
@@ -38,14 +34,14 @@ constexpr int kSecondNameCut = 12;
 
 void CUserListBlock::Create(int32_t width, int32_t height) {
   if (canvas_) return;  // built once
-  canvas_ = CreateCanvas(std::max(width, 0), std::max(height, 0), kKey);
+  canvas_ = CreateCanvas(std::max(width, 0), std::max(height, 0), ENGINE_EMPTY_COLOUR);
   if (!canvas_) return;
-  canvas_->SetColourKey(kKey);
+  canvas_->SetColourKey(ENGINE_EMPTY_COLOUR);
   canvas_->Clear();
   SetBody(canvas_, USERLIST_BODY_LINK);
-  row_canvas_ = CreateCanvas(std::max(width, 0), 0, kKey);  // never shown
-  if (row_canvas_) row_canvas_->SetColourKey(kKey);
-  const ImageFrameRecord row = LoadResource(kRowPicture, 0);
+  row_canvas_ = CreateCanvas(std::max(width, 0), 0, ENGINE_EMPTY_COLOUR);  // never shown
+  if (row_canvas_) row_canvas_->SetColourKey(ENGINE_EMPTY_COLOUR);
+  const ImageFrameRecord row = LoadResource(USERLIST_ROW_PICTURE, 0);
   row_height_ = row.image ? row.height : 0;
   // Raised on the body, which the pointer finds; they come back here.
   const uint32_t self = GetId();
@@ -101,7 +97,7 @@ void CUserListBlock::DrawRow(int32_t index) {
     SizeCanvas(this, row_canvas_, width, row_height_);
   row_canvas_->Clear();
   const int32_t frame = row.hover ? 0 : row.stripe == 1 ? 2 : 1;
-  const ImageFrameRecord background = LoadResource(kRowPicture, frame);
+  const ImageFrameRecord background = LoadResource(USERLIST_ROW_PICTURE, frame);
   if (background.image) row_canvas_->DrawImage(&background, 0, 0, width, row_height_, 0, 1.0);
   if (row.user.userId > 0) DrawCells(index);
   const uint8_t* from = row_canvas_->GetPixels();
@@ -172,17 +168,17 @@ void CUserListBlock::DrawCells(int32_t index) {
   constexpr int32_t top = 0;  // on the row canvas
   const UserRowRecord& row = rows_[size_t(index)];
   const bool own = app_ && uint32_t(row.user.userId) == app_->GetUserId();
-  row_canvas_->SetFont(kFontSize, own ? 700 : 400, kFace);
+  row_canvas_->SetFont(USERLIST_FONT_SIZE, own ? 700 : 400, USERLIST_FONT_FACE);
   row_canvas_->SetTextColour(app_ ? app_->GetPlayerViewTextColor() : 0, 1.0);
   int32_t x = 0;
   for (const UserListColumn& column : *columns_) {
     const std::string text = GetCellText(column.kind, index);
     if (column.kind == 0) {
       DrawPicture(row, x);
-      row_canvas_->DrawPlainText(x + kNameLeft, top + kTextTop, text.c_str());
+      row_canvas_->DrawPlainText(x + kNameLeft, top + kCellTextTop, text.c_str());
     } else if (!text.empty()) {
       // Names, level names and second names come from other players: plain.
-      row_canvas_->DrawPlainText(x + kTextLeft, top + kTextTop, text.c_str());
+      row_canvas_->DrawPlainText(x + kCellTextLeft, top + kCellTextTop, text.c_str());
     }
     x += column.width;
   }

@@ -47,6 +47,11 @@ constexpr uint32_t USERLIST_EVENT_LOOK_ON = 1062;     // "允许旁观看牌" / 
 constexpr uint32_t USERLIST_LOOK_ON_COLOUR = 2906200;
 constexpr int32_t USERLIST_CALL_RECORD_WORDS = 10;
 
+// The rows' picture; the rows and the bar's header write in 宋体 12.
+inline constexpr const char* USERLIST_ROW_PICTURE = "UserListBlock";
+inline constexpr const char* USERLIST_FONT_FACE = "宋体";
+constexpr int32_t USERLIST_FONT_SIZE = 12;
+
 // The menu: rows of 162 x 30 in 宋体 12 on light grey, well above the rows.
 constexpr int32_t USERLIST_MENU_WIDTH = 162;
 constexpr int32_t USERLIST_MENU_ROW_HEIGHT = 30;

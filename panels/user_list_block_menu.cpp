@@ -12,6 +12,7 @@
 #include "net/table_notify_handler.h"
 #include "panels/popup_menu.h"
 #include "panels/popup_menu_item.h"
+#include "panels/system_bar_host.h"
 #include "panels/user_list_block.h"
 #include "platform/clipboard.h"
 #include "shell/game_app_base.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kAllow = "允许旁观看牌";
 constexpr const char* kForbid = "禁止旁观看牌";
 // The side bar's host, whose rectangle keeps the menu in.
-constexpr const char* kHostName = "SubSystem";
 // Without a point the menu opens this far left of the block's right edge.
 constexpr int32_t kRightInset = 10;
 
@@ -115,7 +115,7 @@ void CUserListBlock::PlaceMenu(int32_t x, int32_t y) {
     // Down and right of the point, but inside the side bar.
     cx = std::trunc(x + (w + 1) / 2 + 1);
     cy = std::trunc(y + (h + 1) / 2 + 1);
-    if (auto* host = dynamic_cast<CGameObject*>(FindObjectByName(kHostName))) {
+    if (auto* host = dynamic_cast<CGameObject*>(FindObjectByName(kSystemBarHostName))) {
       RECT r;
       host->GetViewRect(&r);
       if (r.right > 0 && r.right - w / 2 < cx) cx = std::trunc(r.right - w / 2);

@@ -69,12 +69,6 @@ struct Result {
   intptr_t value = 0;
 };
 
-bool same_user(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
-}
-
 // A connected socket, -1 when the peer is unreachable; `gone` when nobody
 // listens on the endpoint any more.
 int connect_to(const std::string& endpoint, const Deadline& deadline, bool& gone) {
@@ -204,6 +198,12 @@ void journal(Hwnd to, const char* what, std::vector<int64_t> values) {
 }
 
 }  // namespace
+
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
 
 bool bus_post(Hwnd to, uint32_t id, uint64_t w, uint64_t l) {
   journal(to, "post", {int64_t(id), int64_t(w), int64_t(l)});

@@ -51,6 +51,9 @@ void remove_dead_block(uint32_t n, const BusPeer& peer);
 // The generation of the bus's setup; connections of an older one are closed.
 uint32_t bus_generation();
 
+// Whether the peer on a connected local socket runs as this process's user.
+bool same_user(int fd);
+
 // One frame in packets of at most kPacketSize bytes; false on a socket error
 // or when the deadline passes (the connection must then be dropped: the
 // peer holds the start of a frame).

@@ -29,11 +29,11 @@ constexpr size_t kMaxConnections = 256;
 
 // Closed when the last holder lets go: the bus thread, or a sent message
 // still waiting for its owner thread's answer.
-struct Connection {
+struct PeerConnection {
   int fd;
   bus::FrameAssembler assembler;
-  explicit Connection(int f) : fd(f) {}
-  ~Connection() { ::close(fd); }
+  explicit PeerConnection(int f) : fd(f) {}
+  ~PeerConnection() { ::close(fd); }
 };
 
 struct Server {
@@ -51,7 +51,7 @@ Server& server() {
 // A sent message from another process, run by the target window's owner.
 class BusSentCall : public SentCall {
  public:
-  BusSentCall(std::shared_ptr<Connection> conn, const bus::Frame& f)
+  BusSentCall(std::shared_ptr<PeerConnection> conn, const bus::Frame& f)
       : conn_(std::move(conn)),
         serial_(f.serial),
         target_(f.target),
@@ -74,12 +74,12 @@ class BusSentCall : public SentCall {
   void abandon() override { send_reply(conn_->fd, serial_, target_, false, 0); }
 
  private:
-  std::shared_ptr<Connection> conn_;
+  std::shared_ptr<PeerConnection> conn_;
   uint32_t serial_, target_, message_, wparam_, lparam_;
   std::vector<uint8_t> payload_;
 };
 
-void deliver(const std::shared_ptr<Connection>& conn, const bus::Frame& f) {
+void deliver(const std::shared_ptr<PeerConnection>& conn, const bus::Frame& f) {
   switch (f.kind) {
     case bus::FrameKind::post:
       if (window_owner(f.target) == 0 || !post_message(f.target, f.message, f.wparam, f.lparam))
@@ -103,13 +103,7 @@ void deliver(const std::shared_ptr<Connection>& conn, const bus::Frame& f) {
   }
 }
 
-bool same_user(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
-}
-
-void accept_peers(int listen_fd, std::vector<std::shared_ptr<Connection>>& conns) {
+void accept_peers(int listen_fd, std::vector<std::shared_ptr<PeerConnection>>& conns) {
   for (;;) {
     int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
@@ -120,14 +114,14 @@ void accept_peers(int listen_fd, std::vector<std::shared_ptr<Connection>>& conns
       log_line("bus: too many peers; one refused");
       ::close(fd);
     } else {
-      conns.push_back(std::make_shared<Connection>(fd));
+      conns.push_back(std::make_shared<PeerConnection>(fd));
     }
   }
 }
 
 // Reads one packet (poll comes back for the next); false when the
 // connection is to be closed.
-bool read_packet(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>& buffer) {
+bool read_packet(const std::shared_ptr<PeerConnection>& conn, std::vector<uint8_t>& buffer) {
   {
     const ssize_t n = ::recv(conn->fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -158,7 +152,7 @@ bool read_packet(const std::shared_ptr<Connection>& conn, std::vector<uint8_t>& 
 }
 
 uint32_t serve(int listen_fd, int wake_fd) {
-  std::vector<std::shared_ptr<Connection>> conns;
+  std::vector<std::shared_ptr<PeerConnection>> conns;
   std::vector<uint8_t> buffer(bus::kPacketSize);
   std::vector<pollfd> fds;
   for (;;) {

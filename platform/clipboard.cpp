@@ -8,8 +8,8 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
-detail::ClipboardBackend* g_backend = nullptr;
+std::mutex g_clipboard_mutex;
+detail::ClipboardBackend* g_clipboard_backend = nullptr;
 std::optional<std::string> g_headless_text;  // UTF-8, as another program would read it
 
 // CRLF becomes LF; a lone CR stays.
@@ -45,8 +45,8 @@ bool clipboard_set_text(std::string_view gbk) {
   const size_t nul = gbk.find('\0');
   if (nul != std::string_view::npos) gbk = gbk.substr(0, nul);
   const std::string utf8 = to_other_programs(gbk);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_backend) return g_backend->set_utf8(utf8);
+  std::lock_guard<std::mutex> lock(g_clipboard_mutex);
+  if (g_clipboard_backend) return g_clipboard_backend->set_utf8(utf8);
   g_headless_text = utf8;
   JournalEntry e;
   e.kind = JournalKind::clipboard;
@@ -59,27 +59,27 @@ bool clipboard_set_text(std::string_view gbk) {
 std::optional<std::string> clipboard_get_text() {
   std::optional<std::string> utf8;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    utf8 = g_backend ? g_backend->get_utf8() : g_headless_text;
+    std::lock_guard<std::mutex> lock(g_clipboard_mutex);
+    utf8 = g_clipboard_backend ? g_clipboard_backend->get_utf8() : g_headless_text;
   }
   if (!utf8) return std::nullopt;
   return from_other_programs(*utf8);
 }
 
 void inject_clipboard_utf8(std::string_view utf8) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_clipboard_mutex);
   g_headless_text = std::string(utf8);
 }
 
 namespace detail {
 
 void set_clipboard_backend(ClipboardBackend* backend) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_backend = backend;
+  std::lock_guard<std::mutex> lock(g_clipboard_mutex);
+  g_clipboard_backend = backend;
 }
 
 void reset_clipboard() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_clipboard_mutex);
   g_headless_text.reset();
 }
 

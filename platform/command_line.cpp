@@ -11,7 +11,7 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_command_line_mutex;
 std::optional<std::vector<std::string>> g_arguments;
 
 std::vector<std::string> read_own_arguments() {
@@ -81,19 +81,19 @@ std::vector<std::string> split_command_line(std::string_view line) {
 }
 
 const std::vector<std::string>& command_arguments() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_command_line_mutex);
   if (!g_arguments) g_arguments = read_own_arguments();
   return *g_arguments;
 }
 
 void set_command_arguments(std::vector<std::string> arguments) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_command_line_mutex);
   g_arguments = std::move(arguments);
 }
 
 namespace detail {
 void reset_command_arguments() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_command_line_mutex);
   g_arguments.reset();
 }
 }  // namespace detail

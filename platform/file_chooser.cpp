@@ -31,11 +31,11 @@ constexpr const char* kChooserProgram = "yad";
 // A path longer than this is no answer a chooser gives.
 constexpr size_t kMaxAnswerBytes = 16 << 10;
 
-std::mutex g_mutex;
+std::mutex g_chooser_mutex;
 std::deque<std::optional<std::string>> g_answers;
 
 std::optional<std::optional<std::string>> next_scripted_answer() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_chooser_mutex);
   if (g_answers.empty()) return std::nullopt;
   std::optional<std::string> answer = std::move(g_answers.front());
   g_answers.pop_front();
@@ -225,13 +225,13 @@ std::optional<std::string> choose_file_to_open(Hwnd owner, const FileFilter& fil
 }
 
 void queue_file_chooser_answer(std::optional<std::string> path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_chooser_mutex);
   g_answers.push_back(std::move(path));
 }
 
 namespace detail {
 void reset_file_chooser() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_chooser_mutex);
   g_answers.clear();
 }
 }  // namespace detail

@@ -19,7 +19,7 @@ struct State {
   bool loaded = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_folders_mutex;
 State& state() {
   static State s;
   return s;
@@ -85,7 +85,7 @@ State& loaded_state() {
 }  // namespace
 
 const Folders& folders() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
   return loaded_state().folders;
 }
 
@@ -93,20 +93,20 @@ std::string system_folder() { return folders().config + "system/"; }
 
 void reload_folders() {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_folders_mutex);
     load(state());
   }
   detail::clear_listing_cache();
 }
 
 bool program_folder_writable() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
   State& s = loaded_state();
   return s.forced_writable.value_or(s.probed_writable);
 }
 
 void force_program_folder_writable(std::optional<bool> writable) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_folders_mutex);
   state().forced_writable = writable;
 }
 

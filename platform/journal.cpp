@@ -9,7 +9,7 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_journal_mutex;
 std::vector<JournalEntry>& log() {
   static std::vector<JournalEntry> entries;
   return entries;
@@ -23,17 +23,17 @@ void Journal::record(JournalEntry entry) {
   // frame's and request's entries would pile up for the program's life.
   if (!is_headless()) return;
   entry.tick = Clock::tick_ms();
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_journal_mutex);
   log().push_back(std::move(entry));
 }
 
 std::vector<JournalEntry> Journal::entries() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_journal_mutex);
   return log();
 }
 
 std::vector<JournalEntry> Journal::entries(JournalKind kind) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_journal_mutex);
   std::vector<JournalEntry> out;
   for (const JournalEntry& e : log())
     if (e.kind == kind) out.push_back(e);
@@ -41,12 +41,12 @@ std::vector<JournalEntry> Journal::entries(JournalKind kind) {
 }
 
 std::vector<JournalEntry> Journal::take() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_journal_mutex);
   return std::exchange(log(), {});
 }
 
 void Journal::clear() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_journal_mutex);
   log().clear();
 }
 

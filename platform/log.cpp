@@ -12,7 +12,7 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_log_mutex;
 thread_local bool in_sink = false;
 LogSink& sink() {
   static LogSink s;
@@ -22,7 +22,7 @@ LogSink& sink() {
 }  // namespace
 
 LogSink set_log_sink(LogSink next) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_log_mutex);
   return std::exchange(sink(), std::move(next));
 }
 
@@ -42,7 +42,7 @@ void log_line(const char* format, ...) {
   // running.  A line logged by the sink's own work (its file write through
   // the layer) goes to standard error instead of waiting for itself.
   if (!in_sink) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_log_mutex);
     if (sink()) {
       struct Inside {
         Inside() { in_sink = true; }

@@ -15,15 +15,15 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
-std::deque<int> g_answers;
+std::mutex g_box_mutex;
+std::deque<int> g_box_answers;
 MessageBoxShower g_shower;
 
-std::optional<int> next_scripted_answer() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_answers.empty()) return std::nullopt;
-  int answer = g_answers.front();
-  g_answers.pop_front();
+std::optional<int> next_box_answer() {
+  std::lock_guard<std::mutex> lock(g_box_mutex);
+  if (g_box_answers.empty()) return std::nullopt;
+  int answer = g_box_answers.front();
+  g_box_answers.pop_front();
   return answer;
 }
 
@@ -57,13 +57,13 @@ int message_box(Hwnd owner, std::string_view text, std::string_view caption, But
   }
   MessageBoxShower shower;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_box_mutex);
     shower = g_shower;
   }
   // Nothing of the program's runs while the box is up: no tick, timer or post.
   detail::ModalScope modal;
   if (shower) return shower({owner, text, caption, buttons, icon, default_button});
-  if (auto scripted = next_scripted_answer()) answer = *scripted;
+  if (auto scripted = next_box_answer()) answer = *scripted;
   JournalEntry e;
   e.kind = JournalKind::message_box;
   e.owner = owner;
@@ -75,19 +75,19 @@ int message_box(Hwnd owner, std::string_view text, std::string_view caption, But
 }
 
 void queue_message_box_answer(int answer) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_answers.push_back(answer);
+  std::lock_guard<std::mutex> lock(g_box_mutex);
+  g_box_answers.push_back(answer);
 }
 
 void set_message_box_shower(MessageBoxShower shower) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_box_mutex);
   g_shower = std::move(shower);
 }
 
 namespace detail {
 void reset_message_boxes() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_answers.clear();
+  std::lock_guard<std::mutex> lock(g_box_mutex);
+  g_box_answers.clear();
   g_shower = nullptr;
 }
 }  // namespace detail

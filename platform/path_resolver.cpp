@@ -54,7 +54,7 @@ struct Listing {
   std::vector<std::string> names;  // byte order
 };
 
-std::mutex g_mutex;
+std::mutex g_resolver_mutex;
 std::map<std::string, Listing> g_listings;
 std::set<std::string> g_ambiguous_logged;
 
@@ -108,7 +108,7 @@ std::optional<std::string> match_in_listing(const Listing& l, const std::string&
 
 std::optional<std::string> match_in_locked(const std::string& folder,
                                            const std::string& component, std::string& note) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_resolver_mutex);
   const Listing* l = listing(folder, false);
   if (!l) return std::nullopt;
   // Modification times are coarse (a change in the same clock tick as the
@@ -206,7 +206,7 @@ bool is_under(const std::string& os_abs, const std::string& folder_os, std::stri
 }
 
 void clear_listing_cache() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_resolver_mutex);
   g_listings.clear();
   g_ambiguous_logged.clear();
 }

@@ -137,13 +137,13 @@ std::string file_path(std::string_view file) {
   return std::string(file);
 }
 
-std::mutex g_log_mutex;
+std::mutex g_profile_log_mutex;
 std::set<std::string> g_refused_logged;
 
 void log_refused(const std::string& path) {
   bool first;
   {
-    std::lock_guard<std::mutex> lock(g_log_mutex);
+    std::lock_guard<std::mutex> lock(g_profile_log_mutex);
     first = g_refused_logged.insert(path).second;
   }
   // Logged outside the lock: the sink may read settings through this module.

@@ -19,7 +19,7 @@
 namespace plat {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_system_info_mutex;
 std::optional<std::vector<EthernetAddress>> g_headless_list{std::in_place};
 std::optional<std::mt19937_64> g_uuid_generator;  // headless: seeded, repeatable
 
@@ -39,7 +39,7 @@ bool is_physical_wired(const char* name) {
 
 std::array<uint8_t, 16> new_uuid() {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_system_info_mutex);
     if (g_uuid_generator) {
       std::array<uint8_t, 16> bytes;
       for (size_t i = 0; i < bytes.size(); i += 8) {
@@ -62,7 +62,7 @@ OsVersion os_version() { return OsVersion{}; }
 
 std::optional<std::vector<EthernetAddress>> ethernet_addresses() {
   if (is_headless()) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_system_info_mutex);
     return g_headless_list;
   }
   ifaddrs* list = nullptr;
@@ -94,19 +94,19 @@ std::optional<std::vector<EthernetAddress>> ethernet_addresses() {
 }
 
 void set_ethernet_addresses(std::optional<std::vector<EthernetAddress>> list) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_system_info_mutex);
   g_headless_list = std::move(list);
 }
 
 namespace detail {
 void reset_system_info() {
   set_ethernet_addresses(std::vector<EthernetAddress>{});
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_system_info_mutex);
   g_uuid_generator.reset();
 }
 
 void seed_headless_uuids(uint64_t seed) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_system_info_mutex);
   g_uuid_generator.emplace(seed ^ 0x9E3779B97F4A7C15ull);
 }
 }  // namespace detail

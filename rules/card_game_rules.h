@@ -165,6 +165,8 @@ class CCardGameRules : public CGameTableBase {
   int32_t setAsideCards[kSetAsidePlaces];
 
  protected:
+  // A finder given no cards or no histogram finds nothing.
+  static bool NoHand(int n, int length) { return n < 1 || length < 1; }
   // Order of a rank at the given main rank, through the installed function.
   static int Order(int rank, int mainRank) { return GetRankOrder(rank, mainRank, 0); }
   // The histogram length the searches honour: at most the 16 ranks.

@@ -4,10 +4,7 @@
 // it took match the count it claims.
 #include "rules/card_game_rules.h"
 
-
 namespace {
-
-bool NoHand(int n, int length) { return n < 1 || length < 1; }
 
 // Rank value of the run types: the plain rank (main rank -1 matches none).
 int RunRank(int rank) { return GetRankOrder(rank, -1, 0); }

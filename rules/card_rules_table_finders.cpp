@@ -60,8 +60,6 @@ int ChooseSmallestSumAbove(const int* avail, const int* weight, int units, int64
   return total;
 }
 
-bool NoHand(int n, int length) { return n < 1 || length < 1; }
-
 }  // namespace
 
 bool CCardRulesTable::FindBomb(const int* cards, int n, const int* histogram, int length,

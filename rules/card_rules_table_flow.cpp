@@ -14,7 +14,6 @@ constexpr int kStatePassed = 2;  // passed since the last play
 constexpr int kStatePlayed = 3;  // made the last play
 constexpr int kAnnounce = 100;
 constexpr int kAnswerSeconds = 15;
-constexpr int kStatusAnswer = 0x800001;
 
 }  // namespace
 
@@ -132,7 +131,7 @@ bool CCardRulesTable::AnswerStep(PlayRecord& play) {
     state->answerMark[c] = 1;
     play.flags[1] = kAnnounce;
     MarkChairCardsPlayed(i == 1 ? actor : c);
-    AssignStatus(kStatusAnswer);
+    AssignStatus(kStatusAnswer | kStatusRunning);
     offered = true;
   }
   if (offered) StartTurn(actor, kAnswerSeconds);

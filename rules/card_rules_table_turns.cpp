@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kLaterBoutChair = 5;
 constexpr int kLaterBoutSeconds = 8;
-constexpr int kStatusAnswer = 0x800000;
 constexpr int kStatus100000 = 0x100000;
 constexpr uint32_t kSpecialTurnMs = 20000;
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kChairs = CCardRulesTable::kTableChairs;
-constexpr int kStatusAnswer = 0x800000;
 
 // The start values s1..s18: no limits, six ready players, table level 1.
 constexpr int32_t kStartValues[18] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -179,7 +178,7 @@ int SimulateGame(CCardRulesTable& rules, uint32_t seed, const SimulationOptions&
     if (choice == SeatChoice::kPlay) {
       rules.OnPlay(play);
       action.playRecord = play;
-      if (rules.statusBits & kStatusAnswer) {
+      if (rules.statusBits & CCardRulesTable::kStatusAnswer) {
         // Nobody takes up the offer: the play stands and the turn moves on.
         action.answerOffered = true;
         std::memset(rules.GetStateArea()->answerMark, 0, sizeof state->answerMark);

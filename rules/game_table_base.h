@@ -65,6 +65,7 @@ class CGameTableBase {
   static constexpr int kStatusHideDeck = 16;
   static constexpr int kStatusPlayPhase = 0x100;
   static constexpr int kStatus1000 = 0x1000;
+  static constexpr int kStatusAnswer = 0x800000;  // a play waits for answers
 
   // Chair flags.
   static constexpr int kChairFlag1 = 1;

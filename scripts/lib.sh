@@ -51,15 +51,15 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # The options of the build folder `build`, which scripts/run and scripts/test
 # share: optimised, with line tables for backtraces (-g1: a third of the
 # compile time of full debug information), the test programs' common
-# headers precompiled, their files compiled sixteen at a time as one unit,
-# and the unit-test programs run as shards (a process for a share of a
-# program's tests rather than for each test).
+# headers precompiled, the files of each library and test program compiled
+# sixteen at a time as one unit, and the unit-test programs run as shards (a
+# process for a share of a program's tests rather than for each test).
 BUILD_OPTIONS=(
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   -DTAVREL_PCH=ON
-  -DTAVREL_UNITY_TESTS=16
+  -DTAVREL_UNITY=16
   -DTAVREL_TEST_SHARDS=4
 )
 # The sanitizer builds (build-asan, build-tsan): -Og compiles as fast as -O0
@@ -69,7 +69,7 @@ SANITIZER_BUILD_OPTIONS=(
   "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1"
   "-DCMAKE_C_FLAGS_DEBUG=-Og -g1"
   -DTAVREL_PCH=ON
-  -DTAVREL_UNITY_TESTS=16
+  -DTAVREL_UNITY=16
   -DTAVREL_TEST_SHARDS=4
   -DTAVREL_BENCH=OFF
 )

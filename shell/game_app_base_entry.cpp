@@ -5,19 +5,10 @@
 
 #include "net/net_log.h"
 #include "shell/game_app_base.h"
+#include "shell/game_app_base_words.h"
 #include "shell/platform_helpers.h"
 
 namespace {
-
-// The caller has checked that the record lies inside the data.
-template <class T>
-T ReadAt(const uint8_t* data, size_t offset) {
-  T value;
-  std::memcpy(&value, data + offset, sizeof value);
-  return value;
-}
-
-int32_t WordAt(const uint8_t* data, size_t word) { return ReadAt<int32_t>(data, word * 4); }
 
 constexpr size_t kGameHeadBytes = sizeof(RoomInfo) + sizeof(TableInfo);
 

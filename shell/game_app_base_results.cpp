@@ -6,17 +6,9 @@
 
 #include "net/net_log.h"
 #include "shell/game_app_base.h"
+#include "shell/game_app_base_words.h"
 
 namespace {
-
-template <class T>
-T ReadAt(const uint8_t* data, size_t offset) {
-  T value;
-  std::memcpy(&value, data + offset, sizeof value);
-  return value;
-}
-
-int32_t WordAt(const uint8_t* data, size_t word) { return ReadAt<int32_t>(data, word * 4); }
 
 // The records' counts wrap at 32 bits as the server's do; never undefined.
 int32_t Sum(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

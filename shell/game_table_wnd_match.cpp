@@ -9,6 +9,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/engine_object.h"
 #include "net/game_channel.h"
+#include "net/table_notify_handler.h"
 #include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
@@ -17,10 +18,9 @@
 
 namespace {
 
-// To the game view and the side-bar host: the match registered, the match
-// value, the bars' sign-up state.
+// To the game view and the side-bar host: the match registered, the bars'
+// sign-up state (the match value goes as kEventMatchValue).
 constexpr uint32_t kEventMatchRegistered = 80000030;
-constexpr uint32_t kEventMatchValue = 80000028;
 constexpr uint32_t kEventSignUpBars = 80000082;
 // To the game view: the replay player's third event, a round begins.
 constexpr uint32_t kEventReplay3 = 80000003;

@@ -18,9 +18,6 @@ const uint8_t kHallKeyBlock[128] = {
 
 namespace {
 
-constexpr uint32_t kEncipher = 0x101;
-constexpr uint32_t kDecipher = 0x102;
-
 // CryptBuffer always writes one block more than a whole-block input; the
 // hall's records keep only the rounded-up length.
 std::optional<std::vector<uint8_t>> crypt(std::span<const uint8_t> in, uint32_t flags,
@@ -39,10 +36,11 @@ std::optional<std::vector<uint8_t>> crypt(std::span<const uint8_t> in, uint32_t 
 }  // namespace
 
 std::vector<uint8_t> EncipherHallRecord(std::span<const uint8_t> plain) {
-  return crypt(plain, kEncipher, (plain.size() + 15) / 16 * 16).value_or(std::vector<uint8_t>{});
+  return crypt(plain, kCryptEncipher, (plain.size() + 15) / 16 * 16)
+      .value_or(std::vector<uint8_t>{});
 }
 
 std::optional<std::vector<uint8_t>> DecipherHallRecord(std::span<const uint8_t> cipher) {
   if (cipher.size() % 16) return std::nullopt;
-  return crypt(cipher, kDecipher, cipher.size());
+  return crypt(cipher, kCryptDecipher, cipher.size());
 }

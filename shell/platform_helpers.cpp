@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/game_app_services.h"
 #include "net/net_utils.h"
 #include "platform/audio_device.h"
 #include "platform/folders.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr size_t kMachineIdBytes = 32;
 constexpr size_t kAdapterBufferBytes = 128;
 constexpr size_t kExePathBytes = 260;
 

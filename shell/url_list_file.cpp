@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kEncipher = 0x101;
-constexpr uint32_t kDecipher = 0x102;
-
 // The list key: sixteen bytes stepped out of a seed by a small generator
 // (xorshift32), made once.
 const uint8_t* ListKey() {
@@ -74,7 +71,7 @@ std::vector<std::string> ReadUrlList(std::span<const uint8_t> file) {
   std::vector<std::string> hosts;
   for (size_t at = 0; at + kUrlListRecordBytes <= file.size(); at += kUrlListRecordBytes) {
     uint8_t plain[kUrlListRecordBytes] = {};
-    if (!CryptRecord(file.data() + at, plain, kDecipher)) break;
+    if (!CryptRecord(file.data() + at, plain, kCryptDecipher)) break;
     const char* text = reinterpret_cast<const char*>(plain);
     hosts.push_back(LowerHost(std::string_view(text, strnlen(text, kUrlListHostBytes))));
   }
@@ -96,7 +93,7 @@ std::optional<std::vector<uint8_t>> WriteUrlList(const std::vector<std::string>&
     uint8_t plain[kUrlListRecordBytes] = {};
     std::memcpy(plain, host.data(), host.size());
     uint8_t cipher[kUrlListRecordBytes];
-    if (!CryptRecord(plain, cipher, kEncipher)) return std::nullopt;
+    if (!CryptRecord(plain, cipher, kCryptEncipher)) return std::nullopt;
     file.insert(file.end(), cipher, cipher + kUrlListRecordBytes);
   }
   return file;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kPoolBlocksPerChunk = 64;
+constexpr uint32_t kActionBlocksPerChunk = 64;
 
 bool Contains(const std::vector<ActionGroup*>& groups, const ActionGroup* group) {
   return std::find(groups.begin(), groups.end(), group) != groups.end();
@@ -18,11 +18,11 @@ bool Contains(const std::vector<ActionGroup*>& groups, const ActionGroup* group)
 void CActionList::Init() {
   if (!action_pool_) {
     action_pool_ = new CMemPool;
-    action_pool_->Init(sizeof(ActionRecord), kPoolBlocksPerChunk);
+    action_pool_->Init(sizeof(ActionRecord), kActionBlocksPerChunk);
   }
   if (!group_pool_) {
     group_pool_ = new CMemPool;
-    group_pool_->Init(sizeof(ActionGroup), kPoolBlocksPerChunk);
+    group_pool_->Init(sizeof(ActionGroup), kActionBlocksPerChunk);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/game_core.h"
+#include "engine/core/geometry.h"
 #include "engine/core/image_holder.h"
 #include "engine/core/object_module.h"
 #include "platform/input.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr double kPi = 3.14159;  // the engine's own value, not a longer pi
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
-
-int32_t RoundHalfAway(double v) { return v > 0 ? Trunc(v + 0.5) : Trunc(v - 0.5); }
 
 void FreeListeners(ListenerNode* node) {
   while (node) {

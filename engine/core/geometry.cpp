@@ -18,10 +18,6 @@ double Dot(double ax, double ay, double bx, double by, double cx, double cy) {
   return (cx - ax) * (bx - ax) + (cy - ay) * (by - ay);
 }
 
-namespace {
-int32_t RoundHalfAway(double v) { return int32_t(v > 0 ? v + 0.5 : v - 0.5); }
-}  // namespace
-
 RotatedPoint RotatePoint(int32_t px, int32_t py, int32_t cx, int32_t cy, double angle,
                          int direction) {
   // A turn that is not a number turns nothing (its rounding would be

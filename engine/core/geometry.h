@@ -5,6 +5,9 @@
 
 int32_t* SetQuad(int32_t* out, int32_t a, int32_t b, int32_t c, int32_t d);
 
+// Rounds half-way values away from zero (2.5 to 3, -2.5 to -3).
+inline int32_t RoundHalfAway(double v) { return int32_t(v > 0 ? v + 0.5 : v - 0.5); }
+
 double Cross(double ax, double ay, double bx, double by, double cx, double cy);
 double Dot(double ax, double ay, double bx, double by, double cx, double cy);
 

@@ -56,6 +56,11 @@ static_assert(offsetof(MouseState, dx) == 8 && offsetof(MouseState, dy) == 12);
 static_assert(offsetof(MouseState, character) == 44);
 static_assert(offsetof(MouseState, snapshot_pool) == 48);
 
+// The state an input event carries (its p2).
+inline const MouseState* MouseRecord(const EngineEvent* event) {
+  return reinterpret_cast<const MouseState*>(event->p2);
+}
+
 // The character word of one or two GBK bytes, first byte lowest.
 constexpr uint32_t MakeCharacterWord(uint8_t first, uint8_t second) {
   return uint32_t(first) | uint32_t(second) << 8;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kPoolBlocksPerChunk = 64;
+constexpr uint32_t kObjectBlocksPerChunk = 64;
 
 
 }  // namespace
@@ -36,11 +36,11 @@ CObjectModule::~CObjectModule() {
 int CObjectModule::Init() {
   if (!event_pool_) {
     event_pool_ = new CMemPool;
-    event_pool_->Init(sizeof(EngineEvent), kPoolBlocksPerChunk);
+    event_pool_->Init(sizeof(EngineEvent), kObjectBlocksPerChunk);
   }
   if (!draw_record_pool_) {
     draw_record_pool_ = new CMemPool;
-    draw_record_pool_->Init(sizeof(DrawRecord), kPoolBlocksPerChunk);
+    draw_record_pool_->Init(sizeof(DrawRecord), kObjectBlocksPerChunk);
   }
   actions_.Init();
   return 1;

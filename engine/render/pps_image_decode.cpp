@@ -96,7 +96,7 @@ bool Refuse(const char* reason) {
   return false;
 }
 
-uint32_t Read32(const uint8_t* p) {
+uint32_t ReadWord32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
@@ -219,7 +219,7 @@ uint32_t DecodePpsImage(const uint8_t* data, size_t length, ImageRecord* record)
     pos += size_t(f.colour_size) + f.alpha_size;
   }
   if (h.flags & IMAGE_FLAG_EXTRA_PAIR) {
-    const uint32_t pair = Read32(data + pos);
+    const uint32_t pair = ReadWord32(data + pos);
     r.extra[0] = uint16_t(pair >> 16);
     r.extra[1] = uint16_t(pair & 0xFFFF);
   }

@@ -4,15 +4,6 @@
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
 
-namespace {
-
-// Mouse events carry a copy of the input module's state in p2.
-const MouseState* MouseRecord(const EngineEvent* event) {
-  return reinterpret_cast<const MouseState*>(event->p2);
-}
-
-}  // namespace
-
 void CButtonControl::Create(const ImageFrameRecord* picture, const ControlNotifyRecord* record,
                             uint32_t flags, uint32_t image_flags) {
   const ImageFrameRecord none;

@@ -10,10 +10,6 @@
 
 namespace {
 
-const MouseState* MouseRecord(const EngineEvent* event) {
-  return reinterpret_cast<const MouseState*>(event->p2);
-}
-
 // The engine's default font size when the core has none set.
 constexpr int32_t kDefaultCaptionFont = 14;
 

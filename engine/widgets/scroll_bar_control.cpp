@@ -11,10 +11,6 @@
 
 namespace {
 
-const MouseState* MouseRecord(const EngineEvent* event) {
-  return reinterpret_cast<const MouseState*>(event->p2);
-}
-
 // A side as a canvas buffer takes it.
 int32_t Pixels(double length) {
   if (!(length >= 1)) return 0;

@@ -20,19 +20,15 @@
 namespace {
 
 using cardtable::CardList;
+using cardtable::EmptyList;
+using cardtable::kCardListSize;
 using cardtable::TableCard;
-
-constexpr int kListSize = cardtable::kCardListSize;
 
 // The drag settles on one of these plays on a free table, best first on ties.
 constexpr uint32_t kFreeDragTypes[] = {CT_TRIPLE_RUN_PAIRS, CT_TRIPLE_PAIR, CT_TRIPLE_RUN,
                                        CT_PAIR_RUN, CT_STRAIGHT};
 
-CardList List(int32_t* codes) { return CardList(codes, kListSize); }
-
-void EmptyList(int32_t* codes) {
-  for (int i = 0; i < kListSize; ++i) codes[i] = -1;
-}
+CardList List(int32_t* codes) { return CardList(codes, kCardListSize); }
 
 // The valid codes at the front of a list: the sort and count stop at the
 // first one outside the 216 cards.
@@ -196,9 +192,9 @@ int32_t CCardTableView::SelectPlayOfTypes(const int32_t* cards, int32_t count,
   CardCombination empty;
   ClearCombination(&empty);
   CardCombination found;
-  int32_t out[kListSize];
+  int32_t out[kCardListSize];
   EmptyList(out);
-  if (!FindBeatingPlay(cards, count, out, kListSize, &empty, &found, type_mask, 1)) return 0;
+  if (!FindBeatingPlay(cards, count, out, kCardListSize, &empty, &found, type_mask, 1)) return 0;
   if (raise) {
     RaiseCards(found.cards, ValidPrefix(found.cards, kComboCards));
     UpdateThrowButton();
@@ -207,7 +203,7 @@ int32_t CCardTableView::SelectPlayOfTypes(const int32_t* cards, int32_t count,
 }
 
 int32_t CCardTableView::SelectOwnPlayOfTypes(uint32_t type_mask, int32_t raise) {
-  int32_t hand[kListSize];
+  int32_t hand[kCardListSize];
   const int32_t n = GetOwnHand(hand);
   if (n == 0) return 0;
   return SelectPlayOfTypes(hand, n, type_mask, raise);
@@ -217,12 +213,12 @@ int32_t CCardTableView::SelectOwnPlayOfTypes(uint32_t type_mask, int32_t raise) 
 
 int32_t CCardTableView::ChooseDragPlay(const int32_t* raised, int32_t count,
                                        CardCombination* play) {
-  int32_t scratch[kListSize];
+  int32_t scratch[kCardListSize];
   CardCombination table_play;
   if (GetTablePlay(&table_play)) {
     // The table play's own cards, not the raised ones, decide.
     if (table_play.count <= 3) return 0;
-    return FindBeatingPlay(raised, count, scratch, kListSize, &table_play, play,
+    return FindBeatingPlay(raised, count, scratch, kCardListSize, &table_play, play,
                            table_play.type, 0);
   }
   CardCombination empty;
@@ -230,7 +226,7 @@ int32_t CCardTableView::ChooseDragPlay(const int32_t* raised, int32_t count,
   int32_t best = -1;
   for (uint32_t type : kFreeDragTypes) {
     CardCombination found;
-    if (!FindBeatingPlayLongestFirst(raised, count, scratch, kListSize, &empty, &found, type, 0))
+    if (!FindBeatingPlayLongestFirst(raised, count, scratch, kCardListSize, &empty, &found, type, 0))
       continue;
     const int32_t n = found.count < 0 ? 0 : (found.count > kComboCards ? kComboCards : found.count);
     // A later play must score strictly higher.
@@ -260,7 +256,7 @@ void CCardTableView::OnDragSelection() {
   }
   if (!marks.lowered && !CompleteSelection() && marks.marked > 1 &&
       marks.raised == marks.marked) {
-    int32_t raised[kListSize];
+    int32_t raised[kCardListSize];
     const int32_t n = GetRaisedCards(raised);
     CardCombination play;
     if (n > 4 && ChooseDragPlay(raised, n, &play)) {
@@ -308,14 +304,14 @@ int32_t CCardTableView::FindBeatingPlayLongestFirst(const int32_t* hand, int32_t
 }
 
 int32_t CCardTableView::CompleteSelection() {
-  int32_t hand[kListSize];
-  int32_t raised[kListSize];
+  int32_t hand[kCardListSize];
+  int32_t raised[kCardListSize];
   const int32_t hand_count = GetOwnHand(hand);
   const int32_t raised_count = GetRaisedCards(raised);
   if (raised_count == 0) return 0;
   CardCombination table_play;
   const bool against = GetTablePlay(&table_play);
-  int32_t play[kListSize];
+  int32_t play[kCardListSize];
   const int32_t n = cardtable::CompleteSelection(hand, hand_count, raised, raised_count,
                                                  against ? &table_play : nullptr, List(play));
   if (n == 0) return 0;
@@ -327,11 +323,11 @@ int32_t CCardTableView::CompleteSelection() {
 void CCardTableView::UpdateThrowButton() {
   if (IsLooker()) return;
   const int32_t own = OwnChair();
-  int32_t raised[kListSize];
+  int32_t raised[kCardListSize];
   EmptyList(raised);
   int32_t n = 0;
   for (CCardHandCtrl* card : Cards) {
-    if (n == kListSize) break;
+    if (n == kCardListSize) break;
     if (card && card->state == kCardInHand && card->ownerChair == own && card->raised &&
         card->code != -1)
       raised[n++] = card->code;

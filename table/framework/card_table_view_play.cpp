@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int kListSize = cardtable::kCardListSize;
+using cardtable::EmptyList;
+using cardtable::kCardListSize;
+
 constexpr uint32_t kPlayMask = cardtable::kPlayMask;
 
 // Room options: the re-queue room has both of the first two; a transfer
@@ -42,10 +44,6 @@ constexpr const char* kAskCardViewLine = " <c=%d>请求%s给我看牌\r\n";
 // Requests the view builds itself: the start record and the pass record.
 constexpr uint32_t kRequestStart = 201160;
 constexpr size_t kStartRecordBytes = 32;
-
-void EmptyList(int32_t* codes) {
-  for (int i = 0; i < kListSize; ++i) codes[i] = -1;
-}
 
 void PutWord(uint8_t* record, int word, uint32_t value) {
   std::memcpy(record + 4 * word, &value, 4);
@@ -121,10 +119,10 @@ void CCardTableView::OnStartButton() {
 void CCardTableView::OnThrowButton() {
   if (IsLooker() || !Usable(ThrowButton)) return;
   const int32_t own = OwnChair();
-  int32_t codes[kListSize];
+  int32_t codes[kCardListSize];
   int32_t n = 0;
   for (CCardHandCtrl* card : Cards) {
-    if (n == kListSize) break;
+    if (n == kCardListSize) break;
     if (card && card->state == kCardInHand && card->ownerChair == own && card->raised &&
         card->code != -1)
       codes[n++] = card->code;
@@ -156,7 +154,7 @@ void CCardTableView::OnPassButton() {
 // ---- hints ---------------------------------------------------------------------------------------
 
 void CCardTableView::RaiseHint(const int32_t* codes) {
-  RaiseCards(codes, kListSize);
+  RaiseCards(codes, kCardListSize);
   UpdateThrowButton();
   PlaySound("Snd_HitCard", 1, nullptr);
 }
@@ -167,19 +165,19 @@ void CCardTableView::OnHintButton() {
   if (!GetTablePlay(&table)) return;
   ClearRaisedCards();
   if (SelectWholeGroupHint()) return;
-  int32_t hand[kListSize];
+  int32_t hand[kCardListSize];
   const int32_t n = GetOwnHand(hand);
-  int32_t out[kListSize];
+  int32_t out[kCardListSize];
   EmptyList(out);
   if (HintRecord.type == 0) {
-    if (FindBeatingPlay(hand, n, out, kListSize, &table, &HintRecord, kPlayMask, 1))
+    if (FindBeatingPlay(hand, n, out, kCardListSize, &table, &HintRecord, kPlayMask, 1))
       RaiseHint(out);
     else
       OnPassButton();
     return;
   }
   const CardCombination from = HintRecord;
-  if (FindBeatingPlay(hand, n, out, kListSize, &from, &HintRecord, kPlayMask, 1)) {
+  if (FindBeatingPlay(hand, n, out, kCardListSize, &from, &HintRecord, kPlayMask, 1)) {
     RaiseHint(out);
     return;
   }
@@ -190,7 +188,7 @@ void CCardTableView::OnHintButton() {
     return;
   }
   EmptyList(out);
-  if (FindBeatingPlay(hand, n, out, kListSize, &table, &HintRecord, kPlayMask, 1))
+  if (FindBeatingPlay(hand, n, out, kCardListSize, &table, &HintRecord, kPlayMask, 1))
     RaiseHint(out);
   else
     OnPassButton();
@@ -204,13 +202,13 @@ int32_t CCardTableView::SelectWholeGroupHint() {
     return 0;
   int32_t counts[kHistogramLength];
   GetOwnRankCounts(counts, kHistogramLength);
-  int32_t hand[kListSize];
+  int32_t hand[kCardListSize];
   const int32_t n = GetOwnHand(hand);
-  int32_t out[kListSize];
+  int32_t out[kCardListSize];
   for (int step = 0; step < kMaxWalk; ++step) {
     EmptyList(out);
     const CardCombination from = reference;
-    if (!FindBeatingPlay(hand, n, out, kListSize, &from, &reference, kPlayMask, 1)) return 0;
+    if (!FindBeatingPlay(hand, n, out, kCardListSize, &from, &reference, kPlayMask, 1)) return 0;
     if (!UsesWholeGroups(reference, counts)) continue;
     HintBackup = reference;
     RaiseHint(out);
@@ -225,18 +223,18 @@ void CCardTableView::SelectAutoPlayCards() {
   ClearRaisedCards();
   int32_t counts[kHistogramLength];
   GetOwnRankCounts(counts, kHistogramLength);
-  int32_t hand[kListSize];
+  int32_t hand[kCardListSize];
   const int32_t n = GetOwnHand(hand);
-  int32_t out[kListSize];
+  int32_t out[kCardListSize];
   CardCombination reference = table;
   for (int step = 0; step < kMaxWalk; ++step) {
     CardCombination found;
     EmptyList(out);
-    if (!FindBeatingPlay(hand, n, out, kListSize, &reference, &found, kPlayMask, 0) &&
-        !FindBeatingPlay(hand, n, out, kListSize, &reference, &found, kPlayMask, 1))
+    if (!FindBeatingPlay(hand, n, out, kCardListSize, &reference, &found, kPlayMask, 0) &&
+        !FindBeatingPlay(hand, n, out, kCardListSize, &reference, &found, kPlayMask, 1))
       break;
     if (UsesWholeGroups(found, counts)) {
-      RaiseCards(out, kListSize);
+      RaiseCards(out, kCardListSize);
       UpdateThrowButton();
       return;
     }
@@ -244,9 +242,9 @@ void CCardTableView::SelectAutoPlayCards() {
   }
   // Nothing breaks no group: the smallest play that beats the table.
   EmptyList(out);
-  if (FindBeatingPlay(hand, n, out, kListSize, &table, &HintRecord, kPlayMask, 0) ||
-      FindBeatingPlay(hand, n, out, kListSize, &table, &HintRecord, kPlayMask, 1)) {
-    RaiseCards(out, kListSize);
+  if (FindBeatingPlay(hand, n, out, kCardListSize, &table, &HintRecord, kPlayMask, 0) ||
+      FindBeatingPlay(hand, n, out, kCardListSize, &table, &HintRecord, kPlayMask, 1)) {
+    RaiseCards(out, kCardListSize);
     UpdateThrowButton();
   }
 }

@@ -18,6 +18,11 @@ namespace cardtable {
 inline constexpr int kCardListSize = 64;
 using CardList = std::span<int, kCardListSize>;
 
+// Empties a card list: every place -1.
+inline void EmptyList(int32_t* codes) {
+  for (int i = 0; i < kCardListSize; ++i) codes[i] = -1;
+}
+
 // Every play the framework table knows: single, pair, triple, triple with a
 // pair, straight, runs of pairs, triples and triples with pairs, bomb and
 // four jokers.

@@ -12,10 +12,10 @@
 #include "rules/card_codes.h"
 #include "shell/card_game_app.h"
 #include "shell/game_table_wnd.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr uint32_t kColourKey = 0xFF00FF;
 constexpr uint32_t kPartLink = 0x1BC0EB;
 constexpr uint32_t kMenuLink = 0x118020;
 constexpr uint32_t kWhite = 0xFFFFFF;

@@ -9,6 +9,7 @@
 #include "shell/tiny_global.h"
 #include "table/framework/table_pictures.h"
 #include "table/game/game_app.h"
+#include "table/game/view_helpers.h"
 
 namespace sprite_layout {
 
@@ -122,8 +123,7 @@ using namespace sprite_layout;
 
 namespace {
 
-constexpr uint32_t kColourKey = 0xFF00FF;
-constexpr double kMarkDepth = 52000.0;
+constexpr double kCardMarkDepth = 52000.0;
 constexpr double kOwnLabelDepth = 5000.0;
 constexpr double kPlayLabelDepth = 2500.0;
 constexpr uint32_t kLabelColour = 0x0A500A;
@@ -142,7 +142,7 @@ void CCardSprite::Create() {
   markImage = CreateImage(&mark);
   if (markImage) {
     markImage->SetTopmost();
-    markImage->SetZ(kMarkDepth);
+    markImage->SetZ(kCardMarkDepth);
     markImage->Hide();
   }
   countCanvas = CreateCanvas(kCountCanvasWidth, kCountCanvasHeight, kColourKey);

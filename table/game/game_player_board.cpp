@@ -17,10 +17,10 @@
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/table_pictures.h"
 #include "table/game/game_app.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr uint32_t kColourKey = 0xFF00FF;
 constexpr double kPlateDepth = 1000.0;
 constexpr double kMarkDepth = 10500.0;
 constexpr double kTopDepth = 52000.0;
@@ -34,7 +34,7 @@ constexpr int32_t kBombBadgeWidth = 80, kBombBadgeHeight = 30;
 constexpr int32_t kBombIconWidth = 50;
 constexpr int32_t kChatTextWidth = 155, kChatTextHeight = 75;
 constexpr int32_t kIconX = 44, kIconFromBottom = 33;
-constexpr uint32_t kNameColour = 0x22D6F4;
+constexpr uint32_t kPlateNameColour = 0x22D6F4;
 constexpr uint32_t kChatColour = 0x01CFFB;
 constexpr const char* kFace = "宋体";
 
@@ -323,7 +323,7 @@ void CGamePlayerBoard::DrawNamePlate() {
       const ImageFrameRecord face = LoadTablePicture(this, icon.c_str(), 0);
       if (face.image) plate_->DrawImage(&face, kIconX, h - kIconFromBottom, -1, -1, 0, 1.0);
     }
-    plate_->SetTextColour(kNameColour, 1.0);
+    plate_->SetTextColour(kPlateNameColour, 1.0);
     plate_->SetFont(14, 400, kFace);
     name_x_ = w / 2 + 56;
     char nickname[sizeof user->nickname + 1] = {};

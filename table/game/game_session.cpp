@@ -18,6 +18,7 @@
 #include "table/game/game_view.h"
 #include "table/game/main_frame.h"
 #include "table/game/play_notice.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
@@ -63,9 +64,6 @@ const Route* FindRoute(uint32_t id) {
 constexpr uint32_t kPlayerLeftBytes = 28;
 
 constexpr uint8_t kNoBody[4] = {};
-
-constexpr int32_t kChairs = 6;
-bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 int32_t Word(const uint8_t* body, size_t index) { return int32_t(ReadU32(body + 4 * index)); }
 

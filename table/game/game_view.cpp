@@ -13,17 +13,13 @@
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_set_board.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
 constexpr const char* kPlateSmall = "PlayerBoardSmall";
 
 // The engine draws an object where it last heard of it: a move is told.
-void Place(CEngineObject* object, double x, double y) {
-  if (!object) return;
-  object->MoveTo(x, y);
-  object->Invalidate();
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "table/game/game_view.h"
 #include "table/game/seat_geometry.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ int32_t WordAt(const uint8_t* body, size_t index) {
   std::memcpy(&value, body + 4 * index, sizeof value);
   return value;
 }
-
-bool IsChair(int32_t chair) { return chair >= 0 && chair < kGameChairCount; }
 
 struct BidWordPictures {
   const char* normal;

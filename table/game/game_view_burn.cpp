@@ -9,10 +9,10 @@
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr int32_t kNameColour = 16711680;
 // The phase flags after a burn answer: a game under way, in play.
 constexpr int32_t kPhaseAfterBurn = 0x101;
 

@@ -12,12 +12,11 @@
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr int32_t kNameColour = 16711680;
 constexpr int32_t kPhaseBuyThreeDisplay = 0x20001;
-constexpr double kCardSpeed = 40.0;
 constexpr double kPromptFadeStep = 0.1;
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
@@ -25,15 +26,8 @@ constexpr int32_t kVoiceFrom = 5;
 
 constexpr int32_t kBaseBoardWidth = 250;
 constexpr int32_t kBaseBoardHeight = 150;
-constexpr uint32_t kColourKey = 0xFF00FF;
 // Digit pictures loaded with their own widths.
 constexpr uint32_t kBaseDigitFlags = 16;
-
-void Redraw(CEngineObject* object, bool show) {
-  if (!object) return;
-  show ? object->Show() : object->Hide();
-  object->Invalidate();
-}
 
 }  // namespace
 

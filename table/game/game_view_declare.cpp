@@ -15,11 +15,11 @@
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
 // The colour of a player's name in a chat line.
-constexpr int32_t kNameColour = 16711680;
 // The 革命 and 要头 questions run a fixed clock.
 constexpr int32_t kQuestionSeconds = 10;
 

@@ -16,10 +16,9 @@
 #include "table/game/game_app.h"
 #include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
+#include "table/game/view_helpers.h"
 
 namespace {
-
-bool Visible(CEngineObject* object) { return object && object->IsVisible() != 0; }
 
 void PutWord(uint8_t* body, size_t word, int32_t value) {
   std::memcpy(body + 4 * word, &value, 4);

@@ -18,6 +18,7 @@
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ constexpr const char* kBackMedium = "牌背面71x96";
 constexpr const char* kBackLarge = "牌背面98x132";
 constexpr const char* kPassHintPicture = "过牌提示";
 constexpr const char* kPassHintWidePicture = "放大版_没有牌能大过上家";
-bool Visible(CEngineObject* object) { return object && object->IsVisible(); }
 
 }  // namespace
 

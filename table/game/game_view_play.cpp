@@ -19,17 +19,13 @@
 #include "table/game/game_table_state.h"
 #include "table/game/game_view.h"
 #include "shell/hall_records.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
 using HandList = std::array<int32_t, game_play::kListSize>;
 
 constexpr int32_t kRoomThreeRule = 0x10;
-constexpr int32_t kReturnCountWord = 14;
-
-bool IsOwnInHand(const CCardHandCtrl* card, int32_t own) {
-  return card && card->state == kCardInHand && card->ownerChair == own;
-}
 
 bool HasValidCode(const CCardHandCtrl* card) {
   return card->code >= 0 && card->code < kCardCodeCount;

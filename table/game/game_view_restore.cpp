@@ -14,10 +14,10 @@
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
 #include "table/game/result_board.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr int32_t kChairs = 6;
 constexpr uint32_t kMessagePresent = 19840325;
 
 // A chair's flags: the player is away.
@@ -25,8 +25,6 @@ constexpr int32_t kChairOffline = 0x8 | 0x20;
 
 // Where the clock waits while nobody's turn shows.
 constexpr int32_t kParked = -1000;
-
-bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 // Display states a card entry of a record may carry.
 bool IsCardState(int32_t state) {
@@ -53,7 +51,7 @@ void CGameView::RestoreTableDisplay() {
   const bool looker = IsLooker();
 
   // 1.-2.
-  for (int32_t seat = 0; seat < kChairs; ++seat)
+  for (int32_t seat = 0; seat < kGameChairCount; ++seat)
     if (CGamePlayerBoard* board = GameBoardAtSeat(seat)) board->HideCharacter();
   if (!looker) {
     // After a lost connection the channel is dead: nothing is sent on it.
@@ -85,7 +83,7 @@ void CGameView::RestoreTableDisplay() {
   if (refused) LogPrintf("table restore: %d card entries refused", int(refused));
 
   // 4.
-  for (int32_t chair = 0; chair < kChairs; ++chair) LayoutHandOfChair(chair);
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) LayoutHandOfChair(chair);
   RefreshAllChairs();
   ArrangeOwnHand(SortMode);
   ShowBaseScoreBoard();
@@ -94,7 +92,7 @@ void CGameView::RestoreTableDisplay() {
   RestorePhase();
 
   // 6. The view's copies.
-  for (int32_t c = 0; c < kChairs; ++c) {
+  for (int32_t c = 0; c < kGameChairCount; ++c) {
     FinishRank[c] = record.state.placeValue[c];
     OpenPoint[c] = record.state.bonusFlag[c];
     DeclareFlags[c] = record.state.bonusKind[c];
@@ -102,7 +100,7 @@ void CGameView::RestoreTableDisplay() {
   }
 
   // 7. The boards.
-  for (int32_t chair = 0; chair < kChairs; ++chair) {
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) {
     CGamePlayerBoard* board = GameBoardOfChair(chair);
     if (!board) continue;
     if ((chair != own || looker) && (record.state.chairFlags[chair] & kChairOffline))
@@ -161,7 +159,7 @@ void CGameView::RestorePhase() {
     if (my_turn) SendBuyThreeDone();
   } else if (phase & kPhaseDeclare) {
     SetTurn(own, left(state.GetDeclareSeconds()));
-    for (int32_t c = 0; c < kChairs; ++c)
+    for (int32_t c = 0; c < kGameChairCount; ++c)
       if (c == own && !looker && state.GetXuanFlag(c) == 0) ShowDeclareBoard(1);
   } else if (phase & kPhaseRevolution) {
     if (my_turn) {
@@ -195,7 +193,7 @@ void CGameView::RestorePhase() {
     if (phase & kPhaseBurn) {
       turn(state.GetDeclareSeconds());
       ShowSortButtons(1);
-      for (int32_t c = 0; c < kChairs; ++c)
+      for (int32_t c = 0; c < kGameChairCount; ++c)
         if (state.GetBurnChoice(c) != 0 && c == own && !looker) ShowBurnButtons(1);
     } else {
       turn(state.GetTurnSeconds());
@@ -250,7 +248,7 @@ void CGameView::SetTurn(int32_t chair, int32_t seconds) {
   if (play && chair != state.GetActingChair()) ClearPlayMarks(chair);
   state.GetTableRecord()->chairs[chair].turnSeconds = seconds;
   state.SetActingChair(chair);
-  const int32_t seated = std::min<int32_t>(int32_t(app->GetSeatedCount()), kChairs);
+  const int32_t seated = std::min<int32_t>(int32_t(app->GetSeatedCount()), kGameChairCount);
   for (int32_t c = 0; c < seated; ++c)
     if (CGamePlayerBoard* board = GameBoardOfChair(c)) board->SetTurnMark(c == chair ? 1 : 0);
 }

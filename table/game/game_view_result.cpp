@@ -16,10 +16,10 @@
 #include "table/game/game_view.h"
 #include "table/game/result_board.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr uint32_t kColourKey = 0xFF00FF;
 constexpr double kResultDepth = 60000.0;
 constexpr const char* kResultPicture = "结算框没银子";
 constexpr const char* kSilverResultPicture = "游戏结果框";
@@ -28,12 +28,6 @@ constexpr const char* kResultClosePicture = "结果框关闭";
 constexpr const char* kSweepPicture = "串三户";
 constexpr uint32_t kEventDragResult = 80000107;
 constexpr uint32_t kThreeTickMs = 1000;
-
-void Redraw(CEngineObject* object, bool show) {
-  if (!object) return;
-  show ? object->Show() : object->Hide();
-  object->Invalidate();
-}
 
 }  // namespace
 

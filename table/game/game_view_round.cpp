@@ -22,10 +22,10 @@
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
 #include "table/game/result_board.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr int32_t kChairs = 6;
 // Own cards a start block can hold: its words 20-68.
 constexpr int32_t kMaxDealRounds = kStartBlockHandCards;
 constexpr uint32_t kDealStepMs = 100;
@@ -43,8 +43,6 @@ constexpr uint32_t kTypeBomb = 0x1000;
 constexpr uint32_t kTypeJokerPair = 0x800000;
 constexpr uint32_t kMarkPass = 0x20000000;
 constexpr uint32_t kMarkGiveUp = 0x40000000;
-
-bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 }  // namespace
 
@@ -72,7 +70,7 @@ void CGameView::ShowRoundHeader() {
   OwnDeclared = 0;
   // The last game's tribute notice is not this game's.
   std::fill(std::begin(TributeRecord), std::end(TributeRecord), 0);
-  for (int32_t chair = 0; chair < kChairs; ++chair) {
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) {
     if (CGamePlayerBoard* board = GameBoardOfChair(chair)) board->HideCharacter();
   }
 
@@ -128,7 +126,7 @@ void CGameView::ShowRoundHeader() {
 }
 
 void CGameView::ResetDeal() {
-  ChairCount = kChairs;
+  ChairCount = kGameChairCount;
   DragAnchor = -1;
   RaisedCount = 0;
   LastSelectButton = 0;
@@ -216,7 +214,7 @@ void CGameView::DealStep() {
     FreeSound("Snd_DealCard");
     PlaySound("Snd_DealCard", 1, nullptr);
   }
-  const int32_t first = ((state.GetFirstServedChair() % kChairs) + kChairs) % kChairs;
+  const int32_t first = ((state.GetFirstServedChair() % kGameChairCount) + kGameChairCount) % kGameChairCount;
   const int32_t own = OwnChair();
   const bool looker = IsLooker();
   for (int32_t k = 0; k < ChairCount; ++k) {
@@ -224,7 +222,7 @@ void CGameView::DealStep() {
     if (index >= kViewCardCount) continue;
     CCardSprite* card = Sprite(index);
     if (!card) continue;
-    const int32_t chair = (first + k) % kChairs;
+    const int32_t chair = (first + k) % kGameChairCount;
     card->ownerChair = chair;
     card->seat = SeatOfChair(chair);
     card->state = kCardInHand;

@@ -15,11 +15,9 @@
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
 #include "net/markup_escape.h"
+#include "table/game/view_helpers.h"
 
 namespace {
-
-constexpr int32_t kNameColour = 16711680;
-constexpr double kCardSpeed = 40.0;
 
 int32_t Clamp(int32_t count, int32_t places) { return std::clamp(count, 0, places); }
 

@@ -18,18 +18,12 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_table_state.h"
 #include "table/game/game_view.h"
+#include "table/game/view_helpers.h"
 
 namespace {
 
-constexpr int32_t kReturnCountWord = 14;
 constexpr uint32_t kKeepAlivePeriodMs = 3000;
 constexpr uint32_t kHopelessPassMs = 1000;
-
-void Place(CEngineObject* object, double x, double y) {
-  if (!object) return;
-  object->MoveTo(x, y);
-  object->Invalidate();
-}
 
 void ShowObject(CEngineObject* object) {
   if (!object) return;
@@ -43,17 +37,13 @@ void HideObject(CEngineObject* object) {
   object->Invalidate();
 }
 
-void SetInput(CButtonControl* button, bool on) {
+void ShowButtonInput(CButtonControl* button, bool on) {
   if (button) button->ShowPanel(on);
 }
 
 bool Shown(CEngineObject* object) { return object && object->IsVisible(); }
 
 bool TakesInput(CEngineObject* object) { return object && object->IsInputEnabled(); }
-
-bool IsOwnInHand(const CCardHandCtrl* card, int32_t own) {
-  return card && card->state == kCardInHand && card->ownerChair == own;
-}
 
 }  // namespace
 
@@ -83,7 +73,7 @@ void CGameView::ShowPlayButtons() {
     own->ShowGiveUpMark(0);
   }
   ShowObject(ThrowButton);
-  SetInput(ThrowButton, false);
+  ShowButtonInput(ThrowButton, false);
   ShowObject(HintButton);
   CardCombination table;
   const bool free = !GetTablePlay(&table);
@@ -94,7 +84,7 @@ void CGameView::ShowPlayButtons() {
     ShowObject(PassButton);
     if (MustLead) {
       ShowObject(YieldButton);
-      SetInput(YieldButton, true);
+      ShowButtonInput(YieldButton, true);
     } else {
       HideObject(YieldButton);
     }
@@ -102,8 +92,8 @@ void CGameView::ShowPlayButtons() {
   AfterSelectionChange();
   if (free) {
     ClearPlayMarks(-1);
-    SetInput(PassButton, false);
-    SetInput(YieldButton, false);
+    ShowButtonInput(PassButton, false);
+    ShowButtonInput(YieldButton, false);
     // Under the three rule the last threes of a hand go out at once.
     std::array<int32_t, 64> hand;
     const int32_t n = CollectOwnHand(hand.data());
@@ -139,8 +129,8 @@ void CGameView::ShowPlayButtons() {
     ClearCombination(&HintRecord);
     ClearCombination(&HintBackup);
     HintMode = 0;
-    SetInput(PassButton, true);
-    SetInput(HintButton, true);
+    ShowButtonInput(PassButton, true);
+    ShowButtonInput(HintButton, true);
   }
   LayoutTurnButtons();
 }

@@ -1,14 +1,12 @@
 #include "table/game/play_notice.h"
+#include "table/game/view_helpers.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int32_t kChairs = 6;
 constexpr int32_t kCardCodes = 216;
-
-bool IsChair(int32_t chair) { return chair >= 0 && chair < kChairs; }
 
 }  // namespace
 

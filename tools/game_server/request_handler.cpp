@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/packet_records.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
@@ -13,8 +14,6 @@ constexpr size_t kEnterRecordBytes = 108;
 constexpr size_t kGameHeaderBytes = 20;
 constexpr int32_t kServerMajor = 4;
 constexpr int32_t kServerMinor = 0;
-
-int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index * 4)); }
 
 }  // namespace
 

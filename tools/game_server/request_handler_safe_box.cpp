@@ -4,11 +4,10 @@
 #include "net/packet_records.h"
 #include "panels/num_key_pad_dlg.h"
 #include "tools/game_server/request_handler.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
-
-int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index * 4)); }
 
 // The room option that allows transfers, and the answers.
 constexpr uint32_t kSafeBoxOption = 0x1000000;

@@ -7,11 +7,10 @@
 
 #include "net/packet_records.h"
 #include "tools/game_server/request_handler.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
-
-int32_t Word(const uint8_t* p, size_t index) { return int32_t(ReadU32(p + index * 4)); }
 
 // The text field of a chat or text message: at 48, 80 bytes with its NUL.
 constexpr size_t kChatTextOffset = 48;
@@ -34,10 +33,11 @@ int32_t CRequestHandler::UserOfChair(int chair) const {
 }
 
 void CRequestHandler::SystemLine(ClientSlot* client, const std::string& text) {
-  Bytes body(kChatHeadBytes, 0);
+  // The head, the text and its NUL, sized once (gcc 12 misreads a copy into
+  // a grown vector as out of bounds).
+  Bytes body(kChatHeadBytes + text.size() + 1, 0);
   SetBodyWord(body, 2, kChatKindSystem);
-  body.insert(body.end(), text.begin(), text.end());
-  body.push_back(0);
+  std::copy(text.begin(), text.end(), body.begin() + kChatHeadBytes);
   if (client) {
     client->outbox.push_back(Notice{kNoticeChat, body});
     return;

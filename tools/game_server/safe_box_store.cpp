@@ -3,23 +3,10 @@
 #include <charconv>
 
 #include "platform/file_system.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Word(std::string_view& s) {
-  s = Trim(s);
-  const size_t end = s.find_first_of(" \t");
-  const std::string_view w = s.substr(0, end);
-  s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
-  return w;
-}
 
 bool Number(std::string_view w, int64_t low, int64_t high, int64_t& out) {
   const auto r = std::from_chars(w.data(), w.data() + w.size(), out);
@@ -45,9 +32,9 @@ bool CSafeBoxStore::Parse(std::string_view text, std::map<int32_t, SafeBoxAccoun
       return false;
     };
     int64_t user = 0, silver = 0;
-    if (!Number(Word(line), 1, INT32_MAX, user)) return fail("bad user id");
-    if (!Number(Word(line), 0, INT32_MAX, silver)) return fail("bad silver");
-    const std::string_view password = Word(line);
+    if (!Number(NextWord(line), 1, INT32_MAX, user)) return fail("bad user id");
+    if (!Number(NextWord(line), 0, INT32_MAX, silver)) return fail("bad silver");
+    const std::string_view password = NextWord(line);
     // The key pad takes 8 to 16 digits.
     if ((!password.empty() && (password.size() < 8 || password.size() > 16)) ||
         password.find_first_not_of("0123456789") != std::string_view::npos)

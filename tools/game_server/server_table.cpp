@@ -10,17 +10,17 @@
 #include "rules/card_codes.h"
 #include "rules/game_simulator.h"
 #include "tools/game_server/robot_choice.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
 
-constexpr int kChairs = kTableChairs;
 constexpr int kStatusAnswer = 0x800000;
 constexpr int kStatusPlaying = 0x101;
 
 // The start values s1..s18: no limits, six ready players, table level 1.
 constexpr int32_t kStartValues[18] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      1, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kChairs, 0, 0};
+                                      1, INT_MIN, INT_MAX, INT_MAX, INT_MAX, kTableChairs, 0, 0};
 
 class NullSink : public ITableSink {
  public:
@@ -29,11 +29,7 @@ class NullSink : public ITableSink {
 };
 NullSink g_null_sink;
 
-int32_t Word(const uint8_t* body, size_t index) {
-  return int32_t(ReadU32(body + index * 4));
-}
-
-bool ValidChair(int chair) { return chair >= 0 && chair < kChairs; }
+bool ValidChair(int chair) { return chair >= 0 && chair < kTableChairs; }
 
 // The body of the framework's chair messages: the chair in word 0.
 Bytes ChairBody(int chair) {
@@ -48,7 +44,7 @@ CServerTable::CServerTable(const TableDescription& description, const TableOptio
                            ITableSink* sink)
     : description_(description), options_(options), sink_(sink ? sink : &g_null_sink),
       rules_(std::make_unique<CCardRulesTable>()), random_(options.seed) {
-  for (int c = 0; c < kChairs; ++c) {
+  for (int c = 0; c < kTableChairs; ++c) {
     auto user = std::make_unique<CTableUser>(description_.seats[size_t(c)].userId, c);
     if (rules_->AddUser(user.get()) >= 0) user.release();
   }
@@ -131,7 +127,7 @@ void CServerTable::StartGame(int redealChair) {
     redeals_ = 0;
     if (r.boutCount > 0) r.ResetGame();
   }
-  for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
+  for (int c = 0; c < kTableChairs; ++c) r.SetChairReady(c, true);
   r.chairRuleFlags[0] = 0;
   // The deck comes from the process-wide generator, seeded from the clock's
   // seconds plus chair 0's seed words: the words make up for the clock, and a
@@ -152,7 +148,7 @@ void CServerTable::StartGame(int redealChair) {
     if (plat::Clock::unix_seconds() == t0) break;
     r.ResetGame();
     r.boutCount = bout;
-    for (int c = 0; c < kChairs; ++c) r.SetChairReady(c, true);
+    for (int c = 0; c < kTableChairs; ++c) r.SetChairReady(c, true);
   }
 
   if (options_.afterDeal) options_.afterDeal(r, gameNumber_);
@@ -212,7 +208,7 @@ void CServerTable::AfterPlay(PlayRecord& play, int finishedBefore) {
     pendingPlay_ = play;
     answered_.fill(false);
     BurnAskNotice ask{};
-    for (int c = 0; c < kChairs; ++c) {
+    for (int c = 0; c < kTableChairs; ++c) {
       ask.mayBurn[size_t(c)] = r.GetStateArea()->answerMark[c] ? 1 : 0;
       words_.burnChoice[size_t(c)] = ask.mayBurn[size_t(c)];
     }
@@ -239,7 +235,7 @@ void CServerTable::FinishGame() {
   KeepSessionTotals(result);
   r.SetStatus0();
   const Bytes body = EncodeGameOver(result, 450, r.baseScore);
-  for (int c = 0; c < kChairs; ++c) {
+  for (int c = 0; c < kTableChairs; ++c) {
     current_.places[c] = r.finishRecord[c].place;
     current_.scores[c] = BodyWord(body, 40 + size_t(c));
     current_.silver[c] = BodyWord(body, 48 + size_t(c));
@@ -266,7 +262,7 @@ uint32_t CServerTable::OnReady(int chair, std::string& why) {
   ready_[size_t(chair)] = true;
   Send(kNoticeReady, EncodeReady(chair));
   bool all = true;
-  for (int c = 0; c < kChairs; ++c) all = all && (ready_[size_t(c)] || !client_[size_t(c)]);
+  for (int c = 0; c < kTableChairs; ++c) all = all && (ready_[size_t(c)] || !client_[size_t(c)]);
   if (all) StartGame();
   return kDone;
 }
@@ -453,14 +449,14 @@ uint32_t CServerTable::Revolt(int chair, int choice, std::string& why) {
     }
     words_.revolution[size_t(chair)] = 1;
     revolutionChair_ = chair;
-    const int opposite = (chair + 3) % kChairs;
+    const int opposite = (chair + 3) % kTableChairs;
     words_.opened[size_t(opposite)] = 1;
     n.takesEffect = 1;
     SetPhase(Phase::kClaimLead, kPhaseClaimLead, opposite);
     SendAnswer(chair, kMsgRevolution, Encode(n));
     return kDone;
   }
-  if (asked_ >= kChairs) {
+  if (asked_ >= kTableChairs) {
     n.playBegins = 1;
     n.leader = leader_;
     SendAnswer(chair, kMsgRevolution, Encode(n));
@@ -485,7 +481,7 @@ uint32_t CServerTable::ClaimLead(int chair, int choice, std::string& why) {
     BeginPlay(chair);
     return kDone;
   }
-  if (asked_ >= kChairs) {
+  if (asked_ >= kTableChairs) {
     n.leader = leader_;
     SendAnswer(chair, kMsgClaimLead, Encode(n));
     BeginPlay(leader_);
@@ -510,7 +506,7 @@ uint32_t CServerTable::Burn(int chair, int choice, std::string& why) {
   n.chair = chair;
   if (!choice) {
     bool waiting = false;
-    for (int c = 0; c < kChairs; ++c) {
+    for (int c = 0; c < kTableChairs; ++c) {
       n.stillToAnswer[size_t(c)] = words_.burnChoice[size_t(c)] && !answered_[size_t(c)];
       waiting = waiting || n.stillToAnswer[size_t(c)];
     }
@@ -608,7 +604,7 @@ bool CServerTable::RobotStep() {
       return true;
     }
     case Phase::kDeclare:
-      for (int c = 0; c < kChairs; ++c) {
+      for (int c = 0; c < kTableChairs; ++c) {
         if (answered_[size_t(c)] || !Robot(c)) continue;
         int hand[kComboCards];
         std::fill(hand, hand + kComboCards, -1);
@@ -634,7 +630,7 @@ bool CServerTable::RobotStep() {
       return current_.plays + current_.passes != plays || !running_;
     }
     case Phase::kBurn:
-      for (int c = 0; c < kChairs; ++c)
+      for (int c = 0; c < kTableChairs; ++c)
         if (words_.burnChoice[size_t(c)] && !answered_[size_t(c)] && Robot(c)) {
           Burn(c, Draw(kLetBurnGoOdds) == 0 ? 0 : 1, why);
           return true;

@@ -14,7 +14,6 @@
 namespace game_server {
 namespace {
 
-constexpr int kChairs = kTableChairs;
 constexpr int kThree = 2;  // the rank of the threes
 
 std::vector<int> Hand(CCardRulesTable& rules, int chair) {
@@ -41,7 +40,7 @@ uint32_t CServerTable::BuyThree(int chair, std::string& why, Bytes* reply) {
   BuyThreeNotice n{};
   int deals = 0;
   int buyer = leader_;
-  for (int k = 0; k < kChairs; ++k, buyer = r.GetPrevChair(buyer)) {
+  for (int k = 0; k < kTableChairs; ++k, buyer = r.GetPrevChair(buyer)) {
     const std::vector<int> hand = Hand(r, buyer);
     const int threes = CountThrees(hand);
     if (threes > 1) continue;
@@ -87,10 +86,10 @@ uint32_t CServerTable::BuyThreeShown(int chair, std::string& why) {
   return kDone;
 }
 
-bool CServerTable::ValidBuyThreeChair(int chair) const { return chair >= 0 && chair < kChairs; }
+bool CServerTable::ValidBuyThreeChair(int chair) const { return chair >= 0 && chair < kTableChairs; }
 
 bool CServerTable::BuyThreeAllShown() const {
-  for (int c = 0; c < kChairs; ++c)
+  for (int c = 0; c < kTableChairs; ++c)
     if (client_[size_t(c)] && !buyThreeShown_[size_t(c)]) return false;
   return true;
 }

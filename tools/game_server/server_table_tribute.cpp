@@ -22,8 +22,6 @@
 namespace game_server {
 namespace {
 
-constexpr int kChairs = kTableChairs;
-
 int ReturnKindOf(int tributeKind) {
   switch (tributeKind) {
     case kTributePoint: return kReturnPoint;
@@ -58,7 +56,7 @@ void CServerTable::PlanTribute() {
   if (gameNumber_ < 2 || !(options_.roomFlags & 0x20) || (options_.roomFlags & 0x10)) return;
   int chairOf[7];
   std::fill(chairOf, chairOf + 7, -1);
-  for (int c = 0; c < kChairs; ++c)
+  for (int c = 0; c < kTableChairs; ++c)
     if (lastPlaces_[c] >= 1 && lastPlaces_[c] <= 6) chairOf[lastPlaces_[c]] = c;
   for (int p = 1; p <= 6; ++p)
     if (chairOf[p] < 0) return;  // no whole order: no tribute
@@ -250,7 +248,7 @@ std::vector<int> CServerTable::RobotReturnCards(int chair, int count) {
 }
 
 void CServerTable::NoteGameEnd(const Bytes& gameOver) {
-  for (int c = 0; c < kChairs; ++c) {
+  for (int c = 0; c < kTableChairs; ++c) {
     int left = 0;
     for (size_t i = 0; i < 49; ++i) left += BodyWord(gameOver, 108 + 49 * size_t(c) + i) >= 0;
     lastCardsLeft_[size_t(c)] = left;

@@ -6,25 +6,10 @@
 
 #include "platform/file_system.h"
 #include "platform/gbk.h"
+#include "tools/game_server/text_words.h"
 
 namespace game_server {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// Takes the next blank-separated word off the front of `s`.
-std::string_view NextWord(std::string_view& s) {
-  s = Trim(s);
-  size_t n = 0;
-  while (n < s.size() && s[n] != ' ' && s[n] != '\t') ++n;
-  std::string_view w = s.substr(0, n);
-  s.remove_prefix(n);
-  return w;
-}
 
 bool ToInt(std::string_view w, int64_t& v) {
   bool negative = false;
