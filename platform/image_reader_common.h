@@ -38,9 +38,9 @@ inline constexpr uint64_t kJpegPixelsPerByte = 64 * 8;
 // GIF's LZW: a code of no less than two bits gives at most a whole table
 // string (4096 pixels).
 inline constexpr uint64_t kGifLzwPixelsPerByte = 4096 * 4;
-// The most pixels a GIF screen, a TIFF page or a run-length BMP may have,
-// whatever its data: 4096 x 4096, many times any picture the program shows
-// and a quarter of the decoded-size limit.
+// The most pixels a GIF screen, a TIFF page, a run-length BMP or a WMF frame
+// may have, whatever its data: 4096 x 4096, many times any picture the
+// program shows and a quarter of the decoded-size limit.
 inline constexpr uint64_t kMaxPagePixels = uint64_t(4096) * 4096;
 // Refuses a `what` ("screen", "page") of width x height over kMaxPagePixels.
 inline void check_page_pixels(uint32_t width, uint32_t height, const char* what) {

@@ -167,10 +167,23 @@ class Mp3Decoder final : public SoundDecoder {
     mpg123_replace_reader_handle(handle_, &Mp3Decoder::read_cb, &Mp3Decoder::seek_cb, nullptr);
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
-        mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
+    if (!start(rate, channels, encoding)) {
       why = "no MPEG audio frame";
       return false;
+    }
+    // A length tag (the Xing or Info frame) that declares more frames than
+    // the bytes could hold, each frame being at least its 4-byte header, is
+    // not believed: libmpg123 counts a resampled stream's declared frames one
+    // by one (a stream whose tag frame has another rate than its sound, once
+    // its format is fixed below), minutes for a kilobyte that declares four
+    // billion.  Such a file is read as if the tag frame were sound.
+    if (mpg123_framelength(handle_) > off_t(reader_.data->size() / 4)) {
+      mpg123_close(handle_);
+      mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
+      if (!start(rate, channels, encoding)) {
+        why = "no MPEG audio frame";
+        return false;
+      }
     }
     mpg123_scan(handle_);  // an exact length, also for files without a length tag
     off_t length = mpg123_length(handle_);
@@ -215,16 +228,20 @@ class Mp3Decoder final : public SoundDecoder {
   bool rewind() override {
     position_ = 0;
     mpg123_close(handle_);
-    reader_.pos = 0;
     long rate = 0;
     int channels = 0, encoding = 0;
-    ended_ = mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
-             mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK ||
-             rate != rate_ || channels != channels_;
+    ended_ = !start(rate, channels, encoding) || rate != rate_ || channels != channels_;
     return !ended_;
   }
 
  private:
+  // Opens the bytes from their start and reads the first frame's format.
+  bool start(long& rate, int& channels, int& encoding) {
+    reader_.pos = 0;
+    return mpg123_open_handle(handle_, &reader_) == MPG123_OK &&
+           mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK;
+  }
+
   static mpg123_ssize_t read_cb(void* self, void* out, size_t n) {
     return mpg123_ssize_t(static_cast<MemoryReader*>(self)->read(out, n));
   }

@@ -137,7 +137,11 @@ DecodedImage read_wmf(std::span<const uint8_t> data) {
   DecodedImage image;
   image.width = width;
   image.height = height;
-  check_limits(width, height, 1, 4);  // before libwmf makes its gd picture
+  // Before libwmf makes its gd picture: a vector file of a few bytes can
+  // declare any frame, and the gd picture and ours each take four bytes a
+  // pixel, so a page is held to the limit the paged readers keep.
+  check_limits(width, height, 1, 4);
+  check_page_pixels(width, height, "frame");
   gd->bbox = box;
   gd->width = width;
   gd->height = height;

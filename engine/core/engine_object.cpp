@@ -88,12 +88,27 @@ CEngineObject::~CEngineObject() {
 template <typename Op>
 void CEngineObject::ForEachLinked(uint32_t bits, Op op) {
   if (!children_) return;
-  std::vector<CEngineObject*> snapshot;
-  for (ChildLink* n = children_; n; n = n->next)
-    if (bits == 0 || (n->link & bits)) snapshot.push_back(n->child);
+  // The children to visit, copied first; a few (the usual case) on the
+  // stack, so the walks that every change of an object makes cost no heap.
+  constexpr size_t kInline = 16;
+  CEngineObject* inline_children[kInline];
+  std::vector<CEngineObject*> many;
+  size_t count = 0;
+  for (ChildLink* n = children_; n; n = n->next) {
+    if (bits != 0 && !(n->link & bits)) continue;
+    if (count < kInline) {
+      inline_children[count] = n->child;
+    } else {
+      if (many.empty()) many.assign(inline_children, inline_children + kInline);
+      many.push_back(n->child);
+    }
+    ++count;
+  }
+  CEngineObject* const* snapshot = many.empty() ? inline_children : many.data();
   CObjectModule* module = object_module_;
   uint32_t self = id_;
-  for (CEngineObject* child : snapshot) {
+  for (size_t i = 0; i < count; ++i) {
+    CEngineObject* child = snapshot[i];
     ChildLink* node = FindLink(child);
     if (!node || (bits != 0 && !(node->link & bits))) continue;
     op(node);

@@ -124,15 +124,28 @@ TEST(ImageOutsideTools, OversizedHeadersAreRefusedBeforeDrawing) {
   std::string why;
   EXPECT_FALSE(plat::decode_image(mng, ImageFormat::mng, &why));
   EXPECT_FALSE(why.empty());
-  // A placeable frame of 32767 units at one unit an inch: far over the limit.
-  Bytes wmf = ReadPicture("square.wmf");
-  ASSERT_GT(wmf.size(), 22u);
-  wmf[10] = 0xFF, wmf[11] = 0x7F;  // right
-  wmf[12] = 0xFF, wmf[13] = 0x7F;  // bottom
-  wmf[14] = 1, wmf[15] = 0;        // units an inch
-  why.clear();
-  EXPECT_FALSE(plat::decode_image(wmf, ImageFormat::wmf, &why));
-  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  // Placeable frames (right, bottom, units an inch; at 96 pixels an inch):
+  // sides over the limit, and a frame of 8000 x 4000 pixels, under the
+  // decoded-size limit but over the page limit (the gd picture libwmf would
+  // draw into and ours would take 256 MB together).
+  const Bytes square = ReadPicture("square.wmf");
+  ASSERT_GT(square.size(), 22u);
+  struct Frame {
+    uint16_t right, bottom, inch;
+    const char* reason;
+  } frames[] = {
+      {32767, 32767, 1, "out of range"},
+      {8000, 4000, 96, "over the limit of 16777216 pixels"},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.reason);
+    Bytes wmf = square;
+    auto put = [&](size_t at, uint16_t v) { wmf[at] = uint8_t(v), wmf[at + 1] = uint8_t(v >> 8); };
+    put(6, 0), put(8, 0), put(10, f.right), put(12, f.bottom), put(14, f.inch);
+    why.clear();
+    EXPECT_FALSE(plat::decode_image(wmf, ImageFormat::wmf, &why));
+    EXPECT_NE(why.find(f.reason), std::string::npos) << why;
+  }
 }
 
 }  // namespace image_outside_tools_test

@@ -1,7 +1,12 @@
 #include "platform/sound_decoders.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,51 @@ TEST(SoundDecodersTest, RefusesWhatIsNotASound) {
     EXPECT_EQ(hp.log_lines().size(), lines + 1);
   }
   EXPECT_FALSE(plat::open_sound_decoder(nullptr));
+}
+
+// The length tag lame writes (its Info frame) is believed while the bytes
+// can hold the frames it declares: the encoder's delay and padding are cut
+// and the length is exact.  A tag that declares four billion frames in a few
+// kilobytes is not: the file plays as if the tag frame were sound, in whole
+// frames of 1152 samples.  The files the fuzz target found (a tag frame of
+// another rate than the sound after it, where believing the tag kept
+// libmpg123 counting for a minute) open and play to their end.
+TEST(SoundDecodersTest, ALengthTagIsBelievedOnlyWhenTheBytesCanHoldIt) {
+  test::HeadlessPlatform hp;
+  const Bytes good = test::make_mp3({44100, 1, 4410});
+  const char info[] = "Info";
+  const auto tag = std::search(good.begin(), good.end(), info, info + 4);
+  ASSERT_LT(tag + 12, good.end()) << "no length tag";
+  ASSERT_EQ(tag[7] & 1, 1) << "the tag's frame count is there";
+  Bytes lying = good;
+  const size_t count_at = size_t(tag - good.begin()) + 8;
+  for (int i = 0; i < 4; ++i) lying[count_at + size_t(i)] = uint8_t(0xF4000004u >> (24 - 8 * i));
+
+  auto d = plat::open_sound_decoder(share(good));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->frame_count(), 4410u);
+  d = plat::open_sound_decoder(share(lying));
+  ASSERT_TRUE(d);
+  EXPECT_GT(d->frame_count(), 4410u);
+  EXPECT_EQ(d->frame_count() % 1152, 0u);
+  EXPECT_EQ(decode_all(*d).size(), d->frame_count());
+
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const char* name : {"length_tag_past_the_bytes.mp3", "length_tag_past_the_bytes_resynced.mp3"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::filesystem::path(source) / "fuzz" / "corpus" / "sound_readers" / name,
+                     std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty()) << "missing corpus file";
+    d = plat::open_sound_decoder(share(bytes));
+    if (!d) continue;
+    const std::vector<int16_t> first = decode_all(*d);
+    EXPECT_LE(first.size(), d->frame_count() * size_t(d->channels()));
+    if (d->rewind()) {
+      EXPECT_EQ(decode_all(*d), first);
+    }
+  }
 }
 
 }  // namespace sound_decoders_test
