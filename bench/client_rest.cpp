@@ -14,7 +14,8 @@
 // The machine's load is printed with every figure.  Without Xvfb or the
 // programs it says so and measures nothing.
 //
-// TAVREL_BENCH_IDLE_S sets the idle sample (default 30 s); TAVREL_BENCH_SMOKE
+// TAVREL_BENCH_IDLE_S sets the idle sample (default 30 s); TAVREL_BENCH_DISPLAY
+// a display number for the X server (default: the first free one); TAVREL_BENCH_SMOKE
 // (set by ctest's smoke run) keeps every scenario short and skips the game.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -126,10 +127,11 @@ class Session {
       why_ = "no Xvfb";
       return;
     }
-    xvfb_ = std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
-        900, false);
+    std::vector<std::string> xvfb = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    if (const char* number = std::getenv("TAVREL_BENCH_DISPLAY"))
+      xvfb.insert(xvfb.begin() + 1, std::string(":") + number);
+    xvfb_ = std::make_unique<test::ChildProcess>(xvfb, 900, false);
     const std::string display = xvfb_->read_line(20000);
     if (display.empty()) {
       why_ = "Xvfb did not start";
