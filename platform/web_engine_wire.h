@@ -77,7 +77,8 @@ class Writer {
 };
 
 // Reads the fields of one message (without its length); a field past the
-// end reads as zero or empty and marks the message bad.
+// end reads as zero or empty and marks the message bad.  The message must
+// outlive the reader.
 class Reader {
  public:
   explicit Reader(const std::string& message) : m_(message) {}
