@@ -112,7 +112,10 @@ void CGameTableWnd::RecentreMatchObjects() {
   if (btnGiveUp)
     MoveAndRedraw(btnGiveUp, x + btnGiveUp->GetWidth() / 2, y + h - btnGiveUp->GetHeight() / 2);
   MoveAndRedraw(btnSignUp, x + w / 2, y + 2 * h / 3);
-  MoveAndRedraw(autoPlaying, x + w / 2, y + h / 2);
+  if (autoPlaying) {
+    const POINT at = AutoPlayMarkPoint();
+    MoveAndRedraw(autoPlaying, at.x, at.y);
+  }
 }
 
 // ---- the main window ----
