@@ -90,16 +90,18 @@ void CGameTableWnd::ShowAutoPlaying(int32_t on) {
     return;
   }
   CancelActionsOf(autoPlaying->GetId());
-  const POINT at = AutoPlayMarkPoint();
-  autoPlaying->MoveTo(at.x, at.y);
+  double x = 0, y = 0;
+  AutoPlayMarkPoint(&x, &y);
+  autoPlaying->MoveTo(x, y);
   StartFrameAnimation(autoPlaying, 0, 0xFFFFFFFF, 0, 0, nullptr);
   autoPlaying->Show();
   autoPlaying->Invalidate();
 }
 
-POINT CGameTableWnd::AutoPlayMarkPoint() {
+void CGameTableWnd::AutoPlayMarkPoint(double* x, double* y) {
   const RECT r = GameViewArea();
-  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  *x = (r.left + r.right) / 2.0;
+  *y = (r.top + r.bottom) / 2.0;
 }
 
 int CGameTableWnd::ShowQuitBox2(const char* text, const char* link, int link_flag, int seconds,

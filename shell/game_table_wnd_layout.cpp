@@ -113,8 +113,9 @@ void CGameTableWnd::RecentreMatchObjects() {
     MoveAndRedraw(btnGiveUp, x + btnGiveUp->GetWidth() / 2, y + h - btnGiveUp->GetHeight() / 2);
   MoveAndRedraw(btnSignUp, x + w / 2, y + 2 * h / 3);
   if (autoPlaying) {
-    const POINT at = AutoPlayMarkPoint();
-    MoveAndRedraw(autoPlaying, at.x, at.y);
+    double mark_x = 0, mark_y = 0;
+    AutoPlayMarkPoint(&mark_x, &mark_y);
+    MoveAndRedraw(autoPlaying, mark_x, mark_y);
   }
 }
 

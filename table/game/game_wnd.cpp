@@ -205,7 +205,7 @@ CSystemMsgBox* CGameWnd::ShowSystemMsgBox(const char* text, const EngineEvent* o
                             cancel_image);
 }
 
-POINT CGameWnd::AutoPlayMarkPoint() {
+void CGameWnd::AutoPlayMarkPoint(double* x, double* y) {
   sprite_layout::SpritePlace p;
   p.view = GameViewArea();
   // The played cards' sizes as the sprites choose them, from their backs.
@@ -220,5 +220,7 @@ POINT CGameWnd::AutoPlayMarkPoint() {
   p.plate_w = plate.image ? plate.width : 0;
   p.plate_h = plate.image ? plate.height : 0;
   p.wide = game_ && game_->IsWideLayout();
-  return sprite_layout::AutoPlayMarkPoint(p);
+  const POINT at = sprite_layout::AutoPlayMarkPoint(p);
+  *x = at.x;
+  *y = at.y;
 }
