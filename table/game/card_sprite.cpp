@@ -325,6 +325,16 @@ void CCardSprite::Draw() {
   Invalidate();
 }
 
+bool CCardSprite::DrawnHidden() {
+  if (!body_image_ || state == kCardInRow || state == kCardInHand || state == kCardPlayed)
+    return false;
+  if (IsVisible() || GetAlpha() != 1.0 || body_image_->IsVisible() ||
+      body_image_->GetAngle() != 0 || body_image_->GetImage()->GetTint() != kCardTintNone)
+    return false;
+  if (markImage && markImage->IsVisible()) return false;
+  return !(countCanvas && countCanvas->IsVisible());
+}
+
 void CCardSprite::DrawCountLabel() {
   if (!countCanvas) return;
   countCanvas->Clear();

@@ -113,6 +113,9 @@ class CCardSprite : public CCardHandCtrl {
   POINT GetBoardTargetPoint(int32_t seat);
 
   sprite_layout::SpritePlace MakeSpritePlace();
+  // True when Draw would leave the card as it is: it is placed nowhere, and
+  // it and its parts are hidden, with the look that Draw restores.
+  bool DrawnHidden();
 
   CImageObject* GetMarkImage() const { return markImage; }
   CCanvasObject* GetCountCanvas() const { return countCanvas; }

@@ -13,6 +13,7 @@
 // a plain call of it (the "game names" below), so both names reach one body.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -554,6 +555,11 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // Dealing rounds done in this game, and the dealing action (0 none).
   int32_t DealRound = 0;
   uint64_t DealAction = 0;
+  // While a deal step runs: the cards it has drawn in a hand since it began.
+  // Nothing else touches a card within a step, so such a card whose count,
+  // row and count mark stay as they are needs no second draw in it.
+  bool InDealStep = false;
+  std::array<bool, kViewCardCount> DrawnThisStep{};
   int32_t ScrambleStarted = 0;
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // BaseScoreObjects: the canvas, the normal and the enlarged digits.

@@ -313,17 +313,21 @@ void CGameView::RefreshAllChairs() {
 }
 
 void CGameView::UpdateHandCounts(int32_t chair) {
-  std::vector<CCardHandCtrl*> hand;
-  for (CCardHandCtrl* card : Cards)
-    if (card && card->state == kCardInHand && card->ownerChair == chair) hand.push_back(card);
+  std::vector<size_t> hand;
+  for (size_t i = 0; i < std::size(Cards); ++i) {
+    const CCardHandCtrl* card = Cards[i];
+    if (card && card->state == kCardInHand && card->ownerChair == chair) hand.push_back(i);
+  }
   // The row closes up in its order: a card that left leaves no gap.
-  std::stable_sort(hand.begin(), hand.end(), [](const CCardHandCtrl* a, const CCardHandCtrl* b) {
-    return a->rowIndex < b->rowIndex;
+  std::stable_sort(hand.begin(), hand.end(), [this](size_t a, size_t b) {
+    return Cards[a]->rowIndex < Cards[b]->rowIndex;
   });
-  for (size_t i = 0; i < hand.size(); ++i) {
-    hand[i]->rowCount = int32_t(hand.size());
-    hand[i]->rowIndex = int32_t(i);
-    hand[i]->Draw();
+  for (size_t k = 0; k < hand.size(); ++k) {
+    CCardHandCtrl* card = Cards[hand[k]];
+    card->rowCount = int32_t(hand.size());
+    card->rowIndex = int32_t(k);
+    card->Draw();
+    if (InDealStep) DrawnThisStep[hand[k]] = true;
   }
 }
 

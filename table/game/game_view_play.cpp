@@ -200,15 +200,23 @@ void CGameView::SortHand(int32_t mode) {
   for (size_t i = 0; i < copy.size(); ++i) {
     CCardHandCtrl* card = Cards[i];
     if (!card) continue;
+    auto* sprite = dynamic_cast<CCardSprite*>(card);
+    const bool own_card = IsOwnInHand(card, own);
+    const bool new_mark = sprite && marks[i] != game_play::kKeepMark;
+    // Within a deal step a card already drawn as it stays, or a card that is
+    // placed nowhere and already hidden, is not drawn again.
+    if (InDealStep && (!new_mark || sprite->count == marks[i])) {
+      const bool same_row = !own_card || card->rowIndex == copy[i].rowIndex;
+      if ((DrawnThisStep[i] && same_row) || (sprite && !own_card && sprite->DrawnHidden())) continue;
+    }
     bool draw = false;
-    if (IsOwnInHand(card, own)) {
+    if (own_card) {
       card->rowIndex = copy[i].rowIndex;
       card->x = copy[i].homeX;
       card->y = copy[i].homeY;
       draw = true;
     }
-    if (auto* sprite = dynamic_cast<CCardSprite*>(card);
-        sprite && marks[i] != game_play::kKeepMark) {
+    if (new_mark) {
       sprite->count = marks[i];
       draw = true;
     }

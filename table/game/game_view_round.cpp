@@ -217,6 +217,8 @@ void CGameView::DealStep() {
   const int32_t first = ((state.GetFirstServedChair() % kGameChairCount) + kGameChairCount) % kGameChairCount;
   const int32_t own = OwnChair();
   const bool looker = IsLooker();
+  InDealStep = true;
+  DrawnThisStep.fill(false);
   for (int32_t k = 0; k < ChairCount; ++k) {
     const int32_t index = ChairCount * DealRound + k;
     if (index >= kViewCardCount) continue;
@@ -238,6 +240,7 @@ void CGameView::DealStep() {
     ShowRestCardCount(chair, CountCards(chair, kCardInHand));
   }
   ArrangeOwnHand(SortMode);
+  InDealStep = false;
   ++DealRound;
   if (DealRound == rounds) {
     DealAction = 0;
