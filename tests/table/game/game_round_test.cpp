@@ -209,6 +209,58 @@ TEST_F(RoundTest, ALookerSeesEveryCardFaceDown) {
   }
 }
 
+// What a card shows: the card, its body, its mark and its count label.
+std::vector<double> LookOf(CCardSprite* card) {
+  std::vector<double> out;
+  const auto add = [&out](CEngineObject* o) {
+    if (!o) return;
+    out.insert(out.end(), {o->GetX(), o->GetY(), o->GetZ(), o->GetWidth(), o->GetHeight(),
+                           o->GetAlpha(), o->GetAngle(), double(o->IsVisible())});
+  };
+  add(card);
+  CImageObject* body = card->GetBodyImage();
+  add(body);
+  if (body) {
+    out.push_back(double(body->GetImage()->GetTint()));
+    out.push_back(double(body->GetFrame()));
+    out.push_back(double(reinterpret_cast<uintptr_t>(body->GetImage()->GetImageRecord())));
+  }
+  add(card->GetMarkImage());
+  add(card->GetCountCanvas());
+  out.push_back(card->count);
+  return out;
+}
+
+TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
+  for (const bool looker : {false, true}) {
+    SCOPED_TRACE(looker);
+    Make(looker);
+    StartBlock block;
+    block.b.cardsPerChair = 8;
+    const int32_t codes[] = {10, 11, 64, 20, 65, 30, 12, 66};
+    std::copy(std::begin(codes), std::end(codes), block.b.cards);
+    Start(block);
+    for (int step = 0; step < 8; ++step) {
+      SCOPED_TRACE(step);
+      // Between steps other paths may leave a card changed: cards not yet
+      // dealt shown, half clear or turned, and a dealt one turned.
+      Card(200)->Show();
+      Card(201)->SetAlpha(0.3);
+      Card(202)->GetBodyImage()->RotateTo(30);
+      if (step > 0) Card(1)->GetBodyImage()->RotateTo(45);
+      for (int slice = 0; slice < 50 && view->DealRound == step; ++slice) t().scene().RunFor(10);
+      ASSERT_EQ(view->DealRound, step + 1);
+      std::vector<std::vector<double>> dealt;
+      for (int i = 0; i < kViewCardCount; ++i) dealt.push_back(LookOf(Card(i)));
+      // The full redraw: the own hand sorted and drawn, then every card.
+      view->ArrangeOwnHand(view->SortMode);
+      for (int i = 0; i < kViewCardCount; ++i) Card(i)->Draw();
+      for (int i = 0; i < kViewCardCount; ++i) EXPECT_EQ(dealt[size_t(i)], LookOf(Card(i))) << i;
+    }
+    EXPECT_EQ(view->DealRound, 8);
+  }
+}
+
 TEST_F(RoundTest, DealingRoundsAreClampedToAHand) {
   struct Case {
     int32_t rounds;
