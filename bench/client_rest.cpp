@@ -7,14 +7,16 @@
 //   - resident memory after start, after a game (automatic play to the first
 //     settlement) and with the replay viewer: below 100 MB without the GL
 //     driver's share (the pages of Mesa's driver and LLVM that the web
-//     engine's libraries map are counted apart);
+//     engine's libraries map are counted apart; the web engine's host
+//     process, like WebKit's own processes, is printed apart);
 //   - the first picture of the table's window on the screen: within 0.5 s of
 //     the process's start (a preloaded library notes SDL's first present of a
 //     window of table size; bench/client_rest_shim.c).
 // The machine's load is printed with every figure.  Without Xvfb or the
 // programs it says so and measures nothing.
 //
-// TAVREL_BENCH_IDLE_S sets the idle sample (default 30 s); TAVREL_BENCH_SMOKE
+// TAVREL_BENCH_IDLE_S sets the idle sample (default 30 s); TAVREL_BENCH_DISPLAY
+// a display number for the X server (default: the first free one); TAVREL_BENCH_SMOKE
 // (set by ctest's smoke run) keeps every scenario short and skips the game.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -126,10 +128,11 @@ class Session {
       why_ = "no Xvfb";
       return;
     }
-    xvfb_ = std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
-        900, false);
+    std::vector<std::string> xvfb = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    if (const char* number = std::getenv("TAVREL_BENCH_DISPLAY"))
+      xvfb.insert(xvfb.begin() + 1, std::string(":") + number);
+    xvfb_ = std::make_unique<test::ChildProcess>(xvfb, 900, false);
     const std::string display = xvfb_->read_line(20000);
     if (display.empty()) {
       why_ = "Xvfb did not start";
@@ -257,11 +260,39 @@ void Report(benchmark::State& state, const char* what, double value, const char*
   state.counters[what] = value;
 }
 
+// The web engine's host process of the client (its child), or 0.
+int WebHostOf(int client) {
+  DIR* dir = ::opendir("/proc");
+  if (!dir) return 0;
+  int pid = 0;
+  while (dirent* e = ::readdir(dir)) {
+    const int p = std::atoi(e->d_name);
+    if (p <= 0 || test::parent_of(p) != client) continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(in, name);
+    if (name == "tavrel_web_host") {
+      pid = p;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return pid;
+}
+
 void ReportMemory(benchmark::State& state, const char* what, int pid) {
   const Memory m = MemoryOf(pid);
-  char extra[128];
-  std::snprintf(extra, sizeof extra, " [resident %.1f MB, GL driver %.1f MB, %d threads]", m.rss_mb,
-                m.gl_mb, Threads(pid));
+  char extra[256];
+  int n = std::snprintf(extra, sizeof extra, " [resident %.1f MB, GL driver %.1f MB, %d threads]",
+                        m.rss_mb, m.gl_mb, Threads(pid));
+  // The web engine's host is printed apart, as WebKit's own processes are
+  // not counted.
+  if (const int host = WebHostOf(pid); host > 0) {
+    const Memory h = MemoryOf(host);
+    std::snprintf(extra + n, sizeof extra - size_t(n),
+                  " [web engine host: %.1f MB without GL, %.1f MB GL driver]", h.without_gl(),
+                  h.gl_mb);
+  }
   Report(state, what, m.without_gl(), "MB", kMemoryTargetMb, extra);
 }
 
@@ -282,11 +313,16 @@ void BM_ClientAtRest(benchmark::State& state) {
     ReportMemory(state, "resident after start without GL (MB)", s.client());
     const char* idle_env = std::getenv("TAVREL_BENCH_IDLE_S");
     const double idle_s = Smoke() ? 2 : idle_env ? std::atof(idle_env) : 30;
-    const double cpu0 = CpuSeconds(s.client()), t0 = Now();
+    const int host = WebHostOf(s.client());
+    const double cpu0 = CpuSeconds(s.client()), host0 = host ? CpuSeconds(host) : 0, t0 = Now();
     Sleep(idle_s);
-    const double percent = 100.0 * (CpuSeconds(s.client()) - cpu0) / (Now() - t0);
-    char extra[64];
-    std::snprintf(extra, sizeof extra, " [over %.0f s]", idle_s);
+    const double wall = Now() - t0;
+    const double percent = 100.0 * (CpuSeconds(s.client()) - cpu0) / wall;
+    char extra[128];
+    int n = std::snprintf(extra, sizeof extra, " [over %.0f s]", idle_s);
+    if (host > 0)
+      std::snprintf(extra + n, sizeof extra - size_t(n), " [web engine host %.2f %%]",
+                    100.0 * (CpuSeconds(host) - host0) / wall);
     Report(state, "idle at the table (% of a core)", percent, "%", kIdleTargetPercent, extra);
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/fluid_synth_sink.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <unistd.h>
 
@@ -13,43 +14,81 @@ namespace {
 
 void log_from_synth(int, const char* message, void*) { log_line("synthesiser: %s", message); }
 
-// The library's log settings are process-wide: warnings and worse go to our
-// log, chatter nowhere.
-void route_synth_log() {
+// The synthesiser's library (FluidSynth, with its sound servers, GLib and
+// codecs: some thirty libraries) is loaded when the first synthesiser is
+// made, i.e. when MIDI music is first switched on, not at every start.
+struct FluidLibrary {
+#define TAVREL_FLUID_FUNCTIONS(X)                                                                \
+  X(fluid_set_log_function) X(fluid_is_soundfont) X(new_fluid_settings) X(delete_fluid_settings) \
+  X(fluid_settings_setnum) X(fluid_settings_setint) X(new_fluid_synth) X(delete_fluid_synth)     \
+  X(fluid_synth_sfload) X(fluid_synth_all_notes_off) X(fluid_synth_cc) X(fluid_synth_noteoff)    \
+  X(fluid_synth_noteon) X(fluid_synth_key_pressure) X(fluid_synth_program_change)                \
+  X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_write_float)
+#define TAVREL_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  TAVREL_FLUID_FUNCTIONS(TAVREL_FLUID_POINTER)
+#undef TAVREL_FLUID_POINTER
+  bool loaded = false;
+};
+
+// The library's functions, loaded once; null when it cannot be loaded.  Its
+// log settings are process-wide: warnings and worse go to our log, chatter
+// nowhere.
+const FluidLibrary* fluid() {
+  static FluidLibrary lib;
   static std::once_flag once;
   std::call_once(once, [] {
-    fluid_set_log_function(FLUID_PANIC, log_from_synth, nullptr);
-    fluid_set_log_function(FLUID_ERR, log_from_synth, nullptr);
-    fluid_set_log_function(FLUID_WARN, log_from_synth, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    void* handle = ::dlopen(TAVREL_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      log_line("no synthesiser library (%s): MIDI music plays silently", why ? why : "");
+      return;
+    }
+    bool all = true;
+#define TAVREL_FLUID_LOOKUP(name)                                             \
+  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name)); \
+  all = all && lib.name;
+    TAVREL_FLUID_FUNCTIONS(TAVREL_FLUID_LOOKUP)
+#undef TAVREL_FLUID_LOOKUP
+    if (!all) {
+      log_line("the synthesiser library lacks a function: MIDI music plays silently");
+      return;
+    }
+    lib.fluid_set_log_function(FLUID_PANIC, log_from_synth, nullptr);
+    lib.fluid_set_log_function(FLUID_ERR, log_from_synth, nullptr);
+    lib.fluid_set_log_function(FLUID_WARN, log_from_synth, nullptr);
+    lib.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    lib.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    lib.loaded = true;
   });
+  return lib.loaded ? &lib : nullptr;
 }
+#undef TAVREL_FLUID_FUNCTIONS
 
 // Stands for reset() among the kept messages (no MIDI short message is all
 // ones: status 0xFF has no data bytes).
 constexpr uint32_t kResetMark = 0xFFFFFFFFu;
 
 void apply(fluid_synth_t* synth, uint32_t msg) {
+  const FluidLibrary& f = *fluid();  // loaded: there is a synthesiser
   if (msg == kResetMark) {
     for (int ch = 0; ch < 16; ++ch) {
-      fluid_synth_all_notes_off(synth, ch);
-      fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
+      f.fluid_synth_all_notes_off(synth, ch);
+      f.fluid_synth_cc(synth, ch, 121, 0);  // reset all controllers
     }
     return;
   }
   const int ch = msg & 0x0F, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
   switch (msg & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, ch, d1); break;
+    case 0x80: f.fluid_synth_noteoff(synth, ch, d1); break;
     case 0x90:
-      if (d2) fluid_synth_noteon(synth, ch, d1, d2);
-      else fluid_synth_noteoff(synth, ch, d1);
+      if (d2) f.fluid_synth_noteon(synth, ch, d1, d2);
+      else f.fluid_synth_noteoff(synth, ch, d1);
       break;
-    case 0xA0: fluid_synth_key_pressure(synth, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, ch, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, ch, d1 | d2 << 7); break;
+    case 0xA0: f.fluid_synth_key_pressure(synth, ch, d1, d2); break;
+    case 0xB0: f.fluid_synth_cc(synth, ch, d1, d2); break;
+    case 0xC0: f.fluid_synth_program_change(synth, ch, d1); break;
+    case 0xD0: f.fluid_synth_channel_pressure(synth, ch, d1); break;
+    case 0xE0: f.fluid_synth_pitch_bend(synth, ch, d1 | d2 << 7); break;
     default: break;
   }
 }
@@ -60,8 +99,8 @@ struct FluidSynthSink::Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   ~Synth() {
-    if (synth) delete_fluid_synth(synth);
-    if (settings) delete_fluid_settings(settings);
+    if (synth) fluid()->delete_fluid_synth(synth);
+    if (settings) fluid()->delete_fluid_settings(settings);
   }
 };
 
@@ -69,9 +108,11 @@ FluidSynthSink::FluidSynthSink(std::string path, int sample_rate)
     : path_utf8_(std::move(path)), sample_rate_(sample_rate) {}
 
 std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundfont, int sample_rate) {
-  route_synth_log();
   std::string utf8 = gbk::to_utf8(soundfont);
-  if (access(utf8.c_str(), R_OK) != 0 || !fluid_is_soundfont(utf8.c_str())) {
+  const bool readable = access(utf8.c_str(), R_OK) == 0;
+  const FluidLibrary* f = readable ? fluid() : nullptr;
+  if (readable && !f) return nullptr;  // the library said why
+  if (!readable || !f->fluid_is_soundfont(utf8.c_str())) {
     log_line("no SoundFont at %s: MIDI music plays silently", utf8.c_str());
     return nullptr;
   }
@@ -86,14 +127,15 @@ std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundf
 }
 
 void FluidSynthSink::load() {
+  const FluidLibrary& f = *fluid();  // loaded by create()
   auto s = std::make_unique<Synth>();
-  s->settings = new_fluid_settings();
+  s->settings = f.new_fluid_settings();
   if (s->settings) {
-    fluid_settings_setnum(s->settings, "synth.sample-rate", double(sample_rate_));
-    fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
-    s->synth = new_fluid_synth(s->settings);
+    f.fluid_settings_setnum(s->settings, "synth.sample-rate", double(sample_rate_));
+    f.fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+    s->synth = f.new_fluid_synth(s->settings);
   }
-  if (!s->synth || fluid_synth_sfload(s->synth, path_utf8_.c_str(), 1) == FLUID_FAILED) {
+  if (!s->synth || f.fluid_synth_sfload(s->synth, path_utf8_.c_str(), 1) == FLUID_FAILED) {
     log_line("the SoundFont %s could not be loaded: MIDI music plays silently", path_utf8_.c_str());
     std::lock_guard<std::mutex> hold(pending_lock_);
     failed_ = true;
@@ -146,7 +188,7 @@ void FluidSynthSink::render(float* out, size_t frames, int) {
   const size_t chunk = sizeof scratch_ / sizeof scratch_[0] / 2;
   while (frames > 0) {
     const size_t n = frames < chunk ? frames : chunk;
-    fluid_synth_write_float(s->synth, int(n), scratch_, 0, 2, scratch_, 1, 2);
+    fluid()->fluid_synth_write_float(s->synth, int(n), scratch_, 0, 2, scratch_, 1, 2);
     for (size_t i = 0; i < 2 * n; ++i) out[i] += scratch_[i];
     out += 2 * n;
     frames -= n;

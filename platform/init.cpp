@@ -57,7 +57,6 @@ bool init(const InitOptions& options) {
     system = detail::make_headless_window_system();
   }
   gbk::load_tables();
-  detail::init_transfers();
   reload_folders();
   if (options.seed)
     seed_random(*options.seed);

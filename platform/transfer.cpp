@@ -1,11 +1,13 @@
 #include "platform/transfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/event.h"
 #include "platform/gbk.h"
@@ -21,6 +23,53 @@ constexpr long kMaxRedirects = 5;
 constexpr long kConnectSeconds = 10;
 constexpr long kStallSeconds = 30;
 constexpr uint32_t kJoinMs = 5000;
+
+// curl (with its TLS, SSH, LDAP, Kerberos and HTTP/2 libraries: some thirty
+// of them) is loaded at the first transfer, not at every start.
+struct CurlLibrary {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  bool loaded = false;
+};
+
+CurlLibrary& curl_library() {
+  static CurlLibrary lib;
+  return lib;
+}
+
+// Loads the library and runs its global set-up, once; false when it cannot
+// be loaded (said in the log once).
+bool load_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    CurlLibrary& c = curl_library();
+    void* handle = ::dlopen(TAVREL_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      log_line("no transfer library (%s): transfers fail", why ? why : "");
+      return;
+    }
+    auto find = [handle](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      return fn != nullptr;
+    };
+    if (!(find(c.global_init, "curl_global_init") && find(c.easy_init, "curl_easy_init") &&
+          find(c.easy_setopt, "curl_easy_setopt") && find(c.easy_perform, "curl_easy_perform") &&
+          find(c.easy_getinfo, "curl_easy_getinfo") && find(c.easy_cleanup, "curl_easy_cleanup") &&
+          find(c.easy_strerror, "curl_easy_strerror"))) {
+      log_line("the transfer library lacks a function: transfers fail");
+      return;
+    }
+    c.global_init(CURL_GLOBAL_DEFAULT);
+    c.loaded = true;
+  });
+  return curl_library().loaded;
+}
 
 }  // namespace
 
@@ -59,25 +108,25 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // What every transfer shares: errors, signals, time limits, cancelling.
 void SetCommonOptions(CURL* curl, Transfer::State& state, char* error) {
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+  curl_library().easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_library().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_library().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_library().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_library().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_library().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_library().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_library().easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
 }
 
 void SetDownloadOptions(CURL* curl, Transfer::State& state, const std::string& url) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+  curl_library().easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_library().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_library().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_library().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_library().easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_library().easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_library().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_library().easy_setopt(curl, CURLOPT_WRITEDATA, &state);
 }
 
 size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
@@ -89,18 +138,18 @@ size_t OnUploadRead(char* buffer, size_t size, size_t count, void* user) {
 // Binary (curl's default), active mode, anonymous unless a user is given.
 void SetUploadOptions(CURL* curl, Transfer::State& state, const std::string& url,
                       std::FILE* file, curl_off_t size) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnUploadRead);
-  curl_easy_setopt(curl, CURLOPT_READDATA, file);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
-  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");  // the control connection's address
-  curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(kConnectSeconds * 1000));
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_library().easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_library().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_library().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_library().easy_setopt(curl, CURLOPT_READFUNCTION, &OnUploadRead);
+  curl_library().easy_setopt(curl, CURLOPT_READDATA, file);
+  curl_library().easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+  curl_library().easy_setopt(curl, CURLOPT_FTPPORT, "-");  // the control connection's address
+  curl_library().easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(kConnectSeconds * 1000));
+  curl_library().easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
   if (!state.ftp.user.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, state.ftp.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, state.ftp.password.c_str());
+    curl_library().easy_setopt(curl, CURLOPT_USERNAME, state.ftp.user.c_str());
+    curl_library().easy_setopt(curl, CURLOPT_PASSWORD, state.ftp.password.c_str());
   }
 }
 
@@ -136,7 +185,7 @@ TransferOutcome Run(Transfer::State& state) {
   } else {
     url = Transfer::encode_url(state.url);
   }
-  CURL* curl = curl_easy_init();
+  CURL* curl = load_curl() ? curl_library().easy_init() : nullptr;
   if (!curl) {
     if (file) std::fclose(file);
     outcome.error = "no transfer handle";
@@ -148,9 +197,10 @@ TransferOutcome Run(Transfer::State& state) {
     SetUploadOptions(curl, state, url, file, size);
   else
     SetDownloadOptions(curl, state, url);
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
-  curl_easy_cleanup(curl);
+  const CurlLibrary& c = curl_library();
+  const CURLcode code = c.easy_perform(curl);
+  c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
+  c.easy_cleanup(curl);
   if (file) std::fclose(file);
 
   if (code == CURLE_OK) {
@@ -163,7 +213,7 @@ TransferOutcome Run(Transfer::State& state) {
     outcome.error = "stopped by the receiver";
   } else {
     outcome.result = TransferResult::failed;
-    outcome.error = error[0] ? error : curl_easy_strerror(code);
+    outcome.error = error[0] ? error : c.easy_strerror(code);
   }
   return outcome;
 }
@@ -274,10 +324,7 @@ std::string Transfer::ftp_url(const FtpTarget& to) {
 
 namespace detail {
 
-void init_transfers() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void init_transfers() { load_curl(); }
 
 }  // namespace detail
 

@@ -86,7 +86,8 @@ class Transfer {
 };
 
 namespace detail {
-// curl's global set-up, once per process (init calls it).
+// Loads curl and runs its global set-up, once per process (the first
+// transfer calls it, on the thread that starts it).
 void init_transfers();
 }  // namespace detail
 

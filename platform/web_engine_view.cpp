@@ -8,11 +8,13 @@
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
 // loaded when the program's first picture is on the screen (or for a view
-// made later, at once); an engine that cannot start leaves a link panel in
-// the view's place.  The engine is run when it asks for it (its waker posts
+// made later, at once), in its host process when the host is installed
+// (platform/web_engine_wire.h); an engine that cannot start leaves a link
+// panel in the view's place.  The engine is run when it asks for it (its waker posts
 // a pump to a view's window), from a slow timer of each view's window as a
 // safety net, and while a command or click waits for the page's answer.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +35,7 @@
 #include "platform/messages.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
+#include "platform/web_engine_wire.h"
 #include "platform/web_view.h"
 #include "platform/web_view_window.h"
 #include "platform/window.h"
@@ -82,18 +85,26 @@ we::Engine* open_engine(const std::string& display) {
   // Beside the program, or where TAVREL_WEB_ENGINE names the module.
   std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
   if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    const char* why = ::dlerror();
-    s.failure = why ? why : "the module cannot be loaded";
-    return nullptr;
+  // The engine runs in its host process when the host lies beside the
+  // module (TAVREL_WEB_HOST=off keeps it in this process).
+  const std::string host = path.substr(0, path.rfind('/') + 1) + we::wire::kHostFile;
+  const char* host_env = std::getenv("TAVREL_WEB_HOST");
+  if (::access(host.c_str(), X_OK) == 0 && !(host_env && std::string(host_env) == "off")) {
+    s.engine = detail::open_engine_process(host, path, display, &s.failure);
+  } else {
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* why = ::dlerror();
+      s.failure = why ? why : "the module cannot be loaded";
+      return nullptr;
+    }
+    auto open = reinterpret_cast<we::OpenFn>(::dlsym(module, we::kOpenSymbol));
+    if (!open) {
+      s.failure = "the module has no " + std::string(we::kOpenSymbol);
+      return nullptr;
+    }
+    s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
   }
-  auto open = reinterpret_cast<we::OpenFn>(::dlsym(module, we::kOpenSymbol));
-  if (!open) {
-    s.failure = "the module has no " + std::string(we::kOpenSymbol);
-    return nullptr;
-  }
-  s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
   if (s.engine) {
     s.engine->set_waker([] {
       if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);

@@ -218,6 +218,9 @@ class CGameTableWnd : public CAppTableWindow {
   virtual void LayoutUserListBar(int32_t user_id, int32_t hold);
   // The looping auto-play animation over the view, or (0) none.
   virtual void ShowAutoPlaying(int32_t on);
+  // Where the auto-play animation's centre stands (x, y): the game view's
+  // centre here; a game puts it where no play lies under it.
+  virtual void AutoPlayMarkPoint(double* x, double* y);
   // Asks the server for the match details of the user the visible detail
   // board shows (the answer comes back to RefreshMatchPlayers).
   virtual void RequestMatchInfo();

@@ -82,8 +82,6 @@ void CGameTableWnd::ShowAutoPlaying(int32_t on) {
     const ImageFrameRecord picture = LoadResource("animation_autoplaying", 0);
     if (!picture.image || !(autoPlaying = CreateImage(&picture))) return;
     autoPlaying->SetZ(kAutoPlayDepth);
-    const RECT r = GameViewArea();
-    autoPlaying->MoveTo((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
   }
   if (!on) {
     CancelActionsOf(autoPlaying->GetId());
@@ -92,9 +90,18 @@ void CGameTableWnd::ShowAutoPlaying(int32_t on) {
     return;
   }
   CancelActionsOf(autoPlaying->GetId());
+  double x = 0, y = 0;
+  AutoPlayMarkPoint(&x, &y);
+  autoPlaying->MoveTo(x, y);
   StartFrameAnimation(autoPlaying, 0, 0xFFFFFFFF, 0, 0, nullptr);
   autoPlaying->Show();
   autoPlaying->Invalidate();
+}
+
+void CGameTableWnd::AutoPlayMarkPoint(double* x, double* y) {
+  const RECT r = GameViewArea();
+  *x = (r.left + r.right) / 2.0;
+  *y = (r.top + r.bottom) / 2.0;
 }
 
 int CGameTableWnd::ShowQuitBox2(const char* text, const char* link, int link_flag, int seconds,

@@ -112,7 +112,11 @@ void CGameTableWnd::RecentreMatchObjects() {
   if (btnGiveUp)
     MoveAndRedraw(btnGiveUp, x + btnGiveUp->GetWidth() / 2, y + h - btnGiveUp->GetHeight() / 2);
   MoveAndRedraw(btnSignUp, x + w / 2, y + 2 * h / 3);
-  MoveAndRedraw(autoPlaying, x + w / 2, y + h / 2);
+  if (autoPlaying) {
+    double mark_x = 0, mark_y = 0;
+    AutoPlayMarkPoint(&mark_x, &mark_y);
+    MoveAndRedraw(autoPlaying, mark_x, mark_y);
+  }
 }
 
 // ---- the main window ----

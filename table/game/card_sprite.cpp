@@ -1,5 +1,6 @@
 #include "table/game/card_sprite.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/canvas_object.h"
@@ -103,6 +104,28 @@ POINT BoardTargetPoint(SpritePlace p) {
   POINT at = PlayedPosition(p);
   if (p.seat == 3) at.y = p.view.top + p.big.height / 2 + p.small.height + 37;
   return at;
+}
+
+RowBand PlayedBand(SpritePlace p) {
+  p.count = 1;
+  p.index = 0;
+  const int32_t y = PlayedPosition(p).y;
+  return {y - p.big.height / 2, y - p.big.height / 2 + p.big.height};
+}
+
+POINT AutoPlayMarkPoint(SpritePlace p) {
+  int32_t upper = p.view.top, lower = p.view.bottom;
+  for (int32_t seat = 0; seat < 6; ++seat) {
+    p.seat = seat;
+    const RowBand band = PlayedBand(p);
+    if (seat >= 2 && seat <= 4)
+      upper = std::max(upper, band.bottom);
+    else
+      lower = std::min(lower, band.top);
+  }
+  const int32_t x = p.view.left + Width(p.view) / 2;
+  if (lower <= upper) return {x, p.view.top + Height(p.view) / 2};
+  return {x, upper + (lower - upper + 1) / 2};
 }
 
 double HandDepth(int32_t seat, int32_t index) {

@@ -72,6 +72,17 @@ POINT HandPosition(const SpritePlace& p);
 POINT PlayedPosition(const SpritePlace& p);
 POINT RowPosition(const SpritePlace& p);
 POINT BoardTargetPoint(SpritePlace p);
+// The view rows a seat's played row covers, whatever its length: half a
+// big card above and below the row's centre line.
+struct RowBand {
+  int32_t top = 0, bottom = 0;
+};
+RowBand PlayedBand(SpritePlace p);
+// The auto-play mark's centre: across the middle of the view, and halfway
+// down the free band between the played rows of the upper seats (2, 3, 4)
+// and those of the lower seats (0, 1, 5), so that no play lies under it; the
+// view's centre when the rows leave no band.
+POINT AutoPlayMarkPoint(SpritePlace p);
 
 // Depths by state.
 double HandDepth(int32_t seat, int32_t index);

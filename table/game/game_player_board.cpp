@@ -344,6 +344,7 @@ seat_geometry::SeatPlace CGamePlayerBoard::MakeSeatPlace() {
   // A layout value that is not there counts as nothing.
   p.board_h = std::max(GetIntSetting(50016), 0);
   p.card_h = std::max(GetIntSetting(50019), 0);
+  p.small_h = std::max(GetIntSetting(50021), 0);
   return p;
 }
 

@@ -16,6 +16,8 @@
 #include "platform/messages.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "table/framework/table_pictures.h"
+#include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
 
@@ -201,4 +203,24 @@ CSystemMsgBox* CGameWnd::ShowSystemMsgBox(const char* text, const EngineEvent* o
                                           const char* cancel_image) {
   return ::ShowSystemMsgBox(this, game_, text, ok, cancel, seconds, style, face, ok_image,
                             cancel_image);
+}
+
+void CGameWnd::AutoPlayMarkPoint(double* x, double* y) {
+  sprite_layout::SpritePlace p;
+  p.view = GameViewArea();
+  // The played cards' sizes as the sprites choose them, from their backs.
+  p.mode = sprite_layout::SizeMode(p.view.right - p.view.left);
+  const auto sized = [this](card_layout::CardSize nominal) {
+    const ImageFrameRecord back = LoadTablePicture(this, card_layout::BackName(nominal), 0);
+    return back.image ? card_layout::CardSize{back.width, back.height} : nominal;
+  };
+  p.big = sized(sprite_layout::BigSize(p.mode));
+  p.small = sized(sprite_layout::SmallSize(p.mode));
+  const ImageFrameRecord plate = LoadTablePicture(this, kSmallPlatePicture, 0);
+  p.plate_w = plate.image ? plate.width : 0;
+  p.plate_h = plate.image ? plate.height : 0;
+  p.wide = game_ && game_->IsWideLayout();
+  const POINT at = sprite_layout::AutoPlayMarkPoint(p);
+  *x = at.x;
+  *y = at.y;
 }

@@ -50,6 +50,9 @@ class CGameWnd : public CGameTableWnd {
   // The board at the view's right edge beside the user list (without one,
   // a third of the view's width down), `hold` stored, at depth 90000.
   void LayoutUserListBar(int32_t user_id, int32_t hold) override;
+  // Across the view's middle, in the free band between the upper and the
+  // lower seats' played rows (sprite_layout::AutoPlayMarkPoint).
+  void AutoPlayMarkPoint(double* x, double* y) override;
   // The platform forum's match page, through the hall.
   virtual void OpenMatchPage();
   // "定局淘汰第%d轮" with round 1 on the match screen's round title.

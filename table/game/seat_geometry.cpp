@@ -1,5 +1,7 @@
 #include "table/game/seat_geometry.h"
 
+#include "table/game/card_sprite.h"
+
 namespace seat_geometry {
 
 namespace {
@@ -130,11 +132,23 @@ POINT BurnMarkPoint(const SeatPlace& p) {
 
 POINT FinishBadgePoint(const SeatPlace& p) {
   const Frame f = Of(p);
+  if (p.seat < 1 || p.seat >= kSeatCount)
+    return {f.L + f.W / 2, f.T + f.H - p.card_h - p.board_h - 27};
+  // The seat's played row, as the cards lay it out.
+  sprite_layout::SpritePlace row;
+  row.view = p.view;
+  row.big = {0, p.card_h};
+  row.small = {0, p.small_h};
+  row.seat = p.seat;
+  row.plate_w = p.plate_w;
+  row.plate_h = p.plate_h;
+  row.wide = p.wide;
+  const sprite_layout::RowBand band = sprite_layout::PlayedBand(row);
+  constexpr int32_t kClear = 4 + kFinishBadgeHalfHeight;
   const int32_t side = p.board_h + FinishDistance(p) + 54;
-  if (Left(p.seat)) return {f.L + side, SideY(p)};
-  if (Right(p.seat)) return {f.L + f.W - side, SideY(p)};
-  if (p.seat == 3) return {f.L + f.W / 2, f.T + p.card_h + p.board_h + 27};
-  return {f.L + f.W / 2, f.T + f.H - p.card_h - p.board_h - 27};
+  const int32_t x = Left(p.seat) ? f.L + side : Right(p.seat) ? f.L + f.W - side : f.L + f.W / 2;
+  const bool below = p.seat == 1 || p.seat == 5 || p.seat == 3;
+  return {x, below ? band.bottom + kClear : band.top - kClear};
 }
 
 POINT ChatBubbleCentre(const SeatPlace& p) {

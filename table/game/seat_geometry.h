@@ -31,6 +31,7 @@ struct SeatPlace {
   int32_t seat = 0;
   int32_t board_h = 0;     // layout value 50016: the plate's height
   int32_t card_h = 0;      // layout value 50019: the chosen card height
+  int32_t small_h = 0;     // layout value 50021: the other hands' card height
 };
 
 // The side rows' distance from the middle (half), the side marks' distance
@@ -60,6 +61,11 @@ POINT DefaultEffectPoint(const SeatPlace& p);
 POINT PassMarksPoint(const SeatPlace& p);
 POINT PassMarkPoint(const SeatPlace& p);
 POINT BurnMarkPoint(const SeatPlace& p);
+// The finish badge stands clear of the seat's last play: the own seat's
+// between its played row and its hand; a side seat's just beyond its played
+// row, away from the table's middle line (above the upper seats' rows, below
+// the lower ones'); the top seat's just below its row.
+inline constexpr int32_t kFinishBadgeHalfHeight = 14;
 POINT FinishBadgePoint(const SeatPlace& p);
 // The chat bubble's centre (the view at least 600 pixels high).
 POINT ChatBubbleCentre(const SeatPlace& p);

@@ -40,6 +40,8 @@
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "table/framework/card_hand_ctrl.h"
+#include "table/framework/player_board.h"
+#include "table/game/game_player_board.h"
 #include "table/game/game_wnd.h"
 #include "tests/display/x_screen.h"
 #include "tests/e2e/local_game.h"
@@ -121,6 +123,15 @@ class TableAtSize {
         game.app().GetMainFrame()->GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
   }
 
+  // Opens or folds the side bar by its arrow.
+  void ToggleSideBar() {
+    CEngineObject* splitter = Window()->FindObjectByName("SplitterBar");
+    ASSERT_NE(splitter, nullptr);
+    EngineEvent press{splitter->GetId(), 80000004, 0, 0};
+    splitter->OnEvent(&press);
+    game.Step(50);
+  }
+
   // Brings the window to the case's size: restored by the fit button, the
   // side bar opened by its arrow.
   void Size() {
@@ -128,11 +139,7 @@ class TableAtSize {
     ASSERT_NE(wnd, nullptr);
     if (case_.restored) {
       ASSERT_TRUE(game.ClickButton(wnd->btnFit));
-      CEngineObject* splitter = wnd->FindObjectByName("SplitterBar");
-      ASSERT_NE(splitter, nullptr);
-      EngineEvent press{splitter->GetId(), 80000004, 0, 0};
-      splitter->OnEvent(&press);
-      game.Step(50);
+      ASSERT_NO_FATAL_FAILURE(ToggleSideBar());
     }
     EXPECT_EQ(wnd->GetViewWidth(), case_.width);
     EXPECT_EQ(wnd->GetViewHeight(), case_.height);
@@ -201,6 +208,57 @@ class TableAtSize {
     return faults;
   }
 
+  // The plays stay in sight: the auto-play mark lies over no seat's played
+  // cards, hand, plate or button, and no finish badge over a played card.
+  // The faults found, one a line.
+  std::vector<std::string> PlayFaults(const std::vector<CObjectModule::DrawnObject>& drawn) {
+    std::vector<std::string> faults;
+    CGameView& view = game.view();
+    const auto owner = [](CEngineObject* o) -> CEngineObject* {
+      for (CEngineObject* p = o; p; p = p->GetParent())
+        if (dynamic_cast<CCardHandCtrl*>(p) || dynamic_cast<CPlayerBoard*>(p) ||
+            dynamic_cast<CButtonControl*>(p))
+          return p;
+      return nullptr;
+    };
+    std::vector<CEngineObject*> badges;
+    for (int32_t chair = 0; chair < 6; ++chair)
+      if (CGamePlayerBoard* board = view.GameBoardOfChair(chair))
+        if (board->finishBadge && board->finishBadge->IsVisible())
+          badges.push_back(board->finishBadge);
+    CEngineObject* mark = Window()->autoPlaying;
+    if (mark && !mark->IsVisible()) mark = nullptr;
+    // What lies under the mark and the badges, as drawn.
+    struct Beneath {
+      CEngineObject* object;
+      RECT bounds;
+      bool played;  // a played card; else a hand card, a plate or a button
+    };
+    std::vector<Beneath> under;
+    std::vector<std::pair<CEngineObject*, RECT>> over;
+    for (const auto& d : drawn) {
+      if (!Draws(d.object) || d.bounds.right <= d.bounds.left || d.bounds.bottom <= d.bounds.top)
+        continue;
+      if (d.object == mark ||
+          std::find(badges.begin(), badges.end(), d.object) != badges.end()) {
+        over.push_back({d.object, d.bounds});
+        continue;
+      }
+      CEngineObject* o = owner(d.object);
+      if (!o || !o->IsVisible()) continue;
+      auto* card = dynamic_cast<CCardHandCtrl*>(o);
+      if (card && card->state != kCardPlayed && card->state != kCardInHand) continue;
+      under.push_back({o, d.bounds, card && card->state == kCardPlayed});
+    }
+    for (const auto& [o, r] : over)
+      for (const Beneath& u : under)
+        if ((o == mark || u.played) && Overlap(r, u.bounds))
+          faults.push_back(std::string(o == mark ? "the auto-play mark " : "a finish badge ") +
+                           Text(r) + " over " + (u.played ? "the played card " : "") +
+                           Name(u.object) + " " + Text(u.bounds));
+    return faults;
+  }
+
   // Every check over the drawn objects and `shown`, the window as the
   // screen shows it; the faults found, one a line.
   std::vector<std::string> Check(const test::Screen& shown) {
@@ -208,6 +266,7 @@ class TableAtSize {
     const int W = int(wnd->GetViewWidth());
     const std::vector<CObjectModule::DrawnObject> drawn = Objects()->DrawnObjects();
     std::vector<std::string> faults = ButtonFaults(drawn);
+    for (const std::string& f : PlayFaults(drawn)) faults.push_back(f);
 
     // The side bar's panels keep to themselves: nothing drawn for one bar
     // overlaps anything drawn for another.
@@ -374,7 +433,10 @@ class TableAtSize {
       if (shown(view.ThrowButton) || shown(view.DeclareBoard) || shown(view.RevolutionBoard) ||
           shown(view.ClaimLeadBoard)) {
         ++turns;
-        for (const std::string& f : ButtonFaults(Objects()->DrawnObjects()))
+        const std::vector<CObjectModule::DrawnObject> drawn = Objects()->DrawnObjects();
+        std::vector<std::string> faults = ButtonFaults(drawn);
+        for (const std::string& f : PlayFaults(drawn)) faults.push_back(f);
+        for (const std::string& f : faults)
           if (turn_faults.size() < 8 &&
               std::find(turn_faults.begin(), turn_faults.end(), f) == turn_faults.end())
             turn_faults.push_back(f);
@@ -398,14 +460,45 @@ class TableAtSize {
                 reading.hand_backs == 0)
         << reading.Describe() << Report({}, turn, "turn");
 
-    // Auto-play on: its button now reads 取消托管; off again.
+    // Auto-play on: its button now reads 取消托管.  Restored, the side bar
+    // is then folded, as it is by default at that size (the view wider).
     ASSERT_TRUE(game.ClickButton(view.AutoPlayButton));
     game.Step(50);
     ASSERT_TRUE(view.AutoPlayOn);
     CheckMoment("auto");
-    ASSERT_TRUE(game.ClickButton(view.AutoPlayButton));
-    game.Step(50);
-    ASSERT_FALSE(view.AutoPlayOn);
+    if (case_.restored) {
+      ToggleSideBar();
+      CheckMoment("auto_folded");
+    }
+    // Auto-play plays for the own seat twice, the mark over no play at
+    // any step; then off again.
+    std::vector<std::string> auto_faults;
+    int own_plays = 0;
+    bool own_row = false;
+    ASSERT_TRUE(game.RunUntil(
+        [&] {
+          if (shown(view.ResultBoard)) return true;
+          bool row = false;
+          for (CCardHandCtrl* c : view.Cards)
+            row = row || (c && c->IsVisible() && c->state == kCardPlayed &&
+                          c->ownerChair == game.ownChair());
+          if (row && !own_row) ++own_plays;
+          own_row = row;
+          for (const std::string& f : PlayFaults(Objects()->DrawnObjects()))
+            if (auto_faults.size() < 8 &&
+                std::find(auto_faults.begin(), auto_faults.end(), f) == auto_faults.end())
+              auto_faults.push_back(f);
+          return own_plays >= 2;
+        },
+        120000, "two plays by auto-play"));
+    EXPECT_GE(own_plays, 1);
+    EXPECT_TRUE(auto_faults.empty()) << "auto-play:" << Report(auto_faults, {}, "auto_play");
+    if (!shown(view.ResultBoard)) {
+      ASSERT_TRUE(game.ClickButton(view.AutoPlayButton));
+      game.Step(50);
+      ASSERT_FALSE(view.AutoPlayOn);
+    }
+    if (case_.restored) ToggleSideBar();
 
     // The game to its end by hand.
     ASSERT_TRUE(game.RunUntil(
@@ -419,6 +512,10 @@ class TableAtSize {
     EXPECT_GT(turns, 0);
     EXPECT_TRUE(turn_faults.empty()) << "own turns:" << Report(turn_faults, {}, "turns");
     CheckMoment("end");
+    if (case_.restored) {
+      ToggleSideBar();
+      CheckMoment("end_folded");
+    }
   }
 
  private:

@@ -109,7 +109,7 @@ constexpr SkinRow kPictures[] = {
     {"animation_WaitArrangeTable", K::animation, 220, 60, 8, kWhite, kGold, "正在配桌", C},
     {"animation_WaitCaclRank", K::animation, 220, 60, 8, kWhite, kGold, "正在计算排名", C},
     {"animation_WaitFinal", K::animation, 220, 60, 8, kWhite, kGold, "等待决赛", C},
-    {"animation_autoplaying", K::animation, 160, 48, 6, kWhite, kGold, "托管中", C},
+    {"animation_autoplaying", K::animation, 110, 28, 6, kWhite, kGold, "托管中", C},
     {"animation_NoSignUp", K::animation, 220, 60, 4, kWhite, kRed, "未报名", C},
     {"animation_MatchBegin", K::animation, 240, 80, 6, kGold, kWhite, "比赛开始", C},
     {"animation_MatchEnd", K::animation, 240, 80, 6, kGold, kWhite, "比赛结束", C},

@@ -258,7 +258,10 @@ TEST_F(BoardTest, MarksStandAtTheirSeatsPlacesOnBothLayouts) {
     left->GetClockAnchor(&prompt, 0);
     EXPECT_TRUE(Same(prompt, {190, 404 + half}));
     EXPECT_TRUE(Same(At(left->burnMark), {255, 404 + half}));
-    EXPECT_TRUE(Same(At(left->finishBadge), {10 + 48 + (wide ? 108 : 68) + 54, 404 + half}));
+    // The finish badge below the seat's played row (a big card high), clear
+    // of its last play.
+    EXPECT_TRUE(Same(At(left->finishBadge),
+                     {10 + 48 + (wide ? 108 : 68) + 54, 404 + half + (wide ? 66 : 48) + 4 + 14}));
   }
 }
 

@@ -51,6 +51,7 @@ SeatPlace Place(int32_t width, int32_t height, int32_t seat, int32_t left = 10, 
   p.seat = seat;
   p.board_h = 48;
   p.card_h = p.wide ? 132 : 96;
+  p.small_h = p.wide ? 96 : 68;
   return p;
 }
 
@@ -103,13 +104,13 @@ TEST(SeatGeometry, MarksBySeatAtBothWidths) {
   } rows[] = {
       {1400, 0, {837, 637}, {710, 620}, {710, 620}, {710, 620}, {710, 530}, {710, 649}, {710, 570}},
       {1401, 0, {837, 637}, {710, 620}, {710, 600}, {710, 620}, {710, 494}, {710, 613}, {710, 570}},
-      {1400, 1, {210, 508}, {183, 508}, {210, 508}, {210, 508}, {255, 508}, {180, 508}, {260, 508}},
-      {1401, 1, {230, 558}, {183, 558}, {230, 558}, {230, 558}, {255, 558}, {220, 558}, {260, 558}},
-      {1400, 2, {210, 332}, {183, 332}, {210, 332}, {210, 332}, {255, 332}, {180, 332}, {260, 332}},
-      {1400, 3, {837, 189}, {710, 201}, {710, 183}, {710, 183}, {710, 188}, {710, 191}, {710, 270}},
-      {1401, 3, {837, 225}, {710, 237}, {710, 219}, {710, 219}, {710, 188}, {710, 227}, {710, 270}},
-      {1400, 4, {1210, 332}, {1237, 332}, {1210, 332}, {1210, 332}, {1165, 332}, {1240, 332}, {1160, 332}},
-      {1401, 5, {1191, 558}, {1238, 558}, {1191, 558}, {1191, 558}, {1166, 558}, {1201, 558}, {1161, 558}},
+      {1400, 1, {210, 508}, {183, 508}, {210, 508}, {210, 508}, {255, 508}, {180, 574}, {260, 508}},
+      {1401, 1, {230, 558}, {183, 558}, {230, 558}, {230, 558}, {255, 558}, {220, 642}, {260, 558}},
+      {1400, 2, {210, 332}, {183, 332}, {210, 332}, {210, 332}, {255, 332}, {180, 266}, {260, 332}},
+      {1400, 3, {837, 189}, {710, 201}, {710, 183}, {710, 183}, {710, 188}, {710, 254}, {710, 270}},
+      {1401, 3, {837, 225}, {710, 237}, {710, 219}, {710, 219}, {710, 188}, {710, 318}, {710, 270}},
+      {1400, 4, {1210, 332}, {1237, 332}, {1210, 332}, {1210, 332}, {1165, 332}, {1240, 266}, {1160, 332}},
+      {1401, 5, {1191, 558}, {1238, 558}, {1191, 558}, {1191, 558}, {1166, 558}, {1201, 642}, {1161, 558}},
   };
   for (const Row& r : rows) {
     const SeatPlace p = Place(r.width, 800, r.seat);
@@ -129,6 +130,101 @@ TEST(SeatGeometry, MarksBySeatAtBothWidths) {
     EXPECT_TRUE(Same(seat_geometry::DefaultEffectPoint(p), r.effect))
         << at << Str(seat_geometry::DefaultEffectPoint(p));
   }
+}
+
+// Every seat's played row of 1 to 12 cards at the sizes a player uses
+// (the game views of 800 x 600 up to 1920 x 1080).
+struct PlayedRow {
+  int32_t seat;
+  RECT r;
+};
+std::vector<PlayedRow> PlayedRows(const SeatPlace& place) {
+  sprite_layout::SpritePlace p;
+  p.view = place.view;
+  p.mode = sprite_layout::SizeMode(place.view.right - place.view.left);
+  p.big = sprite_layout::BigSize(p.mode);
+  p.small = sprite_layout::SmallSize(p.mode);
+  p.plate_w = place.plate_w;
+  p.plate_h = place.plate_h;
+  p.wide = place.wide;
+  std::vector<PlayedRow> rows;
+  for (p.seat = 0; p.seat < 6; ++p.seat)
+    for (p.count = 1; p.count <= 12; ++p.count) {
+      p.index = 0;
+      const POINT first = sprite_layout::PlayedPosition(p);
+      p.index = p.count - 1;
+      const POINT last = sprite_layout::PlayedPosition(p);
+      rows.push_back({p.seat, RECT{first.x - p.big.width / 2, first.y - p.big.height / 2,
+                                   last.x - p.big.width / 2 + p.big.width,
+                                   last.y - p.big.height / 2 + p.big.height}});
+    }
+  return rows;
+}
+
+SeatPlace PlayerPlace(int32_t width, int32_t height, int32_t seat) {
+  // The view of the table window's default skin: plate 176 x 34.
+  SeatPlace p = Place(width, height, seat, 6, 20);
+  p.plate_h = p.board_h = 34;
+  const int32_t mode = sprite_layout::SizeMode(width);
+  p.card_h = sprite_layout::BigSize(mode).height;
+  p.small_h = sprite_layout::SmallSize(mode).height;
+  return p;
+}
+
+RECT Around(POINT c, int32_t w, int32_t h) {
+  return RECT{c.x - w / 2, c.y - h / 2, c.x - w / 2 + w, c.y - h / 2 + h};
+}
+
+std::string Str(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+const int32_t kViews[][2] = {{788, 576}, {1038, 576}, {1012, 744}, {1268, 1000}, {1908, 1056}};
+
+TEST(SeatGeometry, NoFinishBadgeCoversAPlay) {
+  for (const auto& v : kViews)
+    for (int32_t seat = 0; seat < 6; ++seat) {
+      const SeatPlace p = PlayerPlace(v[0], v[1], seat);
+      const RECT badge = Around(seat_geometry::FinishBadgePoint(p), 64,
+                                2 * seat_geometry::kFinishBadgeHalfHeight);
+      for (const PlayedRow& row : PlayedRows(p))
+        EXPECT_FALSE(Overlap(badge, row.r))
+            << v[0] << "x" << v[1] << " seat " << seat << "'s badge " << Str(badge)
+            << " over seat " << row.seat << "'s row " << Str(row.r);
+    }
+}
+
+TEST(SeatGeometry, TheAutoPlayMarkCoversNoPlay) {
+  for (const auto& v : kViews) {
+    const SeatPlace place = PlayerPlace(v[0], v[1], 0);
+    sprite_layout::SpritePlace p;
+    p.view = place.view;
+    p.mode = sprite_layout::SizeMode(v[0]);
+    p.big = sprite_layout::BigSize(p.mode);
+    p.small = sprite_layout::SmallSize(p.mode);
+    p.plate_w = place.plate_w;
+    p.plate_h = place.plate_h;
+    p.wide = place.wide;
+    const POINT at = sprite_layout::AutoPlayMarkPoint(p);
+    // Across the view's middle.
+    EXPECT_EQ(at.x, place.view.left + v[0] / 2);
+    const RECT mark = Around(at, 110, 28);
+    for (const PlayedRow& row : PlayedRows(place))
+      EXPECT_FALSE(Overlap(mark, row.r)) << v[0] << "x" << v[1] << " the mark " << Str(mark)
+                                         << " over seat " << row.seat << "'s row " << Str(row.r);
+  }
+  // Where the rows leave room enough, the view's centre.
+  const SeatPlace place = PlayerPlace(1268, 1000, 0);
+  sprite_layout::SpritePlace p;
+  p.view = place.view;
+  p.mode = 2;
+  p.big = sprite_layout::BigSize(2);
+  p.small = sprite_layout::SmallSize(2);
+  p.plate_w = 176;
+  p.plate_h = 34;
+  EXPECT_TRUE(Same(sprite_layout::AutoPlayMarkPoint(p), POINT{6 + 634, 20 + 500}))
+      << Str(sprite_layout::AutoPlayMarkPoint(p));
 }
 
 TEST(SeatGeometry, EveryEffectPointLiesByItsOwnBoard) {

@@ -1,0 +1,378 @@
+// The web engine run by its host process (platform/web_engine_wire.h), as a
+// web_engine::Engine: page calls are sent as they are made; the host's
+// events are read and handed out only in pump, as the module's own engine
+// hands them out; making and dropping a page wait for the host's answer, so
+// a page's window is gone before the client's window it sits in.  A watcher
+// thread waits for the host's next message after each pump and calls the
+// waker once, as the module's watcher does for its own sources.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/deadline.h"
+#include "platform/log.h"
+#include "platform/web_engine.h"
+#include "platform/web_engine_wire.h"
+
+extern char** environ;
+
+namespace plat::detail {
+
+namespace {
+
+namespace we = web_engine;
+namespace wire = web_engine::wire;
+
+// How long the client waits for the host to start its engine, and for the
+// answer to making or dropping a page.
+constexpr uint32_t kHostStartMs = 20000;
+constexpr uint32_t kHostAnswerMs = 5000;
+
+class HostEngine;
+
+class HostPage : public we::Page {
+ public:
+  HostPage(HostEngine* engine, int64_t id) : engine_(engine), id_(id) {}
+  ~HostPage() override;
+  void load(const std::string& url, const std::vector<std::string>& headers) override;
+  void post(const std::string& url, const std::string& body,
+            const std::vector<std::string>& headers) override;
+  void decide(uint64_t decision, bool allow) override;
+  void reload(bool from_origin) override;
+  uint64_t run_script(const std::string& script) override;
+  void place(int x, int y, int width, int height, bool visible) override;
+
+ private:
+  HostEngine* engine_;
+  int64_t id_;
+  uint64_t last_script_ = 0;
+};
+
+class HostEngine : public we::Engine {
+ public:
+  HostEngine(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  ~HostEngine() override {  // only an engine that did not start
+    StopWatcher();
+    ::close(fd_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Waits for the host's engine; false with the reason when it did not open.
+  bool Start(std::string* error) {
+    std::string message;
+    if (!Await(wire::Type::ready, -1, kHostStartMs, &message)) {
+      *error = "the web engine's host did not start";
+      return false;
+    }
+    wire::Reader r(message);
+    const bool ok = r.num() != 0;
+    if (!ok) *error = r.text();
+    return ok;
+  }
+
+  std::unique_ptr<we::Page> create_page(unsigned long parent, we::PageEvents events,
+                                        std::string* error) override {
+    const int64_t id = ++last_page_;
+    Send(wire::Writer(wire::Type::create).num(id).num(int64_t(parent)));
+    std::string message;
+    if (!Await(wire::Type::created, id, kHostAnswerMs, &message)) {
+      *error = "the web engine's host did not answer";
+      return nullptr;
+    }
+    wire::Reader r(message);
+    r.num();
+    if (r.num() == 0) {
+      *error = r.text();
+      return nullptr;
+    }
+    pages_[id] = std::move(events);
+    return std::make_unique<HostPage>(this, id);
+  }
+
+  void pump(uint32_t wait_ms) override {
+    Read(wait_ms);
+    // An event may drop a page (and wait for the host) or run a script:
+    // what arrives meanwhile joins the queue and is handed out here too.
+    while (!queue_.empty()) {
+      const std::string message = std::move(queue_.front());
+      queue_.pop_front();
+      Dispatch(message);
+    }
+    Arm();
+  }
+
+  void set_waker(std::function<void()> wake) override {
+    StopWatcher();
+    if (!wake) return;
+    wake_ = std::move(wake);
+    control_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (control_ < 0) return;
+    watcher_ = std::thread([this] { Watch(); });
+    Arm();
+  }
+
+  void Send(wire::Writer& w) {
+    if (gone_) return;
+    const std::string& bytes = w.done();
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Gone();
+        return;
+      }
+      at += size_t(n);
+    }
+  }
+
+  void Drop(int64_t id) {
+    pages_.erase(id);
+    Send(wire::Writer(wire::Type::destroy).num(id));
+    std::string message;
+    Await(wire::Type::destroyed, id, kHostAnswerMs, &message);
+  }
+
+ private:
+  void Gone() {
+    if (!gone_) log_line("web engine: its host ended");
+    gone_ = true;
+  }
+
+  // Reads what the host sent into the queue, waiting up to `wait_ms` for
+  // the first bytes; false when nothing came.
+  bool Read(uint32_t wait_ms) {
+    if (gone_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(wait_ms));
+    if (ready <= 0) return false;
+    bool any = false;
+    for (;;) {
+      char block[16384];
+      const ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        Gone();
+        break;
+      }
+      any = true;
+      buffer_.append(block, size_t(n));
+      if (size_t(n) < sizeof block) break;
+    }
+    std::vector<std::string> messages;
+    if (!wire::take_messages(buffer_, messages)) Gone();
+    for (std::string& m : messages) queue_.push_back(std::move(m));
+    return any;
+  }
+
+  // Waits for the answer of `type` (about page `id`, or any for -1) and
+  // takes it out of the queue; the rest stays for the next pump.
+  bool Await(wire::Type type, int64_t id, uint32_t ms, std::string* answer) {
+    for (Deadline d(ms);;) {
+      for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        wire::Reader r(*it);
+        if (r.type() != type) continue;
+        if (id >= 0 && r.num() != id) continue;
+        *answer = std::move(*it);
+        queue_.erase(it);
+        return true;
+      }
+      if (gone_ || d.passed()) return false;
+      Read(std::max<uint32_t>(1, d.remaining_ms()));
+    }
+  }
+
+  void Dispatch(const std::string& message) {
+    wire::Reader r(message);
+    const wire::Type type = r.type();
+    auto it = pages_.find(r.num());
+    if (it == pages_.end()) return;  // a page dropped meanwhile
+    switch (type) {
+      case wire::Type::on_decide: {
+        const int64_t decision = r.num();
+        const std::string url = r.text();
+        auto call = it->second.decide;  // the call may drop the page
+        if (call && !r.bad()) call(uint64_t(decision), url);
+        break;
+      }
+      case wire::Type::on_finished: {
+        const std::string url = r.text();
+        const int64_t status = r.num();
+        auto call = it->second.finished;
+        if (call && !r.bad()) call(url, int(status));
+        break;
+      }
+      case wire::Type::on_script: {
+        const int64_t script = r.num(), ok = r.num();
+        const std::string result = r.text();
+        auto call = it->second.script_done;
+        if (call && !r.bad()) call(uint64_t(script), ok != 0, result);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // Hands the watcher the wait for the host's next message (at once when
+  // some are read already).
+  void Arm() {
+    if (control_ < 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      armed_ = true;
+      due_now_ = !queue_.empty() || !buffer_.empty();
+    }
+    const uint64_t one = 1;
+    (void)!::write(control_, &one, sizeof one);
+  }
+
+  void Watch() {
+    for (;;) {
+      bool armed, due_now;
+      {
+        std::lock_guard lock(mutex_);
+        if (quit_) return;
+        armed = armed_ && !gone_;
+        due_now = due_now_;
+      }
+      pollfd set[2] = {{control_, POLLIN, 0}, {fd_, POLLIN, 0}};
+      const int n = due_now && armed ? 1 : ::poll(set, armed ? 2 : 1, -1);
+      if (n < 0) continue;  // a signal
+      if (!(due_now && armed) && set[0].revents) {  // armed again, or the end
+        uint64_t count;
+        (void)!::read(control_, &count, sizeof count);
+        continue;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (!armed_) continue;
+        armed_ = false;
+        due_now_ = false;
+      }
+      wake_();
+    }
+  }
+
+  void StopWatcher() {
+    if (!watcher_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    const uint64_t one = 1;
+    (void)!::write(control_, &one, sizeof one);
+    watcher_.join();
+    ::close(control_);
+    control_ = -1;
+    quit_ = false;
+  }
+
+  int fd_;
+  pid_t pid_;
+  std::atomic<bool> gone_{false};
+  std::string buffer_;
+  std::deque<std::string> queue_;
+  std::map<int64_t, we::PageEvents> pages_;
+  int64_t last_page_ = 0;
+  std::function<void()> wake_;
+  int control_ = -1;
+  std::mutex mutex_;
+  bool armed_ = false;
+  bool due_now_ = false;
+  bool quit_ = false;
+  std::thread watcher_;
+};
+
+HostPage::~HostPage() { engine_->Drop(id_); }
+
+void HostPage::load(const std::string& url, const std::vector<std::string>& headers) {
+  engine_->Send(wire::Writer(wire::Type::load).num(id_).text(url).texts(headers));
+}
+
+void HostPage::post(const std::string& url, const std::string& body,
+                    const std::vector<std::string>& headers) {
+  engine_->Send(wire::Writer(wire::Type::post).num(id_).text(url).text(body).texts(headers));
+}
+
+void HostPage::decide(uint64_t decision, bool allow) {
+  engine_->Send(wire::Writer(wire::Type::decide).num(id_).num(int64_t(decision)).num(allow));
+}
+
+void HostPage::reload(bool from_origin) {
+  engine_->Send(wire::Writer(wire::Type::reload).num(id_).num(from_origin));
+}
+
+uint64_t HostPage::run_script(const std::string& script) {
+  const uint64_t id = ++last_script_;
+  engine_->Send(wire::Writer(wire::Type::script).num(id_).num(int64_t(id)).text(script));
+  return id;
+}
+
+void HostPage::place(int x, int y, int width, int height, bool visible) {
+  engine_->Send(wire::Writer(wire::Type::place).num(id_).num(x).num(y).num(width).num(height).num(
+      visible));
+}
+
+}  // namespace
+
+we::Engine* open_engine_process(const std::string& host, const std::string& module,
+                                const std::string& display, std::string* error) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    *error = "no socket for the web engine's host";
+    return nullptr;
+  }
+  // The host's end goes to its descriptor 3; kept clear of it here so the
+  // copy drops the close-on-exec mark.
+  const int child_end = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+  ::close(pair[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, child_end, wire::kHostSocket);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, wire::kHostSocket + 1);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(module.c_str()),
+                             const_cast<char*>(display.c_str()), nullptr};
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, host.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(child_end);
+  if (rc != 0) {
+    ::close(pair[0]);
+    *error = "the web engine's host cannot run: " + host;
+    return nullptr;
+  }
+  auto engine = std::make_unique<HostEngine>(pair[0], pid);
+  if (!engine->Start(error)) return nullptr;
+  return engine.release();
+}
+
+}  // namespace plat::detail

@@ -1,0 +1,86 @@
+// The messages between the client and the web engine's host process: fields
+// read back as written, messages cut anywhere by the socket come out whole
+// and in order, a length out of bounds ends the connection, a short message
+// reads as bad; and an engine whose host cannot start or cannot load its
+// module says why at once (no display needed for these).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/web_engine_wire.h"
+
+namespace web_engine_wire_test {
+
+namespace wire = plat::web_engine::wire;
+
+TEST(WebEngineWire, MessagesComeOutWholeWhereverTheStreamIsCut) {
+  std::string stream;
+  stream += wire::Writer(wire::Type::load).num(7).text("http://a/").texts({"A: 1", "B: 2"}).done();
+  stream += wire::Writer(wire::Type::on_script).num(7).num(3).num(1).text("").done();
+  stream += wire::Writer(wire::Type::place).num(7).num(-5).num(10).num(300).num(200).num(0).done();
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    std::string buffer = stream.substr(0, cut);
+    std::vector<std::string> out;
+    ASSERT_TRUE(wire::take_messages(buffer, out));
+    buffer += stream.substr(cut);
+    ASSERT_TRUE(wire::take_messages(buffer, out));
+    ASSERT_EQ(out.size(), 3u) << "cut at " << cut;
+    EXPECT_TRUE(buffer.empty());
+    wire::Reader load(out[0]);
+    EXPECT_EQ(load.type(), wire::Type::load);
+    EXPECT_EQ(load.num(), 7);
+    EXPECT_EQ(load.text(), "http://a/");
+    EXPECT_EQ(load.texts(), (std::vector<std::string>{"A: 1", "B: 2"}));
+    EXPECT_FALSE(load.bad());
+    wire::Reader script(out[1]);
+    EXPECT_EQ(script.type(), wire::Type::on_script);
+    EXPECT_EQ(script.num() + script.num() + script.num(), 11);
+    EXPECT_EQ(script.text(), "");
+    EXPECT_FALSE(script.bad());
+    wire::Reader place(out[2]);
+    place.num();
+    EXPECT_EQ(place.num(), -5);
+  }
+}
+
+TEST(WebEngineWire, BadLengthsEndTheConnectionAndShortFieldsReadAsBad) {
+  for (uint32_t length : {0u, wire::kMaxMessage + 1}) {
+    std::string buffer(reinterpret_cast<const char*>(&length), 4);
+    buffer += "xyz";
+    std::vector<std::string> out;
+    EXPECT_FALSE(wire::take_messages(buffer, out)) << length;
+  }
+  // A text whose length runs past the message, and a number cut short.
+  std::string message = wire::Writer(wire::Type::load).num(1).text("abcdef").done().substr(4);
+  message.resize(message.size() - 2);
+  wire::Reader r(message);
+  EXPECT_EQ(r.num(), 1);
+  EXPECT_EQ(r.text(), "");
+  EXPECT_TRUE(r.bad());
+  const std::string short_number = std::string(1, char(wire::Type::decide)) + "1234";
+  wire::Reader cut(short_number);
+  EXPECT_EQ(cut.num(), 0);
+  EXPECT_TRUE(cut.bad());
+}
+
+TEST(WebEngineWire, AnEngineWhoseHostCannotStartSaysWhy) {
+  std::string error;
+  EXPECT_EQ(plat::detail::open_engine_process("/nonexistent/tavrel_web_host", "m.so", ":0", &error),
+            nullptr);
+  EXPECT_NE(error.find("cannot run"), std::string::npos) << error;
+  error.clear();
+  // A host that ends without a word.
+  EXPECT_EQ(plat::detail::open_engine_process("/bin/true", "m.so", ":0", &error), nullptr);
+  EXPECT_NE(error.find("did not start"), std::string::npos) << error;
+#ifdef TAVREL_WEB_HOST_PROGRAM
+  // The real host with a module that is not there: the loader's reason.
+  error.clear();
+  EXPECT_EQ(plat::detail::open_engine_process(TAVREL_WEB_HOST_PROGRAM, "/nonexistent/module.so",
+                                              ":0", &error),
+            nullptr);
+  EXPECT_NE(error.find("/nonexistent/module.so"), std::string::npos) << error;
+#endif
+}
+
+}  // namespace web_engine_wire_test
