@@ -11,17 +11,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/engine_log.h"
 #include "engine/core/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/core/resource_module.h"
 #include "fuzz/fuzz_support.h"
+#include "net/net_log.h"
 #include "net/packet_records.h"
 #include "panels/system_msg_box.h"
 #include "platform/init.h"
@@ -112,12 +116,29 @@ struct Table {
     names.insert(kCardMarkPicture);
     for (const std::string& name : names)
       resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
+    DropLogs();
     // Nothing is painted here: an engine view of no size keeps the display
     // list empty, whose upkeep on every change of every card was most of an
     // input's time.
     if (auto* objects =
             dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT)))
       objects->CenterView(0, 0);
+  }
+
+  // What inputs log (pictures other paths ask for, results, network lines)
+  // is read by no one, and the files grew for the whole run, a file opened
+  // and closed for every line: the engine's run log and daily log now lead
+  // to /dev/null, and the network log's lines go to a capture that drops
+  // them.
+  static void DropLogs() {
+    SetLogCapture([](std::string_view) {});
+    if (fuzz::OwnProgramFolder().empty()) return;  // not the target's own folder: left alone
+    for (const std::string& name : {std::string("GameRun.log"), GameLogFileName()}) {
+      const std::filesystem::path path = fuzz::OwnProgramFolder() / name;
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+      std::filesystem::create_symlink("/dev/null", path, ignored);
+    }
   }
 
   // The id the next object made will be past.

@@ -18,15 +18,20 @@
 #include "platform/layer_reset.h"
 #include "platform/log.h"
 
-// fontconfig keeps its configuration and font lists for the life of the
-// process; only those allocations are left out of the leak report.
+// Libraries that keep a one-time allocation for the life of the process;
+// only those allocations are left out of the leak report:
+// - fontconfig: its configuration and font lists;
+// - libdbus: with a display, SDL opens a session-bus connection whose
+//   1032-byte buffer libdbus keeps until exit.
+#define TAVREL_LSAN_SUPPRESSIONS "leak:libfontconfig.so\nleak:libdbus-1.so\n"
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return TAVREL_LSAN_SUPPRESSIONS; }
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return TAVREL_LSAN_SUPPRESSIONS; }
 #endif
 #endif
+#undef TAVREL_LSAN_SUPPRESSIONS
 
 namespace plat {
 namespace {

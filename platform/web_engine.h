@@ -66,7 +66,8 @@ class Engine {
   // How the engine asks to be pumped while the client rests: after each pump
   // it watches what it waits for (its sockets, its next timer) on a thread of
   // its own and calls `wake` there, once, when one of them is due.  The call
-  // must only post to the UI thread.
+  // must only post to the UI thread.  An empty `wake` stops the thread: it
+  // has ended when the call returns.
   virtual void set_waker(std::function<void()> wake) = 0;
 };
 

@@ -7,6 +7,7 @@
 // waker once, as the module's watcher does for its own sources.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -127,7 +128,10 @@ class HostEngine : public we::Engine {
     wake_ = std::move(wake);
     control_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (control_ < 0) return;
-    watcher_ = std::thread([this] { Watch(); });
+    watcher_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "web waker");
+      Watch();
+    });
     Arm();
   }
 

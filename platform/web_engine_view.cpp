@@ -67,11 +67,23 @@ struct EngineSlot {
   // The views' windows (UI thread); the waker posts to the first of them.
   std::vector<Hwnd> views;
   std::atomic<Hwnd> pump_target{0};
+  bool waking = false;  // the engine's waker runs
 };
 
 EngineSlot& slot() {
   static EngineSlot s;
   return s;
+}
+
+// The engine's waker thread posts into the platform: it runs from a view's
+// binding to the platform's shutdown, never beyond (the engine itself stays
+// for the process).
+void start_waker(EngineSlot& s) {
+  if (!s.engine || s.waking) return;
+  s.engine->set_waker([] {
+    if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);
+  });
+  s.waking = true;
 }
 
 we::Engine* open_engine(const std::string& display) {
@@ -104,11 +116,6 @@ we::Engine* open_engine(const std::string& display) {
       return nullptr;
     }
     s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
-  }
-  if (s.engine) {
-    s.engine->set_waker([] {
-      if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);
-    });
   }
   return s.engine;
 }
@@ -233,6 +240,7 @@ class EngineWebView : public detail::WebViewWindow {
       *error = slot().failure;
       return false;
     }
+    start_waker(slot());
     std::weak_ptr<bool> alive = alive_;
     we::PageEvents events;
     events.decide = [this, alive](uint64_t id, const std::string& url) {
@@ -415,6 +423,14 @@ class EngineWebView : public detail::WebViewWindow {
 }  // namespace
 
 namespace detail {
+
+void stop_web_engine_waker() {
+  EngineSlot& s = slot();
+  s.pump_target = 0;
+  s.views.clear();
+  if (s.engine && s.waking) s.engine->set_waker(nullptr);  // joins its thread
+  s.waking = false;
+}
 
 std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
                                                 std::string* why) {

@@ -111,6 +111,7 @@ class Reader {
   }
   std::vector<std::string> texts() {
     const int64_t n = num();
+    if (n < 0) bad_ = true;  // no list is shorter than empty
     std::vector<std::string> list;
     for (int64_t i = 0; i < n && !bad_; ++i) list.push_back(text());
     return list;

@@ -144,6 +144,7 @@ void script_web_view_error(std::string url, int status) {
 namespace detail {
 
 void reset_web_views() {
+  stop_web_engine_waker();
   std::lock_guard<std::mutex> lock(g_errors_mutex);
   g_scripted_errors.clear();
 }

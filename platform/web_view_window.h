@@ -40,7 +40,10 @@ class WebViewWindow : public WebView, public WindowProc {
   std::shared_ptr<bool> alive_;
 };
 
-void reset_web_views();  // scripted errors forgotten
+void reset_web_views();  // scripted errors forgotten, the engine's waker stopped
+// The web engine's waker thread ended (web_engine_view.cpp); the next view
+// bound to the engine starts it again.
+void stop_web_engine_waker();
 
 // The view over the web engine (web_engine_view.cpp); null with the reason
 // in *why when the frame has no native window or the engine cannot start.

@@ -85,8 +85,8 @@ int CObjectModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpara
       // very object removes anything.
       const auto* object = reinterpret_cast<const CEngineObject*>(wparam);
       const auto id = static_cast<uint32_t>(lparam);
-      auto it = objects_.find(id);
-      if (object && it != objects_.end() && it->second->object == object) RemoveObject(id);
+      const ObjectRecord* record = FindRecord(id);
+      if (object && record && record->object == object) RemoveObject(id);
       return 0;
     }
     case ORVALIS_MSG_DELIVER_POSTED_EVENT:
@@ -126,6 +126,7 @@ void CObjectModule::AddObject(CEngineObject* object, CEngineObject* parent) {
   object->GetInfo(&record->info);
   record->object = object;
   objects_.emplace(id, record);
+  record_cache_[id & kRecordCacheMask] = {id, record};
 
   RECT bounds = GetClippedBounds(record->info);
   if (BelongsInDrawList(record->info, bounds)) {
@@ -164,6 +165,7 @@ void CObjectModule::RemoveObject(uint32_t id) {
   if (it == objects_.end()) return;
   ObjectRecord* record = it->second;
   objects_.erase(it);
+  if (RecordSlot& slot = record_cache_[id & kRecordCacheMask]; slot.id == id) slot = {};
   DestroyRecord(record);
 }
 
@@ -248,16 +250,17 @@ uint32_t CObjectModule::FindInputOwner(uint32_t id) {
 
 CEngineObject* CObjectModule::FindByName(const char* name) {
   if (!name) return nullptr;
+  // Most names differ in their first byte: compared before the whole name.
   for (auto& [id, record] : objects_) {
     const char* own = record->object->GetName();
-    if (own && std::strcmp(own, name) == 0) return record->object;
+    if (own && own[0] == name[0] && std::strcmp(own, name) == 0) return record->object;
   }
   return nullptr;
 }
 
 CEngineObject* CObjectModule::FindById(uint32_t id) {
-  auto it = objects_.find(id);
-  return it == objects_.end() ? nullptr : it->second->object;
+  const ObjectRecord* record = FindRecord(id);
+  return record ? record->object : nullptr;
 }
 
 double CObjectModule::GetTopZ(uint32_t layer) {
@@ -295,9 +298,8 @@ uint32_t CObjectModule::IsDepthOrderValid() {
 
 void CObjectModule::OnObjectChanged(CEngineObject* object) {
   if (!object) return;
-  auto it = objects_.find(object->GetId());
-  if (it == objects_.end() || it->second->object != object) return;
-  ObjectRecord* record = it->second;
+  ObjectRecord* record = FindRecord(object->GetId());
+  if (!record || record->object != object) return;
   CLockScope lock(draw_lock_);
   ObjectInfo info;
   object->GetInfo(&info);

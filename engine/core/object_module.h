@@ -130,6 +130,17 @@ class CObjectModule : public CEngineModule, public CActionHost {
   CTextRenderer* GetTextRenderer() { return text_renderer_.get(); }
 
  protected:
+  // The record of a registered id, or none.  Every change of every object
+  // asks for its record: a direct-mapped cache by the id's low bits answers
+  // first, the map when the cache holds another id.
+  ObjectRecord* FindRecord(uint32_t id) {
+    RecordSlot& slot = record_cache_[id & kRecordCacheMask];
+    if (slot.record && slot.id == id) return slot.record;
+    const auto it = objects_.find(id);
+    if (it == objects_.end()) return nullptr;
+    slot = {id, it->second};
+    return it->second;
+  }
   void DestroyRecord(ObjectRecord* record);
   void InsertIntoDrawList(ObjectRecord* record);
   void RemoveFromDrawList(ObjectRecord* record);
@@ -143,6 +154,13 @@ class CObjectModule : public CEngineModule, public CActionHost {
 
   uint32_t last_id_ = 0;
   std::map<uint32_t, ObjectRecord*> objects_;  // by id, so also in creation order
+  struct RecordSlot {
+    uint32_t id = 0;
+    ObjectRecord* record = nullptr;
+  };
+  static constexpr uint32_t kRecordCacheMask = 4095;
+  // Each slot empty or naming a record of objects_: a removal clears its slot.
+  std::vector<RecordSlot> record_cache_ = std::vector<RecordSlot>(kRecordCacheMask + 1);
   std::vector<ObjectRecord*> draw_list_;  // ascending (layer, z, id); the last is on top
   CLockHolder draw_lock_;
   CMemPool* event_pool_ = nullptr;

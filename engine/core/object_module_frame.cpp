@@ -15,8 +15,8 @@ int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t 
       auto* action = reinterpret_cast<ActionRecord*>(wparam);
       const auto target_id = static_cast<uint32_t>(lparam);
       if (action && action->target && target_id != 0) {
-        const auto it = objects_.find(target_id);
-        if (it == objects_.end() || it->second->object != action->target) action->finished = 1;
+        const ObjectRecord* record = FindRecord(target_id);
+        if (!record || record->object != action->target) action->finished = 1;
       }
       actions_.AddAction(action);
       break;

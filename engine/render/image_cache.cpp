@@ -159,9 +159,19 @@ ImageFrameRecord* CImageCache::LoadImage(ImageFrameRecord* out, std::string_view
                                          int32_t frame) {
   if (!out) return out;
   *out = ImageFrameRecord{};
-  std::string resource;
-  if (!ImageResourceName(name, &resource)) return out;
-  ImageRecord* record = FindImage(resource);
+  // Every picture a widget draws is asked for here, many times a frame: the
+  // resource name is built on the stack and hashed once.
+  if (name.size() + kImageCategory.size() > kMaxImageResourceName) {
+    WriteGameLog("image name too long (%zu bytes)", name.size());
+    return out;
+  }
+  char buffer[kMaxImageResourceName];
+  if (!name.empty()) std::memcpy(buffer, name.data(), name.size());
+  std::memcpy(buffer + name.size(), kImageCategory.data(), kImageCategory.size());
+  const std::string_view resource(buffer, name.size() + kImageCategory.size());
+  const NameKey key = MakeNameKey(resource);
+  ImageRecord* record = Lookup(key);
+  if (!record && LoadImageByKey(key)) record = Lookup(key);
   if (!record) return out;
   out->serial = record->serial;
   out->image = record;
@@ -171,7 +181,7 @@ ImageFrameRecord* CImageCache::LoadImage(ImageFrameRecord* out, std::string_view
   // no frames gives frame 0 rather than a remainder by 0.
   out->frame = record->frames ? frame % int32_t(record->frames) : 0;
   out->tint = ENGINE_EMPTY_COLOUR;
-  out->key = MakeNameKey(resource);
+  out->key = key;
   return out;
 }
 

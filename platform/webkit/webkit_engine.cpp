@@ -17,6 +17,7 @@
 #include <webkit2/webkit2.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -315,7 +316,11 @@ class ContextWatcher {
  public:
   explicit ContextWatcher(std::function<void()> wake) : wake_(std::move(wake)) {
     control_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (control_ >= 0) thread_ = std::thread([this] { Run(); });
+    if (control_ >= 0)
+      thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "web waker");
+        Run();
+      });
   }
   ~ContextWatcher() {
     {

@@ -7,6 +7,7 @@
 // the error path.  One program of its own: the engine starts once a process.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <time.h>
 
 #include <string>
@@ -80,6 +81,19 @@ bool Completed(const RecordingCtrl& c, const std::string& url) {
   for (const std::string& u : c.completed)
     if (u == url) return true;
   return false;
+}
+
+// Threads of this process named `name`.
+int ThreadsNamed(const std::string& name) {
+  int n = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  while (const dirent* task = readdir(tasks))
+    if (task->d_name[0] != '.' &&
+        test::read_text(std::string("/proc/self/task/") + task->d_name + "/comm") == name + "\n")
+      ++n;
+  closedir(tasks);
+  return n;
 }
 
 uint32_t ScreenAt(const test::Rgb& rgb, int x, int y) { return rgb[size_t(y) * kW + x] & 0xFFFFFF; }
@@ -176,8 +190,12 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
     EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, refused); }, 10000));
     ASSERT_FALSE(ctrl.errors.empty());
     EXPECT_EQ(ctrl.errors.back().first, refused);
+    // The engine's waker runs while the platform does.
+    EXPECT_EQ(ThreadsNamed("web waker"), 1);
   }
   plat::shutdown();
+  // Not beyond: it would post into a platform that is gone.
+  EXPECT_EQ(ThreadsNamed("web waker"), 0);
 }
 
 }  // namespace web_engine_display_test

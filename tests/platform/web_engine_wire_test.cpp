@@ -62,6 +62,11 @@ TEST(WebEngineWire, BadLengthsEndTheConnectionAndShortFieldsReadAsBad) {
   wire::Reader cut(short_number);
   EXPECT_EQ(cut.num(), 0);
   EXPECT_TRUE(cut.bad());
+  // A list that claims fewer than no texts.
+  const std::string negative = wire::Writer(wire::Type::load).num(-1).done().substr(4);
+  wire::Reader list(negative);
+  EXPECT_TRUE(list.texts().empty());
+  EXPECT_TRUE(list.bad());
 }
 
 TEST(WebEngineWire, AnEngineWhoseHostCannotStartSaysWhy) {

@@ -38,6 +38,12 @@ class AdvertHtmlCtrlTest : public ::testing::Test {
     frame = plat::create_window(plat::WindowClass{"frame"}, p, &parent);
     EXPECT_TRUE(ctrl.Create(frame, plat::Rect{0, 0, 200, 150}, "AdvertBar"));
   }
+  // The frame window goes before its window procedure: left to the
+  // platform's reset, it would hold `parent` after the fixture freed it.
+  ~AdvertHtmlCtrlTest() override {
+    ctrl.DestroyWindow();
+    if (plat::is_window(frame)) plat::destroy_window(frame);
+  }
 
   // The last navigation's fate: "cancel", "complete" or "" (still going).
   static std::string Fate(const std::string& url) {

@@ -88,6 +88,31 @@ TEST_F(ObjectStore, IdsCountFromOneAndSetTheDefaultDepth) {
   EXPECT_EQ(module->FindById(2), second);
 }
 
+// Ids a multiple of 4096 apart share a slot of the store's lookup cache:
+// each is still found as itself, a removed one is not found, and a change
+// of the one left still reaches its record.
+TEST_F(ObjectStore, IdsThatShareACacheSlotAreFoundApart) {
+  CEngineObject* low = Place(0, 0);
+  ASSERT_EQ(low->GetId(), 1u);
+  while (module->CreateObject(nullptr)->GetId() < 4096u) {
+  }
+  CEngineObject* high = Place(50, 50);
+  ASSERT_EQ(high->GetId(), 4097u);
+  EXPECT_EQ(module->FindById(1), low);
+  EXPECT_EQ(module->FindById(4097), high);
+  EXPECT_EQ(module->FindById(1), low);
+  module->RemoveObject(4097);
+  EXPECT_EQ(module->FindById(4097), nullptr);
+  EXPECT_EQ(module->FindById(1), low);
+  EXPECT_EQ(module->ObjectAt(400, 300), low);
+  low->Hide();
+  low->Invalidate();
+  EXPECT_EQ(module->ObjectAt(400, 300), nullptr);  // left the draw list
+  module->RemoveObject(1);
+  EXPECT_EQ(module->FindById(1), nullptr);
+  EXPECT_EQ(module->FindById(4097), nullptr);
+}
+
 // A new entry goes before the first entry whose live key is greater, counted
 // from the front, even where an unreported change broke the order.
 TEST_F(ObjectStore, DrawListInsertionWalksFromTheFront) {

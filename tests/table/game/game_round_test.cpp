@@ -324,6 +324,29 @@ TEST_F(RoundTest, TheDealsEndAsksNoDeclarationAlreadyAnswered) {
   }
 }
 
+// The own chair's answer is its game's: the next game's deal ends with the
+// question open again.
+TEST_F(RoundTest, TheLastGamesAnswerLeavesTheNextGamesDeclarationOpen) {
+  Make();
+  StartBlock block;
+  block.b.statusBits = 0x1 | kPhaseDeclare;
+  Start(block);
+  t().scene().RunFor(150);
+  const DeclareNotice answer{kOwn, 0, 0, 0, -1};
+  Bytes body(sizeof answer);
+  std::memcpy(body.data(), &answer, sizeof answer);
+  Notify(kNotifyDeclare, body);
+  t().scene().RunFor(1500);
+  EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "ShowDeclareBoard 1"), 0);
+
+  view->calls.clear();
+  block.b.boutCount = 2;
+  Start(block);
+  t().scene().RunFor(1650);
+  EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "ShowDeclareBoard 1"), 1);
+  EXPECT_TRUE(view->WaitDeclarePrompt->IsVisible());
+}
+
 // The own chair's tribute taken by the server while the deal shows (it
 // plays for the chair): the deal's end does not ask for it again.
 TEST_F(RoundTest, TheDealsEndAsksNoTributeAlreadyPaid) {
