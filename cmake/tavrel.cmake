@@ -115,11 +115,8 @@ endfunction()
 # set to N the program's tests run instead as N ctest tests (tests_<folder>.1of<N>
 # ...), each a process running every N-th test (GoogleTest's sharding), so that
 # CI starts a process per shard rather than per test.
-#
-# NO_SHARDS: the program's tests keep a process each even with shards (a test
-# that leaves state behind for the next one in the same process).
 function(tavrel_tests name)
-  cmake_parse_arguments(ARG "NO_SHARDS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -132,9 +129,6 @@ function(tavrel_tests name)
   # The default skin's packs, drawn once by the build (test::DefaultSkinPacks).
   if(TARGET test_skin_packs)
     add_dependencies(${exe} test_skin_packs)
-  endif()
-  if(ARG_NO_SHARDS)
-    set(TAVREL_TEST_SHARDS 0)
   endif()
   tavrel_register_tests(${exe} 300)
 endfunction()

@@ -4,21 +4,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Run first when a target defines it, as libFuzzer does.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz/replay_targets.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder or file>...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <target> <corpus folder or file>...\n", argv[0]);
     return 2;
   }
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  const ReplayTarget* target = nullptr;
+  for (size_t i = 0; i < kReplayTargetCount; ++i)
+    if (std::strcmp(kReplayTargets[i].name, argv[1]) == 0) target = &kReplayTargets[i];
+  if (!target) {
+    std::fprintf(stderr, "no fuzz target named %s\n", argv[1]);
+    return 2;
+  }
+  // The target sees the command line without its name, as under libFuzzer.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  if (target->initialize) target->initialize(&argc, &argv);
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     std::vector<std::filesystem::path> files;
@@ -32,7 +42,7 @@ int main(int argc, char** argv) {
     for (const auto& f : files) {
       std::ifstream in(f, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+      target->one_input(bytes.data(), bytes.size());
       ++count;
     }
   }

@@ -80,6 +80,7 @@ void shutdown() {
   detail::reset_cursors();
   detail::reset_input();
   detail::reset_loop();
+  detail::reset_posted_messages();
   detail::reset_timers();
   detail::reset_clipboard();
   detail::reset_windows();

@@ -8,7 +8,10 @@ namespace plat::detail {
 void reset_message_boxes();
 void reset_file_chooser();  // scripted answers forgotten
 void reset_cursors();
-void reset_loop();  // forgets injected window-system events
+void reset_loop();  // forgets injected window-system events and the thread's quit code
+// The calling thread's posted messages dropped (their droppers run): a
+// quit or a post to a window that is gone does not reach the next start.
+void reset_posted_messages();
 void reset_glyphs();  // the real glyph source again
 void reset_system_info();  // the headless adapter list empty again, real UUIDs again
 void reset_processes();  // headless starts journalled again

@@ -207,6 +207,7 @@ void inject_close(Hwnd w) {
 
 namespace detail {
 void reset_loop() {
+  t_quit_code.reset();
   std::lock_guard<std::mutex> lock(g_injected_mutex);
   g_injected.clear();
 }

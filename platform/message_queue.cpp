@@ -9,6 +9,7 @@
 
 #include "platform/bus_internal.h"
 #include "platform/clock.h"
+#include "platform/layer_reset.h"
 #include "platform/messages.h"
 #include "platform/sent_call.h"
 
@@ -259,6 +260,16 @@ ThreadId window_owner(Hwnd w) {
 }
 
 void run_sent_calls() { run_sent(own_queue()); }
+
+void reset_posted_messages() {
+  if (!t_queue.queue) return;
+  std::deque<Posted> left;
+  {
+    std::lock_guard<std::mutex> lock(t_queue.queue->mutex);
+    left.swap(t_queue.queue->items);
+  }
+  run_droppers(left);
+}
 
 }  // namespace detail
 }  // namespace plat

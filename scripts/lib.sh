@@ -25,14 +25,13 @@ ensure_packages() {
 }
 
 # The ThreadSanitizer stage of scripts/test: the programs it builds, the
-# ctest tests it runs (the shards of tests_net and tests_platform; the
-# threaded suites of tests_shell, which keeps a ctest test per test; the
-# end-to-end games) and the suites it runs in the shards (GoogleTest's
-# filter).
+# ctest tests it runs (the shards of tests_net, tests_platform and
+# tests_shell; the end-to-end games) and the suites it runs in the shards
+# (GoogleTest's filter).
 TSAN_TARGETS=(tests_net tests_platform tests_shell
               e2e_first_play e2e_two_games e2e_onlooker e2e_dropped_connection)
-TSAN_CTEST_REGEX='^(tests_net|tests_platform)\.[0-9]+of[0-9]+$'
-TSAN_CTEST_REGEX+='|^(HallStubTest|AppStartTest|LocalGame[A-Za-z]*)\.'
+TSAN_CTEST_REGEX='^(tests_net|tests_platform|tests_shell)\.[0-9]+of[0-9]+$'
+TSAN_CTEST_REGEX+='|^LocalGame[A-Za-z]*\.'
 TSAN_TESTS='GameChannel*:ProxySocket.*:RealProxy.*:GameRequestClient.*:CommThreadTest.*'
 TSAN_TESTS+=':WaitDialogTest.*:ColorFlowTest.*:Thread.*:Event.*:MessageQueue.*:Socket.*'
 TSAN_TESTS+=':SocketWatcher.*:SendMessageTest.*:BusTest.*:BusFrameTest.*:TransferTest.*'

@@ -1,7 +1,6 @@
 #include "tests/e2e/local_game.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/input.h"
 #include "platform/message_loop.h"
+#include "platform/message_queue.h"
 #include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/hall_cipher.h"
@@ -291,19 +291,17 @@ bool LocalGame::Settle(uint32_t realMs) {
     const uint64_t before = server_->Snapshot(userId_).passes;
     plat::pump();
     // Two whole passes of the server after the pump: whatever the client
-    // sent before it has been read and answered.
-    game_server::ServerSnapshot s;
-    for (;;) {
-      s = server_->Snapshot(userId_);
-      if (s.passes >= before + 2) break;
-      if (deadline.passed()) return false;
-      ::usleep(200);
-    }
+    // sent before it has been read and answered.  The server is woken for
+    // them rather than waited for.
+    if (!server_->WaitForPasses(before + 2, deadline.remaining_ms())) return false;
+    const game_server::ServerSnapshot s = server_->Snapshot(userId_);
     // A connection the server has closed owes the client nothing more.
     if (s.idle && (!app_ || !s.userConnected || s.noticesToUser == app_->NoticesReceived()))
       return true;
     if (deadline.passed()) return false;
-    ::usleep(200);
+    // The server is done; what it sent is still on its way to the client's
+    // communication thread: wait for it to reach this thread's queue.
+    if (s.idle) plat::wait_message(2);
   }
 }
 

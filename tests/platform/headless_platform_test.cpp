@@ -8,6 +8,8 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/init.h"
+#include "platform/message_loop.h"
+#include "platform/message_queue.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/system_info.h"
@@ -41,6 +43,27 @@ TEST(HeadlessPlatformTest, SetsUpAndPutsBackTheWholeLayer) {
   EXPECT_NE(plat::folders().program, program);
   test::HeadlessPlatform again({0, {}, 42});
   EXPECT_EQ(draws, (std::vector<uint32_t>{plat::random15(), plat::random15()}));  // same seed
+}
+
+// What a test left queued on its thread reaches neither the next test nor
+// its loop: a quit posted at the end, a thread message whose payload is
+// freed by its dropper; nor does the quit code the loop last took.
+TEST(HeadlessPlatformTest, PostedMessagesAndTheQuitCodeGoWithTheLayer) {
+  bool dropped = false;
+  {
+    test::HeadlessPlatform hp;
+    plat::post_quit_message(3);
+    EXPECT_FALSE(plat::pump());
+    EXPECT_EQ(plat::last_quit_code(), 3);
+    ASSERT_TRUE(plat::post_thread_message(plat::current_thread_id(), 0x8123, 1, 2,
+                                          [&](const plat::Msg&) { dropped = true; }));
+    plat::post_quit_message(4);
+  }
+  EXPECT_TRUE(dropped);
+  test::HeadlessPlatform again;
+  EXPECT_EQ(plat::queued_message_count(), 0u);
+  EXPECT_EQ(plat::last_quit_code(), std::nullopt);
+  EXPECT_TRUE(plat::pump());
 }
 
 TEST(HeadlessPlatformTest, MessageBoxesAreJournalledAndAnswered) {

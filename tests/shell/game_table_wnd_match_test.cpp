@@ -520,6 +520,8 @@ TEST_F(MatchResultTest, PrizesShowTheirLinesAsMarkupAndTheAwardButton) {
 TEST_F(MatchResultTest, AResultWhileTheDialogShowsIsOnlyKept) {
   ShowResult(Result(2, 0, 0, 0, 0, ""));
   CButtonControl* close = wnd->resultClose;
+  // Object ids are never given twice; a new button may take a freed one's address.
+  const uint32_t closeId = close->GetId();
   Take();
   std::vector<uint8_t> second = Result(9, 100, 0, 0, 0, "");
   second[0] = 0x55;
@@ -532,7 +534,7 @@ TEST_F(MatchResultTest, AResultWhileTheDialogShowsIsOnlyKept) {
   // Shown again after it was hidden: new buttons, one of each.
   wnd->HideMatchBoards();
   ShowResult(second);
-  EXPECT_NE(wnd->resultClose, close);
+  EXPECT_NE(wnd->resultClose->GetId(), closeId);
   EXPECT_EQ(app.GetLastMatchRank(), 9);
 }
 

@@ -8,6 +8,7 @@
 #include "net/packet_receiver.h"
 #include "net/wire_packet.h"
 #include "platform/clock.h"
+#include "platform/deadline.h"
 #include "platform/socket.h"
 
 namespace game_server {
@@ -109,6 +110,7 @@ void CGameServer::Run() {
 
 void CGameServer::Stop() {
   stop_ = true;
+  wake_.set();
   if (thread_) {
     thread_->join_for(10000);
     thread_.reset();
@@ -147,6 +149,21 @@ ServerSnapshot CGameServer::Snapshot(int32_t userId) const {
         s.noticesToUser = cp->notices;
       }
   return s;
+}
+
+bool CGameServer::WaitForPasses(uint64_t passes, uint32_t realMs) {
+  const plat::Deadline deadline(realMs);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (passes_ >= passes) return true;
+    }
+    if (deadline.passed()) return false;
+    wake_.set();
+    // A pass that ended before this wait leaves the event set: the count is
+    // looked at again either way.
+    passed_.wait_for(std::min<uint32_t>(deadline.remaining_ms(), 20));
+  }
 }
 
 std::vector<int> CGameServer::ChairCards(int chair) const {
@@ -302,7 +319,11 @@ void CGameServer::Loop() {
       ++passes_;
       idle_ = !busy && flushed;
     }
-    Accept(busy ? 0 : config_.idleWaitMs);
+    passed_.set();
+    Accept(0);
+    // A busy pass goes on at once; an idle one waits for its time, or less
+    // when a peer wants the next pass now (WaitForPasses).
+    if (!busy) wake_.wait_for(config_.idleWaitMs);
   }
 }
 

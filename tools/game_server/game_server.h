@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
 #include "platform/thread.h"
 #include "tools/game_server/request_handler.h"
 
@@ -21,7 +22,7 @@ struct ServerConfig {
   int dropAfterPlays = 0;  // > 0: every player's connection is closed once, after so many plays
   LogFunction log;         // every line the server writes (refusals among them)
   NoticeObserver observe;  // every notice of the table, once (on the server's thread)
-  uint32_t idleWaitMs = 2;  // how long an idle pass waits for a new connection
+  uint32_t idleWaitMs = 2;  // how long an idle pass waits before the next one
 };
 
 // Where the server's loop stands, for a peer that waits until the server has
@@ -58,6 +59,10 @@ class CGameServer {
   // Whether the server plays `chair` for its client now.
   bool AutoPlay(int chair) const;
   ServerSnapshot Snapshot(int32_t userId) const;
+  // Wakes an idle loop and waits, in real time, until the loop has completed
+  // `passes` passes in all (as Snapshot counts them); false when `realMs`
+  // ran out first.  For one waiting thread at a time.
+  bool WaitForPasses(uint64_t passes, uint32_t realMs);
   // The cards a chair holds now, and the whole table record as that chair
   // (or an onlooker of it) would get it on entering.
   std::vector<int> ChairCards(int chair) const;
@@ -82,6 +87,8 @@ class CGameServer {
   mutable std::mutex mutex_;  // the handler, the results and the loop's state
   uint64_t passes_ = 0;
   bool idle_ = false;
+  plat::Event wake_{plat::Reset::automatic, false};    // a peer wants a pass at once
+  plat::Event passed_{plat::Reset::automatic, false};  // a pass has ended
 };
 
 }  // namespace game_server
