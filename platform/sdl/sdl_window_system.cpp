@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,26 @@ struct MemoryWindow {
 class SdlWindowSystem;
 SdlWindowSystem* g_system = nullptr;  // the running one, for the boxes' owners
 
+// The connection to the X server is lost (the server ended, the session
+// closed): Xlib says so and ends the program.  What the program's end then
+// runs must make no more X requests: SDL's window teardown waits for the
+// server's answer to them and, on a lost connection, waits for ever while
+// it spins.
+std::atomic<bool> g_display_lost{false};
+XIOErrorHandler g_xlib_io_handler = nullptr;
+
+int OnDisplayLost(Display* display) {
+  g_display_lost.store(true);
+  return g_xlib_io_handler ? g_xlib_io_handler(display) : 0;
+}
+
+void WatchDisplayConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  const XIOErrorHandler before = XSetIOErrorHandler(&OnDisplayLost);
+  if (before != &OnDisplayLost) g_xlib_io_handler = before;
+}
+
 SDL_Window* OwnerWindow(uint32_t hwnd);
 
 class SdlWindowSystem : public detail::WindowSystem {
@@ -69,10 +91,11 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   ~SdlWindowSystem() override {
-    remove_dialogs();
-    children_.clear();
     g_system = nullptr;
     set_queue_waker(nullptr);
+    if (g_display_lost.load()) return;  // the program ends: no window can be reached
+    remove_dialogs();
+    children_.clear();
     for (auto& [hwnd, w] : windows_) Release(w);
     for (auto& [hwnd, w] : mirrors_) Release(w);
     windows_.clear();
@@ -680,6 +703,7 @@ std::unique_ptr<detail::WindowSystem> make_window_system() {
     log_line("the display cannot be opened: %s", SDL_GetError());
     return nullptr;
   }
+  WatchDisplayConnection();
   install_input();
   return std::make_unique<SdlWindowSystem>();
 }
