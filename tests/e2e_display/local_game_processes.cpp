@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 namespace test {
 namespace {
@@ -53,6 +54,13 @@ LocalGameProcesses::~LocalGameProcesses() {
   if (client_pid_ > 0 && !client_reaped_) {
     ::kill(client_pid_, SIGKILL);
     ::waitpid(client_pid_, nullptr, WNOHANG);  // when it came to the test
+  }
+  // Every client the stand-in started since (a client that starts again
+  // after a drop is a new process): none outlives the test.
+  if (hall_pid_ > 0) {
+    std::ifstream children("/proc/" + std::to_string(hall_pid_) + "/task/" +
+                           std::to_string(hall_pid_) + "/children");
+    for (int pid = 0; children >> pid;) ::kill(pid, SIGKILL);
   }
   if (hall_) hall_->stop(5000);  // it ends with its client
   if (server_) server_->stop(0);
