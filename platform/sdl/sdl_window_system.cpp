@@ -92,8 +92,10 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   ~SdlWindowSystem() override {
     g_system = nullptr;
+    // Lost display: this runs inside exit(), after the thread's own message
+    // queue is gone, and no window can be reached: nothing is left to undo.
+    if (g_display_lost.load()) return;
     set_queue_waker(nullptr);
-    if (g_display_lost.load()) return;  // the program ends: no window can be reached
     remove_dialogs();
     children_.clear();
     for (auto& [hwnd, w] : windows_) Release(w);
