@@ -99,6 +99,18 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   const std::string number = server.read_line(30000);
   ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
   const std::string display = ":" + number;
+  // The server takes connections before the program starts (no cookie: the
+  // test's own server has no access control).
+  bool open = false;
+  for (int waited = 0; waited < 30000 && !open; waited += 100) {
+    if (Display* x = XOpenDisplay(display.c_str())) {
+      XCloseDisplay(x);
+      open = true;
+    } else {
+      test::SleepMs(100);
+    }
+  }
+  ASSERT_TRUE(open) << "Xvfb at " << display << " takes no connection";
   const char* asan = std::getenv("ASAN_OPTIONS");
   // The program ends through exit() from inside Xlib: the windows it cannot
   // reach any more are left to the end of the process, not leaks to report.
@@ -107,7 +119,7 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   test::TempFolder folder;
   const std::string errors = folder / "errors.txt";
   test::ChildProcess program({"sh", "-c", "exec \"$@\" 2>" + errors, "sh", "env",
-                              "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                              "-u", "XAUTHORITY", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                               "TAVREL_WEB_ENGINE=off", "ASAN_OPTIONS=" + asan_options,
                               TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY},
                              60);
