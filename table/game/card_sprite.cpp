@@ -351,12 +351,11 @@ CCardSprite::LookValues CCardSprite::MakeLookValues() {
     put(o->GetAngle());
     put(o->IsVisible());
   };
-  // Places are kept relative to the body: a move carries the body and the
-  // count label along, and a shown mark is placed on the body again.
-  look(this);
+  // The card answers for its body (position, depth, size, alpha, turn and
+  // showing), so the body is what is read.  Places are kept relative to the
+  // body: a move carries the count label along, and a shown mark is placed
+  // on the body again.
   look(body_image_);
-  put(body_image_->GetX() - GetX());
-  put(body_image_->GetY() - GetY());
   put(body_image_->GetImage()->GetTint());
   put(body_image_->GetFrame());
   put(double(reinterpret_cast<uintptr_t>(body_image_->GetImage()->GetImageRecord())));

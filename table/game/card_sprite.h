@@ -146,7 +146,7 @@ class CCardSprite : public CCardHandCtrl {
   // What the last Draw of a card in a hand read (but its place in the row)
   // and what it or a later MoveInHand left: MoveInHand compares both.
   static constexpr size_t kLookKeys = 14;
-  static constexpr size_t kLookValues = 34;
+  static constexpr size_t kLookValues = 26;
   using LookKey = std::array<int32_t, kLookKeys>;
   using LookValues = std::array<double, kLookValues>;
   LookKey MakeLookKey();
