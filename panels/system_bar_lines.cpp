@@ -47,6 +47,20 @@ bool Fits(const uint8_t* body, uint32_t length, uint32_t need) { return body && 
 std::string Name(std::string_view name) { return EscapeMarkup(name, MarkupEscape::kName); }
 std::string Chat(std::string_view text) { return EscapeMarkup(text, MarkupEscape::kChat); }
 
+// The player's words of a chat the server brings back.  The server's form is
+// its head (a leading tag), the words and "\r\n": the head and the line end
+// are cut off.  A text in any other form is all words (but for a line end).
+std::string_view ServerChatWords(std::string_view text) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  // '>' (0x3E) is never the second byte of a GBK character.
+  const size_t gt = text.find('>');
+  if (!text.empty() && text.front() == '<' && gt != std::string_view::npos &&
+      text.size() >= gt + 1 + kLineEnd.size() && text.ends_with(kLineEnd))
+    text = text.substr(gt + 1, text.size() - gt - 1 - kLineEnd.size());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
 constexpr const char* kMemberMark = "<m=tv星钻>";
 constexpr const char* kHighlighted = "<c=255,e=b,s=240>";
 constexpr const char* kNoticeHead = " <z=tv系统通知> ";
@@ -277,10 +291,11 @@ std::optional<std::string> ChatNoticeLine(int32_t kind, bool own, ChatAuthor aut
   if (kind != 8) return std::nullopt;
   const std::string prefix = Prefix(author);
   const char* style = author.highlighted ? kHighlighted : "";
+  const std::string words = Chat(ServerChatWords(text)) + "\r\n";
   if (own)
-    return FormatText("%s<c=%d>我说: %s%s", prefix.c_str(), own_colour, style, Chat(text).c_str());
+    return FormatText("%s<c=%d>我说: %s%s", prefix.c_str(), own_colour, style, words.c_str());
   return FormatText("%s<c=%d>%s说: %s%s", prefix.c_str(), other_colour, Name(name).c_str(), style,
-                Chat(text).c_str());
+                words.c_str());
 }
 
 std::string OwnEchoLine(ChatAuthor author, std::string_view text, int32_t own_colour) {

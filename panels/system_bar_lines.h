@@ -120,7 +120,10 @@ struct ChatAuthor {
 std::string UserMessageLine(ChatAuthor author, std::string_view name, std::string_view text,
                             int32_t name_colour, int32_t text_colour);
 // Kind 2: the server's text; kind 8: a player's chat ("我说" for the own
-// user).  Nothing for another kind.
+// user).  Nothing for another kind.  A player's chat comes back from the
+// server as a markup head of its own (from a leading '<' to the first '>'),
+// the player's words and "\r\n": the head is left out, the words show as
+// typed (all of a text in another form) and the line always ends.
 std::optional<std::string> ChatNoticeLine(int32_t kind, bool own, ChatAuthor author,
                                           std::string_view name, std::string_view text,
                                           int32_t own_colour, int32_t other_colour);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/rich_edit.h"
 #include "panels/chat_box.h"
@@ -21,6 +22,8 @@
 #include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
 #include "shell/game_table_wnd.h"
+#include "table/game/game_player_board.h"
+#include "table/game/game_view.h"
 #include "tests/e2e/local_game.h"
 #include "tests/tools/game_server/server_client.h"
 
@@ -79,7 +82,8 @@ bool GotChat(test::ServerClient& c, int32_t sender, const std::string& text) {
     if (gs::BodyWord(n->body, 0) != sender || gs::BodyWord(n->body, 2) != gs::kChatKindPlayer)
       continue;
     const char* got = reinterpret_cast<const char*>(n->body.data() + gs::kChatHeadBytes);
-    return text == std::string(got, strnlen(got, n->body.size() - gs::kChatHeadBytes));
+    return std::string(gs::kChatHead) + text + "\r\n" ==
+           std::string(got, strnlen(got, n->body.size() - gs::kChatHeadBytes));
   }
 }
 
@@ -109,6 +113,12 @@ TEST(LocalGameTalk, AChatLineAndAnEmoticonReachEverybodyAtTheTable) {
                             5000, "the own line back in the chat box"));
   EXPECT_EQ(Occurrences(ChatText(game), "我说: "), 1u);
   for (auto& c : others) EXPECT_TRUE(GotChat(*c, own, "hello table"));
+  // The line ends there, and the words show in the bubble beside the own seat.
+  EXPECT_NE(ChatText(game).find("hello table\n"), std::string::npos) << ChatText(game);
+  CGamePlayerBoard* own_board = game.view().GameBoardOfChair(0);
+  ASSERT_NE(own_board, nullptr);
+  ASSERT_NE(own_board->chatBubble, nullptr);
+  EXPECT_TRUE(own_board->chatBubble->IsVisible());
 
   // An emoticon picked on the board, past the chat bar's interval.
   game.Step(2100);

@@ -183,7 +183,11 @@ TEST(SystemBarChat, OtherPlayersTextShowsAsTextWithNoLink) {
     s.Display()->Clear();
     s.RaiseBody(SYSTEMBAR_EVENT_USER_MESSAGE, Words({1002, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, hostile));
     s.RaiseBody(SYSTEMBAR_EVENT_CHAT_NOTICE, Words({1002, 0, 8, 0, 0, 0, 0, 0, 0}, hostile));
-    EXPECT_EQ(s.Text(), std::string(" Bob说: ") + hostile + "\n Bob说: " + hostile);
+    // The same words in the server's form: its head, the words, a line end.
+    const std::string served = std::string("<c=0>") + hostile + "\r\n";
+    s.RaiseBody(SYSTEMBAR_EVENT_CHAT_NOTICE, Words({1002, 0, 8, 0, 0, 0, 0, 0, 0}, served.c_str()));
+    EXPECT_EQ(s.Text(), std::string(" Bob说: ") + hostile + "\n Bob说: " + hostile + "\n Bob说: " +
+                            hostile + "\n");
     EXPECT_FALSE(s.AnyLink());
     for (RichItem* i = s.Display()->GetFirstItem(); i; i = i->next) EXPECT_LE(i->height, 17);
   }
@@ -194,7 +198,7 @@ TEST(SystemBarChat, OtherPlayersTextShowsAsTextWithNoLink) {
   s.RaiseBody(SYSTEMBAR_EVENT_CHAT_NOTICE, Words({4444, 0, 8, 0, 0, 0, 0, 0, 0}, "who"));
   s.RaiseBody(SYSTEMBAR_EVENT_CHAT_NOTICE, Words({0, 0, 2, 0, 0, 0, 0, 0, 0}, "<c=255>公告"));
   s.RaiseBody(SYSTEMBAR_EVENT_USER_MESSAGE, Words({4444, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "x"));
-  EXPECT_EQ(s.Text(), " 我说: ok公告 说: x\n");
+  EXPECT_EQ(s.Text(), " 我说: ok\n公告 说: x\n");
 }
 
 // ---- own chat ---------------------------------------------------------------------------

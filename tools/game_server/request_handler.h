@@ -41,6 +41,8 @@ constexpr uint32_t kNoticeSilverChanged = 211600;
 constexpr size_t kChatHeadBytes = 36;
 constexpr int32_t kChatKindSystem = 2;
 constexpr int32_t kChatKindPlayer = 8;
+// A player's chat line goes back as this head, the words and "\r\n".
+constexpr const char* kChatHead = "<c=0>";
 // The least time between two chat lines of one user, as the client keeps it.
 constexpr uint32_t kChatGapMs = 2000;
 

@@ -78,11 +78,13 @@ uint32_t CRequestHandler::Chat(ClientSlot& client, uint32_t id, const uint8_t* d
     return why = "chat line too soon after the last", kRefused;
   if (last == lastChat_.end()) last = lastChat_.insert(lastChat_.end(), {client.userId, 0});
   last->second = nowMs_;
-  Bytes body(kChatHeadBytes, 0);
+  // The words go back between the server's head (a colour tag) and a line
+  // end, as a chat notice carries a player's line.
+  const std::string line = std::string(kChatHead) + std::string(text, n) + "\r\n";
+  Bytes body(kChatHeadBytes + line.size() + 1, 0);
   SetBodyWord(body, 0, client.userId);
   SetBodyWord(body, 2, kChatKindPlayer);
-  body.insert(body.end(), text, text + n);
-  body.push_back(0);
+  std::copy(line.begin(), line.end(), body.begin() + kChatHeadBytes);
   // Everybody at the table, the sender too: its own line comes back.
   Broadcast(kNoticeChat, body, -1);
   return kDone;

@@ -144,8 +144,11 @@ TEST_F(RequestTableTest, AChatLineReachesEveryoneAtTheTableTheSenderToo) {
     ASSERT_TRUE(n);
     EXPECT_EQ(W(n->body, 0), 10004);
     EXPECT_EQ(W(n->body, 2), gs::kChatKindPlayer);
-    ASSERT_EQ(n->body.size(), gs::kChatHeadBytes + 5);
-    EXPECT_STREQ(reinterpret_cast<const char*>(n->body.data() + gs::kChatHeadBytes), "/:hi");
+    // The words between the server's head and a line end, as the client cuts
+    // them for the bubble and the chat line.
+    ASSERT_EQ(n->body.size(), gs::kChatHeadBytes + 12);
+    EXPECT_STREQ(reinterpret_cast<const char*>(n->body.data() + gs::kChatHeadBytes),
+                 "<c=0>/:hi\r\n");
   }
 }
 
