@@ -108,6 +108,37 @@ function(tavrel_library name)
   endforeach()
 endfunction()
 
+# tavrel_loaded_library(<target> <library> <pkg-config module>): a library
+# that <target> loads by its name when it first needs it (dlopen) rather than
+# links: its headers for <target>, and the name to load (its soname,
+# lib<library>.so.N, of the library the build finds) as the string macro
+# TAVREL_<LIBRARY>_SONAME.
+function(tavrel_loaded_library target library module)
+  string(MAKE_C_IDENTIFIER "pc_${library}" pc)
+  string(TOUPPER ${library} upper)
+  pkg_check_modules(${pc} REQUIRED ${module})
+  find_library(${upper}_LIBRARY ${library} HINTS ${${pc}_LIBRARY_DIRS} REQUIRED)
+  get_filename_component(file ${${upper}_LIBRARY} REALPATH)
+  get_filename_component(file ${file} NAME)
+  string(REGEX REPLACE "^(lib${library}\\.so\\.[0-9]+).*" "\\1" soname ${file})
+  target_include_directories(${target} SYSTEM PRIVATE ${${pc}_INCLUDE_DIRS})
+  target_compile_definitions(${target} PRIVATE TAVREL_${upper}_SONAME="${soname}")
+endfunction()
+
+# tavrel_xvfb_test(<name> SERVER <number> SCREEN <width>x<height> TIMEOUT <seconds>
+#                  COMMAND <program> <args>... ENVIRONMENT <variables>...)
+# A test run on an X server of its own under xvfb-run (XVFB_RUN), whose search
+# for a free server number starts at SERVER, with one screen of 24-bit colour.
+# -noreset: the tests close their last connection between tests, and a
+# server that resets then refuses the next test's connection for a moment.
+function(tavrel_xvfb_test name)
+  cmake_parse_arguments(ARG "" "SERVER;SCREEN;TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name}
+           COMMAND ${XVFB_RUN} -a -n ${ARG_SERVER} -s "-screen 0 ${ARG_SCREEN}x24 -noreset"
+                   ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
 # tavrel_tests(<folder-name> [DEPS <targets>...])
 # One GoogleTest program per test folder, every .cpp in it, linked with every
 # library of the project (tavrel_all) and the shared fixtures.  Each test is

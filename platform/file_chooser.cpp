@@ -20,6 +20,7 @@
 #include "platform/path_resolver.h"
 #include "platform/process.h"
 #include "platform/serviced_wait.h"
+#include "platform/spawn_attributes.h"
 #include "platform/timer.h"
 
 extern char** environ;
@@ -83,15 +84,9 @@ std::optional<Child> start_chooser(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  const detail::ChildSpawnAttributes attr;
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, kChooserProgram, &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  const int rc = posix_spawnp(&pid, kChooserProgram, &actions, attr.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (rc != 0) {

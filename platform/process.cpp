@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -21,6 +22,7 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/spawn_attributes.h"
 
 extern char** environ;
 
@@ -70,17 +72,12 @@ std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& a
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  const detail::ChildSpawnAttributes attr;
   pid_t pid = 0;
   bool search = exe_utf8.find('/') == std::string::npos;
-  int rc = search ? posix_spawnp(&pid, exe_utf8.c_str(), &actions, &attr, argv.data(), environ)
-                  : posix_spawn(&pid, exe_utf8.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  int rc = search
+               ? posix_spawnp(&pid, exe_utf8.c_str(), &actions, attr.get(), argv.data(), environ)
+               : posix_spawn(&pid, exe_utf8.c_str(), &actions, attr.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     log_line("cannot start %s: %s", exe_utf8.c_str(), std::strerror(rc));
@@ -108,6 +105,23 @@ bool real_processes_allowed() { return starts_for_real(); }
 
 namespace detail {
 void reset_processes() { g_allow_real = false; }
+
+ChildSpawnAttributes::ChildSpawnAttributes() {
+  posix_spawnattr_init(&attr_);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr_, &none);
+  // Inherited as ignored, a child's write to a closed pipe would fail where
+  // it should end the writer ("cmd | head" in a script).
+  sigset_t ignored_here;
+  sigemptyset(&ignored_here);
+  sigaddset(&ignored_here, SIGPIPE);
+  sigaddset(&ignored_here, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr_, &ignored_here);
+  posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+ChildSpawnAttributes::~ChildSpawnAttributes() { posix_spawnattr_destroy(&attr_); }
 }  // namespace detail
 
 std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& args) {

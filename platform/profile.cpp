@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -169,6 +170,7 @@ Read read_profile(const std::string& path, std::string& text) {
 // Read-modify-write of one file at a time within the process; between
 // processes the atomic replacement makes the last writer win whole.
 std::mutex g_write_mutex;
+std::atomic<uint64_t> g_profile_writes{0};
 
 }  // namespace
 
@@ -265,6 +267,12 @@ bool write_profile_string(std::string_view sect, std::string_view key, const cha
   std::string path = file_path(file);
   if (path::is_refused(path)) return false;
   std::lock_guard<std::mutex> lock(g_write_mutex);
+  // Counted before and after the change, so a reader never keeps a value
+  // read while the file was being replaced.
+  ++g_profile_writes;
+  struct CountEnd {
+    ~CountEnd() { ++g_profile_writes; }
+  } count_end;
   std::string text;
   switch (read_profile(path, text)) {
     case Read::refused:
@@ -286,5 +294,7 @@ bool write_profile_string(std::string_view sect, std::string_view key, const cha
   if (*edited == text && !text.empty()) return true;
   return fs::write_file_atomic(path, std::string_view(*edited));
 }
+
+uint64_t profile_writes() { return g_profile_writes.load(); }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ std::optional<std::string> profile_value(std::string_view sect, std::string_view
 // Refuses names and values that would break the file's lines.
 bool write_profile_string(std::string_view sect, std::string_view key, const char* value,
                           std::string_view file);
+
+// How many profile writes this process has made (successful or not).  A
+// caller that keeps a value read from a profile reads it again when this
+// changes.
+uint64_t profile_writes();
 
 // The same on text in memory (the file functions are built on these).
 namespace profile_text {

@@ -100,6 +100,13 @@ class HeadlessWindowSystem : public detail::WindowSystem {
     if (it == buffers_.end()) return std::nullopt;
     return it->second;
   }
+  bool read_buffer(Hwnd w, const std::function<void(const ScreenBuffer&)>& read) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = buffers_.find(w);
+    if (it == buffers_.end()) return false;
+    read(it->second);
+    return true;
+  }
 
  private:
   static constexpr int32_t kPanelHeight = 40;  // a desktop panel along the bottom
@@ -179,6 +186,11 @@ void set_screen_size(Size s) {
 std::optional<ScreenBuffer> screen_buffer(Hwnd w) {
   HeadlessWindowSystem* h = headless();
   return h ? h->buffer(w) : std::nullopt;
+}
+
+bool read_screen_buffer(Hwnd w, const std::function<void(const ScreenBuffer&)>& read) {
+  HeadlessWindowSystem* h = headless();
+  return h && h->read_buffer(w, read);
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,5 +31,8 @@ struct ScreenBuffer {
   std::vector<uint8_t> bytes;
 };
 std::optional<ScreenBuffer> screen_buffer(Hwnd w);
+// The same without a copy: `read` sees the buffer while the screen holds it
+// (it must not call back into the screen).  False for a window without one.
+bool read_screen_buffer(Hwnd w, const std::function<void(const ScreenBuffer&)>& read);
 
 }  // namespace plat

@@ -29,6 +29,7 @@
 
 #include "platform/deadline.h"
 #include "platform/log.h"
+#include "platform/spawn_attributes.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
 
@@ -356,18 +357,12 @@ we::Engine* open_engine_process(const std::string& host, const std::string& modu
   posix_spawn_file_actions_adddup2(&actions, child_end, wire::kHostSocket);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, wire::kHostSocket + 1);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  const ChildSpawnAttributes attr;
   std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(module.c_str()),
                              const_cast<char*>(display.c_str()), nullptr};
   pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, host.c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, host.c_str(), &actions, attr.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   ::close(child_end);
   if (rc != 0) {
     ::close(pair[0]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "net/game_app_services.h"
@@ -22,6 +23,21 @@ constexpr size_t kAdapterBufferBytes = 128;
 constexpr size_t kExePathBytes = 260;
 
 std::atomic<bool> g_hall_folder_logged{false};
+
+// The hall's program path as last read, with the shared ini it came from and
+// the process's profile write count at the time.  The hall names its program
+// before it starts this one, so the file is read again only when this
+// process writes a profile or the shared ini's folder changes (a test's
+// platform has folders of its own).  Every turn change looks up character
+// pictures in the hall's folder.
+struct HallExePathCache {
+  std::mutex mutex;
+  bool valid = false;
+  std::string ini;
+  uint64_t writes = 0;
+  std::string path;
+};
+HallExePathCache g_hall_exe_path;
 std::atomic<plat::AudioDevice*> g_sound_output{nullptr};
 
 struct WealthRow {
@@ -104,8 +120,20 @@ void GetMachineUniqueID(char* out) {
 }
 
 std::string GetHallExePath() {
+  const std::string ini = plat::system_folder() + kSharedIniFile;
+  const uint64_t writes = plat::profile_writes();
+  HallExePathCache& cache = g_hall_exe_path;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.valid && cache.writes == writes && cache.ini == ini) return cache.path;
+  }
   char path[kExePathBytes] = {};
-  plat::profile_string(kSharedIniSection, "ExePath", "", path, sizeof path, kSharedIniFile);
+  plat::profile_string(kSharedIniSection, "ExePath", "", path, sizeof path, ini);
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.valid = true;
+  cache.ini = ini;
+  cache.writes = writes;
+  cache.path = path;
   return path;
 }
 

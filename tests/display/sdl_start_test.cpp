@@ -3,6 +3,7 @@
 // And its end: a program whose X server goes away ends, rather than waiting
 // for ever in its windows' teardown.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -62,22 +63,30 @@ TEST(SdlStart, ADisplayThatCannotBeOpenedFailsWithALogLine) {
 }
 
 #if defined(TAVREL_CLIENT_PROGRAM) && defined(TAVREL_SAMPLE_REPLAY)
-// True once the X server at `display` shows a window of a client.
-bool AWindowIsShown(const std::string& display) {
+// True once a client's window on the X server at `display` shows something
+// drawn: on the server's black ground, a pixel that is not black.
+bool AWindowIsPainted(const std::string& display) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) return false;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
-  bool shown = false;
+  bool painted = false;
   if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !shown; ++i) {
+    for (unsigned i = 0; i < count && !painted; ++i) {
       XWindowAttributes a{};
-      shown = XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable;
+      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      XImage* image = XGetImage(x, children[i], 0, 0, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
+      if (!image) continue;
+      for (int py = 0; py < a.height && !painted; ++py)
+        for (int px = 0; px < a.width && !painted; ++px)
+          painted = (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+      XDestroyImage(image);
     }
     XFree(children);
   }
   XCloseDisplay(x);
-  return shown;
+  return painted;
 }
 
 // The first child of process `pid` (the program `timeout` runs); 0 if none.
@@ -88,36 +97,32 @@ int ChildOf(int pid) {
   return child;
 }
 
+// True once process `pid`, a child of this one, has ended (and is not yet
+// collected).
+bool HasEnded(int pid) {
+  const std::string stat = test::read_text("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
 // The program shows its window on an X server of the test's own; the server
 // goes while a terminate signal closes the window.  The program ends with
 // Xlib's code for a lost connection, within a moment; before, the teardown
 // at its end asked the gone server again and spun for ever.
 TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   if (!test::have_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
-  // It starts and ends an X server of its own beside the suite's servers,
-  // which on a busy machine has at times failed to show the program's window
-  // at all: run by hand until that is understood.
-  if (!std::getenv("TAVREL_LOST_SERVER_TEST"))
-    GTEST_SKIP() << "set TAVREL_LOST_SERVER_TEST=1 to run it";
-  // A server number of the test's own, found as xvfb-run finds one: the
-  // first from a place of this process's own whose lock file is free.
-  int number = 3000 + ::getpid() % 1000;
-  while (test::file_exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  const std::string display = ":" + std::to_string(number);
-  test::ChildProcess server({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                            120);
-  // The server takes connections before the program starts (no cookie: the
-  // test's own server has no access control).
-  bool open = false;
-  for (int waited = 0; waited < 30000 && !open; waited += 100) {
-    if (Display* x = XOpenDisplay(display.c_str())) {
-      XCloseDisplay(x);
-      open = true;
-    } else {
-      test::SleepMs(100);
-    }
-  }
-  ASSERT_TRUE(open) << "Xvfb at " << display << " takes no connection";
+  // The server names its display once it takes connections: the first free
+  // number, claimed by its lock file as every server claims one, so never
+  // another server's.  -noreset: a server whose last client leaves starts
+  // over, compiling its keyboard map again (seconds on a busy machine), and
+  // a client that connects meanwhile is refused: the test's own look at the
+  // server made the program find no display.  -br: a black ground.
+  test::ChildProcess server({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten",
+                             "tcp", "-noreset", "-br"},
+                            300);
+  const std::string number = server.read_line(120000);
+  ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+  const std::string display = ":" + number;
   const char* asan = std::getenv("ASAN_OPTIONS");
   // The program ends through exit() from inside Xlib: the windows it cannot
   // reach any more are left to the end of the process, not leaks to report.
@@ -125,16 +130,21 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
       std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
   test::TempFolder folder;
   const std::string errors = folder / "errors.txt";
+  // Without the outer server's cookie file (the test's own server has no
+  // access control).
   test::ChildProcess program({"sh", "-c", "exec \"$@\" 2>" + errors, "sh", "env",
                               "-u", "XAUTHORITY", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                               "TAVREL_WEB_ENGINE=off", "ASAN_OPTIONS=" + asan_options,
                               TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY},
-                             60);
-  bool shown = false;
-  for (int waited = 0; waited < 60000 && !(shown = AWindowIsShown(display)); waited += 100)
+                             300);
+  // Its loop runs with the window up once the window shows what it drew.
+  bool painted = false;
+  for (int waited = 0; waited < 180000 && !HasEnded(program.pid()); waited += 100) {
+    if ((painted = AWindowIsPainted(display))) break;
     test::SleepMs(100);
-  ASSERT_TRUE(shown) << "the program showed no window on " << display;
-  test::SleepMs(500);  // a few passes of its loop with the window up
+  }
+  ASSERT_TRUE(painted) << "the program drew no window on " << display << "; its errors:\n"
+                       << test::read_text(errors);
   // The program is stopped while its server goes and a terminate signal
   // comes: when it goes on, its loop takes the signal first and closes its
   // window on the lost connection.
@@ -144,9 +154,14 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   server.stop(0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  // Ended by itself within 20 s: a program still running then is stopped by
-  // `timeout` at its limit and reads as -1.
-  EXPECT_EQ(program.stop(20000), 1);
+  // Ended by itself, with Xlib's code: a program still running after a
+  // minute spins in its teardown.
+  bool ended = false;
+  for (int waited = 0; waited < 60000 && !(ended = HasEnded(program.pid())); waited += 100)
+    test::SleepMs(100);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the program still runs a minute after its server went";
+  EXPECT_EQ(program.stop(0), 1);
   // Xlib reported the lost connection once: a second report is the teardown
   // asking the gone server again (where, depending on what the failed answer
   // leaves, it spins for ever).

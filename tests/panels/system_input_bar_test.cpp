@@ -207,11 +207,13 @@ TEST_F(InputBarTest, TheWaitTextIsHiddenAfterEveryRequestTimeOutsToo) {
   bar->ReadFixedAmounts();
   Pick(0);
   std::vector<std::string> texts;
-  for (int i = 0; i < 200 && texts.size() < 2; ++i) {
+  // The communication thread runs on real time: wait for both texts (at most
+  // 10 s, which only a fault reaches).
+  for (int i = 0; i < 2000 && texts.size() < 2; ++i) {
     texts.clear();
     for (const std::string& line : h.app().WaitTexts())
       if (line != "owner 0" && line.rfind("owner", 0) != 0) texts.push_back(line);
-    if (texts.size() < 2) usleep(5000);  // the communication thread runs on real time
+    if (texts.size() < 2) usleep(5000);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"show 正在存银子，请您稍候......|0", "hide"}));
   EXPECT_EQ(Boxes(), (std::vector<std::string>{Box("请求处理超时。")}));

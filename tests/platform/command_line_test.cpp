@@ -1,9 +1,12 @@
 #include "platform/command_line.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -126,6 +129,41 @@ TEST(ProcessTest, ChildGetsEachArgumentWhole) {
   const char want[] = "a b;c $(exit 3) `id`\0\0*\n";
   EXPECT_EQ(wait_for_file(out), std::string(want, sizeof want - 1));
   EXPECT_FALSE(plat::spawn("/no/such/program", {}).has_value());
+}
+
+// A signal set of the form /proc/<pid>/status gives it ("SigBlk:\t<hex>").
+uint64_t StatusSignals(const std::string& status, const std::string& field) {
+  const size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return ~uint64_t{0};
+  return std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+}
+
+// A child starts with no signal blocked though the starting thread blocks
+// some (the terminate signal would otherwise never reach it), and with the
+// signals the layer ignores for itself at their default action again.
+TEST(ProcessTest, ChildStartsWithNoSignalBlockedAndTheLayersIgnoredOnesAtDefault) {
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+  auto old_xfsz = std::signal(SIGXFSZ, SIG_IGN);
+  const std::string out = platform.folders().data() + "status.txt";
+  // cat reports its own state, which sh hands on unchanged.
+  auto pid = plat::spawn("sh", {"-c", "exec cat /proc/self/status > \"$1\"", "sh", out});
+  std::signal(SIGPIPE, old_pipe);
+  std::signal(SIGXFSZ, old_xfsz);
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+  ASSERT_TRUE(pid.has_value());
+  ASSERT_EQ(plat::wait_for_exit(*pid, 20000), 0);
+  const std::string status = "\n" + test::read_text(out);
+  auto bit = [](int signal) { return uint64_t{1} << (signal - 1); };
+  EXPECT_EQ(StatusSignals(status, "SigBlk"), 0u) << status;
+  const uint64_t ignored = StatusSignals(status, "SigIgn");
+  EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u) << status;
 }
 
 TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {

@@ -149,6 +149,11 @@ TEST_F(WindowTest, InvalidatedRectanglesArePaintedByTheNextPump) {
       size_t i = (size_t(y) * 40 + x) * 4;
       ASSERT_EQ(screen->bytes[i], inside ? frame[i] : 0) << x << "," << y;
     }
+  // Read in place, the same bytes.
+  bool same = false;
+  EXPECT_TRUE(plat::read_screen_buffer(
+      w, [&](const plat::ScreenBuffer& held) { same = held.bytes == screen->bytes; }));
+  EXPECT_TRUE(same);
 
   // Nothing waits: the next pass paints nothing.
   painted.clear();
@@ -212,6 +217,7 @@ TEST_F(WindowTest, DestroyDropsQueuedPayloadsAndCloseArrivesInThePass) {
   EXPECT_EQ(plat::main_window(), 0u);
   EXPECT_FALSE(plat::post_message(w, plat::msg::user, 0, 0));
   EXPECT_FALSE(plat::screen_buffer(w));
+  EXPECT_FALSE(plat::read_screen_buffer(w, [](const plat::ScreenBuffer&) { ADD_FAILURE(); }));
 }
 
 TEST_F(WindowTest, QuitEndsThePassAndRunUntilStops) {

@@ -170,6 +170,10 @@ TEST_F(SharedIniTest, HallFolderFromExePath) {
   EXPECT_EQ(GetHallFolder(), "/opt/游戏大厅/bin/");
   EXPECT_EQ(GetAdvertDomainFile(), "/opt/游戏大厅/bin/Share\\advert\\domain.dat");
   EXPECT_TRUE(HallExePathUsable());
+  // The path is kept between calls, but a write of the ini is seen at once.
+  set("ExePath", "/srv/hall/hall");
+  EXPECT_EQ(GetHallExePath(), "/srv/hall/hall");
+  EXPECT_EQ(GetHallFolder(), "/srv/hall/");
 }
 
 TEST_F(SharedIniTest, UnusableExePathGivesTheProgramFolder) {

@@ -107,20 +107,22 @@ TableShot Shoot(ReplayApp& app) {
   shot.chat = app.ChatText();
   // The table's picture, kept as a hash (the chat's own scrolling is not
   // compared).
-  if (auto screen = plat::screen_buffer(app.GetMainWnd())) {
-    RECT r;
-    view->GetViewRect(&r);
-    const int w = std::max(screen->width, 1), h = std::max(screen->height, 1);
-    const size_t bpp = screen->bytes.size() / size_t(w * h);
+  // Read in place: a copy of the screen at every step was a tenth of the
+  // test's time under AddressSanitizer.
+  RECT r;
+  view->GetViewRect(&r);
+  plat::read_screen_buffer(app.GetMainWnd(), [&](const plat::ScreenBuffer& screen) {
+    const int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
+    const size_t bpp = screen.bytes.size() / size_t(w * h);
     const int left = std::clamp(int(r.left), 0, w), right = std::clamp(int(r.right), left, w);
     const int top = std::clamp(int(r.top), 0, h), bottom = std::clamp(int(r.bottom), top, h);
     uint64_t hash = 14695981039346656037ull;
     for (int y = top; y < bottom; ++y) {
-      const uint8_t* row = &screen->bytes[(size_t(y) * w + left) * bpp];
+      const uint8_t* row = &screen.bytes[(size_t(y) * w + left) * bpp];
       for (size_t i = 0; i < size_t(right - left) * bpp; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
     }
     shot.picture = hash;
-  }
+  });
   return shot;
 }
 

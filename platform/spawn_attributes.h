@@ -1,0 +1,26 @@
+// Internal to the platform layer: the posix_spawn attributes of every program
+// the layer starts (the process module's programs and opener, the file
+// chooser, the web engine's host), so that each begins as from a shell:
+// no signal blocked, whatever the starting thread blocks, and the signals
+// this layer ignores for itself (a write to a closed socket, a file past its
+// size limit) back at their default action.
+#pragma once
+
+#include <spawn.h>
+
+namespace plat::detail {
+
+class ChildSpawnAttributes {
+ public:
+  ChildSpawnAttributes();
+  ~ChildSpawnAttributes();
+  ChildSpawnAttributes(const ChildSpawnAttributes&) = delete;
+  ChildSpawnAttributes& operator=(const ChildSpawnAttributes&) = delete;
+
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+}  // namespace plat::detail
