@@ -33,6 +33,7 @@
 #include "platform/message_loop.h"
 #include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
+#include "shell/replay_wnd.h"
 #include "table/framework/card_hand_ctrl.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
@@ -91,6 +92,7 @@ struct Table {
   CGameTableWnd* window = new CGameTableWnd(&app);
   CGameView* view = new CGameView;
   CResourceModule* resources = new CResourceModule;
+  CObjectModule* objects = nullptr;
   std::vector<uint8_t> bmp = fuzz::TinyBmp();
 
   Table() {
@@ -120,9 +122,9 @@ struct Table {
     // Nothing is painted here: an engine view of no size keeps the display
     // list empty, whose upkeep on every change of every card was most of an
     // input's time.
-    if (auto* objects =
-            dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT)))
-      objects->CenterView(0, 0);
+    objects = dynamic_cast<CObjectModule*>(host.GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
+    check(objects != nullptr);
+    objects->CenterView(0, 0);
   }
 
   // What inputs log (pictures other paths ask for, results, network lines)
@@ -224,6 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int step = 0; step < 60; ++step) view.DealStep();
   check(view.DealRound >= 0 && view.DealRound <= kStartBlockHandCards);
   if (id == kNotifyTableRecord) view.RestoreGameState();
+  CheckCards(view);
+  // What the input set going (a buy-three's waits and moves, fades, a
+  // board's hide ...) runs to its end, as a replay's seek settles the table:
+  // no input hands its pending work to the next, and what it left is not
+  // mistaken for a leak.
+  table.objects->SkipActionTime(kReplaySettleMs, kReplaySettleSliceMs);
   CheckCards(view);
   table.CloseBoxesAfter(first_id);
   // The messages the table posted are handled, the window's paint with
