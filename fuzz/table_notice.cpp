@@ -30,6 +30,7 @@
 #include "panels/system_msg_box.h"
 #include "platform/init.h"
 #include "platform/journal.h"
+#include "platform/manual_clock.h"
 #include "platform/message_loop.h"
 #include "platform/gbk.h"
 #include "shell/game_table_wnd.h"
@@ -96,6 +97,13 @@ struct Table {
   std::vector<uint8_t> bmp = fuzz::TinyBmp();
 
   Table() {
+    // An input may make the client give up (a refused re-entry waits two
+    // seconds on its text before it closes): the waits are a pause and
+    // nothing else, so they take no time here, as in the tests.
+    AppTimings pauses = app.Timings();
+    pauses.version_failed_ms = pauses.connect_failed_ms = pauses.enter_failed_ms = 0;
+    pauses.close_after_text_ms = 0;
+    app.SetTimings(pauses);
     host.Create("table", ORVALIS_WS_VISIBLE, 0, plat::Rect{0, 0, 1024, 768}, 0);
     app.AttachTableWnd(window);
     host.StartEngine(window, resources);
@@ -200,6 +208,10 @@ void CheckCards(CGameView& view) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::UseOwnProgramFolder("table_notice");
   plat::init(plat::InitOptions{plat::Backend::headless, 1});
+  // Time moves only when the client waits (a failed automatic deposit's
+  // pauses, a refused re-entry's text): a wait costs no real time, and no
+  // timer falls due by how long the inputs before took.
+  static plat::ManualClock clock;
   return 0;
 }
 
