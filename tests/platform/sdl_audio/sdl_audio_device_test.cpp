@@ -238,8 +238,8 @@ TEST_F(DiskDeviceTest, MidiMusicSoundsForItsLength) {
   ToneSynth synth;
   std::optional<Measure> m = PlayTune(out_, synth, synth);
   ASSERT_TRUE(m);
-  // Half a second, to the device's buffer (512 frames, 11.6 ms).
-  EXPECT_NEAR(m->seconds, 0.5, 0.015);
+  // Half a second, within the device's buffer (512 frames, 11.6 ms).
+  EXPECT_NEAR(m->seconds, 0.5, 0.012);
   EXPECT_NEAR(m->rms, 0.5 / std::sqrt(2.0), 0.05);
 }
 
