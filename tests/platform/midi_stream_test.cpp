@@ -211,6 +211,7 @@ TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
   ASSERT_TRUE(sink.wait_for_count(1));
   // Until the clock reaches the next event the thread only waits.
   clock.advance(39);
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
   EXPECT_EQ(sink.heard().size(), 1u);
   clock.advance(1);
   ASSERT_TRUE(calls.done.wait_for(30000));  // a's last event, then a is done
