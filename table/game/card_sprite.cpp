@@ -242,9 +242,13 @@ POINT CCardSprite::GetBoardTargetPoint(int32_t target_seat) {
 }
 
 void CCardSprite::Draw() {
+  handLookKept_ = false;
   if (!body_image_) return;
   SetAlpha(1.0);
-  body_image_->RotateTo(0);
+  // Turned once, straight to the turn it ends with: a turn there and back
+  // would carry the count label around the body each time and leave it a
+  // rounding error away from where it was.
+  body_image_->RotateTo(state == kCardInHand && seat != 0 ? HandRotation(seat) : 0);
   body_image_->SetTint(kCardTintNone);
   if (markImage) {
     markImage->Hide();
@@ -281,7 +285,6 @@ void CCardSprite::Draw() {
         }
         body_image_->SetSize(bigWidth, bigHeight);
       } else {
-        body_image_->RotateTo(HandRotation(seat));
         show(SmallSize(mode));
         body_image_->SetSize(smallWidth, smallHeight);
       }
@@ -323,6 +326,73 @@ void CCardSprite::Draw() {
   Show();
   DrawCountLabel();
   Invalidate();
+  handLookKept_ = state == kCardInHand;
+  if (handLookKept_) {
+    handKey_ = MakeLookKey();
+    handLook_ = MakeLookValues();
+  }
+}
+
+CCardSprite::LookKey CCardSprite::MakeLookKey() {
+  return {state,      seat,        faceUp, code,     marked,
+          hover,      sizeMode,    bigWidth, bigHeight, smallWidth,
+          smallHeight, count,      markFlag, (GetPhaseFlags() & kPhaseGameOn) ? 1 : 0};
+}
+
+CCardSprite::LookValues CCardSprite::MakeLookValues() {
+  LookValues out{};
+  size_t n = 0;
+  const auto put = [&out, &n](double v) { out[n++] = v; };
+  const auto look = [&put](CEngineObject* o) {
+    put(o->GetZ());
+    put(o->GetWidth());
+    put(o->GetHeight());
+    put(o->GetAlpha());
+    put(o->GetAngle());
+    put(o->IsVisible());
+  };
+  // The card answers for its body (position, depth, size, alpha, turn and
+  // showing), so the body is what is read.  Places are kept relative to the
+  // body: a move carries the count label along, and a shown mark is placed
+  // on the body again.
+  look(body_image_);
+  put(body_image_->GetImage()->GetTint());
+  put(body_image_->GetFrame());
+  put(double(reinterpret_cast<uintptr_t>(body_image_->GetImage()->GetImageRecord())));
+  for (CEngineObject* part : {static_cast<CEngineObject*>(markImage),
+                              static_cast<CEngineObject*>(countCanvas)}) {
+    if (!part) {
+      n += 8;
+      continue;
+    }
+    look(part);
+    const bool placed = part == countCanvas || part->IsVisible();
+    put(placed ? part->GetX() - body_image_->GetX() : 0);
+    put(placed ? part->GetY() - body_image_->GetY() : 0);
+  }
+  put(markImage ? double(reinterpret_cast<uintptr_t>(markImage->GetImage()->GetImageRecord())) : 0);
+  return out;
+}
+
+bool CCardSprite::MoveInHand() {
+  if (!handLookKept_ || !body_image_ || state != kCardInHand) return false;
+  if (MakeLookKey() != handKey_ || MakeLookValues() != handLook_) return false;
+  // What Draw changes when only the place in the row differs, in its order:
+  // the depth (the count label follows it, and a shown label is put back on
+  // its own), the place (the body and the label follow), the mark.
+  SetZ(HandDepth(seat, rowIndex));
+  const POINT at = GetHandPosition();
+  x = at.x;
+  y = at.y;
+  MoveTo(x, y);
+  if (markImage && markImage->IsVisible()) {
+    markImage->MoveTo(body_image_->GetLeft() + 9, body_image_->GetBottom() - 9);
+    markImage->Invalidate();
+  }
+  if (countCanvas && countCanvas->IsVisible()) countCanvas->SetZ(kOwnLabelDepth);
+  Invalidate();
+  handLook_ = MakeLookValues();
+  return true;
 }
 
 bool CCardSprite::DrawnHidden() {

@@ -9,6 +9,8 @@
 // (sprite_layout below), so the game view and the tests compute the same.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "table/framework/card_hand_ctrl.h"
@@ -116,6 +118,13 @@ class CCardSprite : public CCardHandCtrl {
   // True when Draw would leave the card as it is: it is placed nowhere, and
   // it and its parts are hidden, with the look that Draw restores.
   bool DrawnHidden();
+  // A card in a hand that only changed its place in the row, or the row's
+  // length, since it was last drawn: when every other field Draw reads is as
+  // it was then, and the card, its body, mark and count label still look as
+  // they were left, the card is only given its new depth and place (its mark
+  // and label with it), which is all Draw would change, and true comes back.
+  // Otherwise nothing is done and false comes back: the caller draws it.
+  bool MoveInHand();
 
   CImageObject* GetMarkImage() const { return markImage; }
   CCanvasObject* GetCountCanvas() const { return countCanvas; }
@@ -133,4 +142,16 @@ class CCardSprite : public CCardHandCtrl {
 
  private:
   void DrawCountLabel();
+
+  // What the last Draw of a card in a hand read (but its place in the row)
+  // and what it or a later MoveInHand left: MoveInHand compares both.
+  static constexpr size_t kLookKeys = 14;
+  static constexpr size_t kLookValues = 26;
+  using LookKey = std::array<int32_t, kLookKeys>;
+  using LookValues = std::array<double, kLookValues>;
+  LookKey MakeLookKey();
+  LookValues MakeLookValues();
+  bool handLookKept_ = false;
+  LookKey handKey_{};
+  LookValues handLook_{};
 };

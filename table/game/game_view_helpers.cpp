@@ -326,7 +326,10 @@ void CGameView::UpdateHandCounts(int32_t chair) {
     CCardHandCtrl* card = Cards[hand[k]];
     card->rowCount = int32_t(hand.size());
     card->rowIndex = int32_t(k);
-    card->Draw();
+    // Within a deal step a hand only grows: a card that kept its look is
+    // moved along its row rather than drawn whole.
+    CCardSprite* sprite = InDealStep ? Sprite(int32_t(hand[k])) : nullptr;
+    if (!sprite || !sprite->MoveInHand()) card->Draw();
     if (InDealStep) DrawnThisStep[hand[k]] = true;
   }
 }

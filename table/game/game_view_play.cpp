@@ -220,7 +220,8 @@ void CGameView::SortHand(int32_t mode) {
       sprite->count = marks[i];
       draw = true;
     }
-    if (draw) card->Draw();
+    // Within a deal step an own card mostly only moves along the row.
+    if (draw && !(InDealStep && sprite && sprite->MoveInHand())) card->Draw();
   }
 }
 

@@ -140,9 +140,13 @@ void CGameView::ResetDeal() {
     CCardSprite* card = Sprite(i);
     if (!card) continue;
     card->Reset();
-    card->ShowPanel(true);
     card->rowIndex = i;
     card->markFlag = 0;
+    // A card that nothing has placed, shown or changed since the last reset
+    // is hidden as Draw hides it and takes clicks: showing the panel and
+    // drawing it again would change nothing.
+    if (card->DrawnHidden() && card->IsInputEnabled()) continue;
+    card->ShowPanel(true);
     card->Draw();
   }
   for (int32_t chair = 0; chair < ChairCount; ++chair)

@@ -237,17 +237,32 @@ TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
     Make(looker);
     StartBlock block;
     block.b.cardsPerChair = 8;
+    block.b.statusBits = 0x1;  // a game on: own cards show their count labels
     const int32_t codes[] = {10, 11, 64, 20, 65, 30, 12, 66};
     std::copy(std::begin(codes), std::end(codes), block.b.cards);
     Start(block);
     for (int step = 0; step < 8; ++step) {
       SCOPED_TRACE(step);
       // Between steps other paths may leave a card changed: cards not yet
-      // dealt shown, half clear or turned, and a dealt one turned.
+      // dealt shown, half clear or turned, and dealt ones turned, half
+      // clear, hidden, or with the body off the card or on another frame
+      // (a dealt card that only moves along its row is checked for all of
+      // these before it is moved rather than drawn).
       Card(200)->Show();
       Card(201)->SetAlpha(0.3);
       Card(202)->GetBodyImage()->RotateTo(30);
-      if (step > 0) Card(1)->GetBodyImage()->RotateTo(45);
+      if (step > 0) {
+        Card(1)->GetBodyImage()->RotateTo(45);
+        Card(2)->SetAlpha(0.4);
+        Card(3)->Hide();
+        Card(4)->GetBodyImage()->MoveBy(5, 0);
+        Card(5)->GetBodyImage()->SetFrame(7);
+      }
+      // From the third step on the own cards carry the mark, which moves
+      // with them.
+      if (step == 2)
+        for (int i = 0; i < kViewCardCount; ++i)
+          if (Card(i)->ownerChair == kOwn) Card(i)->markFlag = 1;
       for (int slice = 0; slice < 50 && view->DealRound == step; ++slice) t().scene().RunFor(10);
       ASSERT_EQ(view->DealRound, step + 1);
       std::vector<std::vector<double>> dealt;
