@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -74,6 +75,25 @@ struct MidiStream::Core {
   bool delivering = false;  // headless: a drain is running on the owner thread
   Event wake{Reset::automatic, false};
   std::unique_ptr<Thread> thread;
+
+  // Scheduler thread: each change to the stream counts; idle_us is the clock
+  // time (µs) of the last pass that played what was due and delivered every
+  // callback, idle_version the count that pass saw.
+  uint64_t version = 0;
+  uint64_t idle_version = UINT64_MAX;
+  uint64_t idle_us = 0;
+  std::condition_variable idle;
+
+  // A caller changed the stream: the scheduler looks at it again.  The
+  // caller holds the lock.
+  void changed() {
+    ++version;
+    wake.set();
+  }
+
+  bool caught_up(uint64_t at_us) const {
+    return closed || (idle_version == version && idle_us >= at_us);
+  }
 
   uint64_t stream_us() const {
     return paused ? paused_us : base_us + (now_us() - resumed_at);
@@ -213,8 +233,11 @@ struct MidiStream::Core {
       std::vector<Pending> list;
       uint64_t next;
       bool done;
+      uint64_t pass_us, pass_version;
       {
         std::lock_guard<std::mutex> lock(mutex);
+        pass_us = now_us();
+        pass_version = version;
         next = advance();
         list = take_pending();
         done = closed;
@@ -226,6 +249,12 @@ struct MidiStream::Core {
       deliver(list);
       if (done) return;
       if (!list.empty()) continue;  // a callback may have queued buffers
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        idle_us = pass_us;
+        idle_version = pass_version;
+      }
+      idle.notify_all();
       uint32_t ms = kMaxWaitMs;
       if (next != UINT64_MAX) ms = uint32_t(std::min<uint64_t>((next + 999) / 1000, kMaxWaitMs));
       if (ms) wake.wait_for(ms);
@@ -235,14 +264,20 @@ struct MidiStream::Core {
 
 namespace {
 
-// Headless streams, serviced by the thread that opened them.
-struct HeadlessStreams {
+// Open streams: the headless ones, serviced by the thread that opened them,
+// and those with a scheduler thread.
+struct MidiStreamList {
   std::mutex mutex;
   std::vector<std::shared_ptr<MidiStream::Core>> cores;
 };
 
-HeadlessStreams& headless_streams() {
-  static HeadlessStreams* s = new HeadlessStreams;
+MidiStreamList& headless_streams() {
+  static MidiStreamList* s = new MidiStreamList;
+  return *s;
+}
+
+MidiStreamList& threaded_streams() {
+  static MidiStreamList* s = new MidiStreamList;
   return *s;
 }
 
@@ -260,7 +295,7 @@ std::unique_ptr<MidiStream> MidiStream::open(MidiSink& sink, MidiCallback callba
   core->owner = current_thread_id();
   core->pending.push_back(Pending{kMidiOpen, nullptr, 0});
   if (core->headless) {
-    HeadlessStreams& hs = headless_streams();
+    MidiStreamList& hs = headless_streams();
     std::lock_guard<std::mutex> lock(hs.mutex);
     hs.cores.push_back(core);
   } else {
@@ -269,6 +304,9 @@ std::unique_ptr<MidiStream> MidiStream::open(MidiSink& sink, MidiCallback callba
       return 0;
     });
     if (!core->thread) return nullptr;
+    MidiStreamList& ts = threaded_streams();
+    std::lock_guard<std::mutex> lock(ts.mutex);
+    ts.cores.push_back(core);
   }
   return std::unique_ptr<MidiStream>(new MidiStream(core));
 }
@@ -298,7 +336,7 @@ bool MidiStream::set_time_division(uint32_t division) {
   c.last_units = c.last_units / c.den * den;
   c.den = den;
   c.division = division;
-  c.wake.set();
+  c.changed();
   return true;
 }
 
@@ -309,7 +347,7 @@ bool MidiStream::queue(MidiBuffer* buffer) {
   if (c.closed || (buffer->flags & kMidiBufferQueued)) return false;
   buffer->flags = (buffer->flags & ~kMidiBufferDone) | kMidiBufferQueued;
   c.queue.push_back(buffer);
-  c.wake.set();
+  c.changed();
   return true;
 }
 
@@ -320,7 +358,7 @@ void MidiStream::restart() {
   c.base_us = c.paused_us;
   c.resumed_at = now_us();
   c.paused = false;
-  c.wake.set();
+  c.changed();
 }
 
 void MidiStream::pause() {
@@ -330,7 +368,7 @@ void MidiStream::pause() {
   c.paused_us = c.stream_us();
   c.paused = true;
   c.silence();
-  c.wake.set();
+  c.changed();
 }
 
 void MidiStream::stop() {
@@ -339,7 +377,7 @@ void MidiStream::stop() {
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.closed) return;
     c.stop_locked();
-    c.wake.set();
+    c.changed();
   }
   if (c.headless) c.drain();
 }
@@ -351,7 +389,7 @@ void MidiStream::reset() {
     if (c.closed) return;
     c.stop_locked();
     c.sink->reset();
-    c.wake.set();
+    c.changed();
   }
   if (c.headless) c.drain();
 }
@@ -368,10 +406,16 @@ void MidiStream::close() {
   }
   if (c.headless) {
     c.drain();
-    HeadlessStreams& hs = headless_streams();
+    MidiStreamList& hs = headless_streams();
     std::lock_guard<std::mutex> lock(hs.mutex);
     std::erase(hs.cores, core_);
   } else if (c.thread) {
+    c.idle.notify_all();  // a closed stream is not waited for
+    {
+      MidiStreamList& ts = threaded_streams();
+      std::lock_guard<std::mutex> lock(ts.mutex);
+      std::erase(ts.cores, core_);
+    }
     // A callback that closes its own stream cannot wait for itself.
     if (c.thread->id() == current_thread_id() || !c.thread->join_for(5000)) c.thread->detach();
   }
@@ -380,13 +424,30 @@ void MidiStream::close() {
 void service_midi_streams() {
   std::vector<std::shared_ptr<MidiStream::Core>> mine;
   {
-    HeadlessStreams& hs = headless_streams();
+    MidiStreamList& hs = headless_streams();
     std::lock_guard<std::mutex> lock(hs.mutex);
     const ThreadId me = current_thread_id();
     for (const auto& c : hs.cores)
       if (c->owner == me) mine.push_back(c);
   }
   for (const auto& c : mine) c->drain();
+}
+
+bool wait_midi_streams_caught_up(uint32_t timeout_ms) {
+  std::vector<std::shared_ptr<MidiStream::Core>> cores;
+  {
+    MidiStreamList& ts = threaded_streams();
+    std::lock_guard<std::mutex> lock(ts.mutex);
+    cores = ts.cores;
+  }
+  const uint64_t at = now_us();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (const auto& c : cores) {
+    std::unique_lock<std::mutex> lock(c->mutex);
+    c->wake.set();  // it notices the clock's time now, not after its longest sleep
+    if (!c->idle.wait_until(lock, deadline, [&] { return c->caught_up(at); })) return false;
+  }
+  return true;
 }
 
 }  // namespace plat

@@ -92,4 +92,13 @@ class MidiStream {
 // loop calls it; tests may call it directly.
 void service_midi_streams();
 
+// For tests on a ManualClock, whose moves a scheduler thread notices only
+// when it next looks: wakes the scheduler thread of every open stream and
+// waits until each has played every event due by the clock's time at the
+// call and delivered the callbacks that followed (a stream changed since its
+// last look, say restarted or given a buffer, is looked at again).  False
+// when one has not within timeout_ms of real time.  Headless streams are not
+// waited for: their thread services them.
+bool wait_midi_streams_caught_up(uint32_t timeout_ms);
+
 }  // namespace plat

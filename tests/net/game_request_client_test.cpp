@@ -143,18 +143,23 @@ TEST_F(GameRequestClient, GameRequestsWaitFiveUnitsOthersTheirOwn) {
   EXPECT_EQ(client.GetRequestTimeout(220000), 10u);
   EXPECT_EQ(client.GetRequestTimeout(201125), 10u);
   EXPECT_EQ(client.GetRequestTimeout(200110), 30u);
-  // Units of 400 ms.  The game message's answer is held until the client
-  // has given up on it, which it does after its five units (2 s) and not
-  // before; the late answer then comes in while the next request waits.
+  // Units of 400 ms.  Each answer is held until the client has given up on
+  // its request, which it does after the request's own units and not before
+  // (a slow machine only makes the wait longer): five for the game message
+  // (2 s), ten for the leave request (4 s).
   ShortTimeOuts(400);
   ASSERT_TRUE(server.command("reply 229510 10 - hold"));
   const uint32_t asked = plat::Clock::tick_ms();
   EXPECT_EQ(client.SendGameData(19840340, 0, nullptr, 1), kResultRequestFailed);
   EXPECT_GE(plat::ticks_since(asked, plat::Clock::tick_ms()), 5u * 400u);
+  ASSERT_TRUE(server.command("reply 201125 210086 - hold"));
+  const uint32_t left = plat::Clock::tick_ms();
+  EXPECT_EQ(client.LeaveGame(err, 0x11223344, 0), 0);
+  EXPECT_GE(plat::ticks_since(left, plat::Clock::tick_ms()), 10u * 400u);
+  // The game message's late answer comes in while the next leave request
+  // waits, and that request still gets its own answer.
   ASSERT_TRUE(server.command("release 229510"));
-  // The leave request waits its own ten units (4 s): answered after six, it
-  // still gets the answer (a slow machine only delays it: 1.6 s to spare).
-  ASSERT_TRUE(server.command("reply 201125 210086 - 2400"));
+  ASSERT_TRUE(server.command("reply 201125 210086 -"));
   EXPECT_EQ(client.LeaveGame(err, 0x11223344, 0), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -210,6 +211,7 @@ TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
   ASSERT_TRUE(sink.wait_for_count(1));
   // Until the clock reaches the next event the thread only waits.
   clock.advance(39);
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
   EXPECT_EQ(sink.heard().size(), 1u);
   clock.advance(1);
   ASSERT_TRUE(calls.done.wait_for(30000));  // a's last event, then a is done
@@ -230,6 +232,49 @@ TEST(MidiStreamThread, PlaysOnTimeWithCallbacksInOrderOnOneThread) {
     EXPECT_EQ(id, calls.threads.front());
     EXPECT_NE(id, plat::current_thread_id());
   }
+}
+
+// A test that moves the clock waits until the scheduler thread has caught up
+// with it: every event due by then played and the callbacks that followed
+// delivered, a buffer queued from one of them included; a restart is seen
+// too.  A scheduler held up in a callback is reported, not waited for.
+TEST(MidiStreamThread, WaitsUntilTheSchedulerCaughtUpWithTheClock) {
+  plat::ManualClock clock(5000);
+  WaitableSink sink;
+  Buffer a({{0, 0x3C90}, {40, 0x3C80}});
+  Buffer b({{0, 0x3E90}});  // queued when a is done, due at once
+  Buffer c({{10, 0x4090}});
+  plat::Event release{plat::Reset::manual, false};
+  std::atomic<plat::MidiStream*> opened{nullptr};
+  auto stream = plat::MidiStream::open(sink, [&](uint32_t message, plat::MidiBuffer* buffer) {
+    if (message != plat::kMidiDone) return;
+    if (buffer == &a.header) opened.load()->queue(&b.header);
+    if (buffer == &c.header) release.wait_for(30000);
+  });
+  ASSERT_TRUE(stream);
+  opened = stream.get();
+  stream->set_time_division(500);  // a millisecond a tick
+  stream->queue(&a.header);
+  using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
+  EXPECT_EQ(sink.heard(), Heard{});  // paused
+  stream->restart();
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
+  EXPECT_EQ(sink.heard(), (Heard{{5000, 0x3C90}}));
+  clock.advance(39);
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
+  EXPECT_EQ(sink.heard().size(), 1u);
+  clock.advance(1);
+  ASSERT_TRUE(plat::wait_midi_streams_caught_up(30000));
+  EXPECT_EQ(sink.heard(), (Heard{{5000, 0x3C90}, {5040, 0x3C80}, {5040, 0x3E90}}));
+
+  stream->queue(&c.header);
+  clock.advance(10);
+  EXPECT_FALSE(plat::wait_midi_streams_caught_up(50));  // c's callback holds it
+  release.set();
+  EXPECT_TRUE(plat::wait_midi_streams_caught_up(30000));
+  EXPECT_EQ(sink.heard().back(), std::make_pair(5050u, 0x4090u));
+  stream->close();
 }
 
 }  // namespace midi_stream_test

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/music_module.h"
+#include "platform/event.h"
 #include "platform/fluid_synth_sink.h"
+#include "platform/manual_clock.h"
 #include "platform/midi_sink.h"
+#include "platform/midi_stream.h"
 #include "tests/support/child_process.h"
 #include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
@@ -63,8 +66,6 @@ class DiskDeviceTest : public ::testing::Test {
     unsetenv("SDL_DISKAUDIODELAY");
   }
 
-  void RealTime() { unsetenv("SDL_DISKAUDIODELAY"); }
-
   // Plays the bytes once to their end, closes the device and measures the file.
   std::optional<Measure> play_through(const Bytes& bytes) {
     auto device = plat::sdl::SdlAudioDevice::open();
@@ -79,8 +80,8 @@ class DiskDeviceTest : public ::testing::Test {
     return measure(out_);
   }
 
-  // No headless platform: the MIDI stream runs on its own thread in real
-  // time, as in the program, and the device needs nothing else of the layer.
+  // No headless platform: the MIDI stream runs on its own thread, as in the
+  // program, and the device needs nothing else of the layer.
   test::TempFolder dir_;
   std::string out_ = dir_ / "out.raw";
 };
@@ -169,12 +170,47 @@ class ToneSynth final : public plat::MidiSink, public plat::SynthSource {
   double phase_ = 0;
 };
 
+// The MIDI stream and the device on one time: a manual clock that moves with
+// the frames the device renders.  Before each buffer the MIDI stream's
+// scheduler has played every event due by the buffer's start, so a note
+// sounds from the first buffer at or past its time, however busy the machine.
+class ClockedSynth final : public plat::MidiSink, public plat::SynthSource {
+ public:
+  ClockedSynth(plat::MidiSink& sink, plat::SynthSource& source) : sink_(sink), source_(source) {}
+  void short_message(uint32_t msg) override { sink_.short_message(msg); }
+  void reset() override { sink_.reset(); }
+  void render(float* out, size_t frames, int rate) override {
+    if (!plat::wait_midi_streams_caught_up(30000)) stalled_ = true;
+    source_.render(out, frames, rate);
+    frames_ += frames;
+    const uint64_t ms = frames_ * 1000 / uint64_t(rate);
+    clock_.advance(uint32_t(ms - clock_.elapsed_ms()));
+    rendered_.set();
+  }
+  bool stalled() const { return stalled_; }
+  // Waits (real time, bounded) until the device has rendered `ms` of sound.
+  bool wait_rendered(uint32_t ms) {
+    while (clock_.elapsed_ms() < ms)
+      if (!rendered_.wait_for(30000)) return false;
+    return true;
+  }
+
+ private:
+  plat::ManualClock clock_;
+  plat::MidiSink& sink_;
+  plat::SynthSource& source_;
+  uint64_t frames_ = 0;  // rendered (audio thread only)
+  std::atomic<bool> stalled_{false};
+  plat::Event rendered_{plat::Reset::automatic, false};
+};
+
 // A MIDI file played by the music module's MIDI player sounds, through the
-// device's mix of the MIDI output, for as long as its note is held.  Real time
-// on both sides: the MIDI stream keeps the clock, so the disk driver must too.
-// A one-note tune played in real time; what the disk driver wrote, measured.
-// `synth` is the MIDI output, which the player has the device mix.
-std::optional<Measure> PlayTune(const std::string& out, plat::MidiSink& synth) {
+// device's mix of the MIDI output, for as long as its note is held.  A
+// one-note tune; what the disk driver wrote, measured.  `sink` and `source`
+// are the synthesiser's two sides: the MIDI output, which the player has the
+// device mix.
+std::optional<Measure> PlayTune(const std::string& out, plat::MidiSink& sink, plat::SynthSource& source) {
+  ClockedSynth synth(sink, source);
   plat::set_midi_output(&synth);
   {
     auto device = plat::sdl::SdlAudioDevice::open();
@@ -185,44 +221,39 @@ std::optional<Measure> PlayTune(const std::string& out, plat::MidiSink& synth) {
     std::unique_ptr<MusicMidiPlayer> player = MakeMidiStreamPlayer(*device);
     EXPECT_EQ(player->Open(test::make_smf(0, 480, {track})), 1);
     EXPECT_EQ(player->Restart(0), 1);
+    // The device's buffers move the clock, so the music ends as they go.
     for (int i = 0; i < 2000 && player->IsPlaying(); ++i) usleep(5000);
     EXPECT_EQ(player->IsPlaying(), 0);
+    // The output stays open a while after the music: the second after the
+    // tune is written too, its release with it.
+    EXPECT_TRUE(synth.wait_rendered(1500));
     player.reset();
-    usleep(50000);
   }
   plat::set_midi_output(nullptr);
+  EXPECT_FALSE(synth.stalled());
   return measure(out);
 }
 
 TEST_F(DiskDeviceTest, MidiMusicSoundsForItsLength) {
-  RealTime();
-  // Both the MIDI stream and the disk driver keep real time, so a loaded
-  // machine can stretch one run; a fault would fail every run.
-  std::optional<Measure> m;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    ToneSynth synth;
-    m = PlayTune(out_, synth);
-    ASSERT_TRUE(m);
-    if (std::fabs(m->seconds - 0.5) <= 0.05) break;
-  }
-  EXPECT_NEAR(m->seconds, 0.5, 0.05);
+  ToneSynth synth;
+  std::optional<Measure> m = PlayTune(out_, synth, synth);
+  ASSERT_TRUE(m);
+  // Half a second, within the device's buffer (512 frames, 11.6 ms).
+  EXPECT_NEAR(m->seconds, 0.5, 0.012);
   EXPECT_NEAR(m->rms, 0.5 / std::sqrt(2.0), 0.05);
 }
 
 // The same tune through the General MIDI synthesiser: heard for the held half
 // second and the organ's short release.
 TEST_F(DiskDeviceTest, MidiMusicSoundsThroughTheSynthesiser) {
-  RealTime();
   std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
   if (!synth) GTEST_SKIP() << "no General MIDI SoundFont";
   ASSERT_TRUE(synth->wait_loaded(20000));
-  std::optional<Measure> m;
-  for (int attempt = 0; attempt < 3; ++attempt) {  // real time, as above
-    m = PlayTune(out_, *synth);
-    ASSERT_TRUE(m);
-    if (m->seconds >= 0.45 && m->seconds <= 0.6) break;
-  }
-  EXPECT_GE(m->seconds, 0.45);
+  std::optional<Measure> m = PlayTune(out_, *synth, *synth);
+  ASSERT_TRUE(m);
+  // The organ lets go in a few tens of milliseconds (about 50 with the
+  // SoundFont the project installs).
+  EXPECT_GE(m->seconds, 0.53);
   EXPECT_LE(m->seconds, 0.6);
   EXPECT_GT(m->rms, 0.005);
 }
