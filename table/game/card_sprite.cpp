@@ -209,9 +209,24 @@ void CCardSprite::ChooseCardSize() {
   if (body_image_) body_image_->SetSize(bigWidth, bigHeight);
 }
 
-SpritePlace CCardSprite::MakeSpritePlace() {
+SpritePlace CCardSprite::MakeTablePlace() {
   SpritePlace p;
   GetGameViewRect(&p.view);
+  const ImageFrameRecord plate = LoadTablePicture(this, kSmallPlatePicture, 0);
+  p.plate_w = plate.image ? plate.width : 0;
+  p.plate_h = plate.image ? plate.height : 0;
+  p.wide = IsWideLayout();
+  return p;
+}
+
+SpritePlace CCardSprite::MakeSpritePlace() { return MakeSpritePlace(MakeTablePlace()); }
+
+SpritePlace CCardSprite::MakeSpritePlace(const SpritePlace& table) {
+  SpritePlace p;
+  p.view = table.view;
+  p.plate_w = table.plate_w;
+  p.plate_h = table.plate_h;
+  p.wide = table.wide;
   p.mode = sizeMode >= 1 && sizeMode <= 3 ? sizeMode : 1;
   p.big = {bigWidth, bigHeight};
   p.small = {smallWidth, smallHeight};
@@ -221,10 +236,6 @@ SpritePlace CCardSprite::MakeSpritePlace() {
   p.raised = raised != 0;
   p.face_up = faceUp != 0;
   p.body_height = body_image_ ? int32_t(body_image_->GetHeight()) : bigHeight;
-  const ImageFrameRecord plate = LoadTablePicture(this, kSmallPlatePicture, 0);
-  p.plate_w = plate.image ? plate.width : 0;
-  p.plate_h = plate.image ? plate.height : 0;
-  p.wide = IsWideLayout();
   return p;
 }
 
@@ -339,49 +350,55 @@ CCardSprite::LookKey CCardSprite::MakeLookKey() {
           smallHeight, count,      markFlag, (GetPhaseFlags() & kPhaseGameOn) ? 1 : 0};
 }
 
+bool CCardSprite::PartLook::operator==(const PartLook& o) const {
+  const ObjectInfo& a = info;
+  const ObjectInfo& b = o.info;
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle && a.alpha == b.alpha &&
+         a.width == b.width && a.height == b.height && a.visible == b.visible && tint == o.tint &&
+         frame == o.frame && picture == o.picture;
+}
+
 CCardSprite::LookValues CCardSprite::MakeLookValues() {
-  LookValues out{};
-  size_t n = 0;
-  const auto put = [&out, &n](double v) { out[n++] = v; };
-  const auto look = [&put](CEngineObject* o) {
-    put(o->GetZ());
-    put(o->GetWidth());
-    put(o->GetHeight());
-    put(o->GetAlpha());
-    put(o->GetAngle());
-    put(o->IsVisible());
-  };
+  LookValues out;
   // The card answers for its body (position, depth, size, alpha, turn and
   // showing), so the body is what is read.  Places are kept relative to the
   // body: a move carries the count label along, and a shown mark is placed
   // on the body again.
-  look(body_image_);
-  put(body_image_->GetImage()->GetTint());
-  put(body_image_->GetFrame());
-  put(double(reinterpret_cast<uintptr_t>(body_image_->GetImage()->GetImageRecord())));
-  for (CEngineObject* part : {static_cast<CEngineObject*>(markImage),
-                              static_cast<CEngineObject*>(countCanvas)}) {
-    if (!part) {
-      n += 8;
-      continue;
-    }
-    look(part);
-    const bool placed = part == countCanvas || part->IsVisible();
-    put(placed ? part->GetX() - body_image_->GetX() : 0);
-    put(placed ? part->GetY() - body_image_->GetY() : 0);
+  body_image_->GetInfo(&out.body.info);
+  const double x = out.body.info.x, y = out.body.info.y;
+  out.body.info.x = 0;
+  out.body.info.y = 0;
+  CImageHolder* picture = body_image_->GetImage();
+  out.body.tint = picture->GetTint();
+  out.body.frame = picture->GetFrame();
+  out.body.picture = picture->GetImageRecord();
+  if (markImage) {
+    markImage->GetInfo(&out.mark.info);
+    const bool placed = out.mark.info.visible != 0;
+    out.mark.info.x = placed ? out.mark.info.x - x : 0;
+    out.mark.info.y = placed ? out.mark.info.y - y : 0;
+    out.mark.picture = markImage->GetImage()->GetImageRecord();
   }
-  put(markImage ? double(reinterpret_cast<uintptr_t>(markImage->GetImage()->GetImageRecord())) : 0);
+  if (countCanvas) {
+    countCanvas->GetInfo(&out.label.info);
+    out.label.info.x -= x;
+    out.label.info.y -= y;
+  }
   return out;
 }
 
-bool CCardSprite::MoveInHand() {
+bool CCardSprite::MoveInHand(const SpritePlace* table) {
   if (!handLookKept_ || !body_image_ || state != kCardInHand) return false;
-  if (MakeLookKey() != handKey_ || MakeLookValues() != handLook_) return false;
+  if (MakeLookKey() != handKey_ || !(MakeLookValues() == handLook_)) return false;
   // What Draw changes when only the place in the row differs, in its order:
   // the depth (the count label follows it, and a shown label is put back on
-  // its own), the place (the body and the label follow), the mark.
-  SetZ(HandDepth(seat, rowIndex));
-  const POINT at = GetHandPosition();
+  // its own), the place (the body and the label follow), the mark.  A card
+  // whose place in the row is the same keeps its depth, and so does its
+  // label: both are as the last draw or move left them.
+  const double depth = HandDepth(seat, rowIndex);
+  const bool new_depth = handLook_.body.info.z != depth;
+  if (new_depth) SetZ(depth);
+  const POINT at = HandPosition(table ? MakeSpritePlace(*table) : MakeSpritePlace());
   x = at.x;
   y = at.y;
   MoveTo(x, y);
@@ -389,7 +406,7 @@ bool CCardSprite::MoveInHand() {
     markImage->MoveTo(body_image_->GetLeft() + 9, body_image_->GetBottom() - 9);
     markImage->Invalidate();
   }
-  if (countCanvas && countCanvas->IsVisible()) countCanvas->SetZ(kOwnLabelDepth);
+  if (new_depth && countCanvas && countCanvas->IsVisible()) countCanvas->SetZ(kOwnLabelDepth);
   Invalidate();
   handLook_ = MakeLookValues();
   return true;

@@ -115,6 +115,11 @@ class CCardSprite : public CCardHandCtrl {
   POINT GetBoardTargetPoint(int32_t seat);
 
   sprite_layout::SpritePlace MakeSpritePlace();
+  // The part of a place that is the table's, the same for every card: the
+  // view, the seat plate's size and the layout.  A caller that places many
+  // cards at once reads it once and hands it to each card.
+  sprite_layout::SpritePlace MakeTablePlace();
+  sprite_layout::SpritePlace MakeSpritePlace(const sprite_layout::SpritePlace& table);
   // True when Draw would leave the card as it is: it is placed nowhere, and
   // it and its parts are hidden, with the look that Draw restores.
   bool DrawnHidden();
@@ -124,7 +129,9 @@ class CCardSprite : public CCardHandCtrl {
   // they were left, the card is only given its new depth and place (its mark
   // and label with it), which is all Draw would change, and true comes back.
   // Otherwise nothing is done and false comes back: the caller draws it.
-  bool MoveInHand();
+  // `table` is the table's part of the place (MakeTablePlace) when the
+  // caller has it at hand; without it the card reads it itself.
+  bool MoveInHand(const sprite_layout::SpritePlace* table = nullptr);
 
   CImageObject* GetMarkImage() const { return markImage; }
   CCanvasObject* GetCountCanvas() const { return countCanvas; }
@@ -146,9 +153,20 @@ class CCardSprite : public CCardHandCtrl {
   // What the last Draw of a card in a hand read (but its place in the row)
   // and what it or a later MoveInHand left: MoveInHand compares both.
   static constexpr size_t kLookKeys = 14;
-  static constexpr size_t kLookValues = 26;
   using LookKey = std::array<int32_t, kLookKeys>;
-  using LookValues = std::array<double, kLookValues>;
+  // How a part looks (its geometry and state block, its picture); a part's
+  // place is kept relative to the body.
+  struct PartLook {
+    ObjectInfo info;
+    uint32_t tint = 0;
+    int32_t frame = 0;
+    const void* picture = nullptr;
+    bool operator==(const PartLook& other) const;
+  };
+  struct LookValues {
+    PartLook body, mark, label;
+    bool operator==(const LookValues& other) const = default;
+  };
   LookKey MakeLookKey();
   LookValues MakeLookValues();
   bool handLookKept_ = false;

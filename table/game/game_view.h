@@ -20,6 +20,7 @@
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
+#include "table/game/card_sprite.h"
 #include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
 #include "table/game/play_notice.h"
@@ -560,6 +561,13 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // row and count mark stay as they are needs no second draw in it.
   bool InDealStep = false;
   std::array<bool, kViewCardCount> DrawnThisStep{};
+  // The table's part of every card's place (the view, the plate, the
+  // layout), read once as a step begins: nothing within a step changes it.
+  sprite_layout::SpritePlace DealTable{};
+  bool HasDealTable = false;
+  const sprite_layout::SpritePlace* DealTablePlace() const {
+    return InDealStep && HasDealTable ? &DealTable : nullptr;
+  }
   int32_t ScrambleStarted = 0;
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // BaseScoreObjects: the canvas, the normal and the enlarged digits.

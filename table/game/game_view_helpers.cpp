@@ -329,7 +329,7 @@ void CGameView::UpdateHandCounts(int32_t chair) {
     // Within a deal step a hand only grows: a card that kept its look is
     // moved along its row rather than drawn whole.
     CCardSprite* sprite = InDealStep ? Sprite(int32_t(hand[k])) : nullptr;
-    if (!sprite || !sprite->MoveInHand()) card->Draw();
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) card->Draw();
     if (InDealStep) DrawnThisStep[hand[k]] = true;
   }
 }

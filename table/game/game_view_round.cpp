@@ -223,6 +223,9 @@ void CGameView::DealStep() {
   const bool looker = IsLooker();
   InDealStep = true;
   DrawnThisStep.fill(false);
+  CCardSprite* any = Sprite(0);
+  HasDealTable = any != nullptr;
+  if (any) DealTable = any->MakeTablePlace();
   for (int32_t k = 0; k < ChairCount; ++k) {
     const int32_t index = ChairCount * DealRound + k;
     if (index >= kViewCardCount) continue;
