@@ -408,7 +408,13 @@ bool CCardSprite::MoveInHand(const SpritePlace* table) {
   }
   if (new_depth && countCanvas && countCanvas->IsVisible()) countCanvas->SetZ(kOwnLabelDepth);
   Invalidate();
-  handLook_ = MakeLookValues();
+  // Only the depths changed of what is compared: the parts kept their looks
+  // and their places on the body.  (Were a place a rounding error off after
+  // the move, the next comparison would fail and the card be drawn.)
+  if (new_depth) {
+    handLook_.body.info.z = body_image_->GetZ();
+    if (countCanvas) handLook_.label.info.z = countCanvas->GetZ();
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 // a player's chat by the board, the auto-play pace and the per-chair hand
 // counts.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -313,18 +314,23 @@ void CGameView::RefreshAllChairs() {
 }
 
 void CGameView::UpdateHandCounts(int32_t chair) {
-  std::vector<size_t> hand;
+  // The chair's cards in the order of their rows; the row closes up in its
+  // order, so a card that left leaves no gap.  Each card found goes in after
+  // every one before it whose row is not later (a stable insertion: a hand
+  // is mostly in order already).
+  std::array<uint8_t, kViewCardCount> hand;
+  static_assert(kViewCardCount <= 256);
+  size_t count = 0;
   for (size_t i = 0; i < std::size(Cards); ++i) {
     const CCardHandCtrl* card = Cards[i];
-    if (card && card->state == kCardInHand && card->ownerChair == chair) hand.push_back(i);
+    if (!card || card->state != kCardInHand || card->ownerChair != chair) continue;
+    size_t k = count++;
+    for (; k > 0 && Cards[hand[k - 1]]->rowIndex > card->rowIndex; --k) hand[k] = hand[k - 1];
+    hand[k] = uint8_t(i);
   }
-  // The row closes up in its order: a card that left leaves no gap.
-  std::stable_sort(hand.begin(), hand.end(), [this](size_t a, size_t b) {
-    return Cards[a]->rowIndex < Cards[b]->rowIndex;
-  });
-  for (size_t k = 0; k < hand.size(); ++k) {
+  for (size_t k = 0; k < count; ++k) {
     CCardHandCtrl* card = Cards[hand[k]];
-    card->rowCount = int32_t(hand.size());
+    card->rowCount = int32_t(count);
     card->rowIndex = int32_t(k);
     // Within a deal step a hand only grows: a card that kept its look is
     // moved along its row rather than drawn whole.
