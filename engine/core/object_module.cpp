@@ -304,6 +304,12 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   ObjectInfo info;
   object->GetInfo(&info);
   RECT bounds = GetClippedBounds(info);
+  // Drawn neither before the change nor after it (hidden, say): nothing of
+  // it is on the screen or comes onto it, so no area needs painting again.
+  if (!record->in_draw_list && !BelongsInDrawList(info, bounds)) {
+    record->info = info;
+    return;
+  }
   if (!SameGeometry(record->info, info)) AddDirtyRect(GetClippedBounds(record->info));
   AddDirtyRect(bounds);
   record->info = info;

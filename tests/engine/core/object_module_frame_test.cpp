@@ -243,6 +243,25 @@ TEST_F(ObjectFrame, ChangesMarkTheOldAndNewAreas) {
       {"reported twice: one rectangle", [](CEngineObject* o) { o->Invalidate(); },
        {{-5, -5, 5, 5}}},
       {"hidden: still marked", [](CEngineObject* o) { o->Hide(); }, {{-5, -5, 5, 5}}},
+      // Not drawn before nor after: nothing on the screen changes.
+      {"hidden, then moved: nothing",
+       [this](CEngineObject* o) {
+         o->Hide();
+         o->Invalidate();
+         NextFrame();
+         o->MoveBy(20, 20);
+       },
+       {}},
+      {"hidden, moved, reported, shown again: the new area only",
+       [this](CEngineObject* o) {
+         o->Hide();
+         o->Invalidate();
+         NextFrame();
+         o->MoveBy(20, 20);
+         o->Invalidate();
+         o->Show();
+       },
+       {{15, 15, 25, 25}}},
   };
   for (const Case& c : cases) {
     CEngineObject* o = Place(0, 0);
