@@ -172,6 +172,7 @@ void CCardSprite::Create() {
   if (countCanvas) {
     countCanvas->SetColourKey(kColourKey);
     countCanvas->Clear();
+    countBlank_ = true;
     countCanvas->SetTopmost();
     countCanvas->SetZ(kOwnLabelDepth);
     countCanvas->MoveTo(body_image_->GetLeft() + 8 + kCountCanvasWidth / 2,
@@ -430,11 +431,16 @@ bool CCardSprite::DrawnHidden() {
 
 void CCardSprite::DrawCountLabel() {
   if (!countCanvas) return;
-  countCanvas->Clear();
+  const bool own_count = state == kCardInHand && count > 0 && seat == 0 && code != -1 &&
+                         faceUp && (GetPhaseFlags() & kPhaseGameOn);
+  const bool play_count = !own_count && count >= kPlayCountMin && count <= kPlayCountMax &&
+                          state == kCardPlayed && code != -1;
+  // Only this card draws on its label: a label it left blank is blank still.
+  if (own_count || play_count || !countBlank_) countCanvas->Clear();
+  countBlank_ = !own_count && !play_count;
   const double left = body_image_->GetLeft(), bottom = body_image_->GetBottom();
   const double centre_x = left + kCountCanvasWidth / 2.0;
-  if (state == kCardInHand && count > 0 && seat == 0 && code != -1 && faceUp &&
-      (GetPhaseFlags() & kPhaseGameOn)) {
+  if (own_count) {
     countCanvas->SetTopmost();
     countCanvas->SetTextColour(kLabelColour, 1.0);
     countCanvas->SetFont(20, 800, "宋体");
@@ -444,8 +450,7 @@ void CCardSprite::DrawCountLabel() {
     std::snprintf(text, sizeof text, "%d", int(count));
     countCanvas->DrawText(1, 0, text);
     countCanvas->Show();
-  } else if (count >= kPlayCountMin && count <= kPlayCountMax && state == kCardPlayed &&
-             code != -1) {
+  } else if (play_count) {
     countCanvas->SetTextColour(kLabelColour, 1.0);
     const auto digit = [this](int32_t d, int32_t at) {
       const ImageFrameRecord frame = LoadTablePicture(this, kCardCountDigits, d);

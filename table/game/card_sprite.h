@@ -149,6 +149,8 @@ class CCardSprite : public CCardHandCtrl {
 
  private:
   void DrawCountLabel();
+  // The count label holds no drawing: cleared, and nothing drawn on it since.
+  bool countBlank_ = false;
 
   // What the last Draw of a card in a hand read (but its place in the row)
   // and what it or a later MoveInHand left: MoveInHand compares both.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
@@ -188,6 +189,36 @@ TEST_F(SpriteTest, TheOwnCountShowsOnlyWhileAGameIsOn) {
   card->seat = 3;
   card->Draw();
   EXPECT_EQ(card->GetCountCanvas()->IsVisible(), 0u);
+}
+
+// A label that is hidden holds nothing, whatever it showed before and however
+// often the card is drawn without one (a card shown by other means must not
+// bring back an old count).
+TEST_F(SpriteTest, AHiddenLabelIsBlank) {
+  CCanvasObject* fresh = Sprite(kCardPlayed, 0, 20, 5, 0)->GetCountCanvas();
+  const size_t bytes = size_t(fresh->GetPixelWidth()) * size_t(fresh->GetPixelHeight()) * 4;
+  const std::vector<uint8_t> blank(fresh->GetPixels(), fresh->GetPixels() + bytes);
+  TestSprite* card = Sprite(kCardPlayed, 0, 20, 5, 0);
+  CCanvasObject* label = card->GetCountCanvas();
+  const auto pixels = [&] { return std::vector<uint8_t>(label->GetPixels(), label->GetPixels() + bytes); };
+  struct Step {
+    const char* name;
+    int32_t state, count, phase;
+    bool shown;
+  } steps[] = {{"a play of 12", kCardPlayed, 12, 0, true},
+               {"a play of 4", kCardPlayed, 4, 0, false},
+               {"drawn again", kCardPlayed, 4, 0, false},
+               {"in the hand, a game on", kCardInHand, 3, kPhaseGameOn, true},
+               {"the game over", kCardInHand, 3, 0, false},
+               {"put away", kCardNotShown, 3, 0, false}};
+  for (const Step& step : steps) {
+    card->state = step.state;
+    card->count = step.count;
+    card->phase = step.phase;
+    card->Draw();
+    EXPECT_EQ(label->IsVisible() != 0, step.shown) << step.name;
+    EXPECT_EQ(pixels() == blank, !step.shown) << step.name;
+  }
 }
 
 }  // namespace card_sprite_test
