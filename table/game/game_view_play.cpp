@@ -200,7 +200,7 @@ void CGameView::SortHand(int32_t mode) {
   for (size_t i = 0; i < copy.size(); ++i) {
     CCardHandCtrl* card = Cards[i];
     if (!card) continue;
-    auto* sprite = dynamic_cast<CCardSprite*>(card);
+    CCardSprite* sprite = Sprite(int32_t(i));
     const bool own_card = IsOwnInHand(card, own);
     const bool new_mark = sprite && marks[i] != game_play::kKeepMark;
     // Within a deal step a card already drawn as it stays, or a card that is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <typeinfo>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/format_text.h"
@@ -49,7 +50,11 @@ constexpr uint32_t kMarkGiveUp = 0x40000000;
 // ---- helpers ---------------------------------------------------------------------------------
 
 CCardSprite* CGameView::Sprite(int32_t index) {
-  return index >= 0 && index < kViewCardCount ? dynamic_cast<CCardSprite*>(Cards[index]) : nullptr;
+  if (index < 0 || index >= kViewCardCount || !Cards[index]) return nullptr;
+  CCardHandCtrl* card = Cards[index];
+  // The view's own cards are exactly this class: known without a search.
+  if (typeid(*card) == typeid(CCardSprite)) return static_cast<CCardSprite*>(card);
+  return dynamic_cast<CCardSprite*>(card);
 }
 
 CGamePlayerBoard* CGameView::GameBoardAtSeat(int32_t seat) {
