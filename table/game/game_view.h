@@ -213,6 +213,8 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // place in the row.  Without a chair: every chair's.
   virtual void UpdateHandCounts(int32_t chair);
   void UpdateHandCounts();
+  // UpdateHandCounts's work; the number of cards in the hand comes back.
+  int32_t CloseUpHand(int32_t chair);
   int32_t GetCardObjectCount() override { return kViewCardCount; }
   // Card-list helpers (card_lists.h) and room flags 0x10 and 0x20.
   int32_t CountWildCards(const int32_t* cards, int32_t n);
@@ -561,6 +563,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // row and count mark stay as they are needs no second draw in it.
   bool InDealStep = false;
   std::array<bool, kViewCardCount> DrawnThisStep{};
+  // The own cards whose row a step changed: the sort of the own hand at the
+  // step's end places them, so they are moved once, there.
+  std::array<bool, kViewCardCount> OwnPlacePending{};
   // The table's part of every card's place (the view, the plate, the
   // layout), read once as a step begins: nothing within a step changes it.
   sprite_layout::SpritePlace DealTable{};

@@ -313,7 +313,9 @@ void CGameView::RefreshAllChairs() {
   }
 }
 
-void CGameView::UpdateHandCounts(int32_t chair) {
+void CGameView::UpdateHandCounts(int32_t chair) { CloseUpHand(chair); }
+
+int32_t CGameView::CloseUpHand(int32_t chair) {
   // The chair's cards in the order of their rows; the row closes up in its
   // order, so a card that left leaves no gap.  Each card found goes in after
   // every one before it whose row is not later (a stable insertion: a hand
@@ -328,16 +330,24 @@ void CGameView::UpdateHandCounts(int32_t chair) {
     for (; k > 0 && Cards[hand[k - 1]]->rowIndex > card->rowIndex; --k) hand[k] = hand[k - 1];
     hand[k] = uint8_t(i);
   }
+  // Within a deal step the own hand is sorted at the step's end, which
+  // places its cards: they are moved once, there.
+  const bool sorted_later = InDealStep && chair == OwnChair();
   for (size_t k = 0; k < count; ++k) {
     CCardHandCtrl* card = Cards[hand[k]];
     card->rowCount = int32_t(count);
     card->rowIndex = int32_t(k);
+    if (sorted_later) {
+      OwnPlacePending[hand[k]] = true;
+      continue;
+    }
     // Within a deal step a hand only grows: a card that kept its look is
     // moved along its row rather than drawn whole.
     CCardSprite* sprite = InDealStep ? Sprite(int32_t(hand[k])) : nullptr;
     if (!sprite || !sprite->MoveInHand(DealTablePlace())) card->Draw();
     if (InDealStep) DrawnThisStep[hand[k]] = true;
   }
+  return int32_t(count);
 }
 
 void CGameView::UpdateHandCounts() {

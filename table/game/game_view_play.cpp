@@ -222,6 +222,7 @@ void CGameView::SortHand(int32_t mode) {
     }
     // Within a deal step an own card mostly only moves along the row.
     if (draw && !(InDealStep && sprite && sprite->MoveInHand(DealTablePlace()))) card->Draw();
+    if (draw) OwnPlacePending[i] = false;
   }
 }
 

@@ -228,6 +228,7 @@ void CGameView::DealStep() {
   const bool looker = IsLooker();
   InDealStep = true;
   DrawnThisStep.fill(false);
+  OwnPlacePending.fill(false);
   CCardSprite* any = Sprite(0);
   HasDealTable = any != nullptr;
   if (any) DealTable = any->MakeTablePlace();
@@ -248,10 +249,17 @@ void CGameView::DealStep() {
     }
     card->Draw();
     // The chair's cards and its board count the hand as it grows.
-    UpdateHandCounts(chair);
-    ShowRestCardCount(chair, CountCards(chair, kCardInHand));
+    ShowRestCardCount(chair, CloseUpHand(chair));
   }
   ArrangeOwnHand(SortMode);
+  // Own cards that the sort left where they were are placed here.
+  for (int32_t i = 0; i < kViewCardCount; ++i) {
+    if (!OwnPlacePending[size_t(i)]) continue;
+    OwnPlacePending[size_t(i)] = false;
+    CCardSprite* sprite = Sprite(i);
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) Cards[i]->Draw();
+    DrawnThisStep[size_t(i)] = true;
+  }
   InDealStep = false;
   ++DealRound;
   if (DealRound == rounds) {

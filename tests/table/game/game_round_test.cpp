@@ -52,6 +52,11 @@ class RoundView : public CGameView {
     calls.push_back("ShowDeclareBoard " + std::to_string(show));
   }
   void ShowPlayButtons() override { calls.push_back("UpdateTurnPrompt"); }
+  // A view may order the own hand otherwise, or not at all.
+  bool sortOwnHand = true;
+  void SortHand(int32_t mode) override {
+    if (sortOwnHand) CGameView::SortHand(mode);
+  }
   // The counter board as the rooms that offer it have it.
   CCardCounterBoard* NewCardCounterBoard() override {
     auto* board = new CCardCounterBoard;
@@ -232,9 +237,14 @@ std::vector<double> LookOf(CCardSprite* card) {
 }
 
 TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
-  for (const bool looker : {false, true}) {
-    SCOPED_TRACE(looker);
-    Make(looker);
+  struct Case {
+    bool looker;
+    bool sorted;  // false: the view leaves the own hand unsorted
+  };
+  for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(testing::Message() << "looker " << c.looker << ", sorted " << c.sorted);
+    Make(c.looker);
+    view->sortOwnHand = c.sorted;
     StartBlock block;
     block.b.cardsPerChair = 8;
     block.b.statusBits = 0x1;  // a game on: own cards show their count labels
@@ -247,10 +257,14 @@ TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
       // dealt shown, half clear or turned, and dealt ones turned, half
       // clear, hidden, or with the body off the card or on another frame
       // (a dealt card that only moves along its row is checked for all of
-      // these before it is moved rather than drawn).
-      Card(200)->Show();
-      Card(201)->SetAlpha(0.3);
-      Card(202)->GetBodyImage()->RotateTo(30);
+      // these before it is moved rather than drawn).  The cards not yet
+      // dealt are drawn again by the sort of the own hand, so only where
+      // the view sorts.
+      if (c.sorted) {
+        Card(200)->Show();
+        Card(201)->SetAlpha(0.3);
+        Card(202)->GetBodyImage()->RotateTo(30);
+      }
       if (step > 0) {
         Card(1)->GetBodyImage()->RotateTo(45);
         Card(2)->SetAlpha(0.4);
