@@ -342,6 +342,7 @@ void CCardSprite::Draw() {
   if (handLookKept_) {
     handKey_ = MakeLookKey();
     handLook_ = MakeLookValues();
+    handLookWhole_ = true;
   }
 }
 
@@ -351,57 +352,84 @@ CCardSprite::LookKey CCardSprite::MakeLookKey() {
           smallHeight, count,      markFlag, (GetPhaseFlags() & kPhaseGameOn) ? 1 : 0};
 }
 
-bool CCardSprite::PartLook::operator==(const PartLook& o) const {
-  const ObjectInfo& a = info;
-  const ObjectInfo& b = o.info;
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle && a.alpha == b.alpha &&
-         a.width == b.width && a.height == b.height && a.visible == b.visible && tint == o.tint &&
-         frame == o.frame && picture == o.picture;
+namespace {
+
+// Depth, size, alpha, turn and showing.
+bool SameState(const ObjectInfo& a, const ObjectInfo& b) {
+  return a.z == b.z && a.angle == b.angle && a.alpha == b.alpha && a.width == b.width &&
+         a.height == b.height && a.visible == b.visible;
+}
+
+bool SameInfo(const ObjectInfo& a, const ObjectInfo& b) {
+  return a.x == b.x && a.y == b.y && SameState(a, b) && a.flags == b.flags &&
+         a.layer == b.layer && a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
+         a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom;
+}
+
+// The same place relative to each one's body.
+bool SamePlaceOnBody(const ObjectInfo& a, const ObjectInfo& a_body, const ObjectInfo& b,
+                     const ObjectInfo& b_body) {
+  return a.x - a_body.x == b.x - b_body.x && a.y - a_body.y == b.y - b_body.y;
+}
+
+}  // namespace
+
+bool CCardSprite::SameLookElsewhere(const LookValues& a, const LookValues& b) {
+  if (!SameState(a.body, b.body) || a.tint != b.tint || a.frame != b.frame ||
+      a.picture != b.picture)
+    return false;
+  if (!SameState(a.mark, b.mark) || a.markPicture != b.markPicture ||
+      (a.mark.visible && !SamePlaceOnBody(a.mark, a.body, b.mark, b.body)))
+    return false;
+  return SameState(a.label, b.label) && SamePlaceOnBody(a.label, a.body, b.label, b.body);
+}
+
+bool CCardSprite::SameLook(const LookValues& a, const LookValues& b) {
+  return SameInfo(a.card, b.card) && SameInfo(a.body, b.body) && SameInfo(a.mark, b.mark) &&
+         SameInfo(a.label, b.label) && a.tint == b.tint && a.frame == b.frame &&
+         a.picture == b.picture && a.markPicture == b.markPicture;
 }
 
 CCardSprite::LookValues CCardSprite::MakeLookValues() {
-  LookValues out;
   // The card answers for its body (position, depth, size, alpha, turn and
-  // showing), so the body is what is read.  Places are kept relative to the
-  // body: a move carries the count label along, and a shown mark is placed
-  // on the body again.
-  body_image_->GetInfo(&out.body.info);
-  const double x = out.body.info.x, y = out.body.info.y;
-  out.body.info.x = 0;
-  out.body.info.y = 0;
+  // showing); the parts' places count relative to the body: a move carries
+  // the count label along, and a shown mark is placed on the body again.
+  LookValues out;
+  GetInfo(&out.card);
+  body_image_->GetInfo(&out.body);
   CImageHolder* picture = body_image_->GetImage();
-  out.body.tint = picture->GetTint();
-  out.body.frame = picture->GetFrame();
-  out.body.picture = picture->GetImageRecord();
+  out.tint = picture->GetTint();
+  out.frame = picture->GetFrame();
+  out.picture = picture->GetImageRecord();
   if (markImage) {
-    markImage->GetInfo(&out.mark.info);
-    const bool placed = out.mark.info.visible != 0;
-    out.mark.info.x = placed ? out.mark.info.x - x : 0;
-    out.mark.info.y = placed ? out.mark.info.y - y : 0;
-    out.mark.picture = markImage->GetImage()->GetImageRecord();
+    markImage->GetInfo(&out.mark);
+    out.markPicture = markImage->GetImage()->GetImageRecord();
   }
-  if (countCanvas) {
-    countCanvas->GetInfo(&out.label.info);
-    out.label.info.x -= x;
-    out.label.info.y -= y;
-  }
+  if (countCanvas) countCanvas->GetInfo(&out.label);
   return out;
 }
 
 bool CCardSprite::MoveInHand(const SpritePlace* table) {
   if (!handLookKept_ || !body_image_ || state != kCardInHand) return false;
-  if (MakeLookKey() != handKey_ || !(MakeLookValues() == handLook_)) return false;
+  if (MakeLookKey() != handKey_) return false;
+  const LookValues now = MakeLookValues();
+  if (!SameLookElsewhere(now, handLook_)) return false;
   // What Draw changes when only the place in the row differs, in its order:
   // the depth (the count label follows it, and a shown label is put back on
   // its own), the place (the body and the label follow), the mark.  A card
   // whose place in the row is the same keeps its depth, and so does its
   // label: both are as the last draw or move left them.
   const double depth = HandDepth(seat, rowIndex);
-  const bool new_depth = handLook_.body.info.z != depth;
-  if (new_depth) SetZ(depth);
   const POINT at = HandPosition(table ? MakeSpritePlace(*table) : MakeSpritePlace());
   x = at.x;
   y = at.y;
+  const bool in_place = now.body.x == x && now.body.y == y && now.body.z == depth;
+  // Already where it goes, and untouched since the last draw or move
+  // reported it as it is: the move would change nothing, and there is
+  // nothing to report.
+  if (in_place && handLookWhole_ && SameLook(now, handLook_)) return true;
+  const bool new_depth = now.body.z != depth;
+  if (new_depth) SetZ(depth);
   MoveTo(x, y);
   if (markImage && markImage->IsVisible()) {
     markImage->MoveTo(body_image_->GetLeft() + 9, body_image_->GetBottom() - 9);
@@ -409,12 +437,19 @@ bool CCardSprite::MoveInHand(const SpritePlace* table) {
   }
   if (new_depth && countCanvas && countCanvas->IsVisible()) countCanvas->SetZ(kOwnLabelDepth);
   Invalidate();
-  // Only the depths changed of what is compared: the parts kept their looks
-  // and their places on the body.  (Were a place a rounding error off after
-  // the move, the next comparison would fail and the card be drawn.)
-  if (new_depth) {
-    handLook_.body.info.z = body_image_->GetZ();
-    if (countCanvas) handLook_.label.info.z = countCanvas->GetZ();
+  if (in_place) {
+    // Reported as it is: kept whole, so that the next such move is none.
+    handLook_ = MakeLookValues();
+    handLookWhole_ = true;
+  } else {
+    // The parts kept their looks and their places on the body: only the
+    // depths are new of what the next move compares.  (Were a place a
+    // rounding error off, that comparison fails and the card is drawn.)
+    handLookWhole_ = false;
+    if (new_depth) {
+      handLook_.body.z = body_image_->GetZ();
+      if (countCanvas) handLook_.label.z = countCanvas->GetZ();
+    }
   }
   return true;
 }

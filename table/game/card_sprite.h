@@ -153,25 +153,30 @@ class CCardSprite : public CCardHandCtrl {
   bool countBlank_ = false;
 
   // What the last Draw of a card in a hand read (but its place in the row)
-  // and what it or a later MoveInHand left: MoveInHand compares both.
+  // and how it and a later MoveInHand left the card: MoveInHand compares
+  // both.
   static constexpr size_t kLookKeys = 14;
   using LookKey = std::array<int32_t, kLookKeys>;
-  // How a part looks (its geometry and state block, its picture); a part's
-  // place is kept relative to the body.
-  struct PartLook {
-    ObjectInfo info;
+  // The geometry and state blocks of the card and its parts, and their
+  // pictures.
+  struct LookValues {
+    ObjectInfo card, body, mark, label;
     uint32_t tint = 0;
     int32_t frame = 0;
     const void* picture = nullptr;
-    bool operator==(const PartLook& other) const;
+    const void* markPicture = nullptr;
   };
-  struct LookValues {
-    PartLook body, mark, label;
-    bool operator==(const LookValues& other) const = default;
-  };
+  // The same look but for the place: the body's, and the mark's and the
+  // label's on it (the mark's while it shows).
+  static bool SameLookElsewhere(const LookValues& a, const LookValues& b);
+  // Nothing at all changed.
+  static bool SameLook(const LookValues& a, const LookValues& b);
   LookKey MakeLookKey();
   LookValues MakeLookValues();
   bool handLookKept_ = false;
   LookKey handKey_{};
   LookValues handLook_{};
+  // handLook_ holds the whole look as reported last, places too (not only
+  // the parts' places on the body).
+  bool handLookWhole_ = false;
 };

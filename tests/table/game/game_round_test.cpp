@@ -11,6 +11,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/core/object_module.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "shell/hall_records.h"
@@ -214,13 +215,17 @@ TEST_F(RoundTest, ALookerSeesEveryCardFaceDown) {
   }
 }
 
-// What a card shows: the card, its body, its mark and its count label.
+// What a card shows: the card, its body, its mark and its count label, and
+// where the scene draws each (its place in the draw list, which a change
+// not reported would leave behind).
 std::vector<double> LookOf(CCardSprite* card) {
   std::vector<double> out;
-  const auto add = [&out](CEngineObject* o) {
+  auto* objects = dynamic_cast<CObjectModule*>(card->GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
+  const auto add = [&out, objects](CEngineObject* o) {
     if (!o) return;
     out.insert(out.end(), {o->GetX(), o->GetY(), o->GetZ(), o->GetWidth(), o->GetHeight(),
-                           o->GetAlpha(), o->GetAngle(), double(o->IsVisible())});
+                           o->GetAlpha(), o->GetAngle(), double(o->IsVisible()),
+                           double(objects->GetDrawIndex(o->GetId()))});
   };
   add(card);
   CImageObject* body = card->GetBodyImage();
@@ -287,6 +292,36 @@ TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
       for (int i = 0; i < kViewCardCount; ++i) EXPECT_EQ(dealt[size_t(i)], LookOf(Card(i))) << i;
     }
     EXPECT_EQ(view->DealRound, 8);
+  }
+}
+
+// Rounds beyond the last card deal nothing, but each step places every hand
+// again: the cards stay as a full redraw makes them, however they were left
+// between the steps (moved whole, half clear, or put on another layer
+// without a word to the scene).
+TEST_F(RoundTest, StepsAfterTheLastCardLeaveEveryCardAsAFullRedrawMakesIt) {
+  Make();
+  StartBlock block;
+  block.b.cardsPerChair = 39;
+  block.b.statusBits = 0x1;
+  for (int i = 0; i < 36; ++i) block.b.cards[i] = (i * 7) % 108;
+  Start(block);
+  for (int slice = 0; slice < 400 && view->DealRound < 36; ++slice) t().scene().RunFor(10);
+  ASSERT_EQ(view->DealRound, 36);
+  for (int step = 36; step < 39; ++step) {
+    SCOPED_TRACE(step);
+    Card(6)->MoveBy(5, 0);
+    Card(7)->SetAlpha(0.4);
+    Card(8)->GetBodyImage()->SetLayer(step % 2 == 0 ? 5 : 0);
+    Card(9)->MoveBy(0, -3);
+    Card(9)->Invalidate();
+    for (int slice = 0; slice < 50 && view->DealRound == step; ++slice) t().scene().RunFor(10);
+    ASSERT_EQ(view->DealRound, step + 1);
+    std::vector<std::vector<double>> dealt;
+    for (int i = 0; i < kViewCardCount; ++i) dealt.push_back(LookOf(Card(i)));
+    view->ArrangeOwnHand(view->SortMode);
+    for (int i = 0; i < kViewCardCount; ++i) Card(i)->Draw();
+    for (int i = 0; i < kViewCardCount; ++i) EXPECT_EQ(dealt[size_t(i)], LookOf(Card(i))) << i;
   }
 }
 
