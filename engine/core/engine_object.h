@@ -136,6 +136,9 @@ class CEngineObject {
   virtual uint32_t OnEventEx(EngineEvent*) { return 1; }
   virtual CEngineObject* GetOwner() { return owner_; }
   virtual ObjectInfo* GetInfo(ObjectInfo* out);
+  // The block itself, as it stands (what GetInfo copies), to read without a
+  // copy.
+  const ObjectInfo& Info() const { return info_; }
   virtual uint32_t GetId() { return id_; }
   virtual CEngineObject* GetParent() { return parent_; }
   virtual uint32_t Query(uintptr_t) { return 0; }

@@ -341,7 +341,7 @@ void CCardSprite::Draw() {
   handLookKept_ = state == kCardInHand;
   if (handLookKept_) {
     handKey_ = MakeLookKey();
-    handLook_ = MakeLookValues();
+    handLook_ = KeepLook();
     handLookWhole_ = true;
   }
 }
@@ -372,9 +372,10 @@ bool SamePlaceOnBody(const ObjectInfo& a, const ObjectInfo& a_body, const Object
   return a.x - a_body.x == b.x - b_body.x && a.y - a_body.y == b.y - b_body.y;
 }
 
-}  // namespace
-
-bool CCardSprite::SameLookElsewhere(const LookValues& a, const LookValues& b) {
+// The same look but for the place: the body's, and the mark's and the
+// label's on it (the mark's while it shows).
+template <typename A, typename B>
+bool SameLookElsewhere(const A& a, const B& b) {
   if (!SameState(a.body, b.body) || a.tint != b.tint || a.frame != b.frame ||
       a.picture != b.picture)
     return false;
@@ -384,35 +385,44 @@ bool CCardSprite::SameLookElsewhere(const LookValues& a, const LookValues& b) {
   return SameState(a.label, b.label) && SamePlaceOnBody(a.label, a.body, b.label, b.body);
 }
 
-bool CCardSprite::SameLook(const LookValues& a, const LookValues& b) {
+// Nothing at all changed.
+template <typename A, typename B>
+bool SameLook(const A& a, const B& b) {
   return SameInfo(a.card, b.card) && SameInfo(a.body, b.body) && SameInfo(a.mark, b.mark) &&
          SameInfo(a.label, b.label) && a.tint == b.tint && a.frame == b.frame &&
          a.picture == b.picture && a.markPicture == b.markPicture;
 }
 
-CCardSprite::LookValues CCardSprite::MakeLookValues() {
+// Stands for a part the card does not have.
+const ObjectInfo kNoPart{};
+
+}  // namespace
+
+CCardSprite::LookNow CCardSprite::ReadLook() {
   // The card answers for its body (position, depth, size, alpha, turn and
   // showing); the parts' places count relative to the body: a move carries
   // the count label along, and a shown mark is placed on the body again.
-  LookValues out;
-  GetInfo(&out.card);
-  body_image_->GetInfo(&out.body);
   CImageHolder* picture = body_image_->GetImage();
-  out.tint = picture->GetTint();
-  out.frame = picture->GetFrame();
-  out.picture = picture->GetImageRecord();
-  if (markImage) {
-    markImage->GetInfo(&out.mark);
-    out.markPicture = markImage->GetImage()->GetImageRecord();
-  }
-  if (countCanvas) countCanvas->GetInfo(&out.label);
-  return out;
+  return {Info(),
+          body_image_->Info(),
+          markImage ? markImage->Info() : kNoPart,
+          countCanvas ? countCanvas->Info() : kNoPart,
+          picture->GetTint(),
+          picture->GetFrame(),
+          picture->GetImageRecord(),
+          markImage ? markImage->GetImage()->GetImageRecord() : nullptr};
+}
+
+CCardSprite::LookValues CCardSprite::KeepLook() {
+  const LookNow now = ReadLook();
+  return {now.card, now.body, now.mark, now.label, now.tint, now.frame, now.picture,
+          now.markPicture};
 }
 
 bool CCardSprite::MoveInHand(const SpritePlace* table) {
   if (!handLookKept_ || !body_image_ || state != kCardInHand) return false;
   if (MakeLookKey() != handKey_) return false;
-  const LookValues now = MakeLookValues();
+  const LookNow now = ReadLook();
   if (!SameLookElsewhere(now, handLook_)) return false;
   // What Draw changes when only the place in the row differs, in its order:
   // the depth (the count label follows it, and a shown label is put back on
@@ -439,7 +449,7 @@ bool CCardSprite::MoveInHand(const SpritePlace* table) {
   Invalidate();
   if (in_place) {
     // Reported as it is: kept whole, so that the next such move is none.
-    handLook_ = MakeLookValues();
+    handLook_ = KeepLook();
     handLookWhole_ = true;
   } else {
     // The parts kept their looks and their places on the body: only the

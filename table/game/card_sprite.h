@@ -158,7 +158,7 @@ class CCardSprite : public CCardHandCtrl {
   static constexpr size_t kLookKeys = 14;
   using LookKey = std::array<int32_t, kLookKeys>;
   // The geometry and state blocks of the card and its parts, and their
-  // pictures.
+  // pictures: as kept, and as they stand (read in place).
   struct LookValues {
     ObjectInfo card, body, mark, label;
     uint32_t tint = 0;
@@ -166,13 +166,16 @@ class CCardSprite : public CCardHandCtrl {
     const void* picture = nullptr;
     const void* markPicture = nullptr;
   };
-  // The same look but for the place: the body's, and the mark's and the
-  // label's on it (the mark's while it shows).
-  static bool SameLookElsewhere(const LookValues& a, const LookValues& b);
-  // Nothing at all changed.
-  static bool SameLook(const LookValues& a, const LookValues& b);
+  struct LookNow {
+    const ObjectInfo &card, &body, &mark, &label;
+    uint32_t tint = 0;
+    int32_t frame = 0;
+    const void* picture = nullptr;
+    const void* markPicture = nullptr;
+  };
+  LookNow ReadLook();
   LookKey MakeLookKey();
-  LookValues MakeLookValues();
+  LookValues KeepLook();
   bool handLookKept_ = false;
   LookKey handKey_{};
   LookValues handLook_{};
