@@ -344,6 +344,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void FillCardCounter();
   // 开点 of a chair: its board's mark, the sound, the line, its flag.
   void ShowOpenPoint(int32_t chair);
+  // The restored cards laid out as every chair's refresh and the own hand's
+  // order lay them out, and each drawn once.
+  void LayOutRestoredCards();
   void RestorePhase();
   int32_t TurnPromptKind();
 

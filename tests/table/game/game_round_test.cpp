@@ -20,6 +20,7 @@
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
 #include "tests/support/table_fixture.h"
+#include "tests/table/game/card_look.h"
 
 namespace game_round_test {
 
@@ -209,27 +210,7 @@ TEST_F(RoundTest, ALookerSeesEveryCardFaceDown) {
   }
 }
 
-// What a card shows: the card, its body, its mark and its count label.
-std::vector<double> LookOf(CCardSprite* card) {
-  std::vector<double> out;
-  const auto add = [&out](CEngineObject* o) {
-    if (!o) return;
-    out.insert(out.end(), {o->GetX(), o->GetY(), o->GetZ(), o->GetWidth(), o->GetHeight(),
-                           o->GetAlpha(), o->GetAngle(), double(o->IsVisible())});
-  };
-  add(card);
-  CImageObject* body = card->GetBodyImage();
-  add(body);
-  if (body) {
-    out.push_back(double(body->GetImage()->GetTint()));
-    out.push_back(double(body->GetFrame()));
-    out.push_back(double(reinterpret_cast<uintptr_t>(body->GetImage()->GetImageRecord())));
-  }
-  add(card->GetMarkImage());
-  add(card->GetCountCanvas());
-  out.push_back(card->count);
-  return out;
-}
+using test::LookOf;
 
 TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
   for (const bool looker : {false, true}) {
