@@ -495,8 +495,12 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CButtonControl* BidButtons[4] = {};
   CButtonControl* SortToggleButton = nullptr;
   CButtonControl* SmallHintButton = nullptr;
-  // The base-score board's own objects.
+  // The base-score board's own objects, and what it was last painted with
+  // (its label picture, the digits, the stake and the room's kind).
   CEngineObject* BaseScoreObjects[5] = {};
+  using BaseBoardContent = std::array<uint64_t, 11>;
+  BaseBoardContent BaseBoardShown{};
+  bool BaseBoardPainted = false;
   CImageObject* Slogan = nullptr;
   // Read by two internal events; nothing fills it.
   int32_t PrePhaseRecord[17] = {};
