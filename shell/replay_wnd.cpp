@@ -163,6 +163,9 @@ void CReplayWnd::ShowButtonTip(uint32_t button_id) {
   if (!tooltip_) {
     tooltip_ = CreateCanvas(6, kTipHeight, kWhite);
     if (!tooltip_) return;
+    // The game makes the player topmost: a tip of the ordinary layer would
+    // stand behind the board it explains.
+    if (GetFlags() & OBJECT_FLAG_TOPMOST) tooltip_->SetTopmost();
     tooltip_->SetFont(kTipTextSize, 400, "宋体");
     tooltip_->SetTextColour(0, 1.0);
   }

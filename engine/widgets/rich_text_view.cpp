@@ -440,6 +440,7 @@ bool CRichTextView::RemoveFirstLine() {
     if (item == caret_item_) caret_item_ = nullptr;
     if (item == selection_start_ || item == selection_end_) ClearSelection();
     if (item == open_line_first_) open_line_first_ = nullptr;
+    HandLinkRegionOn(item);
     FreeItem(item);
     ++removed;
     item = next;
@@ -452,6 +453,23 @@ bool CRichTextView::RemoveFirstLine() {
   first_line_top_ = bottom;
   scroll_y_ = std::max(scroll_y_, first_line_top_);
   return true;
+}
+
+// A link that goes on past a dropped item keeps its link: the next item of
+// the link starts the region in its place, so what is left of a wrapped link
+// still opens it.
+void CRichTextView::HandLinkRegionOn(RichItem* item) {
+  constexpr uint32_t kStarts = RICH_ITEM_LINK | RICH_ITEM_LINK_FIRST;
+  if ((item->flags & (kStarts | RICH_ITEM_LINK_LAST)) != kStarts) return;
+  RichItem* next = item->next;
+  if (!next || !(next->flags & RICH_ITEM_LINK) || (next->flags & RICH_ITEM_LINK_FIRST)) return;
+  const auto found = link_regions_.find(item);
+  if (found == link_regions_.end()) return;
+  const uint32_t link = found->second;
+  link_regions_.erase(found);
+  item->flags &= ~RICH_ITEM_LINK_FIRST;
+  next->flags |= RICH_ITEM_LINK_FIRST;
+  link_regions_[next] = link;
 }
 
 void CRichTextView::TrimToMaxLines() {

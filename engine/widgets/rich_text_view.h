@@ -321,6 +321,7 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void Recount();
   void RelayoutAll();
   bool RemoveFirstLine();
+  void HandLinkRegionOn(RichItem* item);
   RichItem* FindLineAt(int32_t y);
   void ClearTextCanvas();
   void DrawItem(RichItem* item, bool use_cache);

@@ -347,6 +347,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void FillCardCounter();
   // 开点 of a chair: its board's mark, the sound, the line, its flag.
   void ShowOpenPoint(int32_t chair);
+  // The restored cards laid out as every chair's refresh and the own hand's
+  // order lay them out, and each drawn once.
+  void LayOutRestoredCards();
   void RestorePhase();
   int32_t TurnPromptKind();
 
@@ -495,8 +498,12 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CButtonControl* BidButtons[4] = {};
   CButtonControl* SortToggleButton = nullptr;
   CButtonControl* SmallHintButton = nullptr;
-  // The base-score board's own objects.
+  // The base-score board's own objects, and what it was last painted with
+  // (its label picture, the digits, the stake and the room's kind).
   CEngineObject* BaseScoreObjects[5] = {};
+  using BaseBoardContent = std::array<uint64_t, 11>;
+  BaseBoardContent BaseBoardShown{};
+  bool BaseBoardPainted = false;
   CImageObject* Slogan = nullptr;
   // Read by two internal events; nothing fills it.
   int32_t PrePhaseRecord[17] = {};

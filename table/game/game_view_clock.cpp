@@ -102,6 +102,7 @@ void CGameView::ShowGameInfo() {
     board->SetColourKey(kColourKey);
     board->SetTopmost();
     BaseScoreObjects[kBaseBoard] = board;
+    BaseBoardPainted = false;
     BaseScoreObjects[kBaseDigits] = silver ? NewBaseDigits("digit_basescore", "两", "基础银_两")
                                            : NewBaseDigits("digit_basescore", "分", "str_分");
     BaseScoreObjects[kBaseWideDigits] =
@@ -110,18 +111,34 @@ void CGameView::ShowGameInfo() {
   }
   CCanvasObject* board = BaseScoreBoard();
   const bool wide = app->IsWideLayout();
-  board->Clear();
   const char* label = silver ? (wide ? "放大版_文字_基础银" : "基础银")
                              : (wide ? "放大版_文字_基础分" : "str_基础分");
   const ImageFrameRecord picture = LoadResource(label, 0);
-  board->DrawImage(&picture, 10, 10, -1, -1, 0, 1.0);
-
-  char text[32];
-  std::snprintf(text, sizeof text, silver ? "%d两" : "%d分",
-                silver ? state->GetBaseSilver() : state->GetBaseScore());
+  const int32_t value = silver ? state->GetBaseSilver() : state->GetBaseScore();
   auto* digits = dynamic_cast<CGlyphTextControl*>(
       BaseScoreObjects[wide ? kBaseWideDigits : kBaseDigits]);
-  if (digits) digits->DrawText(board, wide ? 88 : 75, 12, text, GLYPH_ANCHOR_LEFT);
+  // Painted again only when what it shows changed: nothing else paints on
+  // the board.
+  const BaseBoardContent content{uint64_t(reinterpret_cast<uintptr_t>(picture.image)),
+                                 picture.serial,
+                                 uint64_t(uint32_t(picture.source_x)),
+                                 uint64_t(uint32_t(picture.source_y)),
+                                 uint64_t(uint32_t(picture.width)),
+                                 uint64_t(uint32_t(picture.height)),
+                                 uint64_t(uint32_t(picture.frame)),
+                                 picture.tint,
+                                 uint64_t(reinterpret_cast<uintptr_t>(digits)),
+                                 uint64_t(uint32_t(value)),
+                                 silver ? 1u : 0u};
+  if (!BaseBoardPainted || content != BaseBoardShown) {
+    board->Clear();
+    board->DrawImage(&picture, 10, 10, -1, -1, 0, 1.0);
+    char text[32];
+    std::snprintf(text, sizeof text, silver ? "%d两" : "%d分", value);
+    if (digits) digits->DrawText(board, wide ? 88 : 75, 12, text, GLYPH_ANCHOR_LEFT);
+    BaseBoardShown = content;
+    BaseBoardPainted = true;
+  }
 
   RECT r;
   GetViewRect(&r);

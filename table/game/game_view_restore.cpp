@@ -2,14 +2,19 @@
 // game (or comes back after a lost connection), and the turn handed to a
 // chair: its clock, where the clock stands, and the boards' turn marks.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/widgets/number_control.h"
 #include "net/net_log.h"
+#include "table/framework/hand_order.h"
+#include "table/framework/table_cards.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
+#include "table/game/game_play_search.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
@@ -60,7 +65,7 @@ void CGameView::RestoreTableDisplay() {
   }
 
   // 3. Every card from its entry; an entry the table cannot show leaves
-  // its card reset.
+  // its card reset.  The cards are drawn once laid out.
   int32_t refused = 0;
   for (int32_t i = 0; i < kViewCardCount; ++i) {
     CCardSprite* card = Sprite(i);
@@ -78,14 +83,11 @@ void CGameView::RestoreTableDisplay() {
     } else {
       ++refused;
     }
-    card->Draw();
   }
   if (refused) LogPrintf("table restore: %d card entries refused", int(refused));
 
   // 4.
-  for (int32_t chair = 0; chair < kGameChairCount; ++chair) LayoutHandOfChair(chair);
-  RefreshAllChairs();
-  ArrangeOwnHand(SortMode);
+  LayOutRestoredCards();
   ShowBaseScoreBoard();
 
   // 5. The phase.
@@ -129,6 +131,45 @@ void CGameView::RestoreTableDisplay() {
 
   // 8.
   app->RefreshAdvertBar();
+}
+
+void CGameView::LayOutRestoredCards() {
+  // The rows every chair's refresh and the own hand's order give the cards,
+  // worked out on a copy of them: each chair's hand closes up in its row
+  // order and counts itself, another seat's hand is then indexed afresh by
+  // rank, and the own hand is ordered in the sort mode with its count marks.
+  std::array<cardtable::TableCard, kViewCardCount> copy;
+  cardtable::ReadTableCards(Cards, copy);
+  const int32_t main_rank = MainRank();
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair) {
+    std::vector<size_t> hand;
+    for (size_t i = 0; i < copy.size(); ++i)
+      if (copy[i].place == kCardInHand && copy[i].owner == chair) hand.push_back(i);
+    std::stable_sort(hand.begin(), hand.end(),
+                     [&copy](size_t a, size_t b) { return copy[a].rowIndex < copy[b].rowIndex; });
+    for (size_t k = 0; k < hand.size(); ++k) {
+      copy[hand[k]].rowCount = int32_t(hand.size());
+      copy[hand[k]].rowIndex = int32_t(k);
+    }
+    cardtable::RelayoutHand(copy, chair, SeatOfChair(chair) == 0, main_rank);
+  }
+  const int32_t own = OwnChair();
+  cardtable::SortHand(copy, own, SortMode, 1, Cards[0] ? Cards[0]->GetOwnSpacing() : 0);
+  std::array<int32_t, kViewCardCount> marks;
+  game_play::ComputeCountMarks(copy, own, marks);
+
+  // Each card drawn once, as it ends; one already hidden as a drawing would
+  // hide it is left.
+  for (int32_t i = 0; i < kViewCardCount; ++i) {
+    CCardSprite* card = Sprite(i);
+    if (!card) continue;
+    card->rowIndex = copy[size_t(i)].rowIndex;
+    card->rowCount = copy[size_t(i)].rowCount;
+    if (marks[size_t(i)] != game_play::kKeepMark) card->count = marks[size_t(i)];
+    if (!card->DrawnHidden()) card->Draw();
+  }
+  for (int32_t chair = 0; chair < kGameChairCount; ++chair)
+    ShowRestCardCount(chair, CountCards(chair, kCardInHand));
 }
 
 void CGameView::RestorePhase() {
@@ -189,7 +230,10 @@ void CGameView::RestorePhase() {
   } else {
     PlayOpened = 1;
     PlayOpened2 = 1;
-    RefreshAllChairs();
+    // The hands are laid out as the chairs' refresh lays them out; the
+    // other hands' counts show again now that play is open.
+    for (int32_t chair = 0; chair < kGameChairCount; ++chair)
+      ShowRestCardCount(chair, CountCards(chair, kCardInHand));
     if (phase & kPhaseBurn) {
       turn(state.GetDeclareSeconds());
       ShowSortButtons(1);

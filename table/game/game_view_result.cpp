@@ -60,7 +60,12 @@ void CGameView::UncoverRemainingCards(const GameOverRecord& record) {
       ShowChairCards(chair, record.RemainingCards(chair), kOverRemainingPerChair);
     else
       WriteGameLog("game over: remaining cards of chair %d refused", chair);
-    LayoutHandOfChair(chair);
+    // A hand that is empty has no card to lay out again: its board only
+    // shows that it holds none.
+    if (CountCards(chair, kCardInHand) == 0)
+      ShowRestCardCount(chair, 0);
+    else
+      LayoutHandOfChair(chair);
   }
 }
 

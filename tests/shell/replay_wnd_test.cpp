@@ -232,4 +232,22 @@ TEST_F(ReplayWndTest, ShowsTheTimeAndTipsOnTheBoard) {
   EXPECT_FALSE(replay->GetTooltip()->IsVisible());
 }
 
+// The game makes the player topmost, high over the table: the tip, made on
+// the first hover, is drawn in the board's layer, above the board and its
+// buttons, not behind them.
+TEST_F(ReplayWndTest, TheTipStandsOverTheTopmostBoard) {
+  CReplayFormat1* replay = MakePlayer();
+  replay->SetTopmost();
+  replay->SetZ(10000);
+  Send(replay, kReplayEventTip, replay->GetPlayButton()->GetId());
+  CCanvasObject* tip = replay->GetTooltip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_GT(tip->GetBottom(), replay->GetBoard()->GetTop()) << "the tip overlaps the board";
+  for (CEngineObject* under : {static_cast<CEngineObject*>(replay->GetBoard()),
+                               static_cast<CEngineObject*>(replay->GetPlayButton())}) {
+    EXPECT_EQ(tip->GetLayer(), under->GetLayer());
+    EXPECT_GT(tip->GetZ(), under->GetZ());
+  }
+}
+
 }  // namespace replay_wnd_test

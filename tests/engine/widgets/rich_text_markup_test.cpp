@@ -192,6 +192,52 @@ TEST_F(RichTextMarkupTest, LinkItemsAndObjectsGoWithTheirItems) {
   for (uint32_t id : objects) EXPECT_EQ(view->FindObjectById(id), nullptr);
 }
 
+// The line limit drops the first lines of a link wrapped over several lines:
+// what is left of it still opens the same link, and only when the link's last
+// line goes does its link item go too.
+TEST_F(RichTextMarkupTest, ALinkWrappedPastADroppedLineKeepsItsLink) {
+  CRichTextView* view = MakeView();
+  view->SetFlag400(true);
+  view->SetMaxLines(3);
+  const std::string address = "http://a/" + std::string(110, 'x');
+  view->InsertMarkup(("<url=" + address + ">").c_str());
+  const uint32_t link_id = view->GetLinkRegion(view->GetFirstItem());
+  ASSERT_NE(link_id, 0u);
+
+  // The link's items lead the view; one of them starts its region.
+  const auto check_whole = [&](const char* when) {
+    int open = 0, firsts = 0;
+    RichItem* item = view->GetFirstItem();
+    for (; item && (item->flags & RICH_ITEM_LINK); item = item->next) {
+      if (item->flags & RICH_ITEM_LINK_FIRST) {
+        ++open, ++firsts;
+        EXPECT_EQ(view->GetLinkRegion(item), link_id) << when;
+      }
+      if (item->flags & RICH_ITEM_LINK_LAST) --open;
+      EXPECT_GE(open, 0) << when;
+    }
+    EXPECT_EQ(firsts, 1) << when;
+    EXPECT_EQ(open, 0) << when;
+    EXPECT_NE(view->FindObjectById(link_id), nullptr) << when;
+    return view->GetFirstItem() ? view->GetFirstItem()->line_top : -1;
+  };
+  // Each new line drops the first: the link loses a line at a time.
+  int32_t top = check_whole("nothing dropped");
+  int drops = 0;
+  for (char line = 'a'; view->GetFirstItem()->flags & RICH_ITEM_LINK; ++line) {
+    ASSERT_LE(line, 'z');
+    view->InsertMarkup((std::string("\n") + line).c_str());
+    if (!(view->GetFirstItem()->flags & RICH_ITEM_LINK)) break;
+    const int32_t now = check_whole("a line of the link dropped");
+    drops += now > top;
+    top = now;
+  }
+  EXPECT_GE(drops, 2);
+  EXPECT_EQ(view->GetFirstItem()->content.bytes[0], 'a');
+  EXPECT_EQ(view->GetLinkRegion(view->GetFirstItem()), 0u);
+  EXPECT_EQ(view->FindObjectById(link_id), nullptr) << "the link's last line went";
+}
+
 TEST_F(RichTextMarkupTest, ADestroyedViewTakesItsLinkItemsAndObjects) {
   CRichTextView* view = MakeView();
   view->SetFlag400(true);

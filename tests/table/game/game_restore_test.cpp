@@ -14,6 +14,7 @@
 #include "table/game/card_sprite.h"
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
+#include "tests/table/game/card_look.h"
 
 namespace game_restore_test {
 
@@ -85,6 +86,16 @@ struct RestoreTest : ::testing::Test {
     return view->calls;
   }
   bool ClockParked() { return view->Clock->GetX() == -1000 && view->Clock->GetY() == -1000; }
+  // Where and what each board shows of its hand's count.
+  std::vector<double> RestCounts() {
+    std::vector<double> out;
+    for (int chair = 0; chair < 6; ++chair) {
+      CNumberControl* n = view->GameBoardOfChair(chair)->GetRestCards();
+      if (n)
+        out.insert(out.end(), {n->GetX(), n->GetY(), double(n->IsVisible()), double(n->GetValue())});
+    }
+    return out;
+  }
 };
 
 TEST_F(RestoreTest, ThePhaseDecidesTheTurnAndTheChoices) {
@@ -234,6 +245,104 @@ TEST_F(RestoreTest, CardsComeFromTheirEntriesAndBadEntriesStayReset) {
   for (int i = 3; i <= 6; ++i) {
     EXPECT_EQ(view->Sprite(i)->ownerChair, -1) << i;
     EXPECT_EQ(view->Sprite(i)->state, kCardNotShown) << i << ": as a reset leaves it";
+  }
+}
+
+// What the table holds of a card and how it looks.
+std::vector<double> CardState(CCardSprite* card) {
+  std::vector<double> out{double(card->state),    double(card->ownerChair), double(card->seat),
+                          double(card->rowIndex), double(card->rowCount),   double(card->code),
+                          double(card->faceUp),   double(card->x),          double(card->y)};
+  const std::vector<double> look = test::LookOf(card);
+  out.insert(out.end(), look.begin(), look.end());
+  return out;
+}
+
+TEST_F(RestoreTest, EveryCardEndsAsAFullLayoutAndRedrawOfTheRestoredTableLeavesIt) {
+  struct Case {
+    const char* name;
+    bool looker;
+    int32_t phase;
+    bool plays;        // three chairs' plays on the table, one large enough to show its size
+    int32_t rebel;     // a revolutionary chair, -1 none
+    bool finished;     // chairs 0 and 4 out with their places, their hands empty
+  };
+  const Case cases[] = {
+      {"mid-game, bidding", false, 0x11, false, -1, false},
+      {"an onlooker", true, 0x11, false, -1, false},
+      {"play, with plays on the table and a revolutionary", false, 0x101, true, 4, false},
+      {"an onlooker at play", true, 0x101, true, -1, false},
+      {"finish order", false, 0x101, true, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.looker);
+    // What the table showed before: every card dealt face up with a count
+    // and the mark, some turned, half clear or hidden.
+    for (int i = 0; i < kViewCardCount; ++i) {
+      CCardSprite* card = view->Sprite(i);
+      card->state = kCardInHand;
+      card->ownerChair = i % 6;
+      card->seat = view->SeatOfChair(i % 6);
+      card->rowIndex = i / 6;
+      card->rowCount = 36;
+      card->faceUp = 1;
+      card->code = i;
+      card->count = 3;
+      card->markFlag = 1;
+      card->Draw();
+    }
+    view->Sprite(1)->GetBodyImage()->RotateTo(30);
+    view->Sprite(2)->SetAlpha(0.4);
+    view->Sprite(3)->Hide();
+    // The record: eight cards a chair, out of deal order (one row place
+    // twice, one left out); the own chair's known, the others' not.
+    record().start.statusBits = c.phase;
+    record().start.currentChair = 3;
+    auto entry = [&](int i, int32_t code, int32_t where, int32_t chair, int32_t pos, int32_t n) {
+      CardEntry& e = record().state.cards[i];
+      e.code = code;
+      e.where = where;
+      e.chair = chair;
+      e.position = pos;
+      e.playCount = n;
+    };
+    // The own codes hold some values twice: only the first card of a value
+    // shows the count.
+    const int32_t positions[8] = {5, 0, 7, 2, 2, 6, 1, 3};
+    const int32_t own_codes[8] = {10, 11, 64, 20, 65, 30, 12, 66};
+    for (int chair = 0; chair < 6; ++chair) {
+      if (c.finished && (chair == 0 || chair == 4)) continue;
+      for (int k = 0; k < 8; ++k)
+        entry(chair * 8 + k, chair == kOwn ? own_codes[k] : -1, kCardInHand, chair, positions[k], 8);
+    }
+    if (c.plays)
+      for (int k = 0; k < 6; ++k) {
+        entry(60 + k, 100 + k, kCardPlayed, 1, k, 6);
+        entry(70 + k, k < 2 ? 120 + k : -1, kCardPlayed, 5, k, 2);
+      }
+    if (c.rebel >= 0) record().state.doubleMark[c.rebel] = 1;
+    if (c.finished) {
+      for (int k = 0; k < 10; ++k) entry(100 + k, 30 + k, kCardNotShown, k % 2 ? 0 : 4, k, 0);
+      entry(110, 50, kCardGone, 0, 0, 0);
+      record().state.finished[0] = record().state.finished[4] = 1;
+      record().state.placeValue[0] = 1;
+      record().state.placeValue[4] = 2;
+    }
+    t().app().settings.ShowRestCard = 1;
+    Restore();
+
+    std::vector<std::vector<double>> restored;
+    for (int i = 0; i < kViewCardCount; ++i) restored.push_back(CardState(view->Sprite(i)));
+    const std::vector<double> counts = RestCounts();
+    // The full layout and redraw: every hand laid out, the own hand
+    // ordered, then every card drawn.
+    view->RefreshAllChairs();
+    view->ArrangeOwnHand(view->SortMode);
+    for (int i = 0; i < kViewCardCount; ++i) view->Sprite(i)->Draw();
+    for (int i = 0; i < kViewCardCount; ++i)
+      EXPECT_EQ(restored[size_t(i)], CardState(view->Sprite(i))) << i;
+    EXPECT_EQ(counts, RestCounts()) << "the other hands' counts";
   }
 }
 

@@ -21,6 +21,7 @@
 #include "table/game/game_view.h"
 #include "table/game/play_notice.h"
 #include "tests/support/table_fixture.h"
+#include "tests/table/game/card_look.h"
 
 namespace game_round_test {
 
@@ -215,29 +216,17 @@ TEST_F(RoundTest, ALookerSeesEveryCardFaceDown) {
   }
 }
 
-// What a card shows: the card, its body, its mark and its count label, and
-// where the scene draws each (its place in the draw list, which a change
-// not reported would leave behind).
+// What a card shows (test::LookOf), and where the scene draws its card,
+// body, mark and count label: their places in the draw list, which a change
+// not reported to the scene would leave behind.
 std::vector<double> LookOf(CCardSprite* card) {
-  std::vector<double> out;
+  std::vector<double> out = test::LookOf(card);
   auto* objects = dynamic_cast<CObjectModule*>(card->GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
-  const auto add = [&out, objects](CEngineObject* o) {
-    if (!o) return;
-    out.insert(out.end(), {o->GetX(), o->GetY(), o->GetZ(), o->GetWidth(), o->GetHeight(),
-                           o->GetAlpha(), o->GetAngle(), double(o->IsVisible()),
-                           double(objects->GetDrawIndex(o->GetId()))});
-  };
-  add(card);
-  CImageObject* body = card->GetBodyImage();
-  add(body);
-  if (body) {
-    out.push_back(double(body->GetImage()->GetTint()));
-    out.push_back(double(body->GetFrame()));
-    out.push_back(double(reinterpret_cast<uintptr_t>(body->GetImage()->GetImageRecord())));
-  }
-  add(card->GetMarkImage());
-  add(card->GetCountCanvas());
-  out.push_back(card->count);
+  for (CEngineObject* o : {static_cast<CEngineObject*>(card),
+                           static_cast<CEngineObject*>(card->GetBodyImage()),
+                           static_cast<CEngineObject*>(card->GetMarkImage()),
+                           static_cast<CEngineObject*>(card->GetCountCanvas())})
+    if (o) out.push_back(double(objects->GetDrawIndex(o->GetId())));
   return out;
 }
 

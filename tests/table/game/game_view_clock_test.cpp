@@ -2,6 +2,7 @@
 // the table cleared after a lost connection.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,20 @@ TEST_F(ClockTest, TheBaseScoreBoardIsMadeOnceAndShowsTheRoomsStake) {
 
   view->ShowBaseScoreBoard();
   EXPECT_EQ(view->BaseScoreBoard(), board);
+
+  // A new stake is painted; the same stake again paints the same board.
+  auto pixels = [board] {
+    return std::vector<uint8_t>(board->GetPixels(),
+                                board->GetPixels() + 4 * 250 * 150);
+  };
+  const std::vector<uint8_t> stake_250 = pixels();
+  State().GetTableRecord()->start.baseScore = 300;
+  view->ShowBaseScoreBoard();
+  EXPECT_NE(pixels(), stake_250);
+  State().GetTableRecord()->start.baseScore = 250;
+  view->ShowBaseScoreBoard();
+  view->ShowBaseScoreBoard();
+  EXPECT_EQ(pixels(), stake_250);
 }
 
 TEST_F(ClockTest, TheCounterButtonShowsThenHidesTheBoard) {
