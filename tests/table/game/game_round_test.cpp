@@ -230,6 +230,17 @@ std::vector<double> LookOf(CCardSprite* card) {
   return out;
 }
 
+// The full redraw (the own hand sorted and drawn, then every card) leaves
+// every card as it found it.
+void ExpectAFullRedrawChangesNoCard(CGameView* view) {
+  std::vector<std::vector<double>> before;
+  for (int i = 0; i < kViewCardCount; ++i) before.push_back(LookOf(view->Sprite(i)));
+  view->ArrangeOwnHand(view->SortMode);
+  for (int i = 0; i < kViewCardCount; ++i) view->Sprite(i)->Draw();
+  for (int i = 0; i < kViewCardCount; ++i)
+    EXPECT_EQ(before[size_t(i)], LookOf(view->Sprite(i))) << i;
+}
+
 TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
   struct Case {
     bool looker;
@@ -273,12 +284,7 @@ TEST_F(RoundTest, AfterEachDealStepEveryCardLooksAsAFullRedrawMakesIt) {
           if (Card(i)->ownerChair == kOwn) Card(i)->markFlag = 1;
       for (int slice = 0; slice < 50 && view->DealRound == step; ++slice) t().scene().RunFor(10);
       ASSERT_EQ(view->DealRound, step + 1);
-      std::vector<std::vector<double>> dealt;
-      for (int i = 0; i < kViewCardCount; ++i) dealt.push_back(LookOf(Card(i)));
-      // The full redraw: the own hand sorted and drawn, then every card.
-      view->ArrangeOwnHand(view->SortMode);
-      for (int i = 0; i < kViewCardCount; ++i) Card(i)->Draw();
-      for (int i = 0; i < kViewCardCount; ++i) EXPECT_EQ(dealt[size_t(i)], LookOf(Card(i))) << i;
+      ExpectAFullRedrawChangesNoCard(view);
     }
     EXPECT_EQ(view->DealRound, 8);
   }
@@ -306,11 +312,7 @@ TEST_F(RoundTest, StepsAfterTheLastCardLeaveEveryCardAsAFullRedrawMakesIt) {
     Card(9)->Invalidate();
     for (int slice = 0; slice < 50 && view->DealRound == step; ++slice) t().scene().RunFor(10);
     ASSERT_EQ(view->DealRound, step + 1);
-    std::vector<std::vector<double>> dealt;
-    for (int i = 0; i < kViewCardCount; ++i) dealt.push_back(LookOf(Card(i)));
-    view->ArrangeOwnHand(view->SortMode);
-    for (int i = 0; i < kViewCardCount; ++i) Card(i)->Draw();
-    for (int i = 0; i < kViewCardCount; ++i) EXPECT_EQ(dealt[size_t(i)], LookOf(Card(i))) << i;
+    ExpectAFullRedrawChangesNoCard(view);
   }
 }
 
