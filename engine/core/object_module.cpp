@@ -304,9 +304,10 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   ObjectInfo info;
   object->GetInfo(&info);
   RECT bounds = GetClippedBounds(info);
+  const bool drawn = BelongsInDrawList(info, bounds);
   // Drawn neither before the change nor after it (hidden, say): nothing of
   // it is on the screen or comes onto it, so no area needs painting again.
-  if (!record->in_draw_list && !BelongsInDrawList(info, bounds)) {
+  if (!record->in_draw_list && !drawn) {
     record->info = info;
     return;
   }
@@ -315,7 +316,7 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   record->info = info;
   // Placed again on every change, so a new layer or z re-sorts it.
   if (record->in_draw_list) RemoveFromDrawList(record);
-  if (BelongsInDrawList(info, bounds)) InsertIntoDrawList(record);
+  if (drawn) InsertIntoDrawList(record);
 }
 
 uint32_t CObjectModule::DeliverEvent(EngineEvent* event) {
