@@ -301,12 +301,20 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   ObjectRecord* record = FindRecord(object->GetId());
   if (!record || record->object != object) return;
   CLockScope lock(draw_lock_);
-  ObjectInfo info;
-  object->GetInfo(&info);
-  RECT bounds = GetClippedBounds(info);
-  const bool drawn = BelongsInDrawList(info, bounds);
+  // Every change of every object comes here: the block is read in place.
+  const ObjectInfo& info = object->Info();
   // Drawn neither before the change nor after it (hidden, say): nothing of
   // it is on the screen or comes onto it, so no area needs painting again.
+  // A hidden object, or any object while the view has no area, is not drawn
+  // after it wherever it stands: its bounds are not needed to know that.
+  const bool may_be_drawn =
+      info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && !IsRectEmpty(view_rect_);
+  if (!record->in_draw_list && !may_be_drawn) {
+    record->info = info;
+    return;
+  }
+  const RECT bounds = GetClippedBounds(info);
+  const bool drawn = may_be_drawn && Overlap(bounds, view_rect_);
   if (!record->in_draw_list && !drawn) {
     record->info = info;
     return;
