@@ -369,6 +369,7 @@ void CEngineObject::SetName(const char* text) {
   std::memcpy(copy, text, n);
   delete[] name_;
   name_ = copy;
+  if (IsAttached()) object_module_->NoteNamed(this);
 }
 
 void CEngineObject::SetInputEnabled(bool on) {

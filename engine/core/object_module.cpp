@@ -127,6 +127,7 @@ void CObjectModule::AddObject(CEngineObject* object, CEngineObject* parent) {
   record->object = object;
   objects_.emplace(id, record);
   record_cache_[id & kRecordCacheMask] = {id, record};
+  if (object->GetName()) named_.push_back({id, record});  // the newest id
 
   RECT bounds = GetClippedBounds(record->info);
   if (BelongsInDrawList(record->info, bounds)) {
@@ -166,6 +167,10 @@ void CObjectModule::RemoveObject(uint32_t id) {
   ObjectRecord* record = it->second;
   objects_.erase(it);
   if (RecordSlot& slot = record_cache_[id & kRecordCacheMask]; slot.id == id) slot = {};
+  if (record->object->GetName()) {
+    auto named = FindNamed(id);
+    if (named != named_.end() && named->id == id) named_.erase(named);
+  }
   DestroyRecord(record);
 }
 
@@ -251,11 +256,24 @@ uint32_t CObjectModule::FindInputOwner(uint32_t id) {
 CEngineObject* CObjectModule::FindByName(const char* name) {
   if (!name) return nullptr;
   // Most names differ in their first byte: compared before the whole name.
-  for (auto& [id, record] : objects_) {
-    const char* own = record->object->GetName();
-    if (own && own[0] == name[0] && std::strcmp(own, name) == 0) return record->object;
+  for (const NamedRecord& named : named_) {
+    const char* own = named.record->object->GetName();
+    if (own[0] == name[0] && std::strcmp(own, name) == 0) return named.record->object;
   }
   return nullptr;
+}
+
+std::vector<CObjectModule::NamedRecord>::iterator CObjectModule::FindNamed(uint32_t id) {
+  return std::lower_bound(named_.begin(), named_.end(), id,
+                          [](const NamedRecord& named, uint32_t key) { return named.id < key; });
+}
+
+void CObjectModule::NoteNamed(CEngineObject* object) {
+  const uint32_t id = object ? object->GetId() : 0;
+  ObjectRecord* record = FindRecord(id);
+  if (!record || record->object != object) return;
+  auto place = FindNamed(id);
+  if (place == named_.end() || place->id != id) named_.insert(place, {id, record});
 }
 
 CEngineObject* CObjectModule::FindById(uint32_t id) {

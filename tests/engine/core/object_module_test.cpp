@@ -220,6 +220,20 @@ TEST_F(ObjectStore, NamesAndInputOwnersAreFound) {
   EXPECT_EQ(module->FindByName("panel"), first);
   EXPECT_EQ(module->FindByName("Panel"), nullptr);
   EXPECT_EQ(module->FindByName(nullptr), nullptr);
+  // Renamed: found by the new name only; removed: found no more.
+  first->SetName("board");
+  first->SetName("board");
+  EXPECT_EQ(module->FindByName("panel"), second);
+  EXPECT_EQ(module->FindByName("board"), first);
+  module->RemoveObject(first->GetId());
+  EXPECT_EQ(module->FindByName("board"), nullptr);
+  // Named before it joined the store.
+  auto* early = new CEngineObject;
+  early->SetName("board");
+  module->AddObject(early, nullptr);
+  EXPECT_EQ(module->FindByName("board"), early);
+  module->RemoveObject(second->GetId());
+  EXPECT_EQ(module->FindByName("panel"), nullptr);
 
   CEngineObject* owner = module->CreateObject(nullptr);
   CEngineObject* mid = module->CreateObject(nullptr);
