@@ -14,6 +14,26 @@ namespace {
 
 constexpr uint32_t kObjectBlocksPerChunk = 64;
 
+// The store's copy of an object's block, field by field: every reported
+// change makes one, and a copy of the whole block is a call of memcpy,
+// which the address sanitizer of the fuzz builds checks as a byte range
+// (a third of the handler's time there); field stores are checked inline.
+void StoreRecordInfo(ObjectInfo& to, const ObjectInfo& from) {
+  to.x = from.x;
+  to.y = from.y;
+  to.z = from.z;
+  to.angle = from.angle;
+  to.alpha = from.alpha;
+  to.width = from.width;
+  to.height = from.height;
+  to.flags = from.flags;
+  to.layer = from.layer;
+  to.visible = from.visible;
+  to.clip.left = from.clip.left;
+  to.clip.top = from.clip.top;
+  to.clip.right = from.clip.right;
+  to.clip.bottom = from.clip.bottom;
+}
 
 }  // namespace
 
@@ -328,18 +348,18 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   const bool may_be_drawn =
       info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && !IsRectEmpty(view_rect_);
   if (!record->in_draw_list && !may_be_drawn) {
-    record->info = info;
+    StoreRecordInfo(record->info, info);
     return;
   }
   const RECT bounds = GetClippedBounds(info);
   const bool drawn = may_be_drawn && Overlap(bounds, view_rect_);
   if (!record->in_draw_list && !drawn) {
-    record->info = info;
+    StoreRecordInfo(record->info, info);
     return;
   }
   if (!SameGeometry(record->info, info)) AddDirtyRect(GetClippedBounds(record->info));
   AddDirtyRect(bounds);
-  record->info = info;
+  StoreRecordInfo(record->info, info);
   // Placed again on every change, so a new layer or z re-sorts it.
   if (record->in_draw_list) RemoveFromDrawList(record);
   if (drawn) InsertIntoDrawList(record);
