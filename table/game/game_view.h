@@ -592,6 +592,13 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   const sprite_layout::SpritePlace* DealTablePlace() const {
     return InDealStep && HasDealTable ? &DealTable : nullptr;
   }
+  // Draws a card (its sprite when it has one) with the step's table place.
+  void DrawInStep(CCardHandCtrl* card, CCardSprite* sprite) {
+    if (sprite)
+      sprite->Draw(DealTablePlace());
+    else
+      card->Draw();
+  }
   // Where the sort of the own hand reads its cards: kept, as making a
   // view's worth of them at every sort cost more than the sort.
   std::array<cardtable::TableCard, kViewCardCount> OwnSortCards;

@@ -358,7 +358,7 @@ int32_t CGameView::CloseUpRow(int32_t chair, const HandRow& row) {
     // Within a deal step a hand only grows: a card that kept its look is
     // moved along its row rather than drawn whole.
     CCardSprite* sprite = InDealStep ? Sprite(int32_t(row.cards[k])) : nullptr;
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) card->Draw();
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(card, sprite);
     if (InDealStep) DrawnThisStep[row.cards[k]] = true;
   }
   return int32_t(count);

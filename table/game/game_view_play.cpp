@@ -242,7 +242,8 @@ void CGameView::SortHand(int32_t mode) {
       draw = true;
     }
     // Within a deal step an own card mostly only moves along the row.
-    if (draw && !(InDealStep && sprite && sprite->MoveInHand(DealTablePlace()))) card->Draw();
+    if (draw && !(InDealStep && sprite && sprite->MoveInHand(DealTablePlace())))
+      DrawInStep(card, sprite);
     if (draw) OwnPlacePending[i] = false;
   }
 }

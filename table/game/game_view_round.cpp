@@ -262,7 +262,7 @@ void CGameView::DealStep() {
       card->faceUp = 1;
       card->code = state.GetOwnDealtCard(DealRound);
     }
-    card->Draw();
+    card->Draw(DealTablePlace());
     // The chair's cards and its board count the hand as it grows.
     HandRow row = rows[size_t(chair)];
     for (int32_t i = dealt_from; i < dealt_to; ++i)
@@ -275,7 +275,7 @@ void CGameView::DealStep() {
     if (!OwnPlacePending[size_t(i)]) continue;
     OwnPlacePending[size_t(i)] = false;
     CCardSprite* sprite = Sprite(i);
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) Cards[i]->Draw();
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(Cards[i], sprite);
     DrawnThisStep[size_t(i)] = true;
   }
   InDealStep = false;
