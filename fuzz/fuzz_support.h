@@ -63,24 +63,4 @@ inline std::vector<uint8_t> TinyBmp() {
   return b;
 }
 
-// A WAV of eight silent 8-bit mono samples at 8 kHz, written here.
-inline std::vector<uint8_t> TinyWav() {
-  std::vector<uint8_t> w(44 + 8, 0x80);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&w[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&w[at], &v, 2); };
-  std::memcpy(&w[0], "RIFF", 4);
-  put32(4, uint32_t(w.size() - 8));
-  std::memcpy(&w[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);  // PCM
-  put16(22, 1);  // mono
-  put32(24, 8000);
-  put32(28, 8000);
-  put16(32, 1);
-  put16(34, 8);
-  std::memcpy(&w[36], "data", 4);
-  put32(40, 8);
-  return w;
-}
-
 }  // namespace fuzz

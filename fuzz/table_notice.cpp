@@ -80,13 +80,6 @@ std::set<std::string> MissingPictures() {
   return names;
 }
 
-// What the table plays.
-constexpr const char* kTableSounds[] = {
-    "Snd_DealCard", "Snd_DealOver", "Snd_HitCard",   "SndHi",          "snd_ArrageTable",
-    "Snd_msg",      "snd_msg",      "SndHitButton",  "snd_sort",       "snd_dang",
-    "Snd_standoff", "Snd_Start",    "Snd_Pass",      "Snd_MoveCard",   "Snd_GameWin",
-    "Snd_GameStart", "SndTouchButton", "SndSelectBlock", "SndFa",      "Snd_kanpai"};
-
 // The application, its table window as the engine's root with the game view
 // in it, made once.  There is no skin, and a missing picture costs a line in
 // the run log each time it is asked for, many times an input: one pass over
@@ -102,9 +95,12 @@ struct Table {
   CResourceModule* resources = new CResourceModule;
   CObjectModule* objects = nullptr;
   std::vector<uint8_t> bmp = fuzz::TinyBmp();
-  std::vector<uint8_t> wav = fuzz::TinyWav();
 
   Table() {
+    // The sound effects are off, as a player may set them: there are no
+    // sounds here, and a missing one costs a line in the daily log each
+    // time it is asked for (a deal asks every other round).
+    app.settings.SoundEffect = 1;
     // An input may make the client give up (a refused re-entry waits two
     // seconds on its text before it closes): the waits are a pause and
     // nothing else, so they take no time here, as in the tests.
@@ -134,11 +130,6 @@ struct Table {
     names.insert(kCardMarkPicture);
     for (const std::string& name : names)
       resources->AddEntry(nullptr, name + ".bmp", bmp.data(), uint32_t(bmp.size()));
-    // The table's sounds, each a short silence: a missing one costs a line
-    // in the daily log every time it is played (a deal plays one every
-    // other round), and the run log names no sound.
-    for (const char* name : kTableSounds)
-      resources->AddEntry(nullptr, std::string(name) + ".wav", wav.data(), uint32_t(wav.size()));
     DropLogs();
     // Nothing is painted here: an engine view of no size keeps the display
     // list empty, whose upkeep on every change of every card was most of an
