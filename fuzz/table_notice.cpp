@@ -97,6 +97,10 @@ struct Table {
   std::vector<uint8_t> bmp = fuzz::TinyBmp();
 
   Table() {
+    // The sound effects are off, as a player may set them: there are no
+    // sounds here, and a missing one costs a line in the daily log each
+    // time it is asked for (a deal asks every other round).
+    app.settings.SoundEffect = 1;
     // An input may make the client give up (a refused re-entry waits two
     // seconds on its text before it closes): the waits are a pause and
     // nothing else, so they take no time here, as in the tests.

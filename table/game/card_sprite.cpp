@@ -220,7 +220,15 @@ SpritePlace CCardSprite::MakeTablePlace() {
   return p;
 }
 
-SpritePlace CCardSprite::MakeSpritePlace() { return MakeSpritePlace(MakeTablePlace()); }
+SpritePlace CCardSprite::MakeSpritePlace() {
+  return MakeSpritePlace(drawTable_ ? *drawTable_ : MakeTablePlace());
+}
+
+void CCardSprite::Draw(const SpritePlace* table) {
+  drawTable_ = table;
+  Draw();
+  drawTable_ = nullptr;
+}
 
 SpritePlace CCardSprite::MakeSpritePlace(const SpritePlace& table) {
   SpritePlace p;

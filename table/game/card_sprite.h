@@ -114,6 +114,10 @@ class CCardSprite : public CCardHandCtrl {
   // Where a card flying to or from a seat's board starts or ends.
   POINT GetBoardTargetPoint(int32_t seat);
 
+  // Draw with the table's part of the place (MakeTablePlace) at hand, as
+  // MoveInHand takes it; without it the card reads it itself.
+  void Draw(const sprite_layout::SpritePlace* table);
+
   sprite_layout::SpritePlace MakeSpritePlace();
   // The part of a place that is the table's, the same for every card: the
   // view, the seat plate's size and the layout.  A caller that places many
@@ -149,6 +153,8 @@ class CCardSprite : public CCardHandCtrl {
 
  private:
   void DrawCountLabel();
+  // The table's part of the place while a Draw(table) runs.
+  const sprite_layout::SpritePlace* drawTable_ = nullptr;
   // The count label holds no drawing: cleared, and nothing drawn on it since.
   bool countBlank_ = false;
 

@@ -20,6 +20,7 @@
 
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
+#include "table/framework/hand_order.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
@@ -215,6 +216,17 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void UpdateHandCounts();
   // UpdateHandCounts's work; the number of cards in the hand comes back.
   int32_t CloseUpHand(int32_t chair);
+  // A hand's cards (indices of Cards) in the order of their rows: by row,
+  // then by index.
+  struct HandRow {
+    std::array<uint8_t, kViewCardCount> cards;
+    size_t count = 0;
+  };
+  static_assert(kViewCardCount <= 256);
+  void InsertInRow(HandRow& row, size_t i) const;
+  bool InChairHand(size_t i, int32_t chair) const;
+  // CloseUpHand for a hand already gathered.
+  int32_t CloseUpRow(int32_t chair, const HandRow& row);
   int32_t GetCardObjectCount() override { return kViewCardCount; }
   // Card-list helpers (card_lists.h) and room flags 0x10 and 0x20.
   int32_t CountWildCards(const int32_t* cards, int32_t n);
@@ -580,6 +592,16 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   const sprite_layout::SpritePlace* DealTablePlace() const {
     return InDealStep && HasDealTable ? &DealTable : nullptr;
   }
+  // Draws a card (its sprite when it has one) with the step's table place.
+  void DrawInStep(CCardHandCtrl* card, CCardSprite* sprite) {
+    if (sprite)
+      sprite->Draw(DealTablePlace());
+    else
+      card->Draw();
+  }
+  // Where the sort of the own hand reads its cards: kept, as making a
+  // view's worth of them at every sort cost more than the sort.
+  std::array<cardtable::TableCard, kViewCardCount> OwnSortCards;
   int32_t ScrambleStarted = 0;
   // ---- Turn clock, bidding, end of game, result board, counter: state ----
   // BaseScoreObjects: the canvas, the normal and the enlarged digits.

@@ -315,37 +315,51 @@ void CGameView::RefreshAllChairs() {
 
 void CGameView::UpdateHandCounts(int32_t chair) { CloseUpHand(chair); }
 
-int32_t CGameView::CloseUpHand(int32_t chair) {
-  // The chair's cards in the order of their rows; the row closes up in its
-  // order, so a card that left leaves no gap.  Each card found goes in after
-  // every one before it whose row is not later (a stable insertion: a hand
-  // is mostly in order already).
-  std::array<uint8_t, kViewCardCount> hand;
-  static_assert(kViewCardCount <= 256);
-  size_t count = 0;
-  for (size_t i = 0; i < std::size(Cards); ++i) {
-    const CCardHandCtrl* card = Cards[i];
-    if (!card || card->state != kCardInHand || card->ownerChair != chair) continue;
-    size_t k = count++;
-    for (; k > 0 && Cards[hand[k - 1]]->rowIndex > card->rowIndex; --k) hand[k] = hand[k - 1];
-    hand[k] = uint8_t(i);
+void CGameView::InsertInRow(HandRow& row, size_t i) const {
+  const int32_t at_row = Cards[i]->rowIndex;
+  size_t k = row.count++;
+  for (; k > 0; --k) {
+    const uint8_t before = row.cards[k - 1];
+    const int32_t before_row = Cards[before]->rowIndex;
+    if (before_row < at_row || (before_row == at_row && before < i)) break;
+    row.cards[k] = before;
   }
+  row.cards[k] = uint8_t(i);
+}
+
+bool CGameView::InChairHand(size_t i, int32_t chair) const {
+  const CCardHandCtrl* card = Cards[i];
+  return card && card->state == kCardInHand && card->ownerChair == chair;
+}
+
+int32_t CGameView::CloseUpHand(int32_t chair) {
+  // The chair's cards in the order of their rows: each found goes in after
+  // every one before it whose row is not later.
+  HandRow row;
+  for (size_t i = 0; i < std::size(Cards); ++i)
+    if (InChairHand(i, chair)) InsertInRow(row, i);
+  return CloseUpRow(chair, row);
+}
+
+int32_t CGameView::CloseUpRow(int32_t chair, const HandRow& row) {
+  // The row closes up in its order, so a card that left leaves no gap.
   // Within a deal step the own hand is sorted at the step's end, which
   // places its cards: they are moved once, there.
   const bool sorted_later = InDealStep && chair == OwnChair();
+  const size_t count = row.count;
   for (size_t k = 0; k < count; ++k) {
-    CCardHandCtrl* card = Cards[hand[k]];
+    CCardHandCtrl* card = Cards[row.cards[k]];
     card->rowCount = int32_t(count);
     card->rowIndex = int32_t(k);
     if (sorted_later) {
-      OwnPlacePending[hand[k]] = true;
+      OwnPlacePending[row.cards[k]] = true;
       continue;
     }
     // Within a deal step a hand only grows: a card that kept its look is
     // moved along its row rather than drawn whole.
-    CCardSprite* sprite = InDealStep ? Sprite(int32_t(hand[k])) : nullptr;
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) card->Draw();
-    if (InDealStep) DrawnThisStep[hand[k]] = true;
+    CCardSprite* sprite = InDealStep ? Sprite(int32_t(row.cards[k])) : nullptr;
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(card, sprite);
+    if (InDealStep) DrawnThisStep[row.cards[k]] = true;
   }
   return int32_t(count);
 }

@@ -232,6 +232,21 @@ void CGameView::DealStep() {
   CCardSprite* any = Sprite(0);
   HasDealTable = any != nullptr;
   if (any) DealTable = any->MakeTablePlace();
+  // Every hand is gathered in one pass, but for the cards this step deals:
+  // they change hands within it, and are looked at as each chair closes up.
+  // Nothing else in the step changes which hand a card is in, or its row
+  // before its own hand closes up.
+  const int32_t dealt_from = std::min(ChairCount * DealRound, kViewCardCount);
+  const int32_t dealt_to = std::min(dealt_from + ChairCount, kViewCardCount);
+  std::array<HandRow, kGameChairCount> rows;
+  if (dealt_from < dealt_to) {
+    for (int32_t i = 0; i < kViewCardCount; ++i) {
+      if (i >= dealt_from && i < dealt_to) continue;
+      const CCardHandCtrl* card = Cards[i];
+      if (card && card->state == kCardInHand && IsChair(card->ownerChair))
+        InsertInRow(rows[size_t(card->ownerChair)], size_t(i));
+    }
+  }
   for (int32_t k = 0; k < ChairCount; ++k) {
     const int32_t index = ChairCount * DealRound + k;
     if (index >= kViewCardCount) continue;
@@ -247,9 +262,12 @@ void CGameView::DealStep() {
       card->faceUp = 1;
       card->code = state.GetOwnDealtCard(DealRound);
     }
-    card->Draw();
+    card->Draw(DealTablePlace());
     // The chair's cards and its board count the hand as it grows.
-    ShowRestCardCount(chair, CloseUpHand(chair));
+    HandRow row = rows[size_t(chair)];
+    for (int32_t i = dealt_from; i < dealt_to; ++i)
+      if (InChairHand(size_t(i), chair)) InsertInRow(row, size_t(i));
+    ShowRestCardCount(chair, CloseUpRow(chair, row));
   }
   ArrangeOwnHand(SortMode);
   // Own cards that the sort left where they were are placed here.
@@ -257,7 +275,7 @@ void CGameView::DealStep() {
     if (!OwnPlacePending[size_t(i)]) continue;
     OwnPlacePending[size_t(i)] = false;
     CCardSprite* sprite = Sprite(i);
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) Cards[i]->Draw();
+    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(Cards[i], sprite);
     DrawnThisStep[size_t(i)] = true;
   }
   InDealStep = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/canvas_object.h"
@@ -314,6 +315,63 @@ TEST_F(RoundTest, StepsAfterTheLastCardLeaveEveryCardAsAFullRedrawMakesIt) {
     ASSERT_EQ(view->DealRound, step + 1);
     ExpectAFullRedrawChangesNoCard(view);
   }
+}
+
+// A deal step closes up each chair's hand as the cards stand at that
+// chair's turn: cards of the step already in a hand (left there by another
+// path) count where they are until they are dealt, and cards of one row
+// keep their order of objects.
+TEST_F(RoundTest, ADealStepClosesUpEachHandAsItsCardsStandAtItsTurn) {
+  Make();
+  view->sortOwnHand = false;  // the own hand keeps the order its close-up gives
+  StartBlock block;
+  block.b.cardsPerChair = 4;
+  Start(block);
+  for (int slice = 0; slice < 50 && view->DealRound < 1; ++slice) t().scene().RunFor(10);
+  ASSERT_EQ(view->DealRound, 1);
+  // Cards 6..11 are this step's; the first served chair is 2.
+  const std::vector<std::tuple<int, int, int>> left = {
+      {8, 2, 0},     // in the hand of the chair served first, as its first card
+      {10, 0, 5},    // in a hand that closes up before the card is dealt to chair 0
+      {11, 3, 0},    // in the hand of the chair it is dealt to, later
+      {100, 4, 0},   // a row shared with the chair's dealt card: by object
+      {101, 4, -1},  // before every other card of its hand
+  };
+  for (const auto& [i, chair, row] : left) {
+    Card(i)->ownerChair = chair;
+    Card(i)->state = kCardInHand;
+    Card(i)->rowIndex = row;
+  }
+  // The model: the six cards in turn, each chair's hand gathered as it
+  // stands then, in the order of rows and then of objects.
+  struct Fields {
+    int owner, state, row, count;
+  };
+  std::vector<Fields> expected;
+  for (int i = 0; i < kViewCardCount; ++i)
+    expected.push_back({Card(i)->ownerChair, Card(i)->state, Card(i)->rowIndex, Card(i)->rowCount});
+  for (int k = 0; k < 6; ++k) {
+    const int chair = (2 + k) % 6;
+    expected[size_t(6 + k)] = {chair, kCardInHand, 1, expected[size_t(6 + k)].count};
+    std::vector<int> hand;
+    for (int i = 0; i < kViewCardCount; ++i)
+      if (expected[size_t(i)].state == kCardInHand && expected[size_t(i)].owner == chair)
+        hand.push_back(i);
+    std::stable_sort(hand.begin(), hand.end(),
+                     [&](int a, int b) { return expected[size_t(a)].row < expected[size_t(b)].row; });
+    for (size_t n = 0; n < hand.size(); ++n) {
+      expected[size_t(hand[n])].row = int(n);
+      expected[size_t(hand[n])].count = int(hand.size());
+    }
+  }
+  view->DealStep();
+  for (int i = 0; i < kViewCardCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Card(i)->ownerChair, expected[size_t(i)].owner);
+    EXPECT_EQ(Card(i)->rowIndex, expected[size_t(i)].row);
+    EXPECT_EQ(Card(i)->rowCount, expected[size_t(i)].count);
+  }
+  ExpectAFullRedrawChangesNoCard(view);
 }
 
 TEST_F(RoundTest, DealingRoundsAreClampedToAHand) {
