@@ -49,11 +49,12 @@ using EngineEventDeleter = void (*)(uintptr_t, EngineEvent*, uintptr_t);
 
 constexpr double OBJECT_DEFAULT_HIT_FLOOR = -9999999.99999;
 
-// One per registered object; the record owns the object.
+// One per registered object; the record owns the object.  The two fields
+// that every reported change reads first lie together at the front.
 struct ObjectRecord {
   CEngineObject* object = nullptr;
-  ObjectInfo info;  // as the store last saw it
   uint32_t in_draw_list = 0;
+  ObjectInfo info;  // as the store last saw it
 };
 
 // 1 when position, size and angle are exactly equal.
