@@ -18,6 +18,7 @@ constexpr uint32_t kObjectBlocksPerChunk = 64;
 // change makes one, and a copy of the whole block is a call of memcpy,
 // which the address sanitizer of the fuzz builds checks as a byte range
 // (a third of the handler's time there); field stores are checked inline.
+static_assert(sizeof(ObjectInfo) == 88, "a new field of the block is copied here too");
 void StoreRecordInfo(ObjectInfo& to, const ObjectInfo& from) {
   to.x = from.x;
   to.y = from.y;
