@@ -87,15 +87,26 @@ CEngineObject::~CEngineObject() {
 
 template <typename Op>
 void CEngineObject::ForEachLinked(uint32_t bits, Op op) {
-  if (!children_) return;
+  auto linked = [bits](const ChildLink* n) { return bits == 0 || (n->link & bits); };
+  ChildLink* first = children_;
+  while (first && !linked(first)) first = first->next;
+  if (!first) return;
+  ChildLink* second = first->next;
+  while (second && !linked(second)) second = second->next;
+  // One child to visit (most walks): nothing runs before its call and
+  // nothing is left to do after it.
+  if (!second) {
+    op(first);
+    return;
+  }
   // The children to visit, copied first; a few (the usual case) on the
   // stack, so the walks that every change of an object makes cost no heap.
   constexpr size_t kInline = 16;
   CEngineObject* inline_children[kInline];
   std::vector<CEngineObject*> many;
   size_t count = 0;
-  for (ChildLink* n = children_; n; n = n->next) {
-    if (bits != 0 && !(n->link & bits)) continue;
+  for (ChildLink* n = first; n; n = n->next) {
+    if (!linked(n)) continue;
     if (count < kInline) {
       inline_children[count] = n->child;
     } else {
@@ -108,12 +119,14 @@ void CEngineObject::ForEachLinked(uint32_t bits, Op op) {
   CObjectModule* module = object_module_;
   uint32_t self = id_;
   for (size_t i = 0; i < count; ++i) {
-    CEngineObject* child = snapshot[i];
-    ChildLink* node = FindLink(child);
-    if (!node || (bits != 0 && !(node->link & bits))) continue;
+    // The first child is called with the node it was copied from: nothing
+    // has run since the copy.
+    ChildLink* node = i == 0 ? first : FindLink(snapshot[i]);
+    if (!node || !linked(node)) continue;
     op(node);
-    // `this` may be gone now; decide from values read before the call.
-    if (module && self && module->FindById(self) != this) return;
+    // `this` may be gone now; decide from values read before the call.  After
+    // the last child there is nothing left to decide.
+    if (i + 1 < count && module && self && module->FindById(self) != this) return;
   }
 }
 
@@ -356,6 +369,7 @@ void CEngineObject::SetName(const char* text) {
   std::memcpy(copy, text, n);
   delete[] name_;
   name_ = copy;
+  if (IsAttached()) object_module_->NoteNamed(this);
 }
 
 void CEngineObject::SetInputEnabled(bool on) {
@@ -395,8 +409,9 @@ void CEngineObject::SetTopmost() {
 }
 
 void CEngineObject::Invalidate() {
-  if (IsAttached())
-    object_module_->OnMessage(ORVALIS_MSG_OBJECT_CHANGED, reinterpret_cast<uintptr_t>(this), 0);
+  // Straight to the store's handler of ORVALIS_MSG_OBJECT_CHANGED: a move
+  // reports several objects, each through here.
+  if (IsAttached()) object_module_->OnObjectChanged(this);
   ForEachLinked(LINK_REDRAW, [](ChildLink* n) { n->child->Invalidate(); });
 }
 

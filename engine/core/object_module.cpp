@@ -14,6 +14,27 @@ namespace {
 
 constexpr uint32_t kObjectBlocksPerChunk = 64;
 
+// The store's copy of an object's block, field by field: every reported
+// change makes one, and a copy of the whole block is a call of memcpy,
+// which the address sanitizer of the fuzz builds checks as a byte range
+// (a third of the handler's time there); field stores are checked inline.
+static_assert(sizeof(ObjectInfo) == 88, "a new field of the block is copied here too");
+void StoreRecordInfo(ObjectInfo& to, const ObjectInfo& from) {
+  to.x = from.x;
+  to.y = from.y;
+  to.z = from.z;
+  to.angle = from.angle;
+  to.alpha = from.alpha;
+  to.width = from.width;
+  to.height = from.height;
+  to.flags = from.flags;
+  to.layer = from.layer;
+  to.visible = from.visible;
+  to.clip.left = from.clip.left;
+  to.clip.top = from.clip.top;
+  to.clip.right = from.clip.right;
+  to.clip.bottom = from.clip.bottom;
+}
 
 }  // namespace
 
@@ -127,6 +148,7 @@ void CObjectModule::AddObject(CEngineObject* object, CEngineObject* parent) {
   record->object = object;
   objects_.emplace(id, record);
   record_cache_[id & kRecordCacheMask] = {id, record};
+  if (object->GetName()) named_.push_back({id, record});  // the newest id
 
   RECT bounds = GetClippedBounds(record->info);
   if (BelongsInDrawList(record->info, bounds)) {
@@ -166,6 +188,10 @@ void CObjectModule::RemoveObject(uint32_t id) {
   ObjectRecord* record = it->second;
   objects_.erase(it);
   if (RecordSlot& slot = record_cache_[id & kRecordCacheMask]; slot.id == id) slot = {};
+  if (record->object->GetName()) {
+    auto named = FindNamed(id);
+    if (named != named_.end() && named->id == id) named_.erase(named);
+  }
   DestroyRecord(record);
 }
 
@@ -251,11 +277,24 @@ uint32_t CObjectModule::FindInputOwner(uint32_t id) {
 CEngineObject* CObjectModule::FindByName(const char* name) {
   if (!name) return nullptr;
   // Most names differ in their first byte: compared before the whole name.
-  for (auto& [id, record] : objects_) {
-    const char* own = record->object->GetName();
-    if (own && own[0] == name[0] && std::strcmp(own, name) == 0) return record->object;
+  for (const NamedRecord& named : named_) {
+    const char* own = named.record->object->GetName();
+    if (own[0] == name[0] && std::strcmp(own, name) == 0) return named.record->object;
   }
   return nullptr;
+}
+
+std::vector<CObjectModule::NamedRecord>::iterator CObjectModule::FindNamed(uint32_t id) {
+  return std::lower_bound(named_.begin(), named_.end(), id,
+                          [](const NamedRecord& named, uint32_t key) { return named.id < key; });
+}
+
+void CObjectModule::NoteNamed(CEngineObject* object) {
+  const uint32_t id = object ? object->GetId() : 0;
+  ObjectRecord* record = FindRecord(id);
+  if (!record || record->object != object) return;
+  auto place = FindNamed(id);
+  if (place == named_.end() || place->id != id) named_.insert(place, {id, record});
 }
 
 CEngineObject* CObjectModule::FindById(uint32_t id) {
@@ -301,19 +340,27 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   ObjectRecord* record = FindRecord(object->GetId());
   if (!record || record->object != object) return;
   CLockScope lock(draw_lock_);
-  ObjectInfo info;
-  object->GetInfo(&info);
-  RECT bounds = GetClippedBounds(info);
-  const bool drawn = BelongsInDrawList(info, bounds);
+  // Every change of every object comes here: the block is read in place.
+  const ObjectInfo& info = object->Info();
   // Drawn neither before the change nor after it (hidden, say): nothing of
   // it is on the screen or comes onto it, so no area needs painting again.
+  // A hidden object, or any object while the view has no area, is not drawn
+  // after it wherever it stands: its bounds are not needed to know that.
+  const bool may_be_drawn =
+      info.visible && !(info.flags & OBJECT_FLAG_NOT_SHOWN) && !IsRectEmpty(view_rect_);
+  if (!record->in_draw_list && !may_be_drawn) {
+    StoreRecordInfo(record->info, info);
+    return;
+  }
+  const RECT bounds = GetClippedBounds(info);
+  const bool drawn = may_be_drawn && Overlap(bounds, view_rect_);
   if (!record->in_draw_list && !drawn) {
-    record->info = info;
+    StoreRecordInfo(record->info, info);
     return;
   }
   if (!SameGeometry(record->info, info)) AddDirtyRect(GetClippedBounds(record->info));
   AddDirtyRect(bounds);
-  record->info = info;
+  StoreRecordInfo(record->info, info);
   // Placed again on every change, so a new layer or z re-sorts it.
   if (record->in_draw_list) RemoveFromDrawList(record);
   if (drawn) InsertIntoDrawList(record);

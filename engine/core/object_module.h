@@ -49,11 +49,12 @@ using EngineEventDeleter = void (*)(uintptr_t, EngineEvent*, uintptr_t);
 
 constexpr double OBJECT_DEFAULT_HIT_FLOOR = -9999999.99999;
 
-// One per registered object; the record owns the object.
+// One per registered object; the record owns the object.  The two fields
+// that every reported change reads first lie together at the front.
 struct ObjectRecord {
   CEngineObject* object = nullptr;
-  ObjectInfo info;  // as the store last saw it
   uint32_t in_draw_list = 0;
+  ObjectInfo info;  // as the store last saw it
 };
 
 // 1 when position, size and angle are exactly equal.
@@ -85,6 +86,9 @@ class CObjectModule : public CEngineModule, public CActionHost {
   virtual CEngineObject* ObjectAt(int32_t x, int32_t y);
   virtual uint32_t FindInputOwner(uint32_t id);
   virtual CEngineObject* FindByName(const char* name);
+  // Told by an object of the store when it is given a name: the name search
+  // passes over the objects that have none.
+  void NoteNamed(CEngineObject* object);
   virtual CEngineObject* FindById(uint32_t id);
   virtual void CenterView(int32_t width, int32_t height);
   virtual void MoveView(int32_t x, int32_t y);
@@ -161,6 +165,13 @@ class CObjectModule : public CEngineModule, public CActionHost {
   static constexpr uint32_t kRecordCacheMask = 4095;
   // Each slot empty or naming a record of objects_: a removal clears its slot.
   std::vector<RecordSlot> record_cache_ = std::vector<RecordSlot>(kRecordCacheMask + 1);
+  // The records of the objects that have a name, in id order.
+  struct NamedRecord {
+    uint32_t id = 0;
+    ObjectRecord* record = nullptr;
+  };
+  std::vector<NamedRecord> named_;
+  std::vector<NamedRecord>::iterator FindNamed(uint32_t id);  // the first not below id
   std::vector<ObjectRecord*> draw_list_;  // ascending (layer, z, id); the last is on top
   CLockHolder draw_lock_;
   CMemPool* event_pool_ = nullptr;

@@ -262,6 +262,23 @@ TEST_F(ObjectFrame, ChangesMarkTheOldAndNewAreas) {
          o->Show();
        },
        {{15, 15, 25, 25}}},
+      {"taken off the screen, moved, reported, put back: the new area only",
+       [this](CEngineObject* o) {
+         o->SetShown(false);
+         NextFrame();
+         o->MoveBy(20, 20);
+         o->Invalidate();
+         o->SetShown(true);
+       },
+       {{15, 15, 25, 25}}},
+      {"moved and reported while the view has no area, the view back: the new area",
+       [this](CEngineObject* o) {
+         module->CenterView(0, 0);
+         o->MoveBy(20, 20);
+         o->Invalidate();
+         module->CenterView(200, 100);
+       },
+       {{15, 15, 25, 25}}},
   };
   for (const Case& c : cases) {
     CEngineObject* o = Place(0, 0);

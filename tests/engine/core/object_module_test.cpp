@@ -220,6 +220,20 @@ TEST_F(ObjectStore, NamesAndInputOwnersAreFound) {
   EXPECT_EQ(module->FindByName("panel"), first);
   EXPECT_EQ(module->FindByName("Panel"), nullptr);
   EXPECT_EQ(module->FindByName(nullptr), nullptr);
+  // Renamed: found by the new name only; removed: found no more.
+  first->SetName("board");
+  first->SetName("board");
+  EXPECT_EQ(module->FindByName("panel"), second);
+  EXPECT_EQ(module->FindByName("board"), first);
+  module->RemoveObject(first->GetId());
+  EXPECT_EQ(module->FindByName("board"), nullptr);
+  // Named before it joined the store.
+  auto* early = new CEngineObject;
+  early->SetName("board");
+  module->AddObject(early, nullptr);
+  EXPECT_EQ(module->FindByName("board"), early);
+  module->RemoveObject(second->GetId());
+  EXPECT_EQ(module->FindByName("panel"), nullptr);
 
   CEngineObject* owner = module->CreateObject(nullptr);
   CEngineObject* mid = module->CreateObject(nullptr);
@@ -372,6 +386,66 @@ TEST_F(ObjectStore, AnObjectMayDestroyItselfInsideItsHandler) {
   module->PostEvent(&post);
   NextFrame();
   EXPECT_EQ(module->FindById(self_id), nullptr);
+}
+
+// A walk over the linked children calls those that were linked when it
+// began, each only while it is still there and linked, and ends when the
+// parent goes; a handler may change the tree or destroy objects meanwhile.
+TEST_F(ObjectStore, AWalkOverLinkedChildrenFollowsWhatItsCallsChange) {
+  struct Walk {
+    CObjectModule* module;
+    Probe* parent;
+    Probe* child[3];
+    uint32_t parent_id;
+    uint32_t Id(int i) const { return child[i]->GetId(); }
+  };
+  constexpr uint32_t kB = LINK_BROADCAST, kM = LINK_MOVE;
+  auto remove_parent = [](Walk& w) { w.module->RemoveObject(w.parent->GetId()); };
+  struct Case {
+    const char* name;
+    uint32_t links[3];
+    int actor;  // the child whose handler acts
+    std::function<void(Walk&)> act;
+    std::string called;  // the children called, in order
+  } cases[] = {
+      {"nothing changed", {kB, kB, kB}, 0, [](Walk&) {}, "abc"},
+      {"a later child removed: not called", {kB, kB, kB}, 0,
+       [](Walk& w) { w.module->RemoveObject(w.Id(1)); }, "ac"},
+      {"a later child's link dropped: not called", {kB, kB, kB}, 0,
+       [](Walk& w) { w.parent->SetChildLink(w.Id(1), LINK_MOVE); }, "ac"},
+      {"a later child unlinked: not called", {kB, kB, kB}, 0,
+       [](Walk& w) { w.parent->RemoveChild(w.Id(2)); }, "ab"},
+      {"a child added meanwhile: not called in this walk", {kB, kB, kB}, 0,
+       [](Walk& w) { w.parent->AddChild(AddProbe(w.module), LINK_BROADCAST); }, "abc"},
+      {"the parent removed by the first: the walk ends", {kB, kB, kB}, 0, remove_parent, "a"},
+      {"the parent removed by the last", {kB, kB, kB}, 2, remove_parent, "abc"},
+      {"the one linked child removes the parent", {kM, kB, kM}, 1, remove_parent, "b"},
+      {"the one linked child removes itself", {kM, kB, kM}, 1,
+       [](Walk& w) { w.module->RemoveObject(w.Id(1)); }, "b"},
+      {"two linked of three, the first removes the other", {kB, kM, kB}, 0,
+       [](Walk& w) { w.module->RemoveObject(w.Id(2)); }, "a"},
+  };
+  for (const Case& c : cases) {
+    std::string called;
+    Walk w{module, AddProbe(module), {}, 0};
+    w.parent_id = w.parent->GetId();
+    for (int i = 0; i < 3; ++i) {
+      w.child[i] = AddProbe(module);
+      w.parent->AddChild(w.child[i], c.links[i]);
+      const char name = char('a' + i);
+      const bool acts = i == c.actor;
+      w.child[i]->on_event = [&called, &w, &c, name, acts](EngineEvent*) {
+        called += name;
+        if (acts) c.act(w);
+      };
+    }
+    EngineEvent e{0, 80000012, 0, 0};
+    w.parent->BroadcastEvent(&e);
+    EXPECT_EQ(called, c.called) << c.name;
+    // Whatever the case left goes (ids run on from the parent's).
+    for (uint32_t id = w.parent_id; id < w.parent_id + 5; ++id) module->RemoveObject(id);
+    ASSERT_EQ(module->GetObjectCount(), 0u) << c.name;
+  }
 }
 
 TEST_F(ObjectStore, ATextBroadcastToThreeChildrenIsFreedOnce) {
