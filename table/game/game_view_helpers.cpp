@@ -315,55 +315,6 @@ void CGameView::RefreshAllChairs() {
 
 void CGameView::UpdateHandCounts(int32_t chair) { CloseUpHand(chair); }
 
-void CGameView::InsertInRow(HandRow& row, size_t i) const {
-  const int32_t at_row = Cards[i]->rowIndex;
-  size_t k = row.count++;
-  for (; k > 0; --k) {
-    const uint8_t before = row.cards[k - 1];
-    const int32_t before_row = Cards[before]->rowIndex;
-    if (before_row < at_row || (before_row == at_row && before < i)) break;
-    row.cards[k] = before;
-  }
-  row.cards[k] = uint8_t(i);
-}
-
-bool CGameView::InChairHand(size_t i, int32_t chair) const {
-  const CCardHandCtrl* card = Cards[i];
-  return card && card->state == kCardInHand && card->ownerChair == chair;
-}
-
-int32_t CGameView::CloseUpHand(int32_t chair) {
-  // The chair's cards in the order of their rows: each found goes in after
-  // every one before it whose row is not later.
-  HandRow row;
-  for (size_t i = 0; i < std::size(Cards); ++i)
-    if (InChairHand(i, chair)) InsertInRow(row, i);
-  return CloseUpRow(chair, row);
-}
-
-int32_t CGameView::CloseUpRow(int32_t chair, const HandRow& row) {
-  // The row closes up in its order, so a card that left leaves no gap.
-  // Within a deal step the own hand is sorted at the step's end, which
-  // places its cards: they are moved once, there.
-  const bool sorted_later = InDealStep && chair == OwnChair();
-  const size_t count = row.count;
-  for (size_t k = 0; k < count; ++k) {
-    CCardHandCtrl* card = Cards[row.cards[k]];
-    card->rowCount = int32_t(count);
-    card->rowIndex = int32_t(k);
-    if (sorted_later) {
-      OwnPlacePending[row.cards[k]] = true;
-      continue;
-    }
-    // Within a deal step a hand only grows: a card that kept its look is
-    // moved along its row rather than drawn whole.
-    CCardSprite* sprite = InDealStep ? Sprite(int32_t(row.cards[k])) : nullptr;
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(card, sprite);
-    if (InDealStep) DrawnThisStep[row.cards[k]] = true;
-  }
-  return int32_t(count);
-}
-
 void CGameView::UpdateHandCounts() {
   for (int32_t chair = 0; chair < kGameChairCount; ++chair) UpdateHandCounts(chair);
 }

@@ -12,7 +12,6 @@
 #include "net/game_request_client.h"
 #include "table/game/card_counter_board.h"
 #include "rules/card_rules_table.h"
-#include "table/framework/table_cards.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_play_search.h"
@@ -184,68 +183,6 @@ void CGameView::HintLead() {
   SelectByOrder(three_lead ? 3 : 2);
   AfterSelectionChange();
   PlaySound("Snd_HitCard", 1, nullptr);
-}
-
-// ---- the own hand's order ------------------------------------------------------------
-
-void CGameView::SortHand(int32_t mode) {
-  const int32_t own = OwnChair();
-  // The own hand's order and count marks follow from its cards alone, in
-  // the order of the objects: they are worked out on those cards.
-  std::array<CCardHandCtrl*, kViewCardCount> hand_cards;
-  std::array<uint8_t, kViewCardCount> at;
-  static_assert(kViewCardCount <= 256);
-  size_t n = 0;
-  for (size_t i = 0; i < std::size(Cards); ++i) {
-    if (!IsOwnInHand(Cards[i], own)) continue;
-    hand_cards[n] = Cards[i];
-    at[n++] = uint8_t(i);
-  }
-  std::array<cardtable::TableCard, kViewCardCount>& hand = OwnSortCards;
-  cardtable::ReadTableCards(std::span(hand_cards.data(), n), hand);
-  const std::span<cardtable::TableCard> sorted(hand.data(), n);
-  const int32_t spacing = Cards[0] ? Cards[0]->GetOwnSpacing() : 0;
-  // Keys of the game's order with the two as main rank.
-  cardtable::SortHand(sorted, own, mode, 1, spacing);
-  std::array<int32_t, kViewCardCount> hand_marks;
-  game_play::ComputeCountMarks(sorted, own, hand_marks);
-  size_t next_own = 0;
-  for (size_t i = 0; i < std::size(Cards); ++i) {
-    CCardHandCtrl* card = Cards[i];
-    if (!card) continue;
-    const bool own_card = next_own < n && at[next_own] == i;
-    const cardtable::TableCard* copy = own_card ? &hand[next_own] : nullptr;
-    // Another's card keeps its count mark on the table and loses it
-    // anywhere else.
-    const int32_t mark = own_card                    ? hand_marks[next_own]
-                         : card->state == kCardPlayed ? game_play::kKeepMark
-                                                      : 0;
-    if (own_card) ++next_own;
-    if (!own_card && mark == game_play::kKeepMark) continue;
-    CCardSprite* sprite = Sprite(int32_t(i));
-    const bool new_mark = sprite && mark != game_play::kKeepMark;
-    // Within a deal step a card already drawn as it stays, or a card that is
-    // placed nowhere and already hidden, is not drawn again.
-    if (InDealStep && (!new_mark || sprite->count == mark)) {
-      const bool same_row = !own_card || card->rowIndex == copy->rowIndex;
-      if ((DrawnThisStep[i] && same_row) || (sprite && !own_card && sprite->DrawnHidden())) continue;
-    }
-    bool draw = false;
-    if (own_card) {
-      card->rowIndex = copy->rowIndex;
-      card->x = copy->homeX;
-      card->y = copy->homeY;
-      draw = true;
-    }
-    if (new_mark) {
-      sprite->count = mark;
-      draw = true;
-    }
-    // Within a deal step an own card mostly only moves along the row.
-    if (draw && !(InDealStep && sprite && sprite->MoveInHand(DealTablePlace())))
-      DrawInStep(card, sprite);
-    if (draw) OwnPlacePending[i] = false;
-  }
 }
 
 // ---- a sweep over the own cards -------------------------------------------------------

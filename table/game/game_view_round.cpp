@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <typeinfo>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/format_text.h"
@@ -48,14 +47,6 @@ constexpr uint32_t kMarkGiveUp = 0x40000000;
 }  // namespace
 
 // ---- helpers ---------------------------------------------------------------------------------
-
-CCardSprite* CGameView::Sprite(int32_t index) {
-  if (index < 0 || index >= kViewCardCount || !Cards[index]) return nullptr;
-  CCardHandCtrl* card = Cards[index];
-  // The view's own cards are exactly this class: known without a search.
-  if (typeid(*card) == typeid(CCardSprite)) return static_cast<CCardSprite*>(card);
-  return dynamic_cast<CCardSprite*>(card);
-}
 
 CGamePlayerBoard* CGameView::GameBoardAtSeat(int32_t seat) {
   return seat >= 0 && seat < kViewBoardSlots ? dynamic_cast<CGamePlayerBoard*>(Boards[seat])
@@ -211,79 +202,6 @@ void CGameView::StartDealing() {
   }
   const EngineEvent step{GetId(), kViewEventDealStep, 0, 0};
   DealAction = StartEventAction(kDealStepMs, rounds, &step);
-}
-
-void CGameView::DealStep() {
-  CGameApp* app = GetApp();
-  const int32_t rounds = DealRounds();
-  // A step left over from a deal that a reset ended.
-  if (!app || DealRound >= rounds) return;
-  CGameTableState& state = app->GetGameTableState();
-  if (DealRound % 2 == 0) {
-    FreeSound("Snd_DealCard");
-    PlaySound("Snd_DealCard", 1, nullptr);
-  }
-  const int32_t first = ((state.GetFirstServedChair() % kGameChairCount) + kGameChairCount) % kGameChairCount;
-  const int32_t own = OwnChair();
-  const bool looker = IsLooker();
-  InDealStep = true;
-  DrawnThisStep.fill(false);
-  OwnPlacePending.fill(false);
-  CCardSprite* any = Sprite(0);
-  HasDealTable = any != nullptr;
-  if (any) DealTable = any->MakeTablePlace();
-  // Every hand is gathered in one pass, but for the cards this step deals:
-  // they change hands within it, and are looked at as each chair closes up.
-  // Nothing else in the step changes which hand a card is in, or its row
-  // before its own hand closes up.
-  const int32_t dealt_from = std::min(ChairCount * DealRound, kViewCardCount);
-  const int32_t dealt_to = std::min(dealt_from + ChairCount, kViewCardCount);
-  std::array<HandRow, kGameChairCount> rows;
-  if (dealt_from < dealt_to) {
-    for (int32_t i = 0; i < kViewCardCount; ++i) {
-      if (i >= dealt_from && i < dealt_to) continue;
-      const CCardHandCtrl* card = Cards[i];
-      if (card && card->state == kCardInHand && IsChair(card->ownerChair))
-        InsertInRow(rows[size_t(card->ownerChair)], size_t(i));
-    }
-  }
-  for (int32_t k = 0; k < ChairCount; ++k) {
-    const int32_t index = ChairCount * DealRound + k;
-    if (index >= kViewCardCount) continue;
-    CCardSprite* card = Sprite(index);
-    if (!card) continue;
-    const int32_t chair = (first + k) % kGameChairCount;
-    card->ownerChair = chair;
-    card->seat = SeatOfChair(chair);
-    card->state = kCardInHand;
-    card->rowIndex = DealRound;
-    card->faceUp = 0;
-    if (chair == own && !looker) {
-      card->faceUp = 1;
-      card->code = state.GetOwnDealtCard(DealRound);
-    }
-    card->Draw(DealTablePlace());
-    // The chair's cards and its board count the hand as it grows.
-    HandRow row = rows[size_t(chair)];
-    for (int32_t i = dealt_from; i < dealt_to; ++i)
-      if (InChairHand(size_t(i), chair)) InsertInRow(row, size_t(i));
-    ShowRestCardCount(chair, CloseUpRow(chair, row));
-  }
-  ArrangeOwnHand(SortMode);
-  // Own cards that the sort left where they were are placed here.
-  for (int32_t i = 0; i < kViewCardCount; ++i) {
-    if (!OwnPlacePending[size_t(i)]) continue;
-    OwnPlacePending[size_t(i)] = false;
-    CCardSprite* sprite = Sprite(i);
-    if (!sprite || !sprite->MoveInHand(DealTablePlace())) DrawInStep(Cards[i], sprite);
-    DrawnThisStep[size_t(i)] = true;
-  }
-  InDealStep = false;
-  ++DealRound;
-  if (DealRound == rounds) {
-    DealAction = 0;
-    BeginPlay();
-  }
 }
 
 void CGameView::BeginPlay() {
