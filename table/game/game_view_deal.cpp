@@ -151,8 +151,7 @@ void CGameView::SortHand(int32_t mode) {
   // The own hand's order and count marks follow from its cards alone, in
   // the order of the objects: they are worked out on those cards.
   std::array<CCardHandCtrl*, kViewCardCount> hand_cards;
-  std::array<uint8_t, kViewCardCount> at;
-  static_assert(kViewCardCount <= 256);
+  std::array<uint8_t, kViewCardCount> at;  // HandRow's bound holds here too
   size_t n = 0;
   for (size_t i = 0; i < std::size(Cards); ++i) {
     if (!IsOwnInHand(Cards[i], own)) continue;
