@@ -2,8 +2,6 @@
 // display that cannot be opened makes init answer false with a log line.
 // And its end: a program whose X server goes away ends, rather than waiting
 // for ever in its windows' teardown.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/log.h"
 #include "tests/display/display_check.h"
+#include "tests/display/x_screen.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_folders.h"
@@ -63,32 +62,6 @@ TEST(SdlStart, ADisplayThatCannotBeOpenedFailsWithALogLine) {
 }
 
 #if defined(TAVREL_CLIENT_PROGRAM) && defined(TAVREL_SAMPLE_REPLAY)
-// True once a client's window on the X server at `display` shows something
-// drawn: on the server's black ground, a pixel that is not black.
-bool AWindowIsPainted(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool painted = false;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !painted; ++i) {
-      XWindowAttributes a{};
-      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
-      XImage* image = XGetImage(x, children[i], 0, 0, unsigned(a.width), unsigned(a.height),
-                                AllPlanes, ZPixmap);
-      if (!image) continue;
-      for (int py = 0; py < a.height && !painted; ++py)
-        for (int px = 0; px < a.width && !painted; ++px)
-          painted = (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
-      XDestroyImage(image);
-    }
-    XFree(children);
-  }
-  XCloseDisplay(x);
-  return painted;
-}
-
 // The first child of process `pid` (the program `timeout` runs); 0 if none.
 int ChildOf(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -140,7 +113,7 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   // Its loop runs with the window up once the window shows what it drew.
   bool painted = false;
   for (int waited = 0; waited < 180000 && !HasEnded(program.pid()); waited += 100) {
-    if ((painted = AWindowIsPainted(display))) break;
+    if ((painted = test::AWindowIsPainted(display))) break;
     test::SleepMs(100);
   }
   ASSERT_TRUE(painted) << "the program drew no window on " << display << "; its errors:\n"

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -34,6 +36,30 @@ std::vector<uint32_t> ReadXScreen(int width, int height) {
   }
   XCloseDisplay(display);
   return out;
+}
+
+bool AWindowIsPainted(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool painted = false;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !painted; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      XImage* image = XGetImage(x, children[i], 0, 0, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
+      if (!image) continue;
+      for (int py = 0; py < a.height && !painted; ++py)
+        for (int px = 0; px < a.width && !painted; ++px)
+          painted = (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+      XDestroyImage(image);
+    }
+    XFree(children);
+  }
+  XCloseDisplay(x);
+  return painted;
 }
 
 }  // namespace test

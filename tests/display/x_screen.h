@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace test {
@@ -12,4 +13,7 @@ std::vector<uint32_t> ReadXScreen(int width, int height);
 // would leave the leak checker with stacks in unknown modules that no
 // suppression can name: they are kept loaded for the whole run.
 void KeepDisplayLibrariesLoaded();
+// True once a window on the X server at `display` shows something drawn:
+// on the server's black ground, a pixel that is not black.
+bool AWindowIsPainted(const std::string& display);
 }
