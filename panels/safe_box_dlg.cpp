@@ -175,8 +175,9 @@ void CSafeBoxDlg::OpenSaveDialog() {
     }
     save_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(SAVE_DEPOSIT_DEPTH);
     dialog->SetupTemplate(app_ ? app_->GetTitle().c_str() : "");
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(SAVE_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   CentreOnView(save_);
@@ -195,8 +196,9 @@ void CSafeBoxDlg::OpenTakeDialog() {
     }
     take_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(TAKE_DEPOSIT_DEPTH);
     dialog->SetupTemplate(app_ ? app_->GetTitle().c_str() : "");
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(TAKE_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   CentreOnView(take_);

@@ -238,8 +238,9 @@ void CSystemInputBar::OpenSafeBox() {
     }
     safe_box_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(INPUT_BAR_SAFE_BOX_DEPTH);
     dialog->SetupTemplate(info.Silver());
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(INPUT_BAR_SAFE_BOX_DEPTH);
     dialog->SetDraggable(true);
   }
   if (safe_box_->GetAmount() != info.Silver()) {
@@ -262,8 +263,9 @@ void CSystemInputBar::OpenSetDeposit() {
     }
     set_deposit_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(INPUT_BAR_SET_DEPOSIT_DEPTH);
     dialog->SetupTemplate();
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(INPUT_BAR_SET_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   set_deposit_->SetFixedAmounts(presets_);
@@ -286,8 +288,9 @@ void CSystemInputBar::OpenKeyPad(bool show, int32_t challenge, int32_t request_c
     }
     key_pad_ = pad;
     pad->SetApp(app_);
-    pad->SetZ(INPUT_BAR_KEYPAD_DEPTH);
     pad->SetupTemplate(challenge);
+    // The frame is the dialog's body: it takes the depth once it exists.
+    pad->SetZ(INPUT_BAR_KEYPAD_DEPTH);
     pad->SetDraggable(true);
   }
   if (key_pad_->IsVisible()) return;
