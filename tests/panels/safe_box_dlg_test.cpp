@@ -184,6 +184,23 @@ TEST_F(SafeBoxTest, AnOnlookerSeesTheTransfersDisabled) {
   EXPECT_TRUE(box->GetCloseButton()->IsInputEnabled());
 }
 
+// The room's record decides at every opening, not only at the first.
+TEST_F(SafeBoxTest, TheTransfersFollowTheRoomAtEveryOpening) {
+  CSafeBoxDlg* box = Open(100);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetTakeButton()->IsInputEnabled());
+  Send(box, SAFEBOX_EVENT_CLOSE);
+  h.app().GetRoomInfo().roomOptions = 0;
+  Open(100);
+  EXPECT_FALSE(box->GetTakeButton()->IsInputEnabled());
+  EXPECT_FALSE(box->GetSaveButton()->IsInputEnabled());
+  Send(box, SAFEBOX_EVENT_CLOSE);
+  h.app().GetRoomInfo().roomOptions = 0x1000000;
+  Open(100);
+  EXPECT_TRUE(box->GetTakeButton()->IsInputEnabled());
+  EXPECT_TRUE(box->GetSaveButton()->IsInputEnabled());
+}
+
 TEST_F(SafeBoxTest, ASaveNeedsAnAmountAndAConfirmation) {
   CSafeBoxDlg* box = Open(1000);
   CSaveDepositDlg* save = OpenSave(box);
