@@ -264,6 +264,28 @@ TEST(SystemBarHost, TheSafeBoxButtonOpensTheQuickDepositMenu) {
   EXPECT_TRUE(bar->GetDepositPopup()->IsVisible());
 }
 
+// The player's own click on the button, through the input module: the menu
+// opens where the player sees it (its right edge 50 inside the side bar's,
+// its bottom on the input bar) and stays open; a second click closes it.
+TEST(SystemBarHost, AClickOnTheSafeBoxButtonOpensTheMenuAndASecondClosesIt) {
+  HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
+  s.Place(kL, kT, kW, 700);
+  auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  CEngineObject* button = bar->GetBarButton(4);
+  ASSERT_NE(button, nullptr);
+  CPopupMenu* popup = bar->GetDepositPopup();
+  ASSERT_NE(popup, nullptr);
+  s.h.MouseMove(int(button->GetX()), int(button->GetY()));
+  s.h.Click(int(button->GetX()), int(button->GetY()));
+  s.h.Frames(20);
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_DOUBLE_EQ(popup->GetRight(), kL + kW - 50);
+  EXPECT_DOUBLE_EQ(popup->GetBottom(), kT + 700 - test::kHostInput);
+  s.h.Click(int(button->GetX()), int(button->GetY()));
+  s.h.Frames(20);
+  EXPECT_FALSE(popup->IsVisible());
+}
+
 // ---- the router -------------------------------------------------------------------
 
 TEST(SystemBarHost, EveryEventIsAnsweredAndUnknownOnesChangeNothing) {
