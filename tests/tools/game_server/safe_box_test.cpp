@@ -102,6 +102,8 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
   EXPECT_EQ(handler->Table().TotalSilver(0), 8000);
   ASSERT_FALSE(client->outbox.empty());
   EXPECT_EQ(client->outbox.back().id, gs::kNoticeSilverChanged);
+  EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 2), 2);  // stored
+  EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 3), 2000);
   EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 4), 8000);
 
   // A wrong answer first, then the right one to a new challenge.
@@ -116,6 +118,9 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
             gs::kDone);
   EXPECT_EQ(Box(), 6500);
   EXPECT_EQ(handler->Table().TotalSilver(0), 8500);
+  const gs::Bytes& taken = client->outbox.back().body;
+  EXPECT_EQ(gs::BodyWord(taken, 2), 1);  // taken out
+  EXPECT_EQ(gs::BodyWord(taken, 3), 500);
   // An answer is good for one take only.
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 500,
                      CNumKeyPadDlg::FoldPassword("12345678", challenge)),
