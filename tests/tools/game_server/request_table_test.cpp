@@ -298,7 +298,9 @@ TEST_F(HandlerTest, APlayerGoneBeforeAnsweringLeavesTheAnswerToTheRobots) {
 TEST(RequestTable, ChairWordsLieInsideThePayloadAndHallRequestsFail) {
   for (const gs::RequestEntry& e : gs::RequestTable()) {
     SCOPED_TRACE(e.name);
-    if (e.chairWord >= 0) EXPECT_LE(size_t(e.chairWord + 1) * 4, e.bytes);
+    if (e.chairWord >= 0) {
+      EXPECT_LE(size_t(e.chairWord + 1) * 4, e.bytes);
+    }
     if (e.service == gs::RequestService::kHallOnly) {
       EXPECT_NE(e.failure, 0u);
       EXPECT_NE(e.failure, gs::kDone);
