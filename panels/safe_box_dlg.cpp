@@ -153,10 +153,13 @@ void CSafeBoxDlg::CreateButtons() {
                            MSGBOX_CLOSE_RIGHT_INSET - close_box_->GetWidth() / 2,
                        frame->GetTop() + MSGBOX_CLOSE_TOP + close_box_->GetHeight() / 2);
   }
-  if (!app_ || !app_->CanTransferSilver()) {
-    if (take_button_) take_button_->ShowPanel(false);
-    if (save_button_) save_button_->ShowPanel(false);
-  }
+  EnableTransfers();
+}
+
+void CSafeBoxDlg::EnableTransfers() {
+  const bool allowed = app_ && app_->CanTransferSilver();
+  for (CButtonControl* button : {take_button_, save_button_})
+    if (button && button->IsInputEnabled() != allowed) button->ShowPanel(allowed);
 }
 
 // ---- the sub-dialogs ----------------------------------------------------------------------
@@ -175,8 +178,9 @@ void CSafeBoxDlg::OpenSaveDialog() {
     }
     save_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(SAVE_DEPOSIT_DEPTH);
     dialog->SetupTemplate(app_ ? app_->GetTitle().c_str() : "");
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(SAVE_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   CentreOnView(save_);
@@ -195,8 +199,9 @@ void CSafeBoxDlg::OpenTakeDialog() {
     }
     take_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(TAKE_DEPOSIT_DEPTH);
     dialog->SetupTemplate(app_ ? app_->GetTitle().c_str() : "");
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(TAKE_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   CentreOnView(take_);

@@ -60,6 +60,8 @@ class CSafeBoxDlg : public SystemDialog {
   void SetFrameSize(int32_t width, int32_t height);
   // The visible save and take dialogs go to the centre of the view.
   void UpdateLayout();
+  // The two transfer buttons enabled as the room and the seat allow now.
+  void EnableTransfers();
   // Asks the server again (no wait text) and redraws a changed amount.
   void RefreshAmount();
 

@@ -3,6 +3,7 @@
 #include "panels/system_bar_host.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
@@ -36,6 +37,20 @@ constexpr const char* kQuickPhrases[] = {
     "这牌打的也太给力了吧!",     "神马都是浮云，打好牌才是关键。",
     "真不好意思，我要离开一会。", "下次再玩，我要走了。"};
 
+// The user list's columns: kind, width, caption; silver rooms show the
+// silver and the wealth first.
+struct UserListColumnSpec {
+  int32_t kind, width;
+  const char* caption;
+};
+std::vector<UserListColumnSpec> UserListColumnsFor(bool silver) {
+  if (silver)
+    return {{0, 138, "用户名"}, {2, 60, "银子"},   {1, 60, "积分"},
+            {4, 80, "财富等级"}, {3, 80, "级别"}, {5, 80, "旁观对象"}};
+  return {{0, 138, "用户名"}, {1, 60, "积分"}, {3, 80, "级别"}, {2, 60, "银子"},
+          {5, 80, "旁观对象"}};
+}
+
 }  // namespace
 
 CSystemBarHost::CSystemBarHost(CGameAppBase* app) : app_(app) {}
@@ -58,7 +73,7 @@ bool CSystemBarHost::SeatedInRandomRoom() {
 }
 
 bool CSystemBarHost::SafeBoxAllowed() {
-  return app_ && !app_->IsSelfLooker() && app_->IsSilverRoom() &&
+  return app_ && !app_->IsSelfLooker() && !app_->IsReplayMode() && app_->IsSilverRoom() &&
          (app_->GetRoomOptions() & SYSTEMBAR_SAFE_BOX_OPTION) != 0;
 }
 
@@ -104,22 +119,14 @@ void CSystemBarHost::CreateUserListBar() {
   auto* bar = new CUserListBar;
   bar->SetApp(app_);
   if (!AddBar(bar)) return;
-  if (app_ && app_->IsSilverRoom()) {
-    bar->AddColumn(0, 138, "用户名", 0, 0, 0);
-    bar->AddColumn(2, 60, "银子", 0, 0, 0);
-    bar->AddColumn(1, 60, "积分", 0, 0, 0);
-    bar->AddColumn(4, 80, "财富等级", 0, 0, 0);
-    bar->AddColumn(3, 80, "级别", 0, 0, 0);
-    bar->AddColumn(5, 80, "旁观对象", 0, 0, 0);
-  } else {
-    bar->AddColumn(0, 138, "用户名", 0, 0, 0);
-    bar->AddColumn(1, 60, "积分", 0, 0, 0);
-    bar->AddColumn(3, 80, "级别", 0, 0, 0);
-    bar->AddColumn(2, 60, "银子", 0, 0, 0);
-    bar->AddColumn(5, 80, "旁观对象", 0, 0, 0);
-  }
+  AddUserListColumns(bar);
   Adopt(bar);
   bar->Create();
+}
+
+void CSystemBarHost::AddUserListColumns(CUserListBar* bar) {
+  for (const UserListColumnSpec& c : UserListColumnsFor(app_ && app_->IsSilverRoom()))
+    bar->AddColumn(c.kind, c.width, c.caption, 0, 0, 0);
 }
 
 void CSystemBarHost::CreateMatchListBar() {
@@ -147,11 +154,53 @@ void CSystemBarHost::CreateInputBar() {
   AddBarButton("tv清屏按钮", SYSTEMBAR_EVENT_CLEAR, nullptr, "清除聊天");
   AddBarButton("tv截屏按钮", SYSTEMBAR_EVENT_SCREENSHOT, nullptr, " 截图 ");
   AddBarButton("tv投诉按钮", SYSTEMBAR_EVENT_ADVICE, nullptr, " 投诉 ");
-  if (SafeBoxAllowed()) {
-    AddBarButton("tv保险箱按钮", SYSTEMBAR_EVENT_SAFE_BOX, INPUT_BAR_DEPOSIT_BUTTON, " 保险箱 ");
-    ShowDepositPopup();
-  }
+  ApplySafeBoxButton();
   FillQuickPhrases();
+}
+
+// ---- the room's record --------------------------------------------------------------
+
+void CSystemBarHost::ApplyRoomRecord() {
+  ApplySafeBoxButton();
+  if (auto* users = dynamic_cast<CUserListBar*>(FindBar(kUserListName))) {
+    const std::vector<UserListColumnSpec> wanted =
+        UserListColumnsFor(app_ && app_->IsSilverRoom());
+    const std::vector<UserListColumn>& have = users->GetColumns();
+    bool same = have.size() == wanted.size();
+    for (size_t i = 0; same && i < have.size(); ++i) same = have[i].kind == wanted[i].kind;
+    if (!same) {
+      users->ClearColumns();
+      AddUserListColumns(users);
+      users->LoadHeader();
+    }
+  }
+  // The user list's height follows the room (random tables) and the seat.
+  RECT r{};
+  GetViewRect(&r);
+  if (r.right > r.left && r.bottom > r.top) LayoutBars();
+}
+
+void CSystemBarHost::ApplySafeBoxButton() {
+  auto* bar = dynamic_cast<CSystemInputBar*>(FindBar(INPUT_BAR_NAME));
+  if (!bar) return;
+  CEngineObject* button = FindObjectByName(INPUT_BAR_DEPOSIT_BUTTON);
+  if (SafeBoxAllowed()) {
+    if (!button) {
+      AddBarButton("tv保险箱按钮", SYSTEMBAR_EVENT_SAFE_BOX, INPUT_BAR_DEPOSIT_BUTTON, " 保险箱 ");
+    } else if (!bar->HasBarButton(button)) {
+      button->Show();
+      bar->AddBarButton(button);
+    }
+    ShowDepositPopup();
+    return;
+  }
+  if (!button || !bar->HasBarButton(button)) return;
+  // The room no longer allows it: the button and its menu go.
+  bar->ToggleDepositPopup(false);
+  if (auto* toggle = dynamic_cast<CButtonControl*>(button)) toggle->SetChecked(false);
+  bar->RemoveBarButton(button);
+  button->Hide();
+  button->Invalidate();
 }
 
 void CSystemBarHost::AddBarButton(const char* picture, uint32_t event_id, const char* name,

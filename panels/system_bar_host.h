@@ -17,6 +17,7 @@
 class CCanvasObject;
 class CGameAppBase;
 class CSystemChatBox;
+class CUserListBar;
 
 // The bar buttons' events, and the match bar's press on the own picture.
 constexpr uint32_t SYSTEMBAR_EVENT_CLEAR = 19840395;
@@ -94,6 +95,7 @@ class CSystemBarHost : public CViewObject {
   void OnViewResized() override { LayoutBars(); }
   // Welcome line, first refresh of the bars, the notice download.
   void OnInitDone() override;
+  void OnRoomChanged() override { ApplyRoomRecord(); }
   // Routes the event; answers 1 for every event.
   uint32_t OnEvent(EngineEvent* event) override;
 
@@ -122,6 +124,11 @@ class CSystemBarHost : public CViewObject {
   virtual void RefreshMatchList();
   virtual void ShowDepositPopup();
   virtual void FillQuickPhrases();
+  // The controls that follow the room's record (the safe-box button with
+  // its quick-deposit menu, the user list's columns and height), put right
+  // for the record as it is now: when the bars are made, when the record
+  // arrives and whenever it changes.  The same record again changes nothing.
+  virtual void ApplyRoomRecord();
 
   // ---- chat and table lines (system_bar_host_lines.cpp) ----------------------
   // The records arrive as bytes with their length (0: the record's own
@@ -158,7 +165,8 @@ class CSystemBarHost : public CViewObject {
   int32_t FrameHeight(const char* picture);
   int32_t ChairCount();
   bool SeatedInRandomRoom();
-  // The room allows the safe box to this client.
+  // The room allows the safe box to this client (a replay's viewer has no
+  // server to keep one).
   bool SafeBoxAllowed();
   // Adds `bar` to the host; one the engine refused is deleted and false returned.
   bool AddBar(CEngineObject* bar);
@@ -167,6 +175,11 @@ class CSystemBarHost : public CViewObject {
   void AddBarButton(const char* picture, uint32_t event_id, const char* name,
                     const char* tooltip);
   void LayoutStrip(double cx, double top, int32_t height, int32_t width);
+  // The safe-box button and its menu added, or taken away, as the room
+  // allows now.
+  void ApplySafeBoxButton();
+  // The room's columns appended to the user list.
+  void AddUserListColumns(CUserListBar* bar);
   // The two roads into the chat display.
   void ShowSystemLine(const std::string& line);
   void InsertDirect(const std::string& line);

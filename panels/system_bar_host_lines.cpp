@@ -72,6 +72,8 @@ void CSystemBarHost::AppendToChat(const char* text) {
 // ---- welcome and table lines ---------------------------------------------------------
 
 void CSystemBarHost::OnInitDone() {
+  // The room's record has come since the bars were made.
+  ApplyRoomRecord();
   auto* match = dynamic_cast<CSystemMatchListBar*>(FindBar(kMatchListBarName));
   if (match) match->SetUserPicture();
   if (auto* users = dynamic_cast<CUserListBar*>(FindBar("UserListBar"))) users->Refresh();

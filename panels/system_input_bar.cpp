@@ -228,6 +228,18 @@ bool CSystemInputBar::AddBarButton(CEngineObject* button) {
   return false;
 }
 
+void CSystemInputBar::RemoveBarButton(CEngineObject* button) {
+  if (!button) return;
+  CEngineObject** end = std::remove(std::begin(buttons_), std::end(buttons_), button);
+  if (end == std::end(buttons_)) return;
+  std::fill(end, std::end(buttons_), nullptr);
+  Layout();
+}
+
+bool CSystemInputBar::HasBarButton(const CEngineObject* button) const {
+  return button && std::find(std::begin(buttons_), std::end(buttons_), button) != std::end(buttons_);
+}
+
 // ---- the chat line -------------------------------------------------------------------------
 
 void CSystemInputBar::InsertText(const char* markup) {

@@ -65,6 +65,10 @@ class CSystemInputBar : public CPanelObject {
   virtual void Layout();
   // False when all twenty entries are taken.
   virtual bool AddBarButton(CEngineObject* button);
+  // Takes a button out of the row (the object stays its owner's); the row
+  // closes up.
+  void RemoveBarButton(CEngineObject* button);
+  bool HasBarButton(const CEngineObject* button) const;
   virtual void InsertText(const char* markup);
   virtual void ClearInput();
   virtual void SubmitInput();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/input_module.h"
+#include "engine/scene/view_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/game_channel.h"
 #include "panels/deposit_dlg.h"
@@ -110,10 +111,18 @@ void CSystemInputBar::ToggleDepositPopup(bool show) {
   }
   if (button) button->SetChecked(true);
   SetFocusObject(popup_->GetBody()->GetId());
+  // The side bar's rectangle: the host is a view object that keeps its
+  // place in its layout rectangle, not in its own position.
   CEngineObject* host = FindObjectByName(INPUT_BAR_HOST);
-  const double right = host ? host->GetRight() : GetRight();
-  const double bottom = (host ? host->GetBottom() : GetBottom()) -
-                        LoadResource(INPUT_BAR_IMAGE, 0).height;
+  double right = host ? host->GetRight() : GetRight();
+  double bottom = host ? host->GetBottom() : GetBottom();
+  if (auto* view = dynamic_cast<CViewObject*>(host)) {
+    RECT r{};
+    view->GetViewRect(&r);
+    right = r.right;
+    bottom = r.bottom;
+  }
+  bottom -= LoadResource(INPUT_BAR_IMAGE, 0).height;
   popup_->MoveTo(right - kPopupRightInset - popup_->GetWidth() / 2,
                  bottom - popup_->GetHeight() / 2);
   popup_->Show();
@@ -238,10 +247,13 @@ void CSystemInputBar::OpenSafeBox() {
     }
     safe_box_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(INPUT_BAR_SAFE_BOX_DEPTH);
     dialog->SetupTemplate(info.Silver());
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(INPUT_BAR_SAFE_BOX_DEPTH);
     dialog->SetDraggable(true);
   }
+  // The room's record may have changed since the box was made.
+  safe_box_->EnableTransfers();
   if (safe_box_->GetAmount() != info.Silver()) {
     safe_box_->SetAmount(info.Silver());
     safe_box_->CreateTexts();
@@ -262,8 +274,9 @@ void CSystemInputBar::OpenSetDeposit() {
     }
     set_deposit_ = dialog;
     dialog->SetApp(app_);
-    dialog->SetZ(INPUT_BAR_SET_DEPOSIT_DEPTH);
     dialog->SetupTemplate();
+    // The frame is the dialog's body: it takes the depth once it exists.
+    dialog->SetZ(INPUT_BAR_SET_DEPOSIT_DEPTH);
     dialog->SetDraggable(true);
   }
   set_deposit_->SetFixedAmounts(presets_);
@@ -286,8 +299,9 @@ void CSystemInputBar::OpenKeyPad(bool show, int32_t challenge, int32_t request_c
     }
     key_pad_ = pad;
     pad->SetApp(app_);
-    pad->SetZ(INPUT_BAR_KEYPAD_DEPTH);
     pad->SetupTemplate(challenge);
+    // The frame is the dialog's body: it takes the depth once it exists.
+    pad->SetZ(INPUT_BAR_KEYPAD_DEPTH);
     pad->SetDraggable(true);
   }
   if (key_pad_->IsVisible()) return;

@@ -46,6 +46,12 @@ int32_t CUserListBar::AddColumn(const UserListColumn* column) {
   return column_count_;
 }
 
+void CUserListBar::ClearColumns() {
+  columns_.clear();
+  column_count_ = 0;
+  total_width_ = 0;
+}
+
 int32_t CUserListBar::AddColumn(int32_t kind, int32_t width, const char* caption, int32_t word0,
                                 int32_t word1, int32_t word2) {
   UserListColumn column;

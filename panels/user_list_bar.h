@@ -53,6 +53,8 @@ class CUserListBar : public CPanelObject {
   virtual int32_t AddColumn(const UserListColumn* column);
   virtual int32_t AddColumn(int32_t kind, int32_t width, const char* caption, int32_t word0,
                             int32_t word1, int32_t word2);
+  // Every column gone (the room's record asks for others).
+  void ClearColumns();
   // 5. Refills the rows from the records and lays both scroll bars out at
   // their kept positions.
   virtual void Refresh();

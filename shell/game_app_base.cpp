@@ -257,6 +257,7 @@ void CGameAppBase::ApplyReplayTableHead(const ReplayTableRecord1& head) {
   table_.seatedCount = head.chairCount;
   room_.roomFlags = head.roomFlags;
   room_.roomOptions = head.roomOptions;
+  TellRoomChanged();
 }
 
 void CGameAppBase::ClearForReplay() {
@@ -267,6 +268,7 @@ void CGameAppBase::ClearForReplay() {
   for (UserRecord& user : lookers_) user = UserRecord{};
   history_ = ScoreHistory{};
   last_result_ = GameResultRecord{};
+  TellRoomChanged();
 }
 
 void CGameAppBase::LoadReplayUserRecord(UserRecord& user, const ReplayPlayerRecord1& r) {

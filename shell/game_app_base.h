@@ -356,7 +356,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // Nothing at this level; the card-table framework's application fills it.
   void OnNetworkFailure() override {}
   void SetEnterReplyValue(uint32_t value) override { enter_reply_value_ = value; }
-  void SetRoomFlags(uint32_t flags) override { room_.roomFlags = int32_t(flags); }
+  void SetRoomFlags(uint32_t flags) override;
+  // The side bar is told that the room's record changed.
+  void TellRoomChanged();
   void SetSeatedCount(uint32_t count) override { table_.seatedCount = int32_t(count); }
   void SetMatchStateCode(uint32_t code) override { match_record_.stateCode = int32_t(code); }
 

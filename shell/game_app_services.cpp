@@ -79,6 +79,16 @@ CEngineObject* CGameAppBase::GetSubSystem() {
   return wnd ? wnd->GetSubSystemObject() : nullptr;
 }
 
+void CGameAppBase::SetRoomFlags(uint32_t flags) {
+  if (room_.roomFlags == int32_t(flags)) return;
+  room_.roomFlags = int32_t(flags);
+  TellRoomChanged();
+}
+
+void CGameAppBase::TellRoomChanged() {
+  if (auto* host = dynamic_cast<CViewObject*>(GetSubSystem())) host->OnRoomChanged();
+}
+
 void CGameAppBase::SetMainWindowTitle(const std::string& title) {
   if (plat::Hwnd w = GetMainWnd()) plat::set_title(w, title);
 }

@@ -14,6 +14,8 @@ class CViewObject : public CGameObject {
   virtual void OnViewResized() {}
   // Derived table windows start their work here.
   virtual void OnInitDone() {}
+  // The room's record (flags, options) arrived or changed.
+  virtual void OnRoomChanged() {}
   // Every copy-data message that reaches the host window.
   virtual void OnCopyData(const plat::CopyData*) {}
   // Always calls OnViewResized, even when the rectangle did not change.

@@ -66,7 +66,7 @@ LocalGameProcesses::~LocalGameProcesses() {
   if (server_) server_->stop(0);
 }
 
-bool LocalGameProcesses::StartClient() {
+bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_options) {
   if (port_ <= 0) return false;
   // The client's display libraries keep caches for the life of the process
   // and are unloaded at its end, so the leak checker could only report them
@@ -74,11 +74,11 @@ bool LocalGameProcesses::StartClient() {
   const char* asan = std::getenv("ASAN_OPTIONS");
   ScopedEnv no_leak_check("ASAN_OPTIONS",
                           std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
-  hall_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
-                               "--folder", folder_ / "session/", "--client",
-                               TAVREL_CLIENT_PROGRAM},
-      120, true);
+  std::vector<std::string> argv{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
+                                "--folder", folder_ / "session/", "--client",
+                                TAVREL_CLIENT_PROGRAM};
+  argv.insert(argv.end(), hall_options.begin(), hall_options.end());
+  hall_ = std::make_unique<ChildProcess>(argv, 120, true);
   const std::string spawned = HallLine("spawned ");
   if (spawned.rfind("spawned ", 0) != 0) return false;
   client_pid_ = std::atoi(spawned.c_str() + 8);

@@ -24,8 +24,9 @@ class LocalGameProcesses {
 
   int port() const { return port_; }
   // Starts the stand-in on a hall folder of its own, which starts the client;
-  // false when either did not start.
-  bool StartClient();
+  // false when either did not start.  `hall_options` go to the stand-in (a
+  // table file the server reads too: "--table", FILE).
+  bool StartClient(const std::vector<std::string>& hall_options = {});
   int client_pid() const { return client_pid_; }
   int hall_pid() const { return hall_pid_; }
 

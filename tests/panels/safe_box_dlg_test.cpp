@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -183,6 +184,23 @@ TEST_F(SafeBoxTest, AnOnlookerSeesTheTransfersDisabled) {
   EXPECT_TRUE(box->GetCloseButton()->IsInputEnabled());
 }
 
+// The room's record decides at every opening, not only at the first.
+TEST_F(SafeBoxTest, TheTransfersFollowTheRoomAtEveryOpening) {
+  CSafeBoxDlg* box = Open(100);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetTakeButton()->IsInputEnabled());
+  Send(box, SAFEBOX_EVENT_CLOSE);
+  h.app().GetRoomInfo().roomOptions = 0;
+  Open(100);
+  EXPECT_FALSE(box->GetTakeButton()->IsInputEnabled());
+  EXPECT_FALSE(box->GetSaveButton()->IsInputEnabled());
+  Send(box, SAFEBOX_EVENT_CLOSE);
+  h.app().GetRoomInfo().roomOptions = 0x1000000;
+  Open(100);
+  EXPECT_TRUE(box->GetTakeButton()->IsInputEnabled());
+  EXPECT_TRUE(box->GetSaveButton()->IsInputEnabled());
+}
+
 TEST_F(SafeBoxTest, ASaveNeedsAnAmountAndAConfirmation) {
   CSafeBoxDlg* box = Open(1000);
   CSaveDepositDlg* save = OpenSave(box);
@@ -307,6 +325,63 @@ TEST_F(SafeBoxTest, ATakeGoesThroughTheKeyPadOrWithoutItOrStaysOnAFailure) {
   boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(take->IsVisible());
+}
+
+// Each dialog stands at its own depth once made, its parts above it; a key
+// pad made earlier by a quick deposit still opens above the safe box and its
+// take dialog.
+TEST_F(SafeBoxTest, EveryDialogStandsAtItsDepthAndTheKeyPadAboveTheSafeBox) {
+  bar->OpenKeyPad(true, 1234, KEYPAD_FOR_INPUT_BAR);
+  ASSERT_NE(bar->GetKeyPad(), nullptr);
+  bar->OpenKeyPad(false, 0, 0);
+  EngineEvent preset{bar->GetId(), INPUT_BAR_EVENT_SET_DEPOSIT, 0, 0};
+  bar->OnEvent(&preset);
+  CSafeBoxDlg* box = Open(5000);
+  ASSERT_NE(box, nullptr);
+  CSaveDepositDlg* save = OpenSave(box);
+  CTakeDepositDlg* take = OpenTake(box);
+  ASSERT_TRUE(save && take && bar->GetSetDepositDlg());
+  ASSERT_TRUE(server->command("reply 200043 10 " + HexWords({kUser, 20000, 0, 0, 0, 0})));
+  Type(take, "700");
+  Send(take, DEPOSIT_EVENT_TAKE_OK);
+  CNumKeyPadDlg* pad = bar->GetKeyPad();
+  ASSERT_TRUE(pad->IsVisible());
+  ASSERT_TRUE(box->IsVisible());
+
+  const struct {
+    const char* name;
+    CFramedPanel* dialog;
+    double depth;
+  } dialogs[] = {{"safe box", box, 89900}, {"take", take, 89960}, {"save", save, 89970},
+                 {"key pad", pad, 89980}, {"preset", bar->GetSetDepositDlg(), 89990}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    ASSERT_NE(d.dialog->GetFrameCanvas(), nullptr);
+    EXPECT_DOUBLE_EQ(d.dialog->GetFrameCanvas()->GetZ(), d.depth);
+    EXPECT_DOUBLE_EQ(d.dialog->GetZ(), d.depth);
+    // Its parts just above it, below the next dialog.
+    EXPECT_GT(d.dialog->GetTitleCanvas()->GetZ(), d.depth);
+    EXPECT_LT(d.dialog->GetTitleCanvas()->GetZ(), d.depth + 1);
+  }
+  // The key pad's keys and box over every part of the safe box.
+  double box_top = box->GetZ();
+  const std::vector<CEngineObject*> parts = {box->GetAdvertCanvas(),  box->GetContentCanvas(),
+                                             box->GetTakeButton(),    box->GetSaveButton(),
+                                             box->GetCloseButton(),   box->GetCloseBox()};
+  for (CEngineObject* part : parts) box_top = std::max(box_top, part->GetZ());
+  EXPECT_LT(box_top, 89901);
+  EXPECT_GT(pad->GetZ(), box_top);
+  for (int32_t k = 0; k < 12; ++k) EXPECT_GT(pad->GetKey(k)->GetZ(), pad->GetZ()) << k;
+  EXPECT_GT(pad->GetCloseButton()->GetZ(), pad->GetZ());
+
+  // Drawn so (the preset dialog, above them all, put away): the centre of
+  // the view, where both stand, shows a key pad key rather than the safe box
+  // under it.
+  bar->GetSetDepositDlg()->HideDialog();
+  h.Frames(2);
+  CButtonControl* key = pad->GetKey(5);
+  const int kx = int(key->GetX()) - 12, ky = int(key->GetY()) - 10;  // beside the digit
+  EXPECT_EQ(h.ScreenPixel(kx, ky), test::SkinColour(DEPOSIT_BUTTON_IMAGE));
 }
 
 TEST_F(SafeBoxTest, ThePresetDialogWritesAllSixKeysInOneGo) {

@@ -171,6 +171,79 @@ TEST(SystemBarHost, FourBarButtonsOrFiveWhereTheRoomAllowsTheSafeBox) {
   }
 }
 
+// The room's record comes from the hall after the bars are made, may come
+// again and may change (the leave query's answer rewrites the room flags):
+// the safe-box button, its menu and the user list's columns follow it each
+// time, and a record that changes nothing changes nothing.
+TEST(SystemBarHost, TheSafeBoxButtonAndTheColumnsFollowTheRoomsRecordWheneverItComes) {
+  HostScene s;  // made before the record: a room of no kind
+  s.Place(kL, kT, kW, 700);
+  auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  auto* users = dynamic_cast<CUserListBar*>(s.host()->FindBar("UserListBar"));
+  ASSERT_TRUE(bar && users);
+  const auto buttons = [&] {
+    std::vector<CEngineObject*> row;
+    for (int i = 0; i < INPUT_BAR_BUTTONS; ++i)
+      if (CEngineObject* b = bar->GetBarButton(i)) row.push_back(b);
+    return row;
+  };
+  const auto kinds = [&] {
+    std::vector<int32_t> k;
+    for (const UserListColumn& c : users->GetColumns()) k.push_back(c.kind);
+    return k;
+  };
+  const std::vector<int32_t> silver_kinds{0, 2, 1, 4, 3, 5}, score_kinds{0, 1, 3, 2, 5};
+  ASSERT_EQ(buttons().size(), 4u);
+  EXPECT_EQ(kinds(), score_kinds);
+
+  // The record arrives: a silver room with the safe box.
+  s.app.Room(true, SYSTEMBAR_SAFE_BOX_OPTION);
+  s.host()->OnInitDone();
+  s.h.Frames(2);
+  std::vector<CEngineObject*> row = buttons();
+  ASSERT_EQ(row.size(), 5u);
+  CEngineObject* box_button = row[4];
+  EXPECT_EQ(box_button, s.host()->FindObjectByName("系统栏划银按钮"));
+  EXPECT_TRUE(box_button->IsVisible());
+  EXPECT_EQ(s.h.ScreenPixel(int(box_button->GetX()), int(box_button->GetY())),
+            test::SkinColour("tv保险箱按钮"));
+  CPopupMenu* popup = bar->GetDepositPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(kinds(), silver_kinds);
+  EXPECT_EQ(users->GetColumnCount(), 6);
+  s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
+  EXPECT_TRUE(popup->IsVisible());
+  s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
+
+  // The same record again, and a change elsewhere in it: nothing moves.
+  s.host()->OnInitDone();
+  s.app.TellRoomChanged();
+  EXPECT_EQ(buttons(), row);
+  EXPECT_EQ(bar->GetDepositPopup(), popup);
+  EXPECT_EQ(kinds(), silver_kinds);
+
+  // The flags change to a score room: the button and its menu go, the
+  // columns take the score room's order.
+  s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
+  ASSERT_TRUE(popup->IsVisible());
+  s.app.SetRoomFlags(0);
+  EXPECT_EQ(buttons().size(), 4u);
+  EXPECT_FALSE(box_button->IsVisible());
+  EXPECT_FALSE(popup->IsVisible());
+  EXPECT_EQ(kinds(), score_kinds);
+  EXPECT_EQ(users->GetTotalWidth(), 138 + 60 + 80 + 60 + 80);
+  // And back: the same button in its place again.
+  s.app.SetRoomFlags(kRoomFlagSilver);
+  EXPECT_EQ(buttons(), row);
+  EXPECT_TRUE(box_button->IsVisible());
+
+  // Looking on, the room allows no safe box.
+  s.app.GetCommandLine().looker = 1;
+  s.app.TellRoomChanged();
+  EXPECT_EQ(buttons().size(), 4u);
+  EXPECT_EQ(users->GetTotalWidth(), 138 + 60 + 60 + 80 + 80 + 80);
+}
+
 TEST(SystemBarHost, TheSafeBoxButtonOpensTheQuickDepositMenu) {
   HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
   s.Place(kL, kT, kW, 700);
@@ -189,6 +262,28 @@ TEST(SystemBarHost, TheSafeBoxButtonOpensTheQuickDepositMenu) {
   EXPECT_FALSE(bar->GetDepositPopup()->IsVisible());
   s.Raise(SYSTEMBAR_EVENT_SAFE_BOX);
   EXPECT_TRUE(bar->GetDepositPopup()->IsVisible());
+}
+
+// The player's own click on the button, through the input module: the menu
+// opens where the player sees it (its right edge 50 inside the side bar's,
+// its bottom on the input bar) and stays open; a second click closes it.
+TEST(SystemBarHost, AClickOnTheSafeBoxButtonOpensTheMenuAndASecondClosesIt) {
+  HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
+  s.Place(kL, kT, kW, 700);
+  auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+  CEngineObject* button = bar->GetBarButton(4);
+  ASSERT_NE(button, nullptr);
+  CPopupMenu* popup = bar->GetDepositPopup();
+  ASSERT_NE(popup, nullptr);
+  s.h.MouseMove(int(button->GetX()), int(button->GetY()));
+  s.h.Click(int(button->GetX()), int(button->GetY()));
+  s.h.Frames(20);
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_DOUBLE_EQ(popup->GetRight(), kL + kW - 50);
+  EXPECT_DOUBLE_EQ(popup->GetBottom(), kT + 700 - test::kHostInput);
+  s.h.Click(int(button->GetX()), int(button->GetY()));
+  s.h.Frames(20);
+  EXPECT_FALSE(popup->IsVisible());
 }
 
 // ---- the router -------------------------------------------------------------------

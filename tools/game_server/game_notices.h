@@ -94,6 +94,7 @@ constexpr size_t kTableStateBytes = sizeof(TableStateRecord);  // 1096
 // The words of the records that the card table reads with its own meaning.
 // Start word 85 of a game dealt again because more than two chairs revolted.
 constexpr int32_t kRedealRevolutions = 100;
+constexpr size_t kStartRedealWord = 85;
 
 struct CardTableWords {
   int32_t phaseFlags = 0;       // start word 15

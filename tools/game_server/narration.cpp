@@ -19,7 +19,12 @@ std::vector<std::string> CGameNarrator::OnNotice(uint32_t id, const Bytes& body)
   std::vector<std::string> lines;
   switch (id) {
     case kNoticeRoundStart:
-      lines.push_back("game " + std::to_string(++games_) + ": the cards are dealt");
+      // A game dealt again (the third 革命) keeps its number.
+      if (games_ > 0 && body.size() >= (kStartRedealWord + 1) * 4 &&
+          BodyWord(body, kStartRedealWord) == kRedealRevolutions)
+        lines.push_back("game " + std::to_string(games_) + ": the cards are dealt again");
+      else
+        lines.push_back("game " + std::to_string(++games_) + ": the cards are dealt");
       break;
     case kNoticePlay: {
       PlayRecord play;

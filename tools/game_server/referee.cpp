@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kStartCards = 20;  // start block words 20-68: the own cards
 constexpr size_t kStartCardPlaces = 49;
-constexpr size_t kStartRedealCode = 85;
+constexpr size_t kStartRedealCode = kStartRedealWord;
 constexpr size_t kGameOverScores = 40;
 constexpr size_t kGameOverCardsLeft = 108;
 constexpr size_t kGameOverPlaces = 415;

@@ -62,11 +62,31 @@ void CRequestHandler::Broadcast(uint32_t id, const Bytes& body, int exceptChair)
   for (ClientSlot& c : clients_)
     if (c.entered && !(exceptChair >= 0 && !c.looker && c.chair == exceptChair))
       c.outbox.push_back(Notice{id, body});
+  if (id == kNoticeRoundOver) EmptyLeaversSeats();
+}
+
+void CRequestHandler::EmptyLeaversSeats() {
+  // The clients act on a seat's leave only between games, so it follows the
+  // game's end.  {user, chair, .., 28 table number, 32 agreed}
+  for (const auto& [user, chair] : leavers_) {
+    Bytes body(kSeatLeftBytes, 0);
+    SetBodyWord(body, 0, user);
+    SetBodyWord(body, 1, chair);
+    SetBodyWord(body, 7, table_.Description().tableNo);
+    SetBodyWord(body, 8, 1);
+    if (observer_) observer_(kNoticeSeatLeft, body);
+    // The leaver's own client, should it still be here, has its leave.
+    for (ClientSlot& c : clients_)
+      if (c.entered && !(c.left && c.userId == user)) c.outbox.push_back(Notice{kNoticeSeatLeft, body});
+    if (log_) log_("chair " + std::to_string(chair) + " is empty: its player left the game");
+  }
+  leavers_.clear();
 }
 
 void CRequestHandler::RoundStarted() {
   exitChair_ = -1;  // an exit request is for the game it was made in
-  if (observer_) observer_(kNoticeRoundStart, Bytes{});
+  // The observer sees chair 0's block (the redeal code is everybody's).
+  if (observer_) observer_(kNoticeRoundStart, table_.StartBlockFor(0, false));
   for (ClientSlot& c : clients_)
     if (c.entered) c.outbox.push_back(Notice{kNoticeRoundStart, table_.StartBlockFor(c.chair, c.looker)});
 }
@@ -113,13 +133,15 @@ uint32_t CRequestHandler::Dispatch(ClientSlot& client, uint32_t id, const uint8_
   if (client.looker && !entry->onlooker)
     return why = std::string("an onlooker sends no ") + entry->name, kRefused;
   if (client.left) return why = "has left the game", kRefused;
+  if (entry->chairWord >= 0 && Word(data, size_t(entry->chairWord)) != client.chair)
+    return why = std::string(entry->name) + " for another chair", kRefused;
   if (entry->service == RequestService::kHallOnly) {
     // Never silence: the sender learns why nothing happens.
     if (log_)
       log_("connection " + std::to_string(client.id) + ": " + entry->name +
            " needs a hall: answered " + std::to_string(entry->failure));
     SystemLine(&client, " <z=tv系统通知> 本地游戏服务器不提供这项服务。\r\n");
-    return entry->failure ? entry->failure : kDone;
+    return entry->failure != kDone && entry->failure != 0 ? entry->failure : kRefused;
   }
   return Served(client, id, data, length, reply, why);
 }

@@ -19,7 +19,7 @@ namespace game_server {
 
 using LogFunction = std::function<void(const std::string& line)>;
 // Sees each notice the table sends, once, whoever receives it (the round
-// start with an empty body: each viewer's block differs).
+// start with chair 0's block: each viewer's block differs).
 using NoticeObserver = std::function<void(uint32_t id, const Bytes& body)>;
 
 // Answers to the enter request.
@@ -35,6 +35,9 @@ constexpr uint32_t kNoticeTextMessage = 201210;
 constexpr uint32_t kNoticeExitRequest = 201212;
 constexpr uint32_t kNoticeExitAnswer = 201213;
 constexpr uint32_t kNoticeGameLeft = 211000;
+// A seat is empty: {user, chair, .., 28 table number, 32 agreed}.
+constexpr uint32_t kNoticeSeatLeft = 211010;
+constexpr size_t kSeatLeftBytes = 36;
 constexpr uint32_t kNoticeChat = 211200;
 constexpr uint32_t kNoticeSilverChanged = 211600;
 // The chat notice's head before its text, and its kinds.
@@ -102,6 +105,9 @@ class CRequestHandler : public ITableSink {
   uint32_t ForceExit(ClientSlot& client, const uint8_t* data, std::string& why);
   uint32_t AnswerExit(ClientSlot& client, const uint8_t* data, std::string& why);
   void LetGo(int chair);
+  // After a game's end: the others are told that the seats of the players
+  // let go during it are empty.
+  void EmptyLeaversSeats();
   // The safe box (request_handler_safe_box.cpp).
   uint32_t SafeBox(ClientSlot& client, uint32_t id, const uint8_t* data, Bytes& reply,
                    std::string& why);
@@ -131,6 +137,8 @@ class CRequestHandler : public ITableSink {
   uint32_t challengeSeed_ = 0;
   int exitChair_ = -1;
   std::array<bool, kTableChairs> exitAgreed_{};
+  // The players let go of the running game: user, chair.
+  std::vector<std::pair<int32_t, int>> leavers_;
 };
 
 }  // namespace game_server

@@ -88,11 +88,14 @@ uint32_t CRequestHandler::SafeBoxTransfer(ClientSlot& client, bool take, const u
   if (log_)
     log_("user " + std::to_string(client.userId) + (take ? " took " : " saved ") +
          std::to_string(amount) + " silver; safe box " + std::to_string(account.silver));
-  // Everybody's user list shows the seat's new silver.
+  // Everybody's user list shows the seat's new silver, and the chat line
+  // says what moved: {user, chair, kind (1 taken out, 2 stored), amount,
+  // the silver carried now}.
   Bytes notice(20, 0);
   SetBodyWord(notice, 0, client.userId);
   SetBodyWord(notice, 1, client.chair);
-  SetBodyWord(notice, 2, 1);
+  SetBodyWord(notice, 2, take ? 1 : 2);
+  SetBodyWord(notice, 3, amount);
   SetBodyWord(notice, 4, table_.TotalSilver(client.chair));
   Broadcast(kNoticeSilverChanged, notice, -1);
   return kDone;

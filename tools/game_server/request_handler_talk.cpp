@@ -189,6 +189,7 @@ void CRequestHandler::LetGo(int chair) {
   SetBodyWord(body, 1, chair);
   slot->outbox.push_back(Notice{kNoticeGameLeft, body});
   slot->left = true;
+  leavers_.emplace_back(slot->userId, chair);
   table_.SetClient(chair, false);
   if (log_) log_("chair " + std::to_string(chair) + " left the game; the robots play it");
 }

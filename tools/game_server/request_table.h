@@ -4,8 +4,9 @@
 //
 // A request that only a real hall or web service could serve (matches,
 // allowances, silver rewards, changing tables) is still answered: with the
-// failure code the client turns into a message when it waits for a reply,
-// and with a system line in the sender's chat box either way.
+// failure code the client turns into a message when it waits for a reply
+// (never the success code, whether or not the client waits), and with a
+// system line in the sender's chat box either way.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +74,13 @@ struct RequestEntry {
   bool reply = false;      // the client waits for an answer
   bool onlooker = false;   // an onlooker may send it too
   RequestService service = RequestService::kServed;
-  uint32_t failure = 0;    // kHallOnly: the answer's code
+  uint32_t failure = 0;    // kHallOnly: the answer's code, never success
+  // The word of the payload that names the sender's chair (the own chair of
+  // the prefix {user, room, table, chair} and of the safe-box and leave
+  // records); -1 for a request that names none or whose chair the table
+  // checks itself (plays and passes).  A request naming another chair than
+  // the connection's is refused.
+  int chairWord = -1;
 };
 
 std::span<const RequestEntry> RequestTable();

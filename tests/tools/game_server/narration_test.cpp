@@ -57,6 +57,10 @@ TEST(Narration, EachNoticeItTells) {
     result[415 + c] = places[c];
     result[40 + c] = c % 2 ? 6 : -6;
   }
+  // A start block, and one of the same game dealt again after a third 革命.
+  const gs::Bytes start((gs::kStartRedealWord + 1) * 4, 0);
+  gs::Bytes again = start;
+  gs::SetBodyWord(again, gs::kStartRedealWord, gs::kRedealRevolutions);
   struct Case {
     uint32_t id;
     gs::Bytes body;
@@ -64,6 +68,7 @@ TEST(Narration, EachNoticeItTells) {
   };
   const Case cases[] = {
       {gs::kNoticeRoundStart, {}, {"game 1: the cards are dealt"}},
+      {gs::kNoticeRoundStart, again, {"game 1: the cards are dealt again"}},
       {gs::kNoticePlay, gs::EncodePlayNotice(play, 20, 0),
        {"  chair 2 玩家3 plays " + DescribeCard(3) + " " + DescribeCard(106)}},
       {gs::kNoticePlay, gs::EncodePlayNotice(last, 20, 0),
@@ -87,6 +92,9 @@ TEST(Narration, EachNoticeItTells) {
       {gs::kNoticePlay, gs::Bytes(40, 0), {}},
       {gs::kNoticePass, gs::Bytes(8, 0), {}},
       {gs::kNoticeRoundOver, gs::Bytes(100, 0), {}},
+      // The next game, dealt once and again: one number.
+      {gs::kNoticeRoundStart, start, {"game 2: the cards are dealt"}},
+      {gs::kNoticeRoundStart, again, {"game 2: the cards are dealt again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

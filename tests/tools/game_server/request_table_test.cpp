@@ -293,4 +293,93 @@ TEST_F(HandlerTest, APlayerGoneBeforeAnsweringLeavesTheAnswerToTheRobots) {
   EXPECT_EQ(Count(leaver, gs::kNoticeGameLeft), 1);
 }
 
+// ---- the sender's chair and the refusals' codes ------------------------------------------
+
+TEST(RequestTable, ChairWordsLieInsideThePayloadAndHallRequestsFail) {
+  for (const gs::RequestEntry& e : gs::RequestTable()) {
+    SCOPED_TRACE(e.name);
+    if (e.chairWord >= 0) {
+      EXPECT_LE(size_t(e.chairWord + 1) * 4, e.bytes);
+    }
+    if (e.service == gs::RequestService::kHallOnly) {
+      EXPECT_NE(e.failure, 0u);
+      EXPECT_NE(e.failure, gs::kDone);
+    }
+  }
+}
+
+// A request whose chair word names another chair than the connection's is
+// refused before it does anything; a request only a hall serves fails with
+// its code whether the sender waits for the answer or not.
+TEST_F(HandlerTest, AnotherChairsRequestIsRefusedAndAHallRequestNeverSucceeds) {
+  gs::ClientSlot& player = Enter(10001, 0, false);
+  for (const gs::RequestEntry& e : gs::RequestTable()) {
+    if (e.chairWord < 0) continue;
+    SCOPED_TRACE(e.name);
+    gs::Bytes b = Payload(e, 10001, 0);
+    gs::SetBodyWord(b, size_t(e.chairWord), 2);
+    log.clear();
+    EXPECT_EQ(Send(player, e.id, b), gs::kRefused);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("for another chair"), std::string::npos) << log[0];
+  }
+  for (const gs::RequestEntry& e : gs::RequestTable()) {
+    if (e.service != gs::RequestService::kHallOnly) continue;
+    SCOPED_TRACE(e.name);
+    const gs::Bytes b = Payload(e, 10001, 0);
+    for (const bool wanted : {true, false}) {
+      uint32_t code = 0;
+      gs::Bytes reply;
+      EXPECT_EQ(handler.Handle(player, e.id, b.data(), b.size(), wanted, code, reply), wanted);
+      EXPECT_EQ(code, e.failure);
+    }
+  }
+  // The match information asked with an answer wanted, as the table window
+  // may: a failure.
+  const gs::Bytes info = Payload(*gs::FindRequest(gs::kRequestMatchInfo), 10001, 0);
+  EXPECT_NE(Send(player, gs::kRequestMatchInfo, info), gs::kDone);
+}
+
+// After a forced exit the others learn at the game's end that the seat is
+// empty: not while the game runs (the clients act on it only between games),
+// once, with the user, the chair, the table and the agreement.
+TEST_F(HandlerTest, AForcedExitEmptiesTheSeatForTheOthersAtTheGamesEnd) {
+  gs::ClientSlot& leaver = Enter(10001, 0, false);
+  gs::ClientSlot& other = Enter(10004, 3, false);
+  gs::ClientSlot& looker = Enter(kLooker, 0, true);
+  StartGame();
+  handler.Table().SetAutoPlay(3, true);  // the game runs out by the robots
+  const gs::Bytes exit = Payload(*gs::FindRequest(gs::kRequestForceExit), 10001, 0);
+  ASSERT_EQ(Send(leaver, gs::kRequestForceExit, exit), gs::kDone);
+  ASSERT_TRUE(leaver.left);
+  handler.RemoveClient(leaver.id);
+  EXPECT_EQ(Count(other, gs::kNoticeSeatLeft), 0);
+  uint32_t now = 0;
+  for (int i = 0; i < 2000 && handler.Table().Running(); ++i) {
+    EXPECT_EQ(Count(other, gs::kNoticeSeatLeft), 0);
+    handler.Tick(now += 1000);
+  }
+  ASSERT_FALSE(handler.Table().Running());
+  for (gs::ClientSlot* c : {&other, &looker}) {
+    ASSERT_EQ(Count(*c, gs::kNoticeSeatLeft), 1);
+    // After the game's end.
+    auto over = std::find_if(c->outbox.begin(), c->outbox.end(),
+                             [](const gs::Notice& n) { return n.id == gs::kNoticeRoundOver; });
+    auto left = std::find_if(c->outbox.begin(), c->outbox.end(),
+                             [](const gs::Notice& n) { return n.id == gs::kNoticeSeatLeft; });
+    EXPECT_LT(over - c->outbox.begin(), left - c->outbox.begin());
+    ASSERT_EQ(left->body.size(), gs::kSeatLeftBytes);
+    EXPECT_EQ(W(left->body, 0), 10001);
+    EXPECT_EQ(W(left->body, 1), 0);
+    EXPECT_EQ(W(left->body, 7), 1);  // the table number
+    EXPECT_EQ(W(left->body, 8), 1);  // agreed
+  }
+  // The next game's end tells it no more.
+  for (gs::ClientSlot& c : handler.Clients()) c.outbox.clear();
+  std::string why;
+  ASSERT_EQ(handler.Table().OnReady(3, why), gs::kDone) << why;
+  for (int i = 0; i < 2000 && handler.Table().Running(); ++i) handler.Tick(now += 1000);
+  EXPECT_EQ(Count(other, gs::kNoticeSeatLeft), 0);
+}
+
 }  // namespace request_table_test

@@ -68,9 +68,10 @@ class SafeBoxTest : public ::testing::Test {
     handler->Handle(*client, id, data.data(), data.size(), true, code, reply);
     return code;
   }
-  uint32_t Transfer(uint32_t id, int32_t amount, int32_t check = 0) {
+  // The record as the client at `chair` sends it (the sender sits at 0).
+  uint32_t Transfer(uint32_t id, int32_t amount, int32_t check = 0, int32_t chair = 0) {
     gs::Bytes b(112, 0);
-    const int32_t words[] = {kUser, 0, 1001, 1, 0, amount, check};
+    const int32_t words[] = {kUser, 0, 1001, 1, chair, amount, check};
     for (size_t i = 0; i < 7; ++i) gs::SetBodyWord(b, i, words[i]);
     gs::SetBodyWord(b, 21, id == gs::kRequestTakeFromSafeBox ? 2 : 1);
     return Send(id, b);
@@ -101,6 +102,8 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
   EXPECT_EQ(handler->Table().TotalSilver(0), 8000);
   ASSERT_FALSE(client->outbox.empty());
   EXPECT_EQ(client->outbox.back().id, gs::kNoticeSilverChanged);
+  EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 2), 2);  // stored
+  EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 3), 2000);
   EXPECT_EQ(gs::BodyWord(client->outbox.back().body, 4), 8000);
 
   // A wrong answer first, then the right one to a new challenge.
@@ -115,6 +118,9 @@ TEST_F(SafeBoxTest, ADepositAndATakeBehindThePasswordSurviveARestart) {
             gs::kDone);
   EXPECT_EQ(Box(), 6500);
   EXPECT_EQ(handler->Table().TotalSilver(0), 8500);
+  const gs::Bytes& taken = client->outbox.back().body;
+  EXPECT_EQ(gs::BodyWord(taken, 2), 1);  // taken out
+  EXPECT_EQ(gs::BodyWord(taken, 3), 500);
   // An answer is good for one take only.
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 500,
                      CNumKeyPadDlg::FoldPassword("12345678", challenge)),
@@ -129,6 +135,8 @@ TEST_F(SafeBoxTest, RefusalsChangeNothing) {
   EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 5001, right), 60005u) << "past the box";
   EXPECT_EQ(Transfer(gs::kRequestSaveToSafeBox, 10001), 60005u) << "past the game's silver";
   EXPECT_EQ(Transfer(gs::kRequestSaveToSafeBox, 0), gs::kRefused) << "no amount";
+  EXPECT_EQ(Transfer(gs::kRequestSaveToSafeBox, 100, 0, 3), gs::kRefused) << "another chair";
+  EXPECT_EQ(Transfer(gs::kRequestTakeFromSafeBox, 100, right, -1), gs::kRefused) << "no chair";
   EXPECT_EQ(Box(), 5000);
   EXPECT_EQ(handler->Table().TotalSilver(0), 10000);
   // Wrong answers in a row lock the takes.

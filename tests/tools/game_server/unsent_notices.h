@@ -38,7 +38,7 @@ inline const std::map<uint32_t, std::string>& UnsentNotifications() {
       {60031, "server text from the hall"},
       {201200, "a call from the hall"},
       {201210, "hall notice"}, {201212, "hall notice"}, {201213, "an exit request from the hall"},
-      {210530, "hall notice"}, {211010, "a player left the room (the hall)"},
+      {210530, "hall notice"}, {211010, "a seat is empty after a forced exit: the request handler's, after that game's end"},
       {211011, "a user record from the hall"}, {211020, "hall notice"}, {211025, "hall notice"},
       {211028, "a random table (the hall's table choice)"}, {211030, "the hall's user list"},
       {211110, "silver too low: the local table has no silver limit"},

@@ -1,0 +1,420 @@
+// The safe box of a silver room as a player reaches it: the local game in
+// three processes on Xvfb, the server and the hall stand-in reading one table
+// file with the safe-box room option.  The 箱 button shows on the input bar
+// once the room's record has come; silver is saved into the box, a take is
+// refused for a wrong password, and taken with the right one, each through
+// the real dialogs with the mouse and the keyboard.  The key pad's shuffled
+// digits are read off the screen against the text renderer's own glyphs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/render/text_renderer.h"
+#include "tests/display/x_screen.h"
+#include "tests/e2e_display/local_game_processes.h"
+#include "tests/e2e_display/table_picture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/table_skin/skin_manifest.h"
+#include "tools/table_skin/skin_painter.h"
+
+namespace safe_box_display_test {
+
+struct ScreenSize {
+  int w = 1280, h = 1024;
+  ScreenSize() {
+    if (const char* s = std::getenv("TAVREL_E2E_SCREEN")) std::sscanf(s, "%dx%d", &w, &h);
+  }
+};
+const ScreenSize kScreen;
+
+test::Screen ReadScreen() {
+  return test::Screen{kScreen.w, kScreen.h, test::ReadXScreen(kScreen.w, kScreen.h)};
+}
+
+std::string KeepScreenshot(const std::string& name, const test::Screen& screen) {
+  std::vector<uint32_t> bgra;
+  bgra.reserve(screen.rgb.size());
+  for (uint32_t p : screen.rgb) bgra.push_back(0xFF000000u | p);
+  const std::string path = "screenshots/" + name;
+  test::write_text(path, "");  // makes the folder
+  return test::WritePng(path, reinterpret_cast<const uint8_t*>(bgra.data()), screen.width,
+                        screen.height)
+             ? path
+             : "";
+}
+
+void Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  test::ChildProcess xdotool(args, 10);
+  xdotool.stop(5000);
+}
+void Click(int x, int y) {
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  // Away again, so no picture stays in its hover frame.
+  Xdotool({"mousemove", "5", std::to_string(kScreen.h - 5)});
+}
+// Typed into the focused entry once the dialog that shows it has settled.
+void Type(const std::string& text) {
+  ::usleep(500 * 1000);
+  Xdotool({"type", "--delay", "80", text});
+  ::usleep(300 * 1000);
+}
+
+// ---- the skin's pictures on the screen ---------------------------------------------------
+
+// Frame 0 of a picture of the default skin, as the skin tool paints it.
+test::SkinFrame Painted(std::string_view name) {
+  test::HeadlessPlatform platform;  // the painter's captions need the fonts
+  SkinPainter painter;
+  for (const SkinRow& row : SkinPictures()) {
+    if (name != row.name) continue;
+    const SkinBitmap bitmap = painter.Paint(row);
+    test::SkinFrame frame{bitmap.width, bitmap.height, {}};
+    frame.bgra.assign(bitmap.pixels.begin(),
+                      bitmap.pixels.begin() + ptrdiff_t(bitmap.width) * bitmap.height);
+    return frame;
+  }
+  return {};
+}
+
+// The engine may put an opaque pixel down a little darker (its alpha).
+bool Shows(uint32_t screen, uint32_t painted) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int s = int((screen >> shift) & 0xFF), p = int((painted >> shift) & 0xFF);
+    if (s > p || s + 3 < p) return false;
+  }
+  return true;
+}
+
+// Every place inside `region` where at least `share` of the frame's opaque
+// pixels show (a caption drawn over a button hides the rest): of places that
+// overlap, the one where most show; top to bottom and left to right.
+std::vector<test::Box> FindFrames(const test::Screen& screen, const test::SkinFrame& frame,
+                                  test::Box region, double share) {
+  std::vector<std::pair<int, uint32_t>> opaque;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const uint32_t p = frame.bgra[size_t(y) * size_t(frame.width) + size_t(x)];
+      if ((p >> 24) == 0xFF) opaque.push_back({y * screen.width + x, p & 0xFFFFFF});
+    }
+  std::vector<test::Box> found;
+  if (opaque.empty()) return found;
+  std::vector<std::pair<size_t, test::Box>> candidates;  // pixels missed, place
+  const size_t allowed = opaque.size() - size_t(double(opaque.size()) * share);
+  region.left = std::max(region.left, 0);
+  region.top = std::max(region.top, 0);
+  region.right = std::min(region.right, screen.width);
+  region.bottom = std::min(region.bottom, screen.height);
+  for (int y = region.top; y + frame.height <= region.bottom; ++y)
+    for (int x = region.left; x + frame.width <= region.right; ++x) {
+      const uint32_t* at = &screen.rgb[size_t(y) * size_t(screen.width) + size_t(x)];
+      size_t missed = 0;
+      for (const auto& [offset, colour] : opaque)
+        if (!Shows(at[offset], colour) && ++missed > allowed) break;
+      if (missed <= allowed)
+        candidates.push_back({missed, {x, y, x + frame.width, y + frame.height}});
+    }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [missed, box] : candidates)
+    if (std::none_of(found.begin(), found.end(), [&](const test::Box& b) {
+          return box.left < b.right && box.right > b.left && box.top < b.bottom &&
+                 box.bottom > b.top;
+        }))
+      found.push_back(box);
+  std::sort(found.begin(), found.end(), [](const test::Box& a, const test::Box& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  return found;
+}
+
+// Reads the screen until `find` gives something, up to `ms`.
+template <class T>
+std::optional<T> WaitFor(const std::function<std::optional<T>(const test::Screen&)>& find,
+                         test::Screen& screen, int ms) {
+  for (const int64_t end = test::NowMs() + ms; test::NowMs() < end;) {
+    screen = ReadScreen();
+    if (std::optional<T> r = find(screen)) return r;
+  }
+  return std::nullopt;
+}
+
+// ---- the key pad's digits ----------------------------------------------------------------
+
+// Dark pixels on a light ground, cut to where they are.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<uint8_t> on;
+};
+
+Ink InkOf(const std::vector<uint32_t>& rgb, int width, int height) {
+  const auto dark = [](uint32_t p) {
+    return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) < 3 * 110;
+  };
+  int l = width, t = height, r = -1, b = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (dark(rgb[size_t(y) * size_t(width) + size_t(x)])) {
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+      }
+  Ink ink;
+  if (r < 0) return ink;
+  ink.width = r - l + 1;
+  ink.height = b - t + 1;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) ink.on.push_back(dark(rgb[size_t(y) * size_t(width) + size_t(x)]));
+  return ink;
+}
+
+// Shared pixels over all pixels of the two, laid over each other by their
+// top-left corners.
+double Likeness(const Ink& a, const Ink& b) {
+  const int w = std::max(a.width, b.width), h = std::max(a.height, b.height);
+  int both = 0, either = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool in_a = x < a.width && y < a.height && a.on[size_t(y * a.width + x)];
+      const bool in_b = x < b.width && y < b.height && b.on[size_t(y * b.width + x)];
+      both += in_a && in_b;
+      either += in_a || in_b;
+    }
+  return either ? double(both) / either : 0;
+}
+
+// The digits 0 to 9 as the key pad draws them: 宋体 18 in its caption colour.
+std::vector<Ink> DigitInks() {
+  test::HeadlessPlatform platform;
+  CTextRenderer renderer;
+  renderer.CreateGlyphBitmap();
+  TextStyle style{};
+  std::snprintf(style.face, sizeof style.face, "%s", "宋体");
+  style.colour = 0x2D22;
+  style.size = 18;
+  style.full_advance = 18;
+  style.weight = 400;
+  style.alpha = 255;
+  renderer.RecreateFont(&style);
+  std::vector<Ink> inks;
+  for (int d = 0; d < 10; ++d) {
+    constexpr int kSide = 40;
+    std::vector<uint32_t> bgra(kSide * kSide, 0xFFF0ECD8u);  // the key's face
+    const std::string text = std::to_string(d);
+    renderer.DrawText(reinterpret_cast<uint8_t*>(bgra.data()), kSide, kSide, 10, 10, text.c_str());
+    std::vector<uint32_t> rgb;
+    for (uint32_t p : bgra) rgb.push_back(p & 0xFFFFFF);
+    inks.push_back(InkOf(rgb, kSide, kSide));
+  }
+  return inks;
+}
+
+// The digit each of the ten digit keys shows (-1 when unsure).
+std::vector<int> ReadDigits(const test::Screen& screen, const std::vector<test::Box>& keys,
+                            const std::vector<Ink>& digits) {
+  std::vector<int> shown;
+  for (size_t k = 0; k < 10 && k < keys.size(); ++k) {
+    // Inside the key's border.
+    const test::Box& b = keys[k];
+    constexpr int kInset = 4;
+    const int w = b.width() - 2 * kInset, h = b.height() - 2 * kInset;
+    std::vector<uint32_t> rgb;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) rgb.push_back(screen.at(b.left + kInset + x, b.top + kInset + y));
+    const Ink ink = InkOf(rgb, w, h);
+    int best = -1;
+    double best_likeness = 0.5;
+    for (int d = 0; d < 10; ++d)
+      if (const double l = Likeness(ink, digits[size_t(d)]); l > best_likeness) {
+        best = d;
+        best_likeness = l;
+      }
+    shown.push_back(best);
+  }
+  return shown;
+}
+
+// The twelve keys, in their order: three rows of four at the key pad's
+// steps (44 across, 41 down).
+std::optional<std::vector<test::Box>> KeyGrid(std::vector<test::Box> found) {
+  for (const test::Box& first : found) {
+    std::vector<test::Box> grid;
+    for (int i = 0; i < 12; ++i) {
+      const int x = first.left + (i % 4) * 44, y = first.top + (i / 4) * 41;
+      const auto it = std::find_if(found.begin(), found.end(), [&](const test::Box& b) {
+        return std::abs(b.left - x) <= 1 && std::abs(b.top - y) <= 1;
+      });
+      if (it == found.end()) break;
+      grid.push_back(*it);
+    }
+    if (grid.size() == 12) return grid;
+  }
+  return std::nullopt;
+}
+
+// ---- the test ----------------------------------------------------------------------------
+
+TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  test::TempFolder folder;
+  const std::string table = folder / "table.txt";
+  const std::string boxes = folder / "safe_boxes.txt";
+  // A silver room with the safe box, for the server and the hall alike.
+  test::write_text(table, "room 1001\ntable 1\nflags 0x4\noptions 0x1000000\n");
+  test::write_text(boxes, "10001 5000 12345678\n");
+
+  const test::SkinFrame box_button = Painted("tv保险箱按钮");
+  const test::SkinFrame box_icon = Painted("保险箱图标");
+  const test::SkinFrame transfer = Painted("保险箱按钮");
+  const test::SkinFrame small_button = Painted("系统通知框_按钮");
+  const test::SkinFrame ok = Painted("系统信息框_确定");
+  for (const test::SkinFrame* f : {&box_button, &box_icon, &transfer, &small_button, &ok})
+    ASSERT_GT(f->width, 0);
+  const std::vector<Ink> digits = DigitInks();
+  for (const Ink& ink : digits) ASSERT_GT(ink.width, 0) << "no glyph for a digit";
+
+  test::LocalGameProcesses game({"--table", table, "--safe-box", boxes, "--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient({"--table", table}));
+  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+
+  const test::Box whole{0, 0, kScreen.w, kScreen.h};
+  // The dialogs stand at the middle of the view, which fills the screen.
+  const int cx = kScreen.w / 2, cy = kScreen.h / 2;
+  const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
+  test::Screen screen;
+  using Found = std::vector<test::Box>;
+  const auto find = [&](const test::SkinFrame& frame, test::Box region, double share,
+                        size_t count) {
+    return std::function<std::optional<Found>(const test::Screen&)>(
+        [&frame, region, share, count](const test::Screen& s) -> std::optional<Found> {
+          Found f = FindFrames(s, frame, region, share);
+          if (f.size() < count) return std::nullopt;
+          return f;
+        });
+  };
+  const auto fail = [&](const std::string& what, const std::string& shot) {
+    return what + "; the screen: " + KeepScreenshot("safe_box_" + shot + ".png", screen);
+  };
+
+  // The 箱 button on the input bar, then the safe box from its menu.
+  const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, 30000);
+  ASSERT_TRUE(button) << fail("no 箱 button on the input bar", "no_button");
+  const auto open_box = [&]() -> std::optional<Found> {
+    Click((*button)[0].cx(), (*button)[0].cy());
+    const std::optional<Found> icon = WaitFor<Found>(find(box_icon, whole, 1.0, 1), screen, 10000);
+    if (!icon) return std::nullopt;
+    Click((*icon)[0].cx(), (*icon)[0].cy());
+    return WaitFor<Found>(find(transfer, whole, 0.6, 2), screen, 10000);
+  };
+  std::optional<Found> transfers = open_box();
+  ASSERT_TRUE(transfers) << fail("the safe box did not open", "no_safe_box");
+  KeepScreenshot("safe_box_open.png", screen);
+  // 划拨到游戏 on the left, 存入保险箱 on the right.
+  const test::Box take_button = (*transfers)[0], save_button = (*transfers)[1];
+
+  // A small dialog's OK and Cancel buttons: its two small buttons.
+  const auto dialog_buttons = [&](const std::string& shot) -> std::optional<Found> {
+    const std::optional<Found> two = WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, 10000);
+    if (!two) ADD_FAILURE() << fail("no OK button in the dialog", shot);
+    return two;
+  };
+  const auto dialog_ok = [&](const std::string& shot) -> std::optional<test::Box> {
+    const std::optional<Found> two = dialog_buttons(shot);
+    if (!two) return std::nullopt;
+    return (*two)[0];
+  };
+  const auto answer_ok = [&](const std::string& shot) {
+    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, whole, 0.8, 1), screen, 10000);
+    if (!box_ok) {
+      ADD_FAILURE() << fail("no message box to answer", shot);
+      return false;
+    }
+    Click((*box_ok)[0].cx(), (*box_ok)[0].cy());
+    return true;
+  };
+
+  // The amount to take is typed first, and the dialog keeps it: on this X
+  // server, which has no window manager, the keyboard does not come back to
+  // the table's window once the program's wait window has been up.
+  Click(take_button.cx(), take_button.cy());
+  const std::optional<Found> take_buttons = dialog_buttons("no_take_dialog");
+  ASSERT_TRUE(take_buttons);
+  Type("500");
+  Click((*take_buttons)[1].cx(), (*take_buttons)[1].cy());  // 取消
+
+  // A deposit: 2000 of the game's 10000 into the box, confirmed.
+  Click(save_button.cx(), save_button.cy());
+  std::optional<test::Box> save_ok = dialog_ok("no_save_dialog");
+  ASSERT_TRUE(save_ok);
+  Type("2000");
+  Click(save_ok->cx(), save_ok->cy());
+  ASSERT_TRUE(answer_ok("no_confirmation"));
+  EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", 10000), "")
+      << fail("the deposit did not reach the server", "no_deposit");
+  ASSERT_TRUE(answer_ok("no_deposit_box"));
+
+  // A take of 500: the key pad over the box; a wrong password first.
+  transfers = open_box();
+  ASSERT_TRUE(transfers) << fail("the safe box did not open again", "no_safe_box_again");
+  const auto take = [&](const std::string& password, const std::string& shot) {
+    Click(take_button.cx(), take_button.cy());
+    const std::optional<test::Box> take_ok = dialog_ok(shot + "_take_dialog");
+    if (!take_ok) return false;
+    KeepScreenshot("safe_box_take_" + shot + ".png", ReadScreen());
+    Click(take_ok->cx(), take_ok->cy());
+    const std::optional<Found> found = WaitFor<Found>(
+        [&](const test::Screen& s) -> std::optional<Found> {
+          Found f = FindFrames(s, small_button, middle, 0.6);
+          if (KeyGrid(f)) return f;
+          return std::nullopt;
+        },
+        screen, 10000);
+    if (!found) {
+      std::string places;
+      for (const test::Box& b : FindFrames(screen, small_button, middle, 0.6))
+        places += " (" + std::to_string(b.left) + "," + std::to_string(b.top) + ")";
+      ADD_FAILURE() << fail("no key pad; small buttons at" + places, shot + "_no_key_pad");
+      return false;
+    }
+    KeepScreenshot("safe_box_key_pad_" + shot + ".png", screen);
+    const std::vector<test::Box> keys = *KeyGrid(*found);
+    const std::vector<int> shown = ReadDigits(screen, keys, digits);
+    std::vector<int> sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+      ADD_FAILURE() << fail("the keys' digits were not read", shot + "_digits");
+      return false;
+    }
+    for (char c : password) {
+      const size_t key = size_t(std::find(shown.begin(), shown.end(), c - '0') - shown.begin());
+      Click(keys[key].cx(), keys[key].cy());
+    }
+    Click(keys[11].cx(), keys[11].cy());  // 确定
+    return true;
+  };
+  ASSERT_TRUE(take("87654321", "wrong"));
+  EXPECT_NE(game.ServerLine("wrong password answer", 10000), "")
+      << fail("the wrong password was not refused", "no_refusal");
+  ASSERT_TRUE(answer_ok("no_refusal_box"));
+  ASSERT_TRUE(take("12345678", "right"));
+  EXPECT_NE(game.ServerLine("user 10001 took 500 silver; safe box 6500", 10000), "")
+      << fail("the take did not reach the server", "no_take");
+  ASSERT_TRUE(answer_ok("no_take_box"));
+  KeepScreenshot("safe_box_done.png", ReadScreen());
+  // The balance is in the file, and nothing else was refused.
+  EXPECT_NE(test::read_text(boxes).find("10001 6500 12345678"), std::string::npos);
+  int refused = 0;
+  for (const std::string& line : game.server_lines()) refused += line.find("refused") != std::string::npos;
+  EXPECT_EQ(refused, 1);
+}
+
+}  // namespace safe_box_display_test
