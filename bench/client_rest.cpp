@@ -280,7 +280,7 @@ void BM_ClientAtRest(benchmark::State& state) {
     else
       std::printf("first frame of the table: none within 20 s\n");
     Sleep(Smoke() ? 1 : 10);  // the side bar's page loads, the table settles
-    ReportMemory(state, "resident after start without GL (MB)", s.client());
+    ReportMemory(state, "memory after start without GL (MB)", s.client());
     const char* idle_env = std::getenv("TAVREL_BENCH_IDLE_S");
     const double idle_s = Smoke() ? 2 : idle_env ? std::atof(idle_env) : 30;
     const int host = WebHostOf(s.client());
@@ -315,7 +315,7 @@ void BM_ClientAfterAGame(benchmark::State& state) {
       return;
     }
     Sleep(3);  // the result board is drawn
-    ReportMemory(state, "resident after a game without GL (MB)", s.client());
+    ReportMemory(state, "memory after a game without GL (MB)", s.client());
   }
 }
 BENCHMARK(BM_ClientAfterAGame)->Iterations(1)->Unit(benchmark::kSecond);
@@ -332,7 +332,7 @@ void BM_ReplayViewer(benchmark::State& state) {
       Report(state, "first frame of the replay (ms from start)", f->ms, "ms", kFirstFrameTargetMs,
              " [" + std::to_string(int(f->cpu_ms)) + " ms of CPU]");
     Sleep(Smoke() ? 1 : 5);
-    ReportMemory(state, "resident with the replay viewer without GL (MB)", s.client());
+    ReportMemory(state, "memory with the replay viewer without GL (MB)", s.client());
   }
 }
 BENCHMARK(BM_ReplayViewer)->Iterations(1)->Unit(benchmark::kSecond);
