@@ -13,9 +13,10 @@
 // engine that cannot start leaves a link panel in the view's place, saying
 // so.  A host that ends is reaped and started again once, when a view is
 // next shown, and the views load their pages again; when the second one
-// ends too, the views become link panels.  The engine is run when it asks for it (its waker posts
-// a pump to a view's window), from a slow timer of each view's window as a
-// safety net, and while a command or click waits for the page's answer.
+// ends too, the views become link panels.  The engine is run when it asks
+// for it (its waker posts a pump to a view's window), from a slow timer of
+// each view's window as a safety net, and while a command or click waits
+// for the page's answer.
 #include <dlfcn.h>
 #include <unistd.h>
 
