@@ -4,11 +4,13 @@
 // dummy sound driver.  Targets, printed beside each figure:
 //   - idle at the table: below 1 % of one core (CPU time of the process over
 //     wall time while nobody moves; the engine's 5 ms tick is its clock);
-//   - resident memory after start, after a game (automatic play to the first
+//   - memory after start, after a game (automatic play to the first
 //     settlement) and with the replay viewer: below 100 MB without the GL
-//     driver's share (the pages of Mesa's driver and LLVM that the web
-//     engine's libraries map are counted apart; the web engine's host
-//     process, like WebKit's own processes, is printed apart);
+//     driver's share, for the client and every process it started (the web
+//     engine's host and WebKit's processes under it), their proportional
+//     set sizes summed (a page shared by n of them counts 1/n in each); the
+//     pages of Mesa's driver and LLVM are counted apart, and each process's
+//     figure is printed;
 //   - the first picture of the table's window on the screen: within 0.5 s of
 //     the process's start (a preloaded library notes SDL's first present of a
 //     window of table size; bench/client_rest_shim.c).
@@ -34,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,35 +68,6 @@ std::string Load() {
 }
 
 bool Alive(int pid) { return pid > 0 && ::kill(pid, 0) == 0; }
-
-// Resident memory of a process in MB, and the part in the GL driver's
-// mappings (Mesa's DRI driver, gallium, LLVM, the GL vendor libraries).
-struct Memory {
-  double rss_mb = 0;
-  double gl_mb = 0;
-  double without_gl() const { return rss_mb - gl_mb; }
-};
-
-Memory MemoryOf(int pid) {
-  Memory m;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
-  bool gl = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
-        line.find('-') != std::string::npos && line.find(' ') > line.find('-')) {
-      gl = line.find("_dri.so") != std::string::npos || line.find("libLLVM") != std::string::npos ||
-           line.find("libgallium") != std::string::npos || line.find("libGLX_mesa") != std::string::npos ||
-           line.find("libEGL_mesa") != std::string::npos || line.find("libglapi") != std::string::npos;
-      continue;
-    }
-    if (line.rfind("Rss:", 0) == 0) {
-      const double mb = std::atof(line.c_str() + 4) / 1024.0;
-      m.rss_mb += mb;
-      if (gl) m.gl_mb += mb;
-    }
-  }
-  return m;
-}
 
 int Threads(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -280,20 +254,16 @@ int WebHostOf(int client) {
   return pid;
 }
 
+// The client and every process it started: their proportional set sizes
+// without the GL driver's share against the target; the resident sizes,
+// the GL share and each process are printed beside it.
 void ReportMemory(benchmark::State& state, const char* what, int pid) {
-  const Memory m = MemoryOf(pid);
-  char extra[256];
-  int n = std::snprintf(extra, sizeof extra, " [resident %.1f MB, GL driver %.1f MB, %d threads]",
-                        m.rss_mb, m.gl_mb, Threads(pid));
-  // The web engine's host is printed apart, as WebKit's own processes are
-  // not counted.
-  if (const int host = WebHostOf(pid); host > 0) {
-    const Memory h = MemoryOf(host);
-    std::snprintf(extra + n, sizeof extra - size_t(n),
-                  " [web engine host: %.1f MB without GL, %.1f MB GL driver]", h.without_gl(),
-                  h.gl_mb);
-  }
-  Report(state, what, m.without_gl(), "MB", kMemoryTargetMb, extra);
+  const bench::TreeMemory t = bench::MemoryOfTree(pid);
+  const std::string extra = " [" + std::to_string(t.processes.size()) + " processes, resident " +
+                            std::to_string(int(t.rss_mb + 0.5)) + " MB, GL driver " +
+                            std::to_string(int(t.gl_pss_mb + 0.5)) + " MB; client " +
+                            std::to_string(Threads(pid)) + " threads; " + t.Breakdown() + "]";
+  Report(state, what, t.pss_mb - t.gl_pss_mb, "MB", kMemoryTargetMb, extra);
 }
 
 // Start-up, memory after start and the idle CPU at the table.
@@ -310,7 +280,7 @@ void BM_ClientAtRest(benchmark::State& state) {
     else
       std::printf("first frame of the table: none within 20 s\n");
     Sleep(Smoke() ? 1 : 10);  // the side bar's page loads, the table settles
-    ReportMemory(state, "resident after start without GL (MB)", s.client());
+    ReportMemory(state, "memory after start without GL (MB)", s.client());
     const char* idle_env = std::getenv("TAVREL_BENCH_IDLE_S");
     const double idle_s = Smoke() ? 2 : idle_env ? std::atof(idle_env) : 30;
     const int host = WebHostOf(s.client());
@@ -345,7 +315,7 @@ void BM_ClientAfterAGame(benchmark::State& state) {
       return;
     }
     Sleep(3);  // the result board is drawn
-    ReportMemory(state, "resident after a game without GL (MB)", s.client());
+    ReportMemory(state, "memory after a game without GL (MB)", s.client());
   }
 }
 BENCHMARK(BM_ClientAfterAGame)->Iterations(1)->Unit(benchmark::kSecond);
@@ -362,7 +332,7 @@ void BM_ReplayViewer(benchmark::State& state) {
       Report(state, "first frame of the replay (ms from start)", f->ms, "ms", kFirstFrameTargetMs,
              " [" + std::to_string(int(f->cpu_ms)) + " ms of CPU]");
     Sleep(Smoke() ? 1 : 5);
-    ReportMemory(state, "resident with the replay viewer without GL (MB)", s.client());
+    ReportMemory(state, "memory with the replay viewer without GL (MB)", s.client());
   }
 }
 BENCHMARK(BM_ReplayViewer)->Iterations(1)->Unit(benchmark::kSecond);

@@ -6,9 +6,10 @@
 // It runs on an X display (xvfb-run -a build/bench/bench_web_engine_memory):
 // a frame window is made and measured (the engine not yet loaded), then one
 // web view over the engine loads the local session's 资讯 page and the
-// process is measured again, with the engine's own processes (WebKit's web
-// and network processes, children of this one) counted apart.  Without a
-// display it says so and measures nothing.
+// process is measured again with every process it started (the engine's
+// host and WebKit's web and network processes under it): their resident and
+// proportional set sizes summed, the GL driver's share apart, and each
+// process printed.  Without a display it says so and measures nothing.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/process_tree.h"
 #include "platform/deadline.h"
 #include "platform/init.h"
 #include "platform/message_loop.h"
@@ -36,30 +38,6 @@ long RssKiB(const std::string& pid) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
-}
-
-// The resident memory of this process's children (the engine's processes).
-long ChildrenRssKiB(int* count) {
-  const std::string self = std::to_string(::getpid());
-  long total = 0;
-  *count = 0;
-  DIR* dir = ::opendir("/proc");
-  if (!dir) return 0;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string pid = e->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + pid + "/status");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("PPid:", 0) == 0) {
-        if (std::to_string(std::atol(line.c_str() + 5)) == self) {
-          total += RssKiB(pid);
-          ++*count;
-        }
-        break;
-      }
-  }
-  ::closedir(dir);
-  return total;
 }
 
 void PumpFor(uint32_t ms) {
@@ -99,24 +77,26 @@ void BM_WebEngineResidentMemory(benchmark::State& state) {
   plat::WebView::Events events;
   events.document_complete = [&](std::string_view) { done = true; };
   auto view = plat::create_web_view(frame, plat::Rect{520, 0, 800, 400}, events);
-  long with = 0, helpers = 0;
-  int helper_count = 0;
+  bench::TreeMemory tree;
   for (auto _ : state) {
     if (view && pages) view->navigate("http://" + pages->host() + SessionNewsPath(53));
     for (plat::Deadline d(30000); !done && !d.passed();) PumpFor(20);
     PumpFor(1000);  // the page drawn and settled
-    with = RssKiB("self");
-    helpers = ChildrenRssKiB(&helper_count);
+    tree = bench::MemoryOfTree(int(::getpid()));
   }
+  const double engine_pss = tree.pss_mb - (tree.processes.empty() ? 0 : tree.processes[0].pss_mb);
   state.counters["without_engine_MiB"] = double(without) / 1024;
-  state.counters["with_engine_client_MiB"] = double(with) / 1024;
-  state.counters["engine_processes_MiB"] = double(helpers) / 1024;
-  state.counters["engine_processes"] = helper_count;
-  std::printf("resident memory: client without the engine %.1f MiB; with the engine %.1f MiB "
-              "in the client + %.1f MiB in %d engine processes = %.1f MiB (ratio %.2f)%s\n",
-              without / 1024.0, with / 1024.0, helpers / 1024.0, helper_count,
-              (with + helpers) / 1024.0, without ? double(with + helpers) / without : 0.0,
-              done ? "" : " (the page did not complete: the engine is missing)");
+  state.counters["tree_resident_MiB"] = tree.rss_mb;
+  state.counters["tree_proportional_MiB"] = tree.pss_mb;
+  state.counters["tree_gl_driver_MiB"] = tree.gl_pss_mb;
+  state.counters["engine_processes"] = double(tree.processes.size()) - 1;
+  std::printf("memory: this process without the engine %.1f MiB resident; with the engine, this "
+              "process and the %d it started: %.1f MiB resident, %.1f MiB proportional (%.1f in "
+              "the started ones), of it %.1f MiB in the GL driver (ratio %.2f)%s\n  %s\n",
+              without / 1024.0, int(tree.processes.size()) - 1, tree.rss_mb, tree.pss_mb,
+              engine_pss, tree.gl_pss_mb, without ? tree.pss_mb * 1024 / double(without) : 0.0,
+              done ? "" : " (the page did not complete: the engine is missing)",
+              tree.Breakdown().c_str());
   view.reset();
   plat::destroy_window(frame);
   plat::shutdown();

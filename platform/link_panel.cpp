@@ -1,6 +1,7 @@
 // The web view on a display: a link panel.  It keeps the page it was sent
 // to (after the navigation hook let it through) and shows its host and
 // "在浏览器中打开"; a click on the panel opens the page in the user's browser.
+// In the place of a web engine that failed it says so in a line above.
 // Pages are never opened without that click: the advert bar navigates on a
 // timer.  Commands and element clicks have no page to act on.
 #include <string>
@@ -23,6 +24,7 @@ constexpr uint32_t kBackground = 0xFFFFFF;  // COLORREF
 constexpr uint32_t kBorder = 0xC8C8C8;
 constexpr uint32_t kHostColour = 0x303030;
 constexpr uint32_t kLinkColour = 0xCC6600;  // blue
+constexpr uint32_t kNoteColour = 0x2020A0;  // dark red
 constexpr int kTextPx = 12;
 
 // The host of an http or https URL ("" for any other): the text after
@@ -41,7 +43,8 @@ std::string page_host(std::string_view url) {
 
 class LinkPanel : public detail::WebViewWindow {
  public:
-  explicit LinkPanel(Events events) : WebViewWindow(std::move(events)) {}
+  LinkPanel(Events events, std::string note)
+      : WebViewWindow(std::move(events)), note_(std::move(note)) {}
 
   bool Create(Hwnd parent, Rect r) { return CreateWindow(parent, r, "link panel", true); }
 
@@ -110,10 +113,11 @@ class LinkPanel : public detail::WebViewWindow {
     const Rect client = client_rect(self);
     if (client.empty()) return;
     Surface surface(client.width(), client.height());
-    draw_link_panel(surface, host_);
+    draw_link_panel(surface, host_, note_);
     scope.present(surface.view());
   }
 
+  std::string note_;
   std::string url_;
   std::string host_;
   std::string completed_;  // the page whose completion is due
@@ -122,14 +126,17 @@ class LinkPanel : public detail::WebViewWindow {
 
 }  // namespace
 
-void draw_link_panel(Surface& s, std::string_view host) {
+void draw_link_panel(Surface& s, std::string_view host, std::string_view note) {
   Canvas c(s);
   const Rect all{0, 0, s.width, s.height};
   c.fill_rect(all, kBorder);
   c.fill_rect(Rect{1, 1, s.width - 1, s.height - 1}, kBackground);
-  if (host.empty()) return;
   const FontKey font{"宋体", kTextPx};
   const int mid = s.height / 2;
+  if (!note.empty())
+    c.draw_text(note, font, kNoteColour,
+                Rect{4, mid - 3 * kTextPx - 9, s.width - 4, mid - 2 * kTextPx - 9}, Align::centre);
+  if (host.empty()) return;
   c.draw_text(host, font, kHostColour, Rect{4, mid - kTextPx - 3, s.width - 4, mid - 3},
               Align::centre);
   FontKey link = font;
@@ -138,8 +145,9 @@ void draw_link_panel(Surface& s, std::string_view host) {
               Align::centre);
 }
 
-std::unique_ptr<WebView> create_link_panel(Hwnd parent, Rect r, WebView::Events events) {
-  auto panel = std::make_unique<LinkPanel>(std::move(events));
+std::unique_ptr<WebView> create_link_panel(Hwnd parent, Rect r, WebView::Events events,
+                                           std::string note) {
+  auto panel = std::make_unique<LinkPanel>(std::move(events), std::move(note));
   if (!panel->Create(parent, r)) return nullptr;
   return panel;
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -67,29 +68,58 @@ class HostPage : public we::Page {
   uint64_t last_script_ = 0;
 };
 
-class HostEngine : public we::Engine {
+class HostEngine : public EngineProcess {
  public:
   HostEngine(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
-  ~HostEngine() override {  // only an engine that did not start
+  // An engine that did not start, or one whose host ended (the views hold
+  // no page of it any more).
+  ~HostEngine() override {
     StopWatcher();
     ::close(fd_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    Reap(true);
   }
+
+  bool ended() const override { return gone_; }
+  std::string end_reason() const override { return end_reason_; }
+  int pid() const override { return started_pid_; }
 
   // Waits for the host's engine; false with the reason when it did not open.
   bool Start(std::string* error) {
     std::string message;
     if (!Await(wire::Type::ready, -1, kHostStartMs, &message)) {
-      *error = "the web engine's host did not start";
+      Reap(true);
+      *error = "the web engine's host did not start (" +
+               (end_reason_.empty() ? std::string("no answer") : end_reason_) + ")";
       return false;
     }
     wire::Reader r(message);
     const bool ok = r.num() != 0;
     if (!ok) *error = r.text();
     return ok;
+  }
+
+  // Waits for the host to end (ending it first when `end` and it still
+  // runs), so that no zombie stays; notes how it ended.
+  void Reap(bool end) {
+    if (pid_ <= 0) return;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) {
+      if (!end) return;
+      ::kill(pid_, SIGKILL);
+      while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = 0;
+    if (r <= 0) return;
+    char text[64];
+    if (WIFSIGNALED(status))
+      std::snprintf(text, sizeof text, "killed by signal %d", WTERMSIG(status));
+    else
+      std::snprintf(text, sizeof text, "exited with %d", WEXITSTATUS(status));
+    end_reason_ = text;
   }
 
   std::unique_ptr<we::Page> create_page(unsigned long parent, we::PageEvents events,
@@ -158,9 +188,14 @@ class HostEngine : public we::Engine {
   }
 
  private:
+  // The host's end of the conversation: it closed, or sent what is no
+  // message.  It is ended and reaped here, on the UI thread.
   void Gone() {
-    if (!gone_) log_line("web engine: its host ended");
+    if (gone_) return;
     gone_ = true;
+    Reap(true);
+    log_line("web engine: its host (process %d) ended%s%s", int(started_pid_),
+             end_reason_.empty() ? "" : ": ", end_reason_.c_str());
   }
 
   // Reads what the host sent into the queue, waiting up to `wait_ms` for
@@ -294,7 +329,9 @@ class HostEngine : public we::Engine {
   }
 
   int fd_;
-  pid_t pid_;
+  pid_t pid_;  // 0 once reaped
+  const pid_t started_pid_ = pid_;
+  std::string end_reason_;
   std::atomic<bool> gone_{false};
   std::string buffer_;
   std::deque<std::string> queue_;
@@ -341,7 +378,7 @@ void HostPage::place(int x, int y, int width, int height, bool visible) {
 
 }  // namespace
 
-we::Engine* open_engine_process(const std::string& host, const std::string& module,
+EngineProcess* open_engine_process(const std::string& host, const std::string& module,
                                 const std::string& display, std::string* error) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {

@@ -7,12 +7,16 @@
 // pass: the navigation hook decides each navigation the page makes (links,
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
-// loaded when the program's first picture is on the screen (or for a view
-// made later, at once), in its host process when the host is installed
-// (platform/web_engine_wire.h); an engine that cannot start leaves a link
-// panel in the view's place.  The engine is run when it asks for it (its waker posts
-// a pump to a view's window), from a slow timer of each view's window as a
-// safety net, and while a command or click waits for the page's answer.
+// loaded when a view is first shown once the program's first picture is on
+// the screen (a view made later joins a running engine at once), in its
+// host process when the host is installed (platform/web_engine_wire.h); an
+// engine that cannot start leaves a link panel in the view's place, saying
+// so.  A host that ends is reaped and started again once, when a view is
+// next shown, and the views load their pages again; when the second one
+// ends too, the views become link panels.  The engine is run when it asks
+// for it (its waker posts a pump to a view's window), from a slow timer of
+// each view's window as a safety net, and while a command or click waits
+// for the page's answer.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -57,15 +61,29 @@ constexpr int kBindPollLimit = 250;
 // Posted by the engine's waker to the window of one view.
 constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
+// Host processes started in a run: the first, and one in its place.
+constexpr int kHostStarts = 2;
+// The link panel's line when the engine failed (what failed, in the
+// player's words; the log has the reason).
+constexpr const char* kEngineFailedNote = "网页引擎未能启动，请在浏览器中查看";
+constexpr const char* kHostEndedNote = "网页引擎意外退出，请在浏览器中查看";
 
-// The engine of the process: opened once, on the first view; never closed
-// (GTK cannot be unloaded).  Null with the reason when it cannot start.
+class EngineWebView;
+
+// The engine of the process: opened once, on the first view shown; in the
+// client's process never closed (GTK cannot be unloaded), in its host
+// process replaced once when the host ends.  Null with the reason when it
+// cannot start.
 struct EngineSlot {
   bool tried = false;
   we::Engine* engine = nullptr;
+  detail::EngineProcess* process = nullptr;  // the engine, when in its host
+  int host_starts = 0;
   std::string failure;
+  std::string note;  // the link panels' line (GBK)
   // The views' windows (UI thread); the waker posts to the first of them.
   std::vector<Hwnd> views;
+  std::vector<EngineWebView*> bound;  // the views holding a page
   std::atomic<Hwnd> pump_target{0};
   bool waking = false;  // the engine's waker runs
 };
@@ -102,7 +120,10 @@ we::Engine* open_engine(const std::string& display) {
   const std::string host = path.substr(0, path.rfind('/') + 1) + we::wire::kHostFile;
   const char* host_env = std::getenv("TAVREL_WEB_HOST");
   if (::access(host.c_str(), X_OK) == 0 && !(host_env && std::string(host_env) == "off")) {
-    s.engine = detail::open_engine_process(host, path, display, &s.failure);
+    ++s.host_starts;
+    s.process = detail::open_engine_process(host, path, display, &s.failure);
+    s.engine = s.process;
+    if (!s.engine) s.note = kEngineFailedNote;
   } else {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -117,6 +138,9 @@ we::Engine* open_engine(const std::string& display) {
     }
     s.engine = open(we::kInterfaceVersion, display.c_str(), &s.failure);
   }
+  // A module that is there but does not run is told to the player; one
+  // that is not installed leaves the link panels as they are.
+  if (!s.engine && s.note.empty() && ::access(path.c_str(), F_OK) == 0) s.note = kEngineFailedNote;
   return s.engine;
 }
 
@@ -164,27 +188,20 @@ class EngineWebView : public detail::WebViewWindow {
       kill_timer(window(), kPumpTimer);
       kill_timer(window(), kBindTimer);
     }
-    if (registered_) {
-      // The waker's pumps go to another view from now; one is due there,
-      // in case a pump posted here is lost with this window.
-      EngineSlot& s = slot();
-      std::erase(s.views, registered_);
-      const Hwnd target = s.views.empty() ? 0 : s.views.front();
-      if (s.pump_target.exchange(target) != target && target)
-        post_message(target, kPumpMessage, 0, 0);
-    }
+    Unregister();
     page_.reset();
     *alive_ = false;
   }
 
   intptr_t OnWindowMessage(Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
-    if (id == kPumpMessage && engine_) engine_->pump(0);
+    if (id == kPumpMessage && engine_) PumpEngine(0);
     return 0;
   }
 
   // The view is made at once; the engine joins it at once when it runs
-  // already, else once the program's first picture is on the screen, so
-  // that loading the engine never delays it.  Until then navigations wait.
+  // already, else when the view is shown once the program's first picture
+  // is on the screen, so that loading the engine never delays it and a
+  // view never shown starts nothing.  Until then navigations wait.
   bool Create(Hwnd parent, Rect r, std::string* error) {
     if (!CreateWindow(parent, r, "web engine view", false)) return false;
     Hwnd top = parent;
@@ -197,11 +214,8 @@ class EngineWebView : public detail::WebViewWindow {
     top_ = top;
     parent_ = parent;
     rect_ = r;
-    if (slot().tried) return Bind(error);
-    set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
-      if (detail::presents_so_far() == 0 && ++bind_polls_ < kBindPollLimit) return;
-      BindOrFallBack();
-    });
+    if (slot().engine) return Bind(error);
+    ScheduleBind();
     return true;
   }
 
@@ -215,6 +229,33 @@ class EngineWebView : public detail::WebViewWindow {
     Load(url, extras);
   }
 
+  // The engine's host ended: the page is gone with it.  The view loads its
+  // page again when an engine next joins it (or shows it as a link panel).
+  void LoseEngine() {
+    if (window()) kill_timer(window(), kPumpTimer);
+    Unregister();
+    page_.reset();
+    engine_ = nullptr;
+    queue_.clear();
+    approved_.clear();
+    script_result_ = std::string("\x01");  // a script waited for has no answer
+    if (!last_.first.empty()) waiting_.insert(waiting_.begin(), last_);
+    last_ = {};
+  }
+
+  // The engine joins the view at the next chance while it is shown.
+  void ScheduleBind() {
+    if (page_ || fallback_ || !window() || !visible_) return;
+    set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
+      if (!visible_) {  // hidden meanwhile: nothing starts until it shows
+        kill_timer(window(), kBindTimer);
+        return;
+      }
+      if (detail::presents_so_far() == 0 && ++bind_polls_ < kBindPollLimit) return;
+      BindOrFallBack();
+    });
+  }
+
  private:
   // Binds the engine, or makes the link panel in its place when it cannot
   // start; what was asked meanwhile goes to whichever took the view.
@@ -222,55 +263,42 @@ class EngineWebView : public detail::WebViewWindow {
     if (window()) kill_timer(window(), kBindTimer);
     if (page_ || fallback_) return;
     std::string why;
-    if (Bind(&why)) return;
+    std::weak_ptr<bool> alive = alive_;
+    // A host that ends while the page is made is replaced as one that ends
+    // later would be: the second try starts its successor.
+    for (int tries = 0; tries < 2; ++tries) {
+      if (Bind(&why)) return;
+      if (alive.expired() || !*alive.lock()) return;
+      if (slot().tried) break;  // no host to start in its place
+    }
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
-    fallback_ = create_link_panel(parent_, rect_, panel_events_);
+    fallback_ = create_link_panel(parent_, rect_, panel_events_, slot().note);
     if (!fallback_) return;
     fallback_->show(visible_);
-    std::weak_ptr<bool> alive = alive_;
     for (auto& [url, extras] : std::exchange(waiting_, {})) {
       fallback_->navigate(url, extras);
       if (alive.expired() || !*alive.lock()) return;  // the answer closed the view
     }
   }
 
-  bool Bind(std::string* error) {
-    engine_ = open_engine(display_);
-    if (!engine_) {
-      *error = slot().failure;
-      return false;
-    }
-    start_waker(slot());
-    std::weak_ptr<bool> alive = alive_;
-    we::PageEvents events;
-    events.decide = [this, alive](uint64_t id, const std::string& url) {
-      if (alive.expired() || !*alive.lock()) return;
-      Queue(Event{Event::Kind::decide, id, url, 0});
-    };
-    events.finished = [this, alive](const std::string& url, int status) {
-      if (alive.expired() || !*alive.lock()) return;
-      Queue(Event{Event::Kind::finished, 0, url, status});
-    };
-    events.script_done = [this, alive](uint64_t id, bool ok, const std::string& result) {
-      if (alive.expired() || !*alive.lock()) return;
-      if (id == waiting_script_) script_result_ = ok ? result : std::string("\x01");
-    };
-    page_ = engine_->create_page(xid_, std::move(events), error);
-    if (!page_) return false;
-    Place();
-    set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { engine_->pump(0); });
+  bool Bind(std::string* error);
+
+  void Unregister() {
     EngineSlot& s = slot();
-    registered_ = window();
-    s.views.push_back(registered_);
-    if (s.pump_target.load() == 0) s.pump_target = registered_;
-    for (auto& [url, extras] : std::exchange(waiting_, {})) {
-      const bool cancel = AskBeforeNavigate(url);
-      if (alive.expired() || !*alive.lock()) return true;  // the answer closed the view
-      if (!cancel) Load(url, extras);
-    }
-    engine_->pump(0);  // the watcher looks at the new page's sources
-    return true;
+    std::erase(s.bound, this);
+    if (!registered_) return;
+    // The waker's pumps go to another view from now; one is due there,
+    // in case a pump posted here is lost with this window.
+    std::erase(s.views, registered_);
+    registered_ = 0;
+    const Hwnd target = s.views.empty() ? 0 : s.views.front();
+    if (s.pump_target.exchange(target) != target && target)
+      post_message(target, kPumpMessage, 0, 0);
   }
+
+  // Runs the engine; an engine whose host ended is put aside (this view
+  // may then hold no page).
+  void PumpEngine(uint32_t wait_ms);
 
   // A command or a click needs the page now: the engine joins at once, or
   // the link panel takes its place.  False when the view is gone: the answer
@@ -291,10 +319,15 @@ class EngineWebView : public detail::WebViewWindow {
     approved_.insert(utf8);
     if (!extras.frame.empty()) log_line("web view: target frame ignored: %s", extras.frame.c_str());
     const auto headers = header_lines(extras.headers);
-    if (extras.post_data.empty())
+    // The page loaded again should its engine be replaced: a form is not
+    // sent twice.
+    last_ = {};
+    if (extras.post_data.empty()) {
+      last_ = {url, extras};
       page_->load(utf8, headers);
-    else
+    } else {
       page_->post(utf8, std::string(extras.post_data.begin(), extras.post_data.end()), headers);
+    }
   }
 
  public:
@@ -334,11 +367,12 @@ class EngineWebView : public detail::WebViewWindow {
     visible_ = visible;
     if (fallback_) fallback_->show(visible);
     Place();
+    if (visible) ScheduleBind();
   }
 
  protected:
   void OnCompletion() override {
-    if (queue_.empty()) return;
+    if (queue_.empty() || !page_) return;
     Event e = std::move(queue_.front());
     queue_.pop_front();
     if (!queue_.empty()) PostCompletion();
@@ -353,6 +387,7 @@ class EngineWebView : public detail::WebViewWindow {
         std::weak_ptr<bool> alive = alive_;
         allow = !AskBeforeNavigate(url);
         if (alive.expired() || !*alive.lock()) return;
+        if (!page_) return;  // its engine ended meanwhile
       }
       page_->decide(e.id, allow);
       return;
@@ -389,12 +424,12 @@ class EngineWebView : public detail::WebViewWindow {
   }
 
   // The script's result, waiting for it while the engine runs; "\x01" when
-  // it threw or no answer came in time.
+  // it threw, no answer came in time or the engine ended meanwhile.
   std::string RunAndWait(const std::string& script) {
     std::weak_ptr<bool> alive = alive_;
     script_result_.reset();
     waiting_script_ = page_->run_script(script);
-    for (Deadline d(kScriptWaitMs); !script_result_ && !d.passed();) engine_->pump(20);
+    for (Deadline d(kScriptWaitMs); !script_result_ && !d.passed() && engine_;) PumpEngine(20);
     if (alive.expired() || !*alive.lock()) return "\x01";
     waiting_script_ = 0;
     return script_result_.value_or("\x01");
@@ -406,6 +441,7 @@ class EngineWebView : public detail::WebViewWindow {
   std::unique_ptr<we::Page> page_;
   std::unique_ptr<WebView> fallback_;  // the link panel, when the engine did not start
   std::vector<std::pair<std::string, NavigateExtras>> waiting_;  // until the engine joins
+  std::pair<std::string, NavigateExtras> last_;  // the last page loaded (not posted)
   int bind_polls_ = 0;
   std::string display_;
   unsigned long xid_ = 0;
@@ -420,6 +456,84 @@ class EngineWebView : public detail::WebViewWindow {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The engine's host ended: every view drops its page, the engine goes, and
+// a host is started again in its place when a view is next shown, once a
+// run; after that the views become link panels.
+void on_host_ended() {
+  EngineSlot& s = slot();
+  if (!s.process || !s.process->ended()) return;
+  const std::string reason = s.process->end_reason();
+  if (s.waking) s.engine->set_waker(nullptr);  // joins its thread
+  s.waking = false;
+  const std::vector<EngineWebView*> views = s.bound;
+  for (EngineWebView* v : views) v->LoseEngine();
+  delete s.process;
+  s.process = nullptr;
+  s.engine = nullptr;
+  if (s.host_starts < kHostStarts) {
+    log_line("web engine: its host ended (%s); another starts when a page is shown",
+             reason.empty() ? "no reason given" : reason.c_str());
+    s.tried = false;
+  } else {
+    s.failure = "its host ended again (" + reason + ")";
+    s.note = kHostEndedNote;
+    log_line("web engine: its host ended again (%s); pages show as link panels",
+             reason.empty() ? "no reason given" : reason.c_str());
+  }
+  for (EngineWebView* v : views) v->ScheduleBind();
+}
+
+void EngineWebView::PumpEngine(uint32_t wait_ms) {
+  engine_->pump(wait_ms);
+  if (slot().process && slot().process->ended()) on_host_ended();
+}
+
+bool EngineWebView::Bind(std::string* error) {
+  engine_ = open_engine(display_);
+  if (!engine_) {
+    *error = slot().failure;
+    return false;
+  }
+  start_waker(slot());
+  std::weak_ptr<bool> alive = alive_;
+  we::PageEvents events;
+  events.decide = [this, alive](uint64_t id, const std::string& url) {
+    if (alive.expired() || !*alive.lock()) return;
+    Queue(Event{Event::Kind::decide, id, url, 0});
+  };
+  events.finished = [this, alive](const std::string& url, int status) {
+    if (alive.expired() || !*alive.lock()) return;
+    Queue(Event{Event::Kind::finished, 0, url, status});
+  };
+  events.script_done = [this, alive](uint64_t id, bool ok, const std::string& result) {
+    if (alive.expired() || !*alive.lock()) return;
+    if (id == waiting_script_) script_result_ = ok ? result : std::string("\x01");
+  };
+  page_ = engine_->create_page(xid_, std::move(events), error);
+  if (!page_) {
+    engine_ = nullptr;
+    on_host_ended();  // when it ended meanwhile: another may start
+    return false;
+  }
+  Place();
+  set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) {
+    if (engine_) PumpEngine(0);
+  });
+  EngineSlot& s = slot();
+  registered_ = window();
+  s.views.push_back(registered_);
+  s.bound.push_back(this);
+  if (s.pump_target.load() == 0) s.pump_target = registered_;
+  for (auto& [url, extras] : std::exchange(waiting_, {})) {
+    const bool cancel = AskBeforeNavigate(url);
+    if (alive.expired() || !*alive.lock()) return true;  // the answer closed the view
+    if (!page_) return true;  // its engine ended meanwhile: the rest waits again
+    if (!cancel) Load(url, extras);
+  }
+  PumpEngine(0);  // the watcher looks at the new page's sources
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -431,6 +545,8 @@ void stop_web_engine_waker() {
   if (s.engine && s.waking) s.engine->set_waker(nullptr);  // joins its thread
   s.waking = false;
 }
+
+std::string web_engine_note() { return slot().note; }
 
 std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
                                                 std::string* why) {

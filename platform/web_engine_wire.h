@@ -144,10 +144,22 @@ inline bool take_messages(std::string& buffer, std::vector<std::string>& out) {
 
 namespace plat::detail {
 
+// The engine in its host process.  When the host ends (it died, or its
+// messages made no sense) the engine is ended: the host is reaped (ended
+// first if it still ran), its pages are gone and its calls do nothing; the
+// views drop their pages and the engine may then be deleted.
+class EngineProcess : public web_engine::Engine {
+ public:
+  virtual bool ended() const = 0;
+  // How it ended, for the log ("killed by signal 9", "exited with 1").
+  virtual std::string end_reason() const = 0;
+  virtual int pid() const = 0;
+};
+
 // The engine run by the host program `host` (which loads the module at
 // `module` on `display`); null with the reason in *error when the host
 // cannot start or its engine cannot open.
-web_engine::Engine* open_engine_process(const std::string& host, const std::string& module,
-                                        const std::string& display, std::string* error);
+EngineProcess* open_engine_process(const std::string& host, const std::string& module,
+                                   const std::string& display, std::string* error);
 
 }  // namespace plat::detail

@@ -129,7 +129,7 @@ std::unique_ptr<WebView> create_web_view(Hwnd parent, Rect r, WebView::Events ev
     static bool said = false;
     if (!said) log_line("web view: no web engine (%s); pages show as link panels", why.c_str());
     said = true;
-    return create_link_panel(parent, r, std::move(events));
+    return create_link_panel(parent, r, std::move(events), detail::web_engine_note());
   }
   auto view = std::make_unique<RecordingWebView>(std::move(events));
   if (!view->Create(parent, r)) return nullptr;

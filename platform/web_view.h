@@ -62,10 +62,13 @@ class WebView {
 std::unique_ptr<WebView> create_web_view(Hwnd parent, Rect r, WebView::Events events);
 
 // The link panel itself, whatever the backend (its headless tests), and its
-// picture for a page of `host` ("" for no page): what it presents.
-std::unique_ptr<WebView> create_link_panel(Hwnd parent, Rect r, WebView::Events events);
+// picture for a page of `host` ("" for no page): what it presents.  A panel
+// standing in for a web engine that failed shows `note` (GBK, one line:
+// what failed) above the page's host.
+std::unique_ptr<WebView> create_link_panel(Hwnd parent, Rect r, WebView::Events events,
+                                           std::string note = {});
 struct Surface;
-void draw_link_panel(Surface& s, std::string_view host);
+void draw_link_panel(Surface& s, std::string_view host, std::string_view note = {});
 
 // Headless, the journal (JournalKind::web_view, owner the view's window)
 // holds one entry a call or event, its text one of: "create", "navigate"

@@ -45,6 +45,10 @@ void reset_web_views();  // scripted errors forgotten, the engine's waker stoppe
 // bound to the engine starts it again.
 void stop_web_engine_waker();
 
+// The link panels' line when the web engine failed ("" when it did not,
+// or is not installed).
+std::string web_engine_note();
+
 // The view over the web engine (web_engine_view.cpp); null with the reason
 // in *why when the frame has no native window or the engine cannot start.
 std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,

@@ -9,13 +9,16 @@
 //
 // Data is ephemeral (no cookies or caches written to disk), and the pages
 // are drawn without GPU compositing, which an X server without GL (Xvfb)
-// cannot give.  WebKit's own processes end when the client does: they leave
-// when the connection to this process closes.
+// cannot give: the web process draws them in software and hands them over
+// as shared-memory pictures, so this process opens no GL driver (see
+// KeepGlDriverOut).  WebKit's own processes end when the client does: they
+// leave when the connection to this process closes.
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -389,6 +392,32 @@ class ContextWatcher {
   std::thread thread_;
 };
 
+// This process draws the pages' pictures with cairo and needs no GL driver,
+// yet GDK probes GLX and WebKit opens an EGL display of its own here, each
+// mapping the GL driver (Mesa's, with LLVM: about 50 MB resident).  GDK is
+// told to leave GL alone; EGL's dispatcher (libglvnd) looks for its vendor
+// libraries once a process, at its first call, so that call is made here
+// with the vendors looked for in no folder: WebKit's display then has no
+// driver and it draws without one.  The folder is restored at once: the
+// web processes, started later, inherit the environment and WebKit needs
+// their EGL display (without one it stops them).
+void KeepGlDriverOut() {
+  ::setenv("GDK_GL", "disable", 0);
+  constexpr const char* kVendorDirs = "__EGL_VENDOR_LIBRARY_DIRS";
+  if (std::getenv(kVendorDirs) || std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES"))
+    return;  // the user chose the vendors
+  void* egl = ::dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!egl) return;
+  using QueryString = const char* (*)(void*, int);
+  constexpr int kEglExtensions = 0x3055;
+  if (auto query = reinterpret_cast<QueryString>(::dlsym(egl, "eglQueryString"))) {
+    ::setenv(kVendorDirs, "/nonexistent", 1);
+    query(nullptr, kEglExtensions);  // EGL_NO_DISPLAY: the client extensions
+    ::unsetenv(kVendorDirs);
+  }
+  ::dlclose(egl);
+}
+
 class WebKitEngine : public Engine {
  public:
   explicit WebKitEngine(WebKitWebContext* context) : context_(context) {}
@@ -474,6 +503,7 @@ extern "C" __attribute__((visibility("default"))) Engine* tavrel_web_engine_open
   // bar's page that keeps no caches anyway.
   ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
   if (display && *display) ::setenv("DISPLAY", display, 1);
+  KeepGlDriverOut();
   if (!gtk_init_check(nullptr, nullptr)) {
     *error = std::string("GTK cannot open the display ") + (display ? display : "");
     return nullptr;

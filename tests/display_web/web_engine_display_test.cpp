@@ -4,11 +4,18 @@
 // on its tvyapp: link reaches the hall stand-in as its message, a link to a
 // host outside the list is refused, ClickElementByText clicks an element of
 // the page, posted bytes reach the server, and a page that cannot load takes
-// the error path.  One program of its own: the engine starts once a process.
+// the error path; and (with the engine in its host process) a host killed
+// under the page is replaced once and draws the page again, and killed
+// again leaves a link panel.  One program of its own: the engine starts
+// once a process.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <utility>
@@ -196,6 +203,83 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
   plat::shutdown();
   // Not beyond: it would post into a platform that is gone.
   EXPECT_EQ(ThreadsNamed("web waker"), 0);
+}
+
+// The web engine's host process of this one, or 0.
+int WebHostPid() {
+  int pid = 0;
+  DIR* dir = opendir("/proc");
+  if (!dir) return 0;
+  while (const dirent* e = readdir(dir)) {
+    const int p = std::atoi(e->d_name);
+    if (p > 0 && test::parent_of(p) == int(getpid()) &&
+        test::read_text(std::string("/proc/") + e->d_name + "/comm") == "tavrel_web_host\n")
+      pid = p;
+  }
+  closedir(dir);
+  return pid;
+}
+
+TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
+  if (const char* off = std::getenv("TAVREL_WEB_HOST"); off && std::string(off) == "off")
+    GTEST_SKIP() << "the engine runs in this process";
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  auto server = SessionPageServer::Start(53);
+  ASSERT_TRUE(server);
+  test::TempFolder files;
+  const std::string list = files / "domain.dat";
+  const auto list_bytes = WriteUrlList({server->host()});
+  ASSERT_TRUE(list_bytes && plat::fs::write_file_atomic(list, *list_bytes));
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options));
+  {
+    test::PaintedWindow frame_window(kW, kH, "web engine", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    test::CardTestApp app;
+    RecordingCtrl ctrl(&app);
+    ASSERT_TRUE(ctrl.Create(frame, kPanel, "AdvertBar"));
+    ctrl.EnableUrlFilter(true);
+    ctrl.SetUrlListFile(list.c_str());
+    const std::string news = "http://" + server->host() + "/advert/window/53/wz.htm";
+    ctrl.Navigate2(news.c_str());
+    const auto completions = [&] {
+      int n = 0;
+      for (const std::string& u : ctrl.completed) n += u == news;
+      return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return completions() == 1; }));
+    test::Rgb shown;
+    const auto page_drawn = [&] {
+      shown = test::ReadXScreen(kW, kH);
+      return ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20) == kSessionNewsColour;
+    };
+    ASSERT_TRUE(PumpUntil(page_drawn, 10000));
+
+    const int first = WebHostPid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    // Another host draws the page again; the first is no zombie.
+    ASSERT_TRUE(PumpUntil([&] { return completions() == 2; }));
+    EXPECT_TRUE(PumpUntil(page_drawn, 10000));
+    const int second = WebHostPid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(test::read_text("/proc/" + std::to_string(first) + "/stat").size() > 0);
+
+    ASSERT_EQ(kill(second, SIGKILL), 0);
+    // No third host: the link panel, white, in the page's place.
+    ASSERT_TRUE(PumpUntil([&] { return completions() == 3; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      shown = test::ReadXScreen(kW, kH);
+      return ScreenAt(shown, kPanel.left + 5, kPanel.top + 5) == 0xFFFFFF;
+    }, 5000));
+    test::KeepScreenshot("web_engine_host_killed_twice.png", shown, kW, kH);
+    EXPECT_EQ(WebHostPid(), 0);
+  }
+  plat::shutdown();
 }
 
 }  // namespace web_engine_display_test

@@ -1,13 +1,20 @@
 // The messages between the client and the web engine's host process: fields
 // read back as written, messages cut anywhere by the socket come out whole
 // and in order, a length out of bounds ends the connection, a short message
-// reads as bad; and an engine whose host cannot start or cannot load its
-// module says why at once (no display needed for these).
+// reads as bad; an engine whose host cannot start or cannot load its
+// module says why at once; and a host that dies is reaped at once, its
+// engine ended (no display needed for these: a stand-in host serves them).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/web_engine_wire.h"
 
 namespace web_engine_wire_test {
@@ -87,5 +94,52 @@ TEST(WebEngineWire, AnEngineWhoseHostCannotStartSaysWhy) {
   EXPECT_NE(error.find("/nonexistent/module.so"), std::string::npos) << error;
 #endif
 }
+
+#ifdef TAVREL_FAKE_WEB_HOST
+TEST(WebEngineWire, AHostThatCannotOpenItsEngineSaysWhy) {
+  std::string error;
+  EXPECT_EQ(plat::detail::open_engine_process(TAVREL_FAKE_WEB_HOST, "/m/refuse.so", ":7", &error),
+            nullptr);
+  EXPECT_EQ(error, "GTK cannot open the display :7");
+}
+
+// A host killed leaves no zombie: the engine
+// notices at its next pump, reaps it and says how it ended; its page's
+// calls then do nothing and dropping the page does not wait.
+TEST(WebEngineWire, AHostThatDiesIsReapedAndItsEngineEnds) {
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    std::string error;
+    std::unique_ptr<plat::detail::EngineProcess> engine(
+        plat::detail::open_engine_process(TAVREL_FAKE_WEB_HOST, "/m/serve.so", ":0", &error));
+    ASSERT_TRUE(engine) << error;
+    const int pid = engine->pid();
+    ASSERT_GT(pid, 0);
+    std::vector<std::string> finished;
+    plat::web_engine::PageEvents events;
+    events.finished = [&](const std::string& url, int) { finished.push_back(url); };
+    auto page = engine->create_page(0, events, &error);
+    ASSERT_TRUE(page) << error;
+    page->load("http://127.0.0.1/a.htm", {});
+    for (plat::Deadline d(5000); finished.empty() && !d.passed();) engine->pump(20);
+    ASSERT_EQ(finished, std::vector<std::string>{"http://127.0.0.1/a.htm"});
+    EXPECT_FALSE(engine->ended());
+
+    ASSERT_EQ(::kill(pid, sig), 0);
+    for (plat::Deadline d(5000); !engine->ended() && !d.passed();) engine->pump(20);
+    ASSERT_TRUE(engine->ended());
+    EXPECT_EQ(engine->end_reason(), "killed by signal " + std::to_string(sig));
+    // Reaped: no child of that id is left to wait for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    page->load("http://127.0.0.1/b.htm", {});
+    engine->pump(0);
+    EXPECT_EQ(finished.size(), 1u);
+    plat::Deadline quick(1000);
+    page.reset();
+    EXPECT_FALSE(quick.passed());
+  }
+}
+#endif
 
 }  // namespace web_engine_wire_test

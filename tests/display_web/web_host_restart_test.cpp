@@ -1,0 +1,201 @@
+// The web views' host process on an X server, played by a stand-in host
+// (tests/platform/fake_web_host) that serves pages without any engine: no
+// host starts before a view is shown; a host killed under a shown view is
+// reaped and replaced once, and the view loads its page again; when the
+// second host is killed too the view becomes a link panel saying that the
+// engine stopped, and later views are link panels at once.  A host that
+// cannot open its engine leaves the same panel with its own line.  Each
+// test runs in a process of its own (ctest filters them): the engine is
+// started once a process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/deadline.h"
+#include "platform/init.h"
+#include "platform/message_loop.h"
+#include "platform/web_view.h"
+#include "platform/window.h"
+#include "tests/display/display_check.h"
+#include "tests/display/painted_window.h"
+#include "tests/display/x_screen.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_folders.h"
+
+namespace web_host_restart_test {
+
+constexpr int kW = 480, kH = 360;
+constexpr plat::Rect kView{100, 60, 400, 300};
+constexpr uint32_t kFrameColour = 0x402020;  // COLORREF, 0x202040 on the screen
+constexpr const char* kPage = "http://127.0.0.1:9/news.htm";
+
+template <typename F>
+bool PumpUntil(F done, uint32_t ms = 10000) {
+  for (plat::Deadline d(ms); !d.passed();) {
+    plat::pump();
+    if (done()) return true;
+    timespec t{0, 10 * 1000000L};
+    nanosleep(&t, nullptr);
+  }
+  return done();
+}
+
+// The stand-in host beside a module named `module` in a folder of its own,
+// its log, and the process-wide settings that make the views use it.
+class StandInHost {
+ public:
+  explicit StandInHost(const std::string& module) {
+    const std::string host = dir_ / "tavrel_web_host";
+    EXPECT_EQ(::symlink(TAVREL_FAKE_WEB_HOST, host.c_str()), 0);
+    ::setenv("TAVREL_WEB_ENGINE", (dir_ / module).c_str(), 1);
+    ::setenv("TAVREL_FAKE_HOST_LOG", log().c_str(), 1);
+    ::unsetenv("TAVREL_WEB_HOST");
+  }
+  std::string log() const { return dir_ / "host.log"; }
+  // The hosts started so far, and the pages they loaded, from the log.
+  std::vector<int> starts() const { return Values("start "); }
+  int loads() const { return int(Lines("load ").size()); }
+
+ private:
+  std::vector<std::string> Lines(const std::string& head) const {
+    std::vector<std::string> out;
+    const std::string text = test::read_text(log());
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind(head, 0) == 0) out.push_back(line.substr(head.size()));
+      at = end + 1;
+    }
+    return out;
+  }
+  std::vector<int> Values(const std::string& head) const {
+    std::vector<int> out;
+    for (const std::string& v : Lines(head)) out.push_back(std::atoi(v.c_str()));
+    return out;
+  }
+  test::TempFolder dir_;
+};
+
+bool Reaped(int pid) {
+  errno = 0;
+  return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+uint32_t ScreenAt(const test::Rgb& rgb, int x, int y) { return rgb[size_t(y) * kW + x] & 0xFFFFFF; }
+
+// The link panel over the view's rectangle: its white face, and its line
+// about the engine in dark red (any pixel of that line's band).
+bool LinkPanelShown(test::Rgb* shown) {
+  *shown = test::ReadXScreen(kW, kH);
+  if (ScreenAt(*shown, kView.left + 5, kView.top + 5) != 0xFFFFFF) return false;
+  const int mid = (kView.top + kView.bottom) / 2;
+  for (int y = mid - 50; y < mid - 15; ++y)
+    for (int x = kView.left + 2; x < kView.right - 2; ++x) {
+      const uint32_t p = ScreenAt(*shown, x, y);
+      if ((p >> 16) > 0x80 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) return true;
+    }
+  return false;
+}
+
+struct Views {
+  std::map<std::string, int> completed;
+  plat::WebView::Events Events() {
+    plat::WebView::Events e;
+    e.document_complete = [this](std::string_view url) { ++completed[std::string(url)]; };
+    return e;
+  }
+};
+
+TEST(WebHostRestart, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  StandInHost host("serve.so");
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    test::PaintedWindow frame_window(kW, kH, "web host", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    Views views;
+    auto view = plat::create_web_view(frame, kView, views.Events());
+    ASSERT_TRUE(view);
+    // Made hidden, as the advert bar's page behind its score page: nothing
+    // starts, the navigation waits.
+    view->show(false);
+    view->navigate(kPage);
+    PumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(host.starts().empty());
+    EXPECT_EQ(views.completed[kPage], 0);
+
+    // Shown: the host starts and the page loads.
+    view->show(true);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 1; }));
+    ASSERT_EQ(host.starts().size(), 1u);
+    const int first = host.starts()[0];
+
+    // Killed: reaped, another host loads the page again.
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 2; }));
+    EXPECT_TRUE(Reaped(first));
+    ASSERT_EQ(host.starts().size(), 2u);
+    const int second = host.starts()[1];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(host.loads(), 2);
+
+    // Killed again: no third host; the view is a link panel for the page.
+    ASSERT_EQ(::kill(second, SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 3; }));
+    EXPECT_TRUE(Reaped(second));
+    test::Rgb shown;
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 5000))
+        << std::hex << ScreenAt(shown, kView.left + 5, kView.top + 5);
+    test::KeepScreenshot("web_host_ended_twice.png", shown, kW, kH);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(host.starts().size(), 2u);
+
+    // A view made later is a link panel at once.
+    auto later = plat::create_web_view(frame, kView, views.Events());
+    ASSERT_TRUE(later);
+    later->navigate("http://127.0.0.1:9/later.htm");
+    EXPECT_TRUE(PumpUntil([&] { return views.completed["http://127.0.0.1:9/later.htm"] == 1; }));
+    EXPECT_EQ(host.starts().size(), 2u);
+  }
+  plat::shutdown();
+}
+
+TEST(WebHostRestart, AHostThatCannotOpenItsEngineLeavesALinkPanelSayingSo) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  StandInHost host("refuse.so");
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    test::PaintedWindow frame_window(kW, kH, "web host", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    Views views;
+    auto view = plat::create_web_view(frame, kView, views.Events());
+    ASSERT_TRUE(view);
+    view->navigate(kPage);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 1; }));
+    test::Rgb shown;
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 5000));
+    test::KeepScreenshot("web_host_cannot_start.png", shown, kW, kH);
+  }
+  plat::shutdown();
+}
+
+}  // namespace web_host_restart_test
