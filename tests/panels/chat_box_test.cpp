@@ -13,6 +13,7 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
+#include "net/markup_escape.h"
 #include "platform/deadline.h"
 #include "platform/event.h"
 #include "platform/file_system.h"
@@ -76,6 +77,23 @@ TEST(ChatBox, EmoticonsAreAnimationsThatCopyAsTheirCode) {
   std::string text;
   for (size_t i = 3; i < items.size(); ++i) text += std::string(items[i]->content.bytes);
   EXPECT_EQ(text, "#猪头");
+}
+
+// Names made markup-safe show as written, whatever '#', '<' and '>' they
+// hold and wherever: the text of the line's items is the names whole.
+TEST(ChatBox, EscapedNamesShowWholeWithHashesAndAngles) {
+  const char* const names[] = {"看#<客", "a#<b>c", "#<", "##<<", "x#", "<c=255>y", "看#", "#>z"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ChatScene s;
+    const std::string line = MarkupLine(" <c=%d>%s%s%s看牌 \r\n", 2906200, "Me#<",
+                                        KeepMarkup{"禁止"}, name);
+    s.box->InsertMarkup(line.c_str());
+    std::string text;
+    for (RichItem* i : s.Items())
+      if (!(i->flags & (RICH_ITEM_OBJECT | RICH_ITEM_LINE_BREAK))) text += i->content.bytes;
+    EXPECT_EQ(text, std::string(" Me#<禁止") + name + "看牌 ");
+  }
 }
 
 TEST(ChatBox, AFolderLinkOpensTheFolderAndOnlyAllowedHostsGoToTheUrlOpener) {
