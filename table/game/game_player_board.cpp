@@ -1,6 +1,7 @@
 #include "table/game/game_player_board.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 #include "table/framework/card_hand_ctrl.h"
+#include "table/framework/card_table_view.h"
 #include "table/framework/table_pictures.h"
 #include "table/game/game_app.h"
 #include "table/game/view_helpers.h"
@@ -658,9 +660,42 @@ void CGamePlayerBoard::PlaceChatBubble() {
     Conceal(chatBubble);
     return;
   }
-  const POINT at = seat_geometry::ChatBubbleCentre(place);
+  // The seat's point, or the nearest place to it that covers no hand.
+  const POINT at = seat_geometry::MoveClearOf(
+      seat_geometry::ChatBubbleCentre(place), seat_geometry::kChatBubbleWidth,
+      seat_geometry::kChatBubbleHeight, place.view, HandAreas());
   chatBubble->MoveTo(at.x, at.y);
   chatBubble->Invalidate();
+}
+
+std::vector<RECT> CGamePlayerBoard::HandAreas() {
+  std::vector<RECT> areas;
+  auto* view = dynamic_cast<CCardTableView*>(FindObjectByName(kGameViewName));
+  if (!view) return areas;
+  // One rectangle a chair: round the cards in its hand.
+  constexpr int32_t kChairs = 8;
+  RECT seats[kChairs];
+  bool any[kChairs] = {};
+  for (CCardHandCtrl* card : view->Cards) {
+    if (!card || !card->IsVisible() || card->state != kCardInHand) continue;
+    const int32_t seat = card->ownerChair;
+    if (seat < 0 || seat >= kChairs) continue;
+    const RECT r{int32_t(card->GetLeft()), int32_t(card->GetTop()),
+                 int32_t(std::ceil(card->GetRight())), int32_t(std::ceil(card->GetBottom()))};
+    RECT& a = seats[seat];
+    if (!any[seat]) {
+      a = r;
+      any[seat] = true;
+      continue;
+    }
+    a.left = std::min(a.left, r.left);
+    a.top = std::min(a.top, r.top);
+    a.right = std::max(a.right, r.right);
+    a.bottom = std::max(a.bottom, r.bottom);
+  }
+  for (int32_t seat = 0; seat < kChairs; ++seat)
+    if (any[seat]) areas.push_back(seats[seat]);
+  return areas;
 }
 
 void CGamePlayerBoard::ClearChatFaces() {

@@ -99,6 +99,8 @@ class CGamePlayerBoard : public CPlayerBoard {
   // bytes).
   void ShowPlayerChat(const char* text);
   void PlaceChatBubble();
+  // Round each chair's hand as the table shows it now.
+  std::vector<RECT> HandAreas();
   void ClearChatFaces();
   void LayoutChatText(const char* text);
   void DrawChatRun(std::string_view run, int32_t& x, int32_t& y, int32_t wide_width,
