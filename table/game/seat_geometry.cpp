@@ -1,5 +1,6 @@
 #include "table/game/seat_geometry.h"
 
+#include <cmath>
 #include <vector>
 
 #include "table/game/card_sprite.h"
@@ -170,9 +171,11 @@ POINT ChatBubbleCentre(const SeatPlace& p) {
 
 POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
                   std::span<const RECT> clear) {
-  const int64_t left = int64_t(centre.x) - w / 2, top = int64_t(centre.y) - h / 2;
+  // The box as the engine places it by its centre (a half pixel each side
+  // for an odd size).
+  const double left = centre.x - w / 2.0, top = centre.y - h / 2.0;
   auto fits = [&](int64_t dx, int64_t dy) {
-    const int64_t l = left + dx, t = top + dy, r = l + w, b = t + h;
+    const double l = left + double(dx), t = top + double(dy), r = l + w, b = t + h;
     if (l < view.left || t < view.top || r > view.right || b > view.bottom) return false;
     for (const RECT& c : clear)
       if (c.right > c.left && c.bottom > c.top && l < c.right && c.left < r && t < c.bottom &&
@@ -182,14 +185,17 @@ POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
   };
   if (fits(0, 0)) return centre;
   // The moves that bring an edge of the box onto an edge of what it must
-  // clear or of the view: the shortest move lies among their pairs.
-  std::vector<int64_t> xs{0, view.left - left, view.right - (left + w)};
-  std::vector<int64_t> ys{0, view.top - top, view.bottom - (top + h)};
+  // clear or of the view (whole pixels, outward): the shortest move lies
+  // among their pairs.
+  auto up = [](double v) { return int64_t(std::ceil(v)); };
+  auto down = [](double v) { return int64_t(std::floor(v)); };
+  std::vector<int64_t> xs{0, up(view.left - left), down(view.right - (left + w))};
+  std::vector<int64_t> ys{0, up(view.top - top), down(view.bottom - (top + h))};
   for (const RECT& c : clear) {
-    xs.push_back(c.right - left);
-    xs.push_back(c.left - (left + w));
-    ys.push_back(c.bottom - top);
-    ys.push_back(c.top - (top + h));
+    xs.push_back(up(c.right - left));
+    xs.push_back(down(c.left - (left + w)));
+    ys.push_back(up(c.bottom - top));
+    ys.push_back(down(c.top - (top + h)));
   }
   bool found = false;
   int64_t best_x = 0, best_y = 0, best = 0;

@@ -277,8 +277,12 @@ class TableAtSize {
     for (RichItem* item = display->GetFirstItem(); item; item = item->next)
       lines[item->y] = std::max(lines[item->y], int32_t(item->height));
     int whole = 0;
-    for (const auto& [top, height] : lines)
+    for (const auto& [top, height] : lines) {
       if (top - scroll >= 0 && top - scroll + height <= area) ++whole;
+      if (top < scroll && top + height > scroll)
+        faults.push_back("a chat line is cut at the pane's top: " + std::to_string(top) + "+" +
+                         std::to_string(height) + " at scroll " + std::to_string(scroll));
+    }
     if (whole < 3)
       faults.push_back("the chat pane shows " + std::to_string(whole) +
                        " whole lines in its text area of " + std::to_string(area) + " pixels");
@@ -291,7 +295,8 @@ class TableAtSize {
     return faults;
   }
 
-  // The own seat's chat bubble, when shown, lies over no card in a hand.
+  // The own seat's chat bubble, when shown, lies over no card in a hand or
+  // on the table.
   std::vector<std::string> BubbleFaults() {
     std::vector<std::string> faults;
     CGamePlayerBoard* board = game.view().GameBoardOfChair(game.ownChair());
@@ -300,7 +305,8 @@ class TableAtSize {
     const RECT b{int32_t(bubble->GetLeft()), int32_t(bubble->GetTop()),
                  int32_t(bubble->GetRight()), int32_t(bubble->GetBottom())};
     for (CCardHandCtrl* card : game.view().Cards) {
-      if (!card || !card->IsVisible() || card->state != kCardInHand) continue;
+      if (!card || !card->IsVisible() || (card->state != kCardInHand && card->state != kCardPlayed))
+        continue;
       const RECT c{int32_t(card->GetLeft()), int32_t(card->GetTop()), int32_t(card->GetRight()),
                    int32_t(card->GetBottom())};
       if (Overlap(b, c)) {
@@ -480,6 +486,7 @@ class TableAtSize {
     for (int i = 1; i <= 8; ++i)
       game.app().ShowSystemText(
           (" <z=tv系统通知> <c=255>第" + std::to_string(i) + "行\r\n").c_str());
+    game.app().ShowSystemText(" 表情#嗯哈#大哭\r\n");  // faces in a line
     CheckMoment("start");
     ASSERT_TRUE(game.ClickButton(view.StartButton));
 
@@ -515,7 +522,7 @@ class TableAtSize {
         },
         60000, "the own turn"));
     // The own player says something: the bubble by the own seat, where the
-    // view is high enough for one, covers no hand.
+    // view is high enough for one, covers no card.
     if (CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair()))
       own->ShowPlayerChat("大家好，快点出牌吧！");
     const test::Screen turn = CheckMoment("turn");
