@@ -288,12 +288,12 @@ TEST(SeatGeometry, ABoxMovesAsLittleAsNeededToClearTheHands) {
       {"a hand under its bottom: up", {400, 300}, {{300, 340, 500, 400}}, {400, 290}},
       {"left and below: both ways, the shortest",
        {200, 300},
-       {{0, 200, 105, 320}, {100, 345, 700, 600}},
+       {{0, 200, 155, 320}, {100, 345, 700, 600}},
        {205, 295}},
-      {"held between two hands and the view's edge: up",
+      {"held between two hands: below the one, at the view's edge",
        {60, 300},
        {{0, 250, 30, 350}, {100, 200, 800, 600}},
-       {60, 150}},
+       {50, 400}},
       {"out of the view at first: moved in", {30, 300}, {}, {50, 300}},
   };
   for (const auto& c : cases) {
