@@ -7,7 +7,9 @@
 // window's drawn objects are checked for what a player would see as untidy:
 // side-bar panels over one another, anything over the lowest row of the own
 // hand, a button reaching out of the window or lying over another button or
-// the turn clock, a line through the chat input's text row.  The checks read
+// the turn clock, a line through the chat input's text row, a chat pane of
+// fewer than three whole lines or with a line cut at its top, the own chat
+// bubble over a card.  The checks read
 // object rectangles, not the skin's pixels; the empty input row is read in
 // the X server's pixels and must be one colour.  At the own turn the
 // screenshot must also show the six plates at their seats and the own hand's
