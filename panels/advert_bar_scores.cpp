@@ -11,6 +11,7 @@
 #include "panels/advert_bar.h"
 #include "panels/skin_scroll_bar.h"
 #include "shell/game_app_base.h"
+#include "shell/truncate_with_ellipsis.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int32_t kFontWeight = 400;
 constexpr int32_t kScoresTextLeft = 9;
 constexpr int32_t kHeaderTextTop = 5;
 constexpr int32_t kRowTextTop = 7;
+// Kept clear between a text and its cell's lines.
+constexpr int32_t kCellMargin = 3;
 // The colours of a bar without an application (the skin's defaults).
 constexpr uint32_t kDefaultBk = 0xE5F1E1;
 constexpr uint32_t kDefaultGrid = 0xD9E6D8;
@@ -186,14 +189,21 @@ void CAdvertBar::DrawTable(const ScoreTableLayout& t) {
     for (int32_t i = 0; i < t.columns; ++i)
       c->DrawImage(&line, ADVERT_NAME_COLUMN + i * column, top, -1, -1, 0, 1.0);
   }
-  auto draw = [c](const std::vector<ScoreTableText>& texts, uint32_t colour) {
+  // A name or a figure longer than its cell ends in dots inside it: a name
+  // stops short of the first figure column, a figure of its own column's
+  // lines.
+  const int64_t name_room = int64_t(ADVERT_NAME_COLUMN) - kScoresTextLeft - kCellMargin;
+  const int64_t figure_room = int64_t(column) - 2 * kCellMargin;
+  auto draw = [&](const std::vector<ScoreTableText>& texts, uint32_t colour) {
     c->SetTextColour(colour, 1.0);
     for (const ScoreTableText& text : texts) {
+      const std::string shown =
+          FitWithEllipsis(*c, text.text, text.centred ? figure_room : name_room);
       // Players' names among the figures: plain text.
       if (text.centred)
-        c->DrawPlainTextCentred(text.x, text.y, text.text.c_str());
+        c->DrawPlainTextCentred(text.x, text.y, shown.c_str());
       else
-        c->DrawPlainText(text.x, text.y, text.text.c_str());
+        c->DrawPlainText(text.x, text.y, shown.c_str());
     }
   };
   draw(t.header, app_ ? app_->GetAdvHeaderColor() : kDefaultHeader);

@@ -1,6 +1,7 @@
 #include "panels/chat_box.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,6 +73,9 @@ void CChatBox::ResetFormat() { ResetChatFormat(*this); }
 
 void CChatBox::ResizeTextArea(int32_t width, int32_t height) {
   CRichTextView::ResizeTextArea(width, height);
+  // At the newest line the pane keeps its top line whole.
+  if ((GetViewFlags() & RICHVIEW_FOLLOW) && !GetCaretItem() && scroll_y_ >= MaxScrollY())
+    AlignTopLine();
   if (vbar_ && vbar_shown_ && text_canvas_ && width > 0 && height > 0)
     vbar_->MoveBy(CHATBOX_BAR_SHIFT, 0);
 }
@@ -98,6 +102,29 @@ void CChatBox::DrawBackgroundPicture(const ImageFrameRecord* image, int32_t x, i
   slice(half, middle, x + half, width - 2 * half);
   slice(image->width - half, half, x + width - half, half);
   background_->Invalidate();
+}
+
+void CChatBox::AutoScroll() {
+  CRichTextView::AutoScroll();
+  if (!(GetViewFlags() & RICHVIEW_FOLLOW) || GetCaretItem()) return;
+  AlignTopLine();
+}
+
+void CChatBox::AlignTopLine() {
+  if ((GetViewFlags() & RICHVIEW_SINGLE_LINE) || GetContentHeight() < GetTextAreaHeight()) return;
+  // The first line that starts at or below the top edge; a line above it
+  // that reaches over the edge would show cut.
+  bool cut = false;
+  int32_t next = INT32_MAX;
+  for (const RichItem* item = GetFirstItem(); item; item = item->next) {
+    if (item->line_top >= scroll_y_)
+      next = std::min(next, item->line_top);
+    else if (item->y + item->height > scroll_y_)
+      cut = true;
+  }
+  if (!cut || next == INT32_MAX) return;
+  scroll_y_ = next;
+  RequestRedraw();
 }
 
 void CChatBox::OnFocusLost() {

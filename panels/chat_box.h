@@ -45,6 +45,12 @@ class CChatBox : public CRichTextView {
   void DrawBackgroundPicture(const ImageFrameRecord* image, int32_t x, int32_t y, int32_t width,
                              int32_t height) override;
   void OnFocusLost() override;
+  // Following the newest line, the pane starts at a line's top: no line is
+  // shown cut at the top (the room left over stays empty at the bottom).
+  void AutoScroll() override;
+  // The scroll moved down to the top of the first line that starts inside
+  // the pane when a line above it shows cut.
+  void AlignTopLine();
 
   const char* ScanResume(const char* after_tag) override { return scan_.Resume(after_tag); }
   // A lead byte as the text's last byte shows alone rather than vanishing.

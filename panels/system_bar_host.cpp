@@ -262,8 +262,19 @@ int32_t CSystemBarHost::GetUserRowHeight() { return FrameHeight(kUserRowPicture)
 
 int32_t CSystemBarHost::GetUserListBarHeight() {
   const int32_t rows = SeatedInRandomRoom() ? 2 : ChairCount() + 1;
-  return FrameHeight(kUserListPicture) + Setting(kLayoutScrollThickness) +
-         rows * GetUserRowHeight();
+  const int32_t fixed = FrameHeight(kUserListPicture) + Setting(kLayoutScrollThickness);
+  const int32_t row = GetUserRowHeight();
+  int32_t shown = rows;
+  // A side bar too low for the list's rows and the chat's least height: the
+  // list shows fewer rows (it scrolls), down to one.
+  if (row > 0 && rows > 1 && FindBar(kChatBarName) && !(app_ && app_->IsMatchMode())) {
+    RECT r{};
+    GetViewRect(&r);
+    const int64_t room = int64_t(r.bottom) - r.top - GetAdvertBarHeight() - GetOperateBarHeight() -
+                         GetInputBarHeight() - 1 - CHATBAR_MIN_HEIGHT - fixed;
+    if (room < int64_t(rows) * row) shown = int32_t(std::max<int64_t>(1, room / row));
+  }
+  return fixed + shown * row;
 }
 
 int32_t CSystemBarHost::GetInputBarHeight() { return FrameHeight(INPUT_BAR_IMAGE); }

@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kDisplayLink = 0x1BC0AB;
 constexpr int32_t kCreateWidth = 100, kCreateHeight = 50;
 constexpr int32_t kChatTextTop = 3;
-constexpr int32_t kTextSpareWidth = 12, kTextSpareHeight = 7;
+constexpr int32_t kTextSpareWidth = 12, kTextSpareHeight = CHATBAR_TEXT_SPARE_HEIGHT;
 
 // The C library's decimal reading: blanks, a sign, digits; saturated.
 int32_t Decimal(std::string_view text) {

@@ -24,6 +24,14 @@ constexpr int32_t CHATBAR_FONT_CAP = 30;
 constexpr int32_t CHATBAR_NOTICE_FONT_CAP = 3000;
 constexpr int32_t CHATBAR_FONT_CAP_AFTER_NOTICE = 300;
 constexpr int32_t CHATBAR_LINE_SPACING = 5;
+// The least height the side bar keeps for the bar: three whole lines of the
+// chat (a line led by the 16-pixel notice picture, with its spacing) in the
+// text area, which is 7 pixels lower than the bar.
+constexpr int32_t CHATBAR_MIN_LINES = 3;
+constexpr int32_t CHATBAR_MIN_LINE_HEIGHT = 16 + CHATBAR_LINE_SPACING;
+constexpr int32_t CHATBAR_TEXT_SPARE_HEIGHT = 7;
+constexpr int32_t CHATBAR_MIN_HEIGHT =
+    CHATBAR_MIN_LINES * CHATBAR_MIN_LINE_HEIGHT + CHATBAR_TEXT_SPARE_HEIGHT;
 constexpr int32_t CHATBAR_BOARD_COLUMNS = 10;
 constexpr int32_t CHATBAR_BOARD_ROWS = 8;
 constexpr int32_t CHATBAR_BOARD_CELL = 32;

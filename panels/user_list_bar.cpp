@@ -156,10 +156,10 @@ void CUserListBar::Create() {
 int32_t CUserListBar::HeaderHeight() { return header_ ? Truncated(header_->GetHeight()) : 0; }
 int32_t CUserListBar::VertWidth() { return vert_bar_ ? Truncated(vert_bar_->GetWidth()) : 0; }
 int32_t CUserListBar::HorzHeight() { return horz_bar_ ? Truncated(horz_bar_->GetHeight()) : 0; }
-// One page for the layout, the refresh and the steps alike: the horizontal
-// bar's length.  (Steps that took the whole bar's width as the page made
-// the maximum and the thumb jump between a step and a refresh.)
+// The page of the layout and the refresh: the horizontal bar's length.  The
+// side steps take the whole bar's width as their page.
 int32_t CUserListBar::HorzPage() { return Truncated(GetWidth() - VertWidth()); }
+int32_t CUserListBar::SideStepPage() { return Truncated(GetWidth()); }
 int32_t CUserListBar::VertPage() {
   return Truncated(GetHeight() - HeaderHeight() - HorzHeight());
 }
@@ -304,14 +304,14 @@ void CUserListBar::ScrollLeft() {
   const int32_t position = horz_bar_->GetPosition();
   const int32_t next = std::max(position - USERLIST_SIDE_STEP, 0);
   if (next == position) return;
-  LayoutBar(horz_bar_, next, HorzPage(), block_->GetWidth());
+  LayoutBar(horz_bar_, next, SideStepPage(), block_->GetWidth());
 }
 
 void CUserListBar::ScrollRight() {
   if (!horz_bar_ || !block_) return;
   const int32_t next = std::max(
       std::min(horz_bar_->GetPosition() + USERLIST_SIDE_STEP, horz_bar_->GetMaxPosition()), 0);
-  LayoutBar(horz_bar_, next, HorzPage(), block_->GetWidth());
+  LayoutBar(horz_bar_, next, SideStepPage(), block_->GetWidth());
 }
 
 void CUserListBar::ScrollRowUp() {

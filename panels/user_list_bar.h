@@ -89,6 +89,7 @@ class CUserListBar : public CPanelObject {
   int32_t VertWidth();
   int32_t HorzHeight();
   int32_t HorzPage();
+  int32_t SideStepPage();
   int32_t VertPage();
   void FillRows();
   // The block's clip to the list area and its top-left corner at the list's.

@@ -12,6 +12,7 @@
 #include "engine/widgets/canvas_sizing.h"
 #include "panels/popup_menu.h"
 #include "panels/user_list_text.h"
+#include "shell/truncate_with_ellipsis.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 #include "shell/platform_helpers.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kLookOnPicture = "bit_LookOn";
 // Cells: text at (cell x + 4, row top + 12); the nickname after the picture.
 constexpr int32_t kCellTextLeft = 4;
+constexpr int32_t kCellTextRight = 2;  // kept clear before the next column
 constexpr int32_t kCellTextTop = 12;
 constexpr int32_t kNameLeft = 34;
 // The picture's box: 32 x 30 at (cell x + 1, row top + 1).
@@ -172,14 +174,14 @@ void CUserListBlock::DrawCells(int32_t index) {
   row_canvas_->SetTextColour(app_ ? app_->GetPlayerViewTextColor() : 0, 1.0);
   int32_t x = 0;
   for (const UserListColumn& column : *columns_) {
-    const std::string text = GetCellText(column.kind, index);
-    if (column.kind == 0) {
-      DrawPicture(row, x);
-      row_canvas_->DrawPlainText(x + kNameLeft, top + kCellTextTop, text.c_str());
-    } else if (!text.empty()) {
-      // Names, level names and second names come from other players: plain.
-      row_canvas_->DrawPlainText(x + kCellTextLeft, top + kCellTextTop, text.c_str());
-    }
+    const int32_t left = column.kind == 0 ? kNameLeft : kCellTextLeft;
+    // A text longer than its cell ends in dots before the next column.
+    const std::string text =
+        FitWithEllipsis(*row_canvas_, GetCellText(column.kind, index),
+                        int64_t(column.width) - left - kCellTextRight);
+    if (column.kind == 0) DrawPicture(row, x);
+    // Names, level names and second names come from other players: plain.
+    if (!text.empty()) row_canvas_->DrawPlainText(x + left, top + kCellTextTop, text.c_str());
     x += column.width;
   }
 }

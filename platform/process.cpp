@@ -140,7 +140,7 @@ std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& a
   return start(exe, args);
 }
 
-bool open_with_default_handler(std::string_view target) {
+bool open_with_default_handler(std::string_view target, uint32_t wait_ms) {
   bool url = is_web_url(target);
   if (!url && (target.empty() || !fs::is_directory(target))) {
     log_line("refused to open %.*s: neither a web address nor a folder",
@@ -159,7 +159,16 @@ bool open_with_default_handler(std::string_view target) {
   std::string opened(target);
   if (!url)
     if (auto os_path = plat::resolve(target)) opened = std::move(*os_path);
-  return start("xdg-open", {opened}).has_value();
+  const std::optional<Pid> pid = start("xdg-open", {opened});
+  if (!pid) return false;
+  if (wait_ms == 0) return true;
+  const std::optional<int> code = wait_for_exit(*pid, wait_ms);
+  if (code && *code != 0) {
+    log_line("the desktop's opener could not open %.*s (exit code %d)",
+             static_cast<int>(std::min<size_t>(target.size(), 200)), target.data(), *code);
+    return false;
+  }
+  return true;
 }
 
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {

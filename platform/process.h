@@ -19,8 +19,10 @@ using Pid = int;
 // line) when it cannot start.
 std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& args);
 // Only http:// and https:// URLs and existing folders; anything else is
-// refused with a log line.  False too when no opener (xdg-open) starts.
-bool open_with_default_handler(std::string_view url_or_folder);
+// refused with a log line.  False too when no opener (xdg-open) starts, and,
+// given `wait_ms`, when the opener ends within that time (real time) with a
+// failure (a desktop without a browser).  Still running then counts as opened.
+bool open_with_default_handler(std::string_view url_or_folder, uint32_t wait_ms = 0);
 // Waits up to `ms` (real time) for a child that spawn started to end: its
 // exit code, or 128 + the signal that ended it; nullopt when it still runs
 // (or was never started: headless starts are not real).  Answers once a child.

@@ -67,7 +67,8 @@ std::string TextField(const char (&field)[N]) {
 inline constexpr uint32_t kHallGameStarted = 0x9105;
 inline constexpr uint32_t kHallMatchStarted = 0x9118;
 inline constexpr uint32_t kHallWebSign = 0x910C;
-// The URL opener's context back to the frame (which frees it).
+// The URL opener's context back to the frame (which frees it); l is 1 when
+// the page could not be opened.
 inline constexpr uint32_t kFreeUrlContext = 0x8618;
 // Engine events to the system bar host and its bars.
 inline constexpr uint32_t kEventSystemText = 80000057;
@@ -471,8 +472,12 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
                         uint32_t* out_length) override;
   WebSignRequest* FindWaitingSignRequest(uint32_t token) override;
   std::string MakeSignedUrl(const char* url, bool sign) override;
-  // Opens the page outside the program, on a worker thread.
+  // Opens the page outside the program, on a worker thread, which hands its
+  // context back to the frame with kFreeUrlContext (l = 1 when the desktop
+  // could not open the page: the frame then calls OnUrlNotOpened).
   void OpenUrl(const char* url, bool sign);
+  // One line in the chat that the page could not be opened; the wait text goes.
+  void OnUrlNotOpened();
 
   // ---- the game channel's seam ----------------------------------------------------
   uint8_t* FindUser(uint32_t user_id) override;

@@ -30,6 +30,13 @@
 
 namespace {
 
+// How long the opener may take to say that the desktop cannot open a page
+// (xdg-open ends at once, with a failure, where no browser is installed);
+// still running then, it opened the page.
+constexpr uint32_t kUrlOpenerWaitMs = 5000;
+constexpr const char* kUrlNotOpenedLine =
+    " <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n";
+
 int32_t ReplyWord(const uint8_t* reply, uint32_t length, uint32_t word) {
   if (!reply || length < (word + 1) * 4) return 0;
   int32_t v;
@@ -486,9 +493,10 @@ void CGameAppBase::OpenUrl(const char* url, bool sign) {
   CopyTextField(reinterpret_cast<char*>(context) + 4, kContextBytes - 4, address.c_str(),
                 address.size());
   auto worker = plat::Thread::start("url opener", [context, window]() -> uint32_t {
-    plat::open_with_default_handler(reinterpret_cast<const char*>(context) + 4);
+    const bool opened = plat::open_with_default_handler(
+        reinterpret_cast<const char*>(context) + 4, kUrlOpenerWaitMs);
     if (!window || !plat::post_message(window, kFreeUrlContext,
-                                       reinterpret_cast<uintptr_t>(context), 0,
+                                       reinterpret_cast<uintptr_t>(context), opened ? 0 : 1,
                                        [](const plat::Msg& m) {
                                          delete[] reinterpret_cast<uint8_t*>(m.wparam);
                                        }))
@@ -504,6 +512,11 @@ void CGameAppBase::OpenUrl(const char* url, bool sign) {
     return t->exit_code() && t->join_for(0);
   });
   url_openers_.push_back(std::move(worker));
+}
+
+void CGameAppBase::OnUrlNotOpened() {
+  ShowWaitText(nullptr, 0);
+  ShowSystemText(kUrlNotOpenedLine);
 }
 
 // ---- the game channel's seam -------------------------------------------------------

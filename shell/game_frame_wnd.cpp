@@ -106,7 +106,7 @@ intptr_t CGameFrameWnd::WindowProc(uint32_t message, uintptr_t wparam, uintptr_t
       OnNotifyDownloaded(reinterpret_cast<NotifyDownloadContext*>(lparam));
       return 0;
     case kMsgStatusClear:
-      OnStatusClear(wparam);
+      OnStatusClear(wparam, lparam);
       return 0;
     case kMsgCommNotify:
       OnCommNotify(reinterpret_cast<RecvContext*>(wparam),
@@ -394,9 +394,12 @@ void CGameFrameWnd::OnCommNotify(RecvContext* context, RequestRecord* message) {
   delete context;
 }
 
-void CGameFrameWnd::OnStatusClear(uintptr_t buffer) {
+void CGameFrameWnd::OnStatusClear(uintptr_t buffer, uintptr_t failed) {
   delete[] reinterpret_cast<uint8_t*>(buffer);
-  if (app_) app_->ShowWaitText(nullptr, 0);
+  if (!app_) return;
+  app_->ShowWaitText(nullptr, 0);
+  // The URL opener's word that the desktop could not open the page.
+  if (failed) app_->GetAppBase().OnUrlNotOpened();
 }
 
 void CGameFrameWnd::OnSystemTextMessage(const char* text) {

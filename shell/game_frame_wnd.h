@@ -113,7 +113,7 @@ class CGameFrameWnd : public COrvalisWnd {
   virtual void OnTerminateSignal();
   virtual void OnInitDone();
   virtual void OnNotifyDownloaded(NotifyDownloadContext* context);
-  virtual void OnStatusClear(uintptr_t buffer);
+  virtual void OnStatusClear(uintptr_t buffer, uintptr_t failed = 0);
   virtual void OnCommNotify(RecvContext* context, RequestRecord* message);
   virtual void OnSystemTextMessage(const char* text);
 

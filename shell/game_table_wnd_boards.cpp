@@ -15,6 +15,10 @@ constexpr double kAutoPlayDepth = 52000.0;
 // Where the message text starts on the board, and its margins.
 constexpr int32_t kMessageTextTop = 50;
 constexpr int32_t kMessageMargin = 20;
+// Its OK button, centred this far down, and the room kept above it.
+constexpr const char* kMessageOkButton = "btn_gameset_ok";
+constexpr int32_t kMessageOkCentreY = 163;
+constexpr int32_t kMessageTextGap = 4;
 
 // A canvas of the picture's size whose key colour is transparent, topmost and
 // draggable; none when the engine has no room for it.
@@ -36,9 +40,10 @@ void CGameTableWnd::ShowMessageBoard(const char* text, uint32_t colour, int size
     messageBoard = NewBoardCanvas(this, picture);
     if (!messageBoard) return;
     messageBoard->SetMargins(kMessageMargin, kMessageMargin);
-    AddBoardButton(messageBoard, "btn_gameset_ok",
+    AddBoardButton(messageBoard, kMessageOkButton,
                    EngineEvent{messageBoard->GetId(), ORVALIS_EVENT_HIDE, 0, 0},
-                   messageBoard->GetLeft() + 135, messageBoard->GetTop() + 163, 0, false);
+                   messageBoard->GetLeft() + 135, messageBoard->GetTop() + kMessageOkCentreY, 0,
+                   false);
     messageBoard->SetTopmost();
   }
   messageBoard->SetFont(size, 400, "宋体");
@@ -46,7 +51,10 @@ void CGameTableWnd::ShowMessageBoard(const char* text, uint32_t colour, int size
   messageBoard->SetSpacing(0, size / 4);
   messageBoard->Clear();
   messageBoard->DrawImage(&picture, 0, 0, -1, -1, 0, 1.0);
-  if (text) messageBoard->DrawTextWrapped(text, kMessageTextTop);
+  // The text keeps above the OK button: a longer one ends in dots there.
+  const ImageFrameRecord ok = LoadResource(kMessageOkButton, 0);
+  const int32_t bottom = kMessageOkCentreY - (ok.image ? ok.height / 2 : 0) - kMessageTextGap;
+  if (text) messageBoard->DrawTextWrappedAbove(text, kMessageTextTop, bottom);
   const RECT r = GameViewArea();
   messageBoard->MoveTo(r.left + (r.right - r.left) / 2.0, r.top + (r.bottom - r.top) / 3.0);
   messageBoard->Show();

@@ -20,6 +20,7 @@
 #include "shell/hall_messages.h"
 #include "shell/match_player_record.h"
 #include "shell/platform_helpers.h"
+#include "shell/truncate_with_ellipsis.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr int32_t kPictureX = 10, kPictureY = 10, kPictureW = 135, kPictureH = 2
 constexpr uint32_t kHeadingColour = 0x38D8E6;
 constexpr uint32_t kFirstColour = 0x5BE8D6;
 constexpr uint32_t kLineColour = 0xCDECD1;
+// Kept clear between a line's end and the board's right edge (its frame).
+constexpr int32_t kBoardTextMargin = 14;
 // The hover fade's step.
 constexpr double kFadeStep = 0.2;
 
@@ -102,10 +105,13 @@ CCanvasObject* CGameTableWnd::DetailBoard(bool match) {
 
 void CGameTableWnd::DrawBoardLine(CCanvasObject* board, int32_t x, int32_t y, const char* text,
                                   bool markup) {
+  if (!text) return;
+  // A line stops inside the board's frame: a longer one ends in dots.
+  const int64_t room = int64_t(board->GetPixelWidth()) - x - kBoardTextMargin;
   if (markup)
     board->DrawText(x, y, text);
   else
-    board->DrawPlainText(x, y, text);
+    board->DrawPlainText(x, y, FitWithEllipsis(*board, text, room).c_str());
 }
 
 void CGameTableWnd::DrawCharacterPicture(CCanvasObject* board, int32_t character) {
@@ -179,7 +185,7 @@ void CGameTableWnd::ShowMatchPlayerDetail(const uint8_t* bytes, uint32_t length)
   DrawCharacterPicture(board, r.character);
 
   SetBoardFont(board, 14, 700, kHeadingColour);
-  DrawBoardLine(board, 190, 45, r.nickname);
+  DrawBoardLine(board, 190, 45, FieldText(r.nickname).c_str());
 
   SetBoardFont(board, 12, 400, kLineColour);
   ImageFrameRecord grade = LoadResource("bit_Duan", 0);
@@ -204,9 +210,18 @@ void CGameTableWnd::ShowMatchPlayerDetail(const uint8_t* bytes, uint32_t length)
   const Row rows[] = {{70, "段位", nullptr},     {100, "段位分", points}, {130, "赢", wins},
                       {150, "输", losses},       {170, "和", draws},      {190, "胜率", rate.c_str()},
                       {220, "本场", tally}};
+  // The coloured tally when it fits the board, else its plain words cut.
+  char plain_tally[64];
+  std::snprintf(plain_tally, sizeof plain_tally, "%d胜%d负%d平", int(r.matchWins),
+                int(r.matchLosses), int(r.matchDraws));
+  const bool tally_fits =
+      board->EstimateTextWidth(plain_tally) <= board->GetPixelWidth() - 205 - kBoardTextMargin;
   for (const Row& row : rows) {
     DrawBoardLine(board, 155, row.y, row.label);
-    if (row.value) DrawBoardLine(board, 205, row.y, row.value, row.value == tally);
+    if (row.value == tally)
+      DrawBoardLine(board, 205, row.y, tally_fits ? tally : plain_tally, tally_fits);
+    else if (row.value)
+      DrawBoardLine(board, 205, row.y, row.value);
   }
 }
 

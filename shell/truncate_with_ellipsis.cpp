@@ -1,6 +1,9 @@
 #include "shell/truncate_with_ellipsis.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "engine/core/canvas_object.h"
 
 #include "platform/gbk.h"
 
@@ -42,4 +45,21 @@ void TruncateWithEllipsis(const char* source, char* destination, int n) {
   }
   destination[width - 2] = '.';
   destination[width - 1] = '\0';
+}
+
+std::string FitWithEllipsis(std::string_view text, int64_t width,
+                            const std::function<int64_t(const char*)>& measure) {
+  const std::string whole(text.substr(0, std::min(text.find('\0'), text.size())));
+  if (measure(whole.c_str()) <= width) return whole;
+  std::string cut(whole.size() + 1, '\0');
+  for (int n = int(whole.size()); n >= 1; --n) {
+    TruncateWithEllipsis(whole.c_str(), cut.data(), n);
+    if (measure(cut.c_str()) <= width) return std::string(cut.c_str());
+  }
+  return {};
+}
+
+std::string FitWithEllipsis(const CCanvasObject& canvas, std::string_view text, int64_t width) {
+  return FitWithEllipsis(text, width,
+                         [&canvas](const char* t) { return canvas.EstimateTextWidth(t); });
 }

@@ -12,3 +12,18 @@
 // or 3 with a source of 3 or 4 bytes, the first n - 1 bytes cut back to a
 // character boundary.
 void TruncateWithEllipsis(const char* source, char* destination, int n);
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CCanvasObject;
+
+// The text as it fits `width` pixels, measured by `measure`: whole when it
+// fits, else the longest cut of TruncateWithEllipsis (ending in "..") that
+// fits; empty when not even the dots fit.
+std::string FitWithEllipsis(std::string_view text, int64_t width,
+                            const std::function<int64_t(const char*)>& measure);
+// The same measured in the canvas's current font.
+std::string FitWithEllipsis(const CCanvasObject& canvas, std::string_view text, int64_t width);

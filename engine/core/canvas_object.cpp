@@ -591,10 +591,14 @@ bool CCanvasObject::TagAccepted(const char* tag, int32_t length) {
 }
 
 void CCanvasObject::DrawTextWrapped(const char* text, int32_t y) {
+  DrawTextWrappedAbove(text, y, BufferHeight());
+}
+
+void CCanvasObject::DrawTextWrappedAbove(const char* text, int32_t y, int32_t bottom) {
   if (!text || !record_) return;
   const size_t length = std::strlen(text);
   const int64_t size = format_.size, rowspace = format_.rowspace;
-  const int64_t w = BufferWidth(), h = BufferHeight();
+  const int64_t w = BufferWidth(), h = std::min<int64_t>(bottom, BufferHeight());
   const int64_t limit = w - format_.right_margin;
   int64_t pen = format_.left_margin;
   int64_t cy = int64_t(y) + size / 2;

@@ -73,6 +73,9 @@ class CCanvasObject : public CEngineObject {
   // Lines broken to fit between the margins, each centred on the middle
   // column; the last line that fits ends in dots when text remains.
   virtual void DrawTextWrapped(const char* text, int32_t y);
+  // The same with the lines kept above `bottom` (a canvas row): the last
+  // line that fits there ends in dots when text remains.
+  void DrawTextWrappedAbove(const char* text, int32_t y, int32_t bottom);
   // `fixed_size` 0 lets the size follow the box.
   virtual void DrawTextFitted(const char* text, int32_t fixed_size, int32_t margin_x,
                               int32_t margin_y);

@@ -122,9 +122,10 @@ void CScrollBarControl::PlaceThumb() {
     const double at = (track_length - 2 * half) * position_ / range + start + half;
     if (std::isfinite(at)) centre = at;
   }
-  // The thumb's own top and bottom (whole pixels) stay on the track.
-  if (centre - pixels / 2.0 < start + 1) centre = start + 1 + pixels / 2.0;
-  if (centre + pixels / 2.0 > end) centre = end - pixels / 2.0;
+  // The thumb's top and bottom, at its length as the range gives it, stay
+  // on the track: its top at least a pixel in, its bottom at the end.
+  if (centre - half < start + 1) centre = start + 1 + half;
+  if (centre + half > end) centre = end - half;
   if (IsVertical())
     thumb_->MoveTo(track_->GetX(), centre);
   else

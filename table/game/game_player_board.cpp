@@ -1,6 +1,7 @@
 #include "table/game/game_player_board.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/render/text_renderer.h"
+#include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -15,6 +17,7 @@
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
 #include "table/framework/card_hand_ctrl.h"
+#include "table/framework/card_table_view.h"
 #include "table/framework/table_pictures.h"
 #include "table/game/game_app.h"
 #include "table/game/view_helpers.h"
@@ -658,9 +661,52 @@ void CGamePlayerBoard::PlaceChatBubble() {
     Conceal(chatBubble);
     return;
   }
-  const POINT at = seat_geometry::ChatBubbleCentre(place);
+  // The seat's point, or the nearest place to it that covers no card.
+  const POINT at = seat_geometry::MoveClearOf(
+      seat_geometry::ChatBubbleCentre(place), seat_geometry::kChatBubbleWidth,
+      seat_geometry::kChatBubbleHeight, place.view, KeepClearAreas());
   chatBubble->MoveTo(at.x, at.y);
   chatBubble->Invalidate();
+}
+
+std::vector<RECT> CGamePlayerBoard::KeepClearAreas() {
+  std::vector<RECT> areas;
+  auto* view = dynamic_cast<CCardTableView*>(FindObjectByName(kGameViewName));
+  if (!view) return areas;
+  // Two rectangles a chair: round the cards in its hand and round those it
+  // played.
+  constexpr int32_t kChairs = 8;
+  RECT seats[2 * kChairs];
+  bool any[2 * kChairs] = {};
+  for (CCardHandCtrl* card : view->Cards) {
+    if (!card || !card->IsVisible()) continue;
+    if (card->state != kCardInHand && card->state != kCardPlayed) continue;
+    if (card->ownerChair < 0 || card->ownerChair >= kChairs) continue;
+    const int32_t seat = card->ownerChair + (card->state == kCardPlayed ? kChairs : 0);
+    const RECT r{int32_t(card->GetLeft()), int32_t(card->GetTop()),
+                 int32_t(std::ceil(card->GetRight())), int32_t(std::ceil(card->GetBottom()))};
+    RECT& a = seats[seat];
+    if (!any[seat]) {
+      a = r;
+      any[seat] = true;
+      continue;
+    }
+    a.left = std::min(a.left, r.left);
+    a.top = std::min(a.top, r.top);
+    a.right = std::max(a.right, r.right);
+    a.bottom = std::max(a.bottom, r.bottom);
+  }
+  for (int32_t seat = 0; seat < 2 * kChairs; ++seat)
+    if (any[seat]) areas.push_back(seats[seat]);
+  // And the turn's buttons, which stand above the own hand.
+  for (CEngineObject* button :
+       {static_cast<CEngineObject*>(view->StartButton), static_cast<CEngineObject*>(view->PassButton),
+        static_cast<CEngineObject*>(view->HintButton), static_cast<CEngineObject*>(view->ThrowButton)})
+    if (button && button->IsVisible())
+      areas.push_back(RECT{int32_t(button->GetLeft()), int32_t(button->GetTop()),
+                           int32_t(std::ceil(button->GetRight())),
+                           int32_t(std::ceil(button->GetBottom()))});
+  return areas;
 }
 
 void CGamePlayerBoard::ClearChatFaces() {

@@ -99,6 +99,9 @@ class CGamePlayerBoard : public CPlayerBoard {
   // bytes).
   void ShowPlayerChat(const char* text);
   void PlaceChatBubble();
+  // What the chat bubble keeps clear of, as the table shows it now: round
+  // each chair's hand, round each chair's played cards, the turn's buttons.
+  std::vector<RECT> KeepClearAreas();
   void ClearChatFaces();
   void LayoutChatText(const char* text);
   void DrawChatRun(std::string_view run, int32_t& x, int32_t& y, int32_t wide_width,

@@ -1,5 +1,8 @@
 #include "table/game/seat_geometry.h"
 
+#include <cmath>
+#include <vector>
+
 #include "table/game/card_sprite.h"
 
 namespace seat_geometry {
@@ -164,6 +167,49 @@ POINT ChatBubbleCentre(const SeatPlace& p) {
     default: x = f.L + f.W / 2 - 250; y = f.T + f.H - h - bh * 0.5 - 150.0; break;
   }
   return {int32_t(x), int32_t(y)};
+}
+
+POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
+                  std::span<const RECT> clear) {
+  // The box as the engine places it by its centre (a half pixel each side
+  // for an odd size).
+  const double left = centre.x - w / 2.0, top = centre.y - h / 2.0;
+  auto fits = [&](int64_t dx, int64_t dy) {
+    const double l = left + double(dx), t = top + double(dy), r = l + w, b = t + h;
+    if (l < view.left || t < view.top || r > view.right || b > view.bottom) return false;
+    for (const RECT& c : clear)
+      if (c.right > c.left && c.bottom > c.top && l < c.right && c.left < r && t < c.bottom &&
+          c.top < b)
+        return false;
+    return true;
+  };
+  if (fits(0, 0)) return centre;
+  // The moves that bring an edge of the box onto an edge of what it must
+  // clear or of the view (whole pixels, outward): the shortest move lies
+  // among their pairs.
+  auto up = [](double v) { return int64_t(std::ceil(v)); };
+  auto down = [](double v) { return int64_t(std::floor(v)); };
+  std::vector<int64_t> xs{0, up(view.left - left), down(view.right - (left + w))};
+  std::vector<int64_t> ys{0, up(view.top - top), down(view.bottom - (top + h))};
+  for (const RECT& c : clear) {
+    xs.push_back(up(c.right - left));
+    xs.push_back(down(c.left - (left + w)));
+    ys.push_back(up(c.bottom - top));
+    ys.push_back(down(c.top - (top + h)));
+  }
+  bool found = false;
+  int64_t best_x = 0, best_y = 0, best = 0;
+  for (int64_t dx : xs)
+    for (int64_t dy : ys) {
+      const int64_t d = dx * dx + dy * dy;
+      if ((found && d >= best) || !fits(dx, dy)) continue;
+      found = true;
+      best = d;
+      best_x = dx;
+      best_y = dy;
+    }
+  if (!found) return centre;
+  return {int32_t(centre.x + best_x), int32_t(centre.y + best_y)};
 }
 
 }  // namespace seat_geometry

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/core/rect.h"
 
@@ -69,5 +70,11 @@ inline constexpr int32_t kFinishBadgeHalfHeight = 14;
 POINT FinishBadgePoint(const SeatPlace& p);
 // The chat bubble's centre (the view at least 600 pixels high).
 POINT ChatBubbleCentre(const SeatPlace& p);
+// A box of w x h centred on `centre`, moved as little as needed (the
+// shortest move, sideways, up or down or both) to lie over none of `clear`
+// and inside `view`: `centre` itself when it already does, or when no such
+// place is found.
+POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
+                  std::span<const RECT> clear);
 
 }  // namespace seat_geometry

@@ -7,7 +7,9 @@
 // window's drawn objects are checked for what a player would see as untidy:
 // side-bar panels over one another, anything over the lowest row of the own
 // hand, a button reaching out of the window or lying over another button or
-// the turn clock, a line through the chat input's text row.  The checks read
+// the turn clock, a line through the chat input's text row, a chat pane of
+// fewer than three whole lines or with a line cut at its top, the own chat
+// bubble over a card.  The checks read
 // object rectangles, not the skin's pixels; the empty input row is read in
 // the X server's pixels and must be one colour.  At the own turn the
 // screenshot must also show the six plates at their seats and the own hand's
@@ -36,6 +38,8 @@
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "engine/widgets/rich_edit.h"
+#include "panels/chat_box.h"
+#include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -259,6 +263,63 @@ class TableAtSize {
     return faults;
   }
 
+  // The chat pane: its text area holds three whole lines or more of the
+  // lines it shows (scrolled to the newest), and starts below the user list.
+  std::vector<std::string> ChatFaults() {
+    std::vector<std::string> faults;
+    CGameWnd* wnd = Window();
+    auto* chat = dynamic_cast<CSystemChatBox*>(wnd->FindObjectByName("ChatBox"));
+    if (!chat || !chat->IsVisible() || !chat->GetDisplay()) {
+      faults.push_back("no chat pane");
+      return faults;
+    }
+    CChatBox* display = chat->GetDisplay();
+    const int32_t area = display->GetTextAreaHeight(), scroll = display->GetScrollY();
+    std::map<int32_t, int32_t> lines;  // top -> height, as shown
+    for (RichItem* item = display->GetFirstItem(); item; item = item->next)
+      lines[item->y] = std::max(lines[item->y], int32_t(item->height));
+    int whole = 0;
+    for (const auto& [top, height] : lines) {
+      if (top - scroll >= 0 && top - scroll + height <= area) ++whole;
+      if (top < scroll && top + height > scroll)
+        faults.push_back("a chat line is cut at the pane's top: " + std::to_string(top) + "+" +
+                         std::to_string(height) + " at scroll " + std::to_string(scroll));
+    }
+    if (whole < 3)
+      faults.push_back("the chat pane shows " + std::to_string(whole) +
+                       " whole lines in its text area of " + std::to_string(area) + " pixels");
+    CCanvasObject* text = display->GetTextCanvas();
+    CEngineObject* users = wnd->FindObjectByName("UserListBar");
+    if (text && users && users->IsVisible() && text->GetTop() < users->GetBottom())
+      faults.push_back("the chat text starts at " + std::to_string(int(text->GetTop())) +
+                       ", over the user list ending at " +
+                       std::to_string(int(users->GetBottom())));
+    return faults;
+  }
+
+  // The own seat's chat bubble, when shown, lies over no card in a hand or
+  // on the table.
+  std::vector<std::string> BubbleFaults() {
+    std::vector<std::string> faults;
+    CGamePlayerBoard* board = game.view().GameBoardOfChair(game.ownChair());
+    CEngineObject* bubble = board ? board->chatBubble : nullptr;
+    if (!bubble || !bubble->IsVisible()) return faults;
+    const RECT b{int32_t(bubble->GetLeft()), int32_t(bubble->GetTop()),
+                 int32_t(bubble->GetRight()), int32_t(bubble->GetBottom())};
+    for (CCardHandCtrl* card : game.view().Cards) {
+      if (!card || !card->IsVisible() || (card->state != kCardInHand && card->state != kCardPlayed))
+        continue;
+      const RECT c{int32_t(card->GetLeft()), int32_t(card->GetTop()), int32_t(card->GetRight()),
+                   int32_t(card->GetBottom())};
+      if (Overlap(b, c)) {
+        faults.push_back("the own chat bubble " + Text(b) + " covers a card of chair " +
+                         std::to_string(card->ownerChair) + " " + Text(c));
+        break;
+      }
+    }
+    return faults;
+  }
+
   // Every check over the drawn objects and `shown`, the window as the
   // screen shows it; the faults found, one a line.
   std::vector<std::string> Check(const test::Screen& shown) {
@@ -317,6 +378,11 @@ class TableAtSize {
                            " " + Text(drawn[i].bounds));
       }
     }
+
+    // The chat pane shows at least three whole lines, below the user list.
+    for (const std::string& f : ChatFaults()) faults.push_back(f);
+    // The own chat bubble, when shown, lies over no card of any hand.
+    for (const std::string& f : BubbleFaults()) faults.push_back(f);
 
     // The chat input's text row, as the screen shows it: an empty field is
     // one colour, with no line through it.
@@ -418,6 +484,11 @@ class TableAtSize {
     CGameView& view = game.view();
     ASSERT_TRUE(game.RunUntil([&] { return view.StartButton && view.StartButton->IsVisible(); },
                               5000, "the start button"));
+    // Lines enough to scroll the chat pane.
+    for (int i = 1; i <= 8; ++i)
+      game.app().ShowSystemText(
+          (" <z=tv系统通知> <c=255>第" + std::to_string(i) + "行\r\n").c_str());
+    game.app().ShowSystemText(" 表情#嗯哈#大哭\r\n");  // faces in a line
     CheckMoment("start");
     ASSERT_TRUE(game.ClickButton(view.StartButton));
 
@@ -452,7 +523,15 @@ class TableAtSize {
           return false;
         },
         60000, "the own turn"));
+    // The own player says something: the bubble by the own seat, where the
+    // view is high enough for one, covers no card.
+    if (CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair()))
+      own->ShowPlayerChat("大家好，快点出牌吧！");
     const test::Screen turn = CheckMoment("turn");
+    if (case_.height >= 600 + 100) {
+      CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair());
+      EXPECT_TRUE(own && own->chatBubble && own->chatBubble->IsVisible()) << "no chat bubble";
+    }
     // The screenshot shows the six plates at their seats round the felt and
     // the own hand's faces above the own plate.
     const test::TableReading reading = test::ReadTable(turn, skin);

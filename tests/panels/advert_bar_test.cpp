@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -225,6 +227,32 @@ TEST(AdvertBarTable, ASmallTableIsDrawnInTheSkinColours) {
     const uint32_t got = test::PanelHarness::CanvasPixel(c, p.x, p.y);
     EXPECT_TRUE(near(got, p.colour)) << p.what << ": " << std::hex << got << " for " << p.colour;
   }
+}
+
+// The longest names and figures the records hold stay inside their cells:
+// beside every column line, two pixels each way, the rows show only their
+// background; the name and the figures end in dots.
+TEST(AdvertBarTable, TheLongestNamesAndFiguresStayInsideTheirCells) {
+  AdvertScene s;
+  const std::string name = "长长长长长长长长长长长长长长长W";  // 31 bytes
+  for (int c : {0, 1}) s.h.SeatUser(c, 100 + c, name);
+  s.h.app().AddRoundScores(std::vector<int32_t>{INT32_MIN, INT32_MAX, 0, 0, 0, 0});
+  s.h.app().AddRoundScores(std::vector<int32_t>{INT32_MIN + 1, -1000000000, 0, 0, 0, 0});
+  s.Build();
+  CCanvasObject* c = s.bar->GetScoreCanvas();
+  const ScoreTableLayout t = s.bar->BuildScoreTable();
+  constexpr uint32_t back = 0xE5F1E1;
+  constexpr int header = 22, row = 26, column = 70;
+  for (int k = 0; k < 2; ++k)
+    for (int y = header + k * row + 1; y < header + (k + 1) * row; ++y)
+      for (int i = 0; i <= t.columns; ++i) {
+        const int line = 110 + i * column;
+        for (int x : {line - 2, line - 1, line + 1, line + 2}) {
+          if (x >= c->GetPixelWidth() || (i == t.columns && x > line)) continue;
+          ASSERT_EQ(test::PanelHarness::CanvasPixel(c, x, y), back)
+              << "row " << k << " by column line " << i << " at (" << x << ", " << y << ")";
+        }
+      }
 }
 
 // ---- scrolling -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
+#include "net/markup_escape.h"
 #include "platform/deadline.h"
 #include "platform/event.h"
 #include "platform/file_system.h"
@@ -76,6 +78,46 @@ TEST(ChatBox, EmoticonsAreAnimationsThatCopyAsTheirCode) {
   std::string text;
   for (size_t i = 3; i < items.size(); ++i) text += std::string(items[i]->content.bytes);
   EXPECT_EQ(text, "#猪头");
+}
+
+// Names made markup-safe show as written, whatever '#', '<' and '>' they
+// hold and wherever: the text of the line's items is the names whole.
+TEST(ChatBox, EscapedNamesShowWholeWithHashesAndAngles) {
+  const char* const names[] = {"看#<客", "a#<b>c", "#<", "##<<", "x#", "<c=255>y", "看#", "#>z"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ChatScene s;
+    const std::string line = MarkupLine(" <c=%d>%s%s%s看牌 \r\n", 2906200, "Me#<",
+                                        KeepMarkup{"禁止"}, name);
+    s.box->InsertMarkup(line.c_str());
+    std::string text;
+    for (RichItem* i : s.Items())
+      if (!(i->flags & (RICH_ITEM_OBJECT | RICH_ITEM_LINE_BREAK))) text += i->content.bytes;
+    EXPECT_EQ(text, std::string(" Me#<禁止") + name + "看牌 ");
+  }
+}
+
+// Following the newest line, the pane shows no line cut at its top, with
+// lines of different heights and after a resize: the scroll stands on a
+// line's top, and the newest line is whole.
+TEST(ChatBox, TheNewestLinesShowWholeWithNoLineCutAtTheTop) {
+  ChatScene s(kChatFlags);
+  auto check = [&](const char* when) {
+    const int32_t scroll = s.box->GetScrollY(), area = s.box->GetTextAreaHeight();
+    int32_t last_bottom = 0;
+    for (RichItem* i : s.Items()) {
+      EXPECT_FALSE(i->y < scroll && i->y + i->height > scroll)
+          << when << ": an item at " << i->y << "+" << i->height << ", scroll " << scroll;
+      last_bottom = std::max(last_bottom, i->y + int32_t(i->height));
+    }
+    EXPECT_LE(last_bottom - scroll, area) << when << ": the newest line";
+  };
+  for (int i = 0; i < 20; ++i)
+    s.box->InsertMarkup(i % 3 ? "<s=240>一行字\r\n" : "#嗯哈 一行\r\n");
+  ASSERT_GT(s.box->GetContentHeight(), s.box->GetTextAreaHeight());
+  check("inserted");
+  s.box->ResizeTextArea(200, 97);
+  check("resized");
 }
 
 TEST(ChatBox, AFolderLinkOpensTheFolderAndOnlyAllowedHostsGoToTheUrlOpener) {

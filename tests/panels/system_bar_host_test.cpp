@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <string>
@@ -57,6 +58,11 @@ struct LayoutCase {
 
 int32_t Advert(int chairs) { return std::max(chairs, 4) * 26 + 28 + 22 + 1 + test::kHostScroll; }
 int32_t Users(int rows) { return test::kHostHeader + test::kHostScroll + rows * test::kHostRow; }
+// The user rows a side bar of `height` keeps beside the chat's least height.
+int LowRows(int32_t height) {
+  return std::clamp((height - Advert(6) - 62 - 1 - CHATBAR_MIN_HEIGHT - Users(0)) / test::kHostRow,
+                    1, 7);
+}
 
 TEST(SystemBarHost, TheBarsStackInTheRectangleForEveryRoom) {
   const LayoutCase cases[] = {
@@ -73,7 +79,11 @@ TEST(SystemBarHost, TheBarsStackInTheRectangleForEveryRoom) {
        700, Advert(6), Users(7), 700 - Advert(6) - Users(7) - 62 - 1},
       {"match mode", [](HostApp& a) { a.SetMatchMode(true); }, 700, 0, test::kHostMatchList,
        700 - test::kHostMatchList - 62},
-      {"too small for the chat", nullptr, 500, Advert(6), Users(7), 0},
+      // A low side bar: the user list gives up rows (it scrolls), down to one,
+      // to keep the chat's least height, three whole lines.
+      {"low: fewer user rows", nullptr, 500, Advert(6), Users(LowRows(500)),
+       500 - Advert(6) - Users(LowRows(500)) - 62 - 1},
+      {"too small for the chat even with one row", nullptr, 300, Advert(6), Users(1), 0},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +91,7 @@ TEST(SystemBarHost, TheBarsStackInTheRectangleForEveryRoom) {
     s.Place(kL, kT, kW, c.height);
     CSystemBarHost* host = s.host();
     const double cx = kL + kW / 2;
-    EXPECT_EQ(host->GetChatBoxHeight(), c.chat < 1 ? 500 - Advert(6) - Users(7) - 63 : c.chat);
+    EXPECT_EQ(host->GetChatBoxHeight(), c.chat < 1 ? c.height - c.advert - c.users - 63 : c.chat);
     if (c.advert) {
       EXPECT_EQ(host->GetAdvertBarHeight(), c.advert);
       EXPECT_EQ(BoxOf(host->FindBar("AdvertBar")),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -240,6 +241,50 @@ TEST_F(UserListTest, RowsListThePlayersThenTheOnlookersThenFillers) {
     EXPECT_EQ(block->GetHeight(), kRow * double(c.ids.size()));
   }
 }
+
+// The longest texts and numbers the records hold stay inside their columns:
+// between the end of one column's text room and the start of the next's,
+// the row shows only its background (as the filler row of the same stripe
+// does), in both column orders.
+class UserListLongTextTest : public UserListTest {
+ protected:
+  void Check(bool silver) {
+    // 31 bytes, the most a nickname holds: fifteen wide characters and one narrow.
+    const std::string name = "长长长长长长长长长长长长长长长W";
+    ASSERT_EQ(name.size(), 31u);
+    app.SeatOwnUser(1001, 0, "Me");
+    UserRecord* seat = Seat(1, 1002, name.c_str());
+    seat->score = INT32_MIN;
+    seat->silver = INT32_MIN + 1;
+    std::memset(seat->levelName, 'L', sizeof seat->levelName - 1);
+    Seat(0, 2001, name.c_str(), true, 1);
+    CUserListBar* bar = MakeBar(silver);
+    CUserListBlock* block = bar->GetBlock();
+    // Rows 1 and 2 (the long player and onlooker) against the fillers two
+    // rows down, of the same stripe.
+    ASSERT_EQ(block->GetRowCount(), 9);
+    ASSERT_EQ(block->GetRowUserId(3), 0);
+    ASSERT_EQ(block->GetRowUserId(4), 0);
+    const int width = block->GetCanvas()->GetPixelWidth();
+    int x = 0;
+    const std::vector<UserListColumn>& columns = bar->GetColumns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const int end = x + columns[i].width;
+      // From the column's last two pixels to the next column's text start.
+      const int to = std::min(width, end + (i + 1 < columns.size() ? 4 : 0));
+      for (int row : {1, 2})
+        for (int px = end - 2; px < to; ++px)
+          for (int y = 0; y < kRow; ++y)
+            ASSERT_EQ(RowPixel(block, row, px, y), RowPixel(block, row + 2, px, y))
+                << "row " << row << " column " << i << " at (" << px << ", " << y << ")";
+      x = end;
+    }
+    EXPECT_EQ(block->GetRowName(1), name);  // the record keeps the whole name
+  }
+};
+
+TEST_F(UserListLongTextTest, InAScoreRoom) { Check(false); }
+TEST_F(UserListLongTextTest, InASilverRoom) { Check(true); }
 
 TEST_F(UserListTest, RowsAlternateTheirBackgroundsAndTheHoveredUserRowLightsUp) {
   ThreePlayers();
@@ -672,16 +717,20 @@ TEST_F(UserListTest, AShortListStaysAtTheTop) {
   }
 }
 
-TEST_F(UserListTest, SidewaysStepsMoveRowsAndCaptionsWithOnePageThroughout) {
+TEST_F(UserListTest, SidewaysStepsMoveRowsAndCaptionsWithTheBarWidthAsTheirPage) {
   ThreePlayers();
   CUserListBar* bar = MakeBar();
   CUserListBlock* block = bar->GetBlock();
   CSkinScrollBar* horz = bar->GetHorzBar();
   const double left = bar->GetLeft();
+  // The layout's page is the horizontal bar's length; a step's is the bar's
+  // whole width.
   const double page = std::trunc(bar->GetWidth() - bar->GetVertBar()->GetWidth());
+  const double step_page = std::trunc(bar->GetWidth());
+  ASSERT_GT(step_page, page);
   EXPECT_EQ(horz->GetRecord().page, page);
-  const int32_t max = horz->GetMaxPosition();
-  ASSERT_GT(max, 20);
+  const double total = bar->GetTotalWidth();
+  ASSERT_GT(total - step_page, 20);
   auto send = [&](uint32_t id) {
     EngineEvent e{bar->GetId(), id, 0, 0};
     bar->OnEvent(&e);
@@ -690,12 +739,20 @@ TEST_F(UserListTest, SidewaysStepsMoveRowsAndCaptionsWithOnePageThroughout) {
   EXPECT_EQ(horz->GetPosition(), 10);
   EXPECT_EQ(block->GetLeft(), left - 10);
   EXPECT_EQ(bar->GetHeader()->GetLeft(), left - 10);
-  EXPECT_EQ(horz->GetRecord().page, page);
+  EXPECT_EQ(horz->GetRecord().page, step_page);
+  EXPECT_EQ(horz->GetRecord().total, total);
+  // The steps stop at the total less the bar's width.
+  const int32_t max = int32_t(total - step_page);
   for (int i = 0; i < 100; ++i) send(SKIN_SCROLL_RIGHT);
   EXPECT_EQ(horz->GetPosition(), max);
-  bar->Refresh();  // the same page: the end stays the end
-  EXPECT_EQ(horz->GetMaxPosition(), max);
   EXPECT_EQ(block->GetLeft(), left - max);
+  bar->Refresh();  // the refresh keeps the place, with the layout's page
+  EXPECT_EQ(horz->GetPosition(), max);
+  EXPECT_EQ(horz->GetRecord().page, page);
+  EXPECT_EQ(block->GetLeft(), left - max);
+  send(SKIN_SCROLL_LEFT);
+  EXPECT_EQ(horz->GetPosition(), max - 10);
+  EXPECT_EQ(horz->GetRecord().page, step_page);
   for (int i = 0; i < 100; ++i) send(SKIN_SCROLL_LEFT);
   EXPECT_EQ(block->GetLeft(), left);
   EXPECT_EQ(bar->GetHeader()->GetLeft(), left);

@@ -196,4 +196,35 @@ TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {
   EXPECT_NE(lines.find("Shots/May"), std::string::npos) << lines;
 }
 
+// Asked to wait, the opener's own answer counts: an opener that ends with a
+// failure (xdg-open on a desktop without a browser ends with 3) has not
+// opened the page; one that ends well, or still runs when the wait is over
+// (a browser it started in the foreground), has.
+TEST(ProcessTest, AnOpenerThatFailsWithinTheWaitReportsThePageNotOpened) {
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  const std::string bin = platform.folders().data() + "bin/";
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  const struct {
+    const char* script;
+    bool opened;
+  } cases[] = {
+      {"exit 3", false},
+      {"exit 4", false},
+      {"exit 0", true},
+      {"sleep 5", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    test::write_text(bin + "xdg-open", std::string("#!/bin/sh\n") + c.script + "\n");
+    ASSERT_EQ(chmod((bin + "xdg-open").c_str(), 0755), 0);
+    EXPECT_EQ(plat::open_with_default_handler("https://example.com/shop", 1000), c.opened);
+  }
+  // Without the wait only the start counts.
+  test::write_text(bin + "xdg-open", "#!/bin/sh\nexit 3\n");
+  EXPECT_TRUE(plat::open_with_default_handler("https://example.com/shop"));
+  setenv("PATH", old_path.c_str(), 1);
+}
+
 }  // namespace command_line_test

@@ -341,4 +341,22 @@ TEST_F(AppServicesTest, OpenUrlOpensOnAWorkerAndShowsTheWaitText) {
             std::vector<std::string>{"show 正在打开http://example.com/a/very/long/p...|15"});
 }
 
+// The URL opener's word that the desktop could not open a page (no
+// browser): the wait text goes and one line in the chat says so.
+TEST_F(AppServicesTest, APageTheDesktopCannotOpenSaysSoInOneLine) {
+  ASSERT_TRUE(app->StartCommThread());
+  app->OpenUrl("http://example.com/shop", false);
+  app->OnUrlNotOpened();
+  app->StopCommThread();
+  const std::vector<std::string> waits = app->WaitTexts();
+  ASSERT_GE(waits.size(), 2u);
+  EXPECT_EQ(waits.front(), "show 正在打开http://example.com/shop...|15");
+  EXPECT_EQ(waits.back(), "hide");
+  std::vector<std::string> lines;
+  for (const std::string& l : app->log)
+    if (l.rfind("SubSystem 80000057", 0) == 0) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "SubSystem 80000057  <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n 0"}));
+}
+
 }  // namespace game_app_services_test

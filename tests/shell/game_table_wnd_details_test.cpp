@@ -5,6 +5,8 @@
 // the placed board, the message board and the sign-up pause.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -424,6 +426,61 @@ TEST_F(DetailsTest, ACharacterWithoutPicturesShowsCharacterZero) {
 }
 
 // ---- the message board and the quit board --------------------------------------
+
+// The pixels of a board's canvas in a rectangle, for comparing two drawings.
+std::vector<uint32_t> BoardPixels(CCanvasObject* board, int left, int top, int right,
+                                  int bottom) {
+  std::vector<uint32_t> out;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) out.push_back(board->GetPixelColour(x, y));
+  return out;
+}
+
+// The longest values the records hold keep every line inside the board: its
+// right band (the frame and the margin before it) looks as it does for short
+// values; the long lines end in dots.
+TEST_F(DetailsTest, TheLongestValuesStayInsideThePlayerBoard) {
+  UserRecord* bob = Seat(1, 55, "Bob");
+  wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(bob));
+  ASSERT_NE(board(), nullptr);
+  const int w = board()->GetPixelWidth(), h = board()->GetPixelHeight();
+  const std::vector<uint32_t> band = BoardPixels(board(), w - 14, 0, w, h);
+  wnd->TakeLines();
+
+  std::memset(bob->nickname, 'N', sizeof bob->nickname - 1);
+  std::memset(bob->levelName, 'L', sizeof bob->levelName - 1);
+  bob->silver = INT32_MIN;
+  bob->score = INT32_MIN;
+  bob->wins = INT32_MAX;
+  bob->losses = INT32_MIN;
+  bob->draws = INT32_MIN;
+  for (bool silver : {false, true}) {
+    app.SetRoomFlags(silver ? kRoomFlagSilver : 0);
+    wnd->ShowPlayerDetail(reinterpret_cast<const uint8_t*>(bob));
+    EXPECT_EQ(BoardPixels(board(), w - 14, 0, w, h), band) << (silver ? "silver" : "score");
+    const Lines lines = wnd->TakeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("NNNN"), std::string::npos);  // the name was handed over whole
+  }
+}
+
+TEST_F(DetailsTest, ALongMessageKeepsAboveTheBoardsOkButton) {
+  wnd->ShowMessageBoard("报名成功", 0xFFFFFF, 16);
+  CCanvasObject* b = wnd->messageBoard;
+  ASSERT_NE(b, nullptr);
+  const int w = b->GetPixelWidth(), h = b->GetPixelHeight();
+  // From the OK button's middle down (the button is an object of its own).
+  const std::vector<uint32_t> below = BoardPixels(b, 0, 163, w, h);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "很长的系统提示";
+  wnd->ShowMessageBoard(text.c_str(), 0xFFFFFF, 16);
+  EXPECT_EQ(BoardPixels(b, 0, 163, w, h), below);
+  // The text did fill the board down to there.
+  wnd->ShowMessageBoard("", 0xFFFFFF, 16);
+  const std::vector<uint32_t> empty = BoardPixels(b, 0, 100, w, 140);
+  wnd->ShowMessageBoard(text.c_str(), 0xFFFFFF, 16);
+  EXPECT_NE(BoardPixels(b, 0, 100, w, 140), empty);
+}
 
 TEST_F(DetailsTest, TheMessageBoardShowsAtAThirdOfTheViewAndItsOkHidesIt) {
   wnd->ShowMessageBoard("报名成功", 0xFFFFFF, 16);

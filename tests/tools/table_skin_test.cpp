@@ -65,6 +65,41 @@ TEST(DefaultSkin, EveryEmoticonHasItsAnimationAndSmallFace) {
   EXPECT_EQ(names.count("wzf向后翻页"), 1u);
 }
 
+// The chat shows an emoticon's animation from its first frame on: every
+// frame is the face (its disc covers the middle, where a ring of dots would
+// leave a hole), and an animation's frames differ, so that it moves.
+TEST(DefaultSkin, TheChatsEmoticonsAreFacesFromTheirFirstFrame) {
+  std::vector<std::vector<uint8_t>> packs;
+  test::WidgetTestBed bed;
+  SkinPainter painter;
+  packs.push_back(BuildSkinPack(painter, SkinPack::common));
+  bed.root()->LoadPackMemory(packs[0].data(), uint32_t(packs[0].size()));
+  for (const char* code : EmoticonCodeTable) {
+    const std::string name = std::string("wzf") + (code + 1);
+    SCOPED_TRACE(name);
+    ImageFrameRecord frame = bed.Picture(name.c_str());
+    ASSERT_NE(frame.image, nullptr);
+    const uint32_t w = frame.image->width, h = frame.image->height;
+    std::vector<std::vector<uint8_t>> frames;
+    ASSERT_LE(frame.image->frames_per_row, 1u);  // the frames one under another
+    ASSERT_GE(frame.image->size, w * h * 4 * frame.image->frames);
+    for (uint32_t f = 0; f < frame.image->frames; ++f) {
+      const uint8_t* pixels = frame.image->pixels + size_t(f) * w * h * 4;
+      // The middle ninth of the frame is covered.
+      int covered = 0, all = 0;
+      for (uint32_t y = h / 3; y < 2 * h / 3; ++y)
+        for (uint32_t x = w / 3; x < 2 * w / 3; ++x, ++all)
+          covered += pixels[(y * w + x) * 4 + 3] != 0;
+      EXPECT_EQ(covered, all) << "frame " << f;
+      frames.emplace_back(pixels, pixels + size_t(w) * h * 4);
+    }
+    // (A face painted for another use is a still picture of one frame.)
+    if (frames.size() > 1) {
+      EXPECT_NE(frames[0], frames[1]);
+    }
+  }
+}
+
 // The chat bar's face index, in the common pack: one face a code, in the
 // code table's order, each with its small face among the pictures.
 TEST(DefaultSkin, TheFaceIndexNamesEveryEmoticon) {

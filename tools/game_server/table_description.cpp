@@ -34,6 +34,15 @@ bool NextInt(std::string_view& s, int64_t lo, int64_t hi, int64_t& v) {
   return ToInt(NextWord(s), v) && v >= lo && v <= hi;
 }
 
+// A comment starts at a '#' that opens the line or follows a blank: a '#'
+// inside a name ("看#<客") is the name's.
+std::string_view WithoutComment(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
+  return line;
+}
+
 }  // namespace
 
 int TableDescription::ChairOfUser(int32_t userId) const {
@@ -70,7 +79,7 @@ bool ParseTableDescription(std::string_view text, TableDescription& out, std::st
     std::string_view line = text.substr(0, eol);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     ++lineNo;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = WithoutComment(line);
     line = Trim(line);
     if (line.empty()) continue;
     const auto fail = [&](const char* what) {

@@ -3,7 +3,8 @@
 // and the hall stand-in builds the client's entry data from the same file, so
 // both agree on who sits where.
 //
-// The file is text, one entry a line, '#' starts a comment:
+// The file is text, one entry a line; a '#' at the start of a line or after
+// a blank starts a comment (one inside a name is the name's):
 //
 //   room <room id>
 //   table <table number>

@@ -383,7 +383,7 @@ constexpr SkinSound kSounds[] = {
 // The faces' colours, taken in turn.
 constexpr uint32_t kFaceColours[] = {0x30A0F0, 0x40C0E0, 0x3080E0, 0x6060D0, 0x50A050, 0xC08040};
 
-// The chat's emoticons, one pair a code of the code table: the animation
+// The chat's emoticons, one pair a code of the code table: the animated face
 // "wzf" + its two characters (a picture of that name made above for another
 // use stays as it is) and the board's small face "wzfs" + them; then the
 // board's page buttons.
@@ -398,7 +398,7 @@ struct EmoticonRows {
       const uint32_t colour = kFaceColours[i % std::size(kFaceColours)];
       const char* caption = Keep(name.substr(0, 2));     // the first character
       if (!Named("wzf" + name))
-        rows.push_back({Keep("wzf" + name), K::animation, 32, 32, 4, colour, kWhite, caption, C});
+        rows.push_back({Keep("wzf" + name), K::face, 32, 32, 4, colour, kWhite, caption, C});
       rows.push_back({Keep("wzfs" + name), K::icon, 28, 28, 1, colour, kWhite, caption, C});
     }
     rows.push_back({"wzf向前翻页", K::button, 32, 32, 0, kBlue, kWhite, "上", C});

@@ -40,6 +40,8 @@ enum class SkinKind {
   track,      // a scroll bar's track: solid, with light caps at both ends of its length
   thumb,      // a scroll bar's thumb: three frames (normal, hover, pressed) of a rounded
               // plate whose caps stay and whose middle stretches along its length
+  face,       // an emoticon: every frame the disc with the caption, a light going
+              // round its rim from frame to frame
 };
 
 struct SkinRow {

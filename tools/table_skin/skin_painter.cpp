@@ -182,6 +182,18 @@ void PaintIcon(CTextRenderer* t, Frame& f, const SkinRow& r) {
           std::max(9, (wide ? d : f.height()) * 2 / 3), r.accent, true);
 }
 
+void PaintFace(CTextRenderer* t, Frame& f, const SkinRow& r, int frame, int frames) {
+  // The face whole in every frame (the first is what a line shows before it
+  // moves), a small light going round inside its rim.
+  PaintIcon(t, f, r);
+  const double c = f.width() / 2.0, ring = f.width() / 2.0 - 4;
+  const double a = 2 * kPi * frame / std::max(1, frames) - kPi / 2;
+  const double x = c + ring * std::cos(a), y = c + ring * std::sin(a);
+  for (int py = int(y) - 3; py <= int(y) + 3; ++py)
+    for (int px = int(x) - 3; px <= int(x) + 3; ++px)
+      if (std::hypot(px + 0.5 - x, py + 0.5 - y) <= 2.0) f.Set(px, py, r.accent, 255);
+}
+
 void PaintButton(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
   // Normal, hover (lighter), pressed (darker, the caption one pixel down),
   // disabled (grey).
@@ -481,6 +493,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
         break;
       case SkinKind::grades: PaintGrade(text_, f, row, i); break;
       case SkinKind::animation: PaintAnimation(text_, f, row, i, out.frames); break;
+      case SkinKind::face: PaintFace(text_, f, row, i, out.frames); break;
       case SkinKind::progress: PaintProgress(f, row, i); break;
       case SkinKind::arrow: PaintArrow(f, row, i); break;
       case SkinKind::dialog: PaintDialog(f, row, i); break;

@@ -186,6 +186,11 @@ TEST_F(ScrollBarTest, TheThumbsPlaceAndDragKeepItsExactLength) {
   EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 150 - 15.5 / 2);
   bar->SetRange(42.25, 15.5, 100, 1);  // half way: centred on the track
   EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 100);
+  // At the start its top stands a pixel in, the length kept whole there too
+  // (from the rounded length it would stand at 50 + 1 + 7.5).
+  bar->SetRange(0, 15.5, 100, 1);
+  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 50 + 1 + 15.5 / 2);
+  bar->SetRange(42.25, 15.5, 100, 1);
   bed.MouseMove(kX, 100);
   bed.MouseDown(kX, 100);
   bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92.25 + 10 - 50) / (100 - 15.5)
@@ -216,7 +221,9 @@ TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
   EXPECT_EQ(down->GetTop(), bar->GetTrack()->GetBottom());
   EXPECT_EQ(up->GetX(), kX);
   EXPECT_EQ(down->GetBottom() - up->GetTop(), 200);
-  EXPECT_EQ(bar->GetThumb()->GetTop(), bar->GetTrack()->GetTop() + 1);
+  // At the start the thumb's top, at its length as the range gives it
+  // (168 x 10 / 100 = 16.8; its buffer holds 16), stands a pixel in.
+  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY() - 16.8 / 2, bar->GetTrack()->GetTop() + 1);
 
   owner->notices.clear();
   bed.MouseMove(int(up->GetX()), int(up->GetY()));

@@ -273,6 +273,35 @@ TEST(SeatGeometry, ChatBubbleCentresBySeat) {
   }
 }
 
+// A box moved clear of what it must not cover: not at all when nothing lies
+// under it, else the shortest move, kept inside the view.
+TEST(SeatGeometry, ABoxMovesAsLittleAsNeededToClearTheHands) {
+  const RECT view{0, 0, 800, 600};
+  const struct {
+    const char* what;
+    POINT centre;
+    std::vector<RECT> clear;
+    POINT want;
+  } cases[] = {
+      {"nothing under it", {400, 300}, {{0, 0, 100, 100}}, {400, 300}},
+      {"a hand at its left edge: right", {200, 300}, {{0, 250, 160, 350}}, {210, 300}},
+      {"a hand under its bottom: up", {400, 300}, {{300, 340, 500, 400}}, {400, 290}},
+      {"left and below: both ways, the shortest",
+       {200, 300},
+       {{0, 200, 155, 320}, {100, 345, 700, 600}},
+       {205, 295}},
+      {"held between two hands: below the one, at the view's edge",
+       {60, 300},
+       {{0, 250, 30, 350}, {100, 200, 800, 600}},
+       {50, 400}},
+      {"out of the view at first: moved in", {30, 300}, {}, {50, 300}},
+  };
+  for (const auto& c : cases) {
+    const POINT got = seat_geometry::MoveClearOf(c.centre, 100, 100, view, c.clear);
+    EXPECT_TRUE(Same(got, c.want)) << c.what << Str(got);
+  }
+}
+
 // ---- the cards' places --------------------------------------------------------
 
 sprite_layout::SpritePlace CardPlace(int32_t width, int32_t height, int32_t seat, int32_t n,

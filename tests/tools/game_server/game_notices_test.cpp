@@ -41,6 +41,22 @@ TEST(TableDescription, ReadsOverTheDefaultsAndWritesBack) {
   EXPECT_EQ(gs::FormatTableDescription(back), gs::FormatTableDescription(d));
 }
 
+// A '#' inside a name is the name's (the looker's name reached the players
+// cut there); a comment still starts at the line's start or after a blank.
+TEST(TableDescription, AHashInsideANameIsKept) {
+  gs::TableDescription d = gs::DefaultTableDescription();
+  std::string error;
+  const std::string text = std::string("#comment\nseat 1 5005 0 0 a#<b>c # said\n") +
+                           "looker 9001 1 " + U8(u8"看#<客") + "\n\t# a comment\n";
+  ASSERT_TRUE(gs::ParseTableDescription(text, d, error)) << error;
+  EXPECT_EQ(d.seats[1].name, "a#<b>c");
+  ASSERT_EQ(d.lookers.size(), 1u);
+  EXPECT_EQ(d.lookers[0].name, U8(u8"看#<客"));
+  gs::TableDescription back = gs::DefaultTableDescription();
+  ASSERT_TRUE(gs::ParseTableDescription(gs::FormatTableDescription(d), back, error)) << error;
+  EXPECT_EQ(back.lookers[0].name, d.lookers[0].name);
+}
+
 TEST(TableDescription, RefusesBadLinesAndKeepsTheOld) {
   const struct {
     const char* text;
