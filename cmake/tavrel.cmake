@@ -52,6 +52,44 @@ function(tavrel_unity target)
   endif()
 endfunction()
 
+# tavrel_compile_alone(<files>...): files of the calling folder that include
+# a system header whose macros break other code (Xlib's None, Bool, Status
+# ...) are compiled on their own in every configuration: out of unity batches
+# and without the test programs' precompiled header.  The build checks that
+# no other file includes such a header (cmake/check_system_macros.cmake).
+function(tavrel_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                              SKIP_PRECOMPILE_HEADERS ON)
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    set_property(GLOBAL APPEND PROPERTY TAVREL_ALONE_SOURCES ${path})
+  endforeach()
+endfunction()
+
+# tavrel_check_system_macros(): the build step of that check, over every
+# source folder of the project.
+set(TAVREL_SOURCE_FOLDERS bench engine fuzz net panels platform rules shell table tests tools)
+function(tavrel_check_system_macros)
+  get_property(alone GLOBAL PROPERTY TAVREL_ALONE_SOURCES)
+  string(REPLACE ";" "," alone "${alone}")
+  set(sources ${CMAKE_SOURCE_DIR}/main.cpp)
+  foreach(folder IN ITEMS ${TAVREL_SOURCE_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  set(stamp ${CMAKE_BINARY_DIR}/system_macro_check.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DALONE=${alone}
+            "-DFOLDERS=${TAVREL_SOURCE_FOLDERS}"
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_system_macros.cmake
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/check_system_macros.cmake
+    COMMENT "Checking that Xlib's macros reach no other code"
+    VERBATIM)
+  add_custom_target(system_macro_check ALL DEPENDS ${stamp})
+endfunction()
+
 # tavrel_test_headers(<target>): what every target of test code shares.
 # The tests' own code is compiled at -O1 in the optimised builds (the code
 # under test keeps its -O2): GoogleTest's macros make large functions whose

@@ -1,9 +1,5 @@
 #include "platform/sdl/sdl_window_system.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -21,6 +17,11 @@
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_message_box.h"
+
+// Xlib last: its macros (None, Bool, Status ...) would break what follows it.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace plat::sdl {
 namespace {

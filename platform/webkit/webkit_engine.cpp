@@ -13,11 +13,6 @@
 // as shared-memory pictures, so this process opens no GL driver (see
 // KeepGlDriverOut).  WebKit's own processes end when the client does: they
 // leave when the connection to this process closes.
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
@@ -36,6 +31,12 @@
 #include <vector>
 
 #include "platform/web_engine.h"
+
+// Xlib last: its macros (None, Bool, Status ...) would break what follows it.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
