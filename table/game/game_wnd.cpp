@@ -44,7 +44,13 @@ void CGameWnd::LoadSkins() {
       LogPrintf("skin pack missing: %s", path.c_str());
       continue;
     }
-    LoadPackFile(path.c_str());
+    if (LoadPackFile(path.c_str()) > 0) continue;
+    LogPrintf("skin pack refused: %s", path.c_str());
+    if (i < kTablePicturePacks) {
+      if (brokenTablePack_.empty()) brokenTablePack_ = kGameSkinPacks[i];
+    } else {
+      brokenPacks_.push_back(kGameSkinPacks[i]);
+    }
   }
 }
 
@@ -57,6 +63,13 @@ void CGameWnd::CreateChildren() {
   SetSideBarWidth(GetSideBarWidth());
   SetShownSideBarWidth(GetSideBarWidth());
   if (CViewObject* view = NewGameView()) SetGameView(view);
+  // The chat box is up now: each refused pack gets its line.
+  if (game_)
+    for (const std::string& pack : brokenPacks_)
+      game_->ShowSystemText(
+          (" <z=tv系统通知> <c=255>资源包" + pack +
+           "已损坏，部分图片和声音将无法显示，请重新安装游戏。\r\n")
+              .c_str());
 }
 
 CTableSplitter* CGameWnd::NewSplitterBar() {
