@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/render/image_cache.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/glyph_text_control.h"
 #include "net/net_log.h"
@@ -23,7 +24,17 @@
 
 CGameWnd::CGameWnd(CGameApp* app) : CGameTableWnd(app), game_(app) {}
 
+CGameWnd::~CGameWnd() {
+  if (hooksDamagedPictures_) SetDamagedPictureHook(nullptr);
+}
+
 uint32_t CGameWnd::OnEvent(EngineEvent* event) {
+  if (event && event->id == kGameWndEventDamagedPicture) {
+    if (game_)
+      game_->ShowSystemText(
+          " <z=tv系统通知> <c=255>皮肤图片已损坏，部分图片无法显示，请重新安装游戏。\r\n");
+    return 1;
+  }
   if (event && event->id == kTableEventClose) {
     if (const plat::Hwnd main = plat::main_window())
       plat::post_message(main, plat::msg::close, 0, 0);
@@ -52,6 +63,16 @@ void CGameWnd::LoadSkins() {
       brokenPacks_.push_back(kGameSkinPacks[i]);
     }
   }
+  // A pack whose directory is whole may still hold damaged pictures: the
+  // first that fails to decode is told once, in the chat box, when the
+  // engine next delivers events (never in the middle of a draw).
+  SetDamagedPictureHook([this] {
+    if (damagedPictureTold_) return;
+    damagedPictureTold_ = true;
+    EngineEvent told{GetId(), kGameWndEventDamagedPicture, 0, 0};
+    PostEvent(&told);
+  });
+  hooksDamagedPictures_ = true;
 }
 
 CViewObject* CGameWnd::NewSystemBarHost() { return new CSystemBarHost(game_); }

@@ -24,6 +24,8 @@ inline constexpr int kCardCounterPack = 2;
 // The packs that hold the table's own pictures (frame, felt, cards, plates,
 // buttons): without them the table cannot be played.
 inline constexpr int kTablePicturePacks = 2;
+// Posted to the window when a picture first fails to decode.
+inline constexpr uint32_t kGameWndEventDamagedPicture = 80000191;
 
 // The side bar's widths after fitting the window, and the narrowest work
 // area on which the filled window keeps its side bar open.
@@ -34,6 +36,7 @@ inline constexpr int32_t kSideBarMinArea = 801;
 class CGameWnd : public CGameTableWnd {
  public:
   explicit CGameWnd(CGameApp* app);
+  ~CGameWnd() override;
 
   // The close button posts the main window's close; the rest is the shell's.
   uint32_t OnEvent(EngineEvent* event) override;
@@ -90,4 +93,6 @@ class CGameWnd : public CGameTableWnd {
   CGameApp* game_;
   std::string brokenTablePack_;
   std::vector<std::string> brokenPacks_;  // the others, told in the chat box
+  bool hooksDamagedPictures_ = false;
+  bool damagedPictureTold_ = false;
 };

@@ -402,4 +402,36 @@ TEST(DamagedSkins, AnotherDamagedPackIsALineAndTheTableComesUp) {
   EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
 }
 
+// Pictures damaged inside a pack whose directory is whole (a byte in a
+// thousand flipped past the directory): the table comes up and the first
+// picture that does not decode is told once in the chat box.
+TEST(DamagedSkins, DamagedPicturesInAWholePackAreToldOnce) {
+  test::HeadlessPlatform platform;
+  const auto& packs = test::DefaultSkinPacks();
+  std::string frame(packs[0].begin(), packs[0].end());
+  const uint32_t records = uint32_t(uint8_t(frame[104])) | uint32_t(uint8_t(frame[105])) << 8 |
+                           uint32_t(uint8_t(frame[106])) << 16 | uint32_t(uint8_t(frame[107])) << 24;
+  for (size_t i = 176 + size_t(records) * 32 + 500; i < frame.size(); i += 1000)
+    frame[i] = char(~frame[i]);
+  const std::string skins = platform.folders().program() + "skins/";
+  ASSERT_TRUE(plat::fs::create_directories(skins));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", frame));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr",
+                                          std::string(packs[1].begin(), packs[1].end())));
+  auto app = std::make_unique<WndTestApp>();
+  app->SetOffline(true);
+  plat::Journal::clear();
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::message_box).empty());
+  for (int i = 0; i < 10; ++i) {
+    platform.clock().advance(20);
+    plat::pump();
+  }
+  const auto told = std::count_if(app->log.begin(), app->log.end(), [](const std::string& l) {
+    return l.find("皮肤图片已损坏") != std::string::npos;
+  });
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
+}
+
 }  // namespace game_wnd_test
