@@ -15,17 +15,18 @@ void StartBuffer(CByteBuffer& buffer, const PacketInfo& info, const RecvContext&
   buffer.Append(words, sizeof words);
 }
 
-// Appends [n][chunk]; false when the total would pass the limit or memory
-// runs out.
-bool AppendChunk(CByteBuffer& buffer, size_t& chunk_bytes, const uint8_t* chunk, uint32_t n) {
-  if (buffer.Size() < RecvContext::kSize) return false;
-  if (n > kMaxAssembledBytes - chunk_bytes) return false;
+// Appends [n][chunk]: kTaken, kTooLarge when the total would pass the
+// bound, kBad when memory runs out.
+ChunkOutcome AppendChunk(CByteBuffer& buffer, size_t& chunk_bytes, const uint8_t* chunk,
+                         uint32_t n) {
+  if (buffer.Size() < RecvContext::kSize) return ChunkOutcome::kBad;
+  if (n > kMaxAssembledBytes - chunk_bytes) return ChunkOutcome::kTooLarge;
   uint8_t length[4];
   WriteU32(length, n);
-  if (buffer.Append(length, 4) != 4) return false;
-  if (n > 0 && buffer.Append(chunk, n) != n) return false;
+  if (buffer.Append(length, 4) != 4) return ChunkOutcome::kBad;
+  if (n > 0 && buffer.Append(chunk, n) != n) return ChunkOutcome::kBad;
   chunk_bytes += n;
-  return true;
+  return ChunkOutcome::kTaken;
 }
 
 // The two buffers trade storage, so the next message is assembled in the
@@ -57,9 +58,11 @@ ChunkOutcome CMessageAssembler::Take(const PacketInfo& info, const uint8_t* chun
     Reset();
     return ChunkOutcome::kDropped;
   }
-  if (!AppendChunk(buffer_, chunk_bytes_, chunk, n)) {
+  if (const ChunkOutcome appended = AppendChunk(buffer_, chunk_bytes_, chunk, n);
+      appended != ChunkOutcome::kTaken) {
     Reset();
-    return ChunkOutcome::kBad;
+    if (appended == ChunkOutcome::kTooLarge) buffer_ = CByteBuffer();  // its room goes too
+    return appended;
   }
   last_index_ = info.chunk_index;
   if (!info.last_chunk) return ChunkOutcome::kTaken;
@@ -101,9 +104,11 @@ ChunkOutcome CReplyAssembler::Take(const PacketInfo& info, const uint8_t* chunk,
     return ChunkOutcome::kBad;
   }
   if (info.chunk_index == 1) StartBuffer(buffer_, info, base);
-  if (!AppendChunk(buffer_, chunk_bytes_, chunk, n)) {
+  if (const ChunkOutcome appended = AppendChunk(buffer_, chunk_bytes_, chunk, n);
+      appended != ChunkOutcome::kTaken) {
     ResetLocked(0);
-    return ChunkOutcome::kBad;
+    if (appended == ChunkOutcome::kTooLarge) buffer_ = CByteBuffer();
+    return appended;
   }
   last_index_ = info.chunk_index;
   if (!info.last_chunk) return ChunkOutcome::kTaken;

@@ -14,6 +14,7 @@ enum class ChunkOutcome {
   kComplete,  // appended and last: the assembled buffer was handed out
   kDropped,   // ignored without error
   kBad,       // a bad packet (error notice); the state was reset where the rules say
+  kTooLarge,  // the message would pass kMaxAssembledBytes: abandoned, its room freed
 };
 
 class CMessageAssembler {

@@ -36,7 +36,8 @@ class CPacketReceiver {
   // bad packet was met and 0 when one was (the caller posts its error notice).
   // A bad packet is removed and the rest waits for the next call; a bad length
   // word discards the buffer and loses the stream: later bytes are ignored, so
-  // it raises exactly one error.
+  // it raises exactly one error.  So does a message or reply that would pass
+  // kMaxAssembledBytes: the connection is given up with a log line.
   int Process(IAssemblySink& sink);
 
   bool StreamLost() const { return stream_lost_; }
@@ -48,6 +49,8 @@ class CPacketReceiver {
  private:
   // One whole packet that passed the checks; 1 or 0 as Process.
   int OnPacket(const WirePacketView& packet, IAssemblySink& sink);
+  // Frees every buffer and ignores whatever the connection sends later.
+  void LoseStream();
 
   uint32_t max_chunk_;
   RecvContext base_;

@@ -116,6 +116,20 @@ std::string TextAt(const uint8_t* body, uint32_t length, size_t offset) {
 
 std::string Name(std::string_view name) { return EscapeMarkup(name); }
 
+// A text a player can read: GBK characters that all have a form, and no
+// control characters but tabs and line breaks.
+bool ReadableText(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = plat::gbk::char_size(text, i);
+    const uint8_t first = uint8_t(text[i]);
+    const uint16_t code = n == 2 ? uint16_t(first << 8 | uint8_t(text[i + 1])) : first;
+    if (n == 1 && first < 0x20 && first != '\t' && first != '\r' && first != '\n') return false;
+    if (plat::gbk::decode(code) == U'\uFFFD') return false;
+    i += n;
+  }
+  return true;
+}
+
 // A box whose text names a player: drawn as plain text (the message box's
 // MSGBOX_STYLE_PLAIN_TEXT), so the name goes in as it is, unescaped.
 constexpr uint32_t kBoxPlainText = 0x40;
@@ -586,8 +600,12 @@ void CTableNotifyHandler::On211400(const uint8_t* body, uint32_t length) {
 
 void CTableNotifyHandler::OnMatchResult(const uint8_t* body, uint32_t length) {
   if (!app_) return;
-  if (CGameChannel* channel = app_->GetGameChannel()) channel->Disconnect();
   const std::string text = TextAt(body, length, 32);
+  if (!ReadableText(text)) {
+    LogPrintf("notification 211410 dropped: its %zu bytes of text are no text", text.size());
+    return;
+  }
+  if (CGameChannel* channel = app_->GetGameChannel()) channel->Disconnect();
   // The bar is found by characters: a trail byte may be '|'.
   size_t bar = std::string::npos;
   for (size_t i = 0; i < text.size(); i += plat::gbk::is_lead(uint8_t(text[i])) ? 2 : 1) {

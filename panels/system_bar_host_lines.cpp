@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_frame_wnd.h"
 #include "shell/game_table_wnd.h"
@@ -300,6 +301,8 @@ void CSystemBarHost::CaptureScreen() {
   const std::string path = folder + name + ".jpg";
   if (!CaptureScreenToJpeg(path, SYSTEMBAR_SCREENSHOT_QUALITY)) {
     WriteGameLog("screenshot not saved: %s", path.c_str());
+    // A player who pressed the button sees the window: the line is for him.
+    if (plat::main_window()) ShowSystemLine(ScreenshotFailedLine(LandingFolder(folder)));
     return;
   }
   ShowSystemLine(ScreenshotLine(LandingFolder(folder)));

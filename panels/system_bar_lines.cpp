@@ -328,6 +328,12 @@ std::string ScreenshotLine(std::string_view folder) {
                 std::string(folder).c_str());
 }
 
+std::string ScreenshotFailedLine(std::string_view folder) {
+  return FormatText(" <z=tv系统通知><c=255> 游戏截图未能保存到%s：磁盘已满或无法写入，"
+                    "请腾出磁盘空间后再截图。<c=255>\r\n",
+                    Name(folder).c_str());
+}
+
 std::string AdviceAddress(std::string_view web_host, uint32_t game_kind) {
   return std::string(web_host) + FormatText("/advice.aspx?gameid=%d", int32_t(game_kind));
 }

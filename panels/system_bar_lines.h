@@ -139,4 +139,6 @@ std::string ScreenshotName(std::string_view module, int32_t user_id, const plat:
 // The saved line: the folder as a link named 临时目录, or as plain text when
 // the path holds what would end the link's tag (',' or '>').
 std::string ScreenshotLine(std::string_view folder);
+// The line when no screenshot could be saved there: the folder, as text.
+std::string ScreenshotFailedLine(std::string_view folder);
 std::string AdviceAddress(std::string_view web_host, uint32_t game_kind);

@@ -82,10 +82,15 @@ void CSystemMsgBox::CreateTexts(const char* text, const EngineEvent* ok,
 
 void CSystemMsgBox::LayoutButtons(const EngineEvent* ok, const EngineEvent* cancel,
                                   const char* ok_image, const char* cancel_image) {
-  ok_button_ = CreateOkButton(ok_image ? ok_image : MSGBOX_OK_IMAGE);
+  // A button whose own picture the skin lacks takes the box's plain one, so
+  // the box always shows its buttons.
+  ok_button_ = ok_image ? CreateOkButton(ok_image) : nullptr;
+  if (!ok_button_) ok_button_ = CreateOkButton(MSGBOX_OK_IMAGE);
   if (ok) ok_result_ = *ok;
-  if (style_ & MSGBOX_STYLE_TWO_BUTTONS)
-    cancel_button_ = CreateCancelButton(cancel_image ? cancel_image : MSGBOX_CANCEL_IMAGE);
+  if (style_ & MSGBOX_STYLE_TWO_BUTTONS) {
+    cancel_button_ = cancel_image ? CreateCancelButton(cancel_image) : nullptr;
+    if (!cancel_button_) cancel_button_ = CreateCancelButton(MSGBOX_CANCEL_IMAGE);
+  }
   // Kept with one button too: a countdown that runs out as Cancel answers
   // with the opener's Cancel, not with nothing.
   if (cancel) cancel_result_ = *cancel;

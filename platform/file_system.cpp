@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <mutex>
 
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -130,6 +131,18 @@ std::optional<std::string> write_location(std::string_view path, bool keep_conte
 
 std::atomic<uint32_t> g_temp_counter{0};
 
+// The OS folder under which writes fail as on a full disk ("" for none).
+std::mutex g_full_disk_lock;
+std::string g_full_disk;
+
+bool on_full_disk(const std::string& os_target) {
+  std::lock_guard<std::mutex> hold(g_full_disk_lock);
+  if (g_full_disk.empty()) return false;
+  return os_target.compare(0, g_full_disk.size(), g_full_disk) == 0 &&
+         (os_target.size() == g_full_disk.size() || os_target[g_full_disk.size()] == '/' ||
+          g_full_disk.back() == '/');
+}
+
 // Adds the entries of one folder (a fresh listing, so entries made a moment
 // ago are seen), replacing same-named ones already there.
 void add_listing(const std::string& dir, std::map<std::string, fs::DirEntry>& entries) {
@@ -179,6 +192,10 @@ size_t File::read(void* out, size_t size) {
 }
 
 size_t File::write(const void* bytes, size_t size) {
+  if (no_space_ && size > 0) {
+    errno = ENOSPC;
+    return 0;
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd_, static_cast<const uint8_t*>(bytes) + done, size - done);
@@ -244,6 +261,10 @@ std::optional<std::vector<uint8_t>> read_file(std::string_view path, size_t cap)
 bool write_file_atomic(std::string_view path, std::span<const uint8_t> bytes) {
   auto target = write_location(path, false);
   if (!target) return false;
+  if (on_full_disk(*target)) {
+    errno = ENOSPC;
+    return false;
+  }
   mode_t mode = 0666;
   bool keep_mode = false;
   struct stat st;
@@ -285,6 +306,10 @@ bool write_file_atomic(std::string_view path, std::string_view bytes) {
 bool append_file(std::string_view path, std::span<const uint8_t> bytes) {
   auto target = write_location(path, true);
   if (!target) return false;
+  if (on_full_disk(*target) && !bytes.empty()) {
+    errno = ENOSPC;
+    return false;
+  }
   int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = write_all(fd, bytes.data(), bytes.size());
@@ -334,7 +359,20 @@ std::unique_ptr<File> open(std::string_view path, OpenMode mode) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<File>(fd);
+  return std::make_unique<File>(fd, mode != OpenMode::read && on_full_disk(*os));
+}
+
+void simulate_full_disk(std::string_view folder) {
+  std::string os;
+  if (!folder.empty()) {
+    // The existing folder whatever the case of its name, else the path as given.
+    auto resolved = resolve(folder);
+    if (!resolved) resolved = os_path(folder);
+    os = resolved ? *resolved : std::string(folder);
+    while (os.size() > 1 && os.back() == '/') os.pop_back();
+  }
+  std::lock_guard<std::mutex> hold(g_full_disk_lock);
+  g_full_disk = os;
 }
 
 bool create_directories(std::string_view path) {
@@ -392,4 +430,8 @@ bool rename_file(std::string_view from, std::string_view to) {
 }
 
 }  // namespace fs
+namespace detail {
+void reset_full_disk() { fs::simulate_full_disk(""); }
+}  // namespace detail
+
 }  // namespace plat

@@ -25,7 +25,7 @@ enum class Whence { begin, current, end };
 
 class File {
  public:
-  explicit File(int fd) : fd_(fd) {}
+  explicit File(int fd, bool no_space = false) : fd_(fd), no_space_(no_space) {}
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -42,6 +42,7 @@ class File {
 
  private:
   int fd_;
+  bool no_space_;  // on a simulated full disk every write fails
 };
 
 struct DirEntry {
@@ -72,5 +73,15 @@ bool is_directory(std::string_view path);
 bool remove_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
+// For tests: every write to a file under `folder` (a program path) fails as
+// on a full disk (ENOSPC): atomic writes and appends answer false, and files
+// opened for writing take no byte.  Reads, renames and removals go on.  An
+// empty folder ends it; plat::shutdown ends it too.
+void simulate_full_disk(std::string_view folder);
+
 }  // namespace fs
+
+namespace detail {
+void reset_full_disk();
+}  // namespace detail
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "platform/bus_internal.h"
 #include "platform/clipboard.h"
+#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/journal.h"
@@ -83,6 +84,7 @@ void shutdown() {
   detail::reset_posted_messages();
   detail::reset_timers();
   detail::reset_clipboard();
+  detail::reset_full_disk();
   detail::reset_windows();
   detail::reset_bus();
   detail::install_window_system(nullptr);

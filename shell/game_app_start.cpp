@@ -216,7 +216,24 @@ bool CGameAppBase::SendRequestOrClose(bool enter_table) {
   }
   ShowWaitText(err_text.c_str(), 1);
   plat::Clock::sleep_ms(timings_.enter_failed_ms);
-  if (plat::Hwnd w = GetMainWnd()) plat::post_message(w, plat::msg::close, 0, 0);
+  // The wait text may never reach the screen while this thread sleeps: the
+  // player reads why in a box before the program ends.  A match asked for by
+  // the program's ini where the server offers none names that setting.
+  std::string text = (enter_table ? "进入游戏桌失败：" : "进入比赛失败：") + err_text;
+  if (!enter_table) {
+    const std::string ini = GetIniPath();
+    const size_t slash = ini.find_last_of("\\/");
+    text += "\r\n\r\n本程序设置为比赛模式（" +
+            (slash == std::string::npos ? ini : ini.substr(slash + 1)) +
+            " 中 [Test] 的 IsMatch）。若此房间不是比赛房间，请将 IsMatch 改为 0 "
+            "或删去这一行，再从游戏大厅重新进入。";
+  } else {
+    text += "\r\n\r\n请稍后从游戏大厅重新进入。";
+  }
+  LogPrintf("enter failed: %s", err_text.c_str());
+  const plat::Hwnd w = GetMainWnd();
+  plat::message_box(w, text, GetTitle(), plat::Buttons::ok, plat::Icon::stop);
+  if (w) plat::post_message(w, plat::msg::close, 0, 0);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "engine/core/engine_log.h"
 #include "engine/core/game_core.h"
@@ -13,6 +14,11 @@
 #include "platform/image_decoder.h"
 
 namespace {
+
+DamagedPictureHook& DamagedPictureReceiver() {
+  static DamagedPictureHook hook;
+  return hook;
+}
 
 // The resource name of a picture name, or false when it would not fit the
 // engine's name buffer.
@@ -202,7 +208,10 @@ int CImageCache::LoadImageByKey(const NameKey& key) {
   // from a memory pack or a handed-in buffer must stay decodable after an
   // unload.
   resources_->ReleaseData(key);
-  if (!decoded) return 0;
+  if (!decoded) {
+    if (const DamagedPictureHook& hook = DamagedPictureReceiver()) hook();
+    return 0;
+  }
   record.serial = 0;
   record.frames_per_row = 1;
   record.load_time = 0;
@@ -210,6 +219,8 @@ int CImageCache::LoadImageByKey(const NameKey& key) {
   CacheImage(key, &record);
   return 1;
 }
+
+void SetDamagedPictureHook(DamagedPictureHook hook) { DamagedPictureReceiver() = std::move(hook); }
 
 int CImageCache::PreloadImage(std::string_view text) { return LoadImageByKey(MakeNameKey(text)); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -24,6 +25,12 @@ inline constexpr std::string_view kImageCategory = ".imge";
 inline constexpr size_t kMaxImageResourceName = 259;
 // A stale holder looks for its picture again at most this often.
 inline constexpr uint32_t kImageRetryMs = 1000;
+
+// Called on the main thread whenever a picture's bytes are there but do not
+// decode (a damaged pack or file); the receiver decides whom to tell.  An
+// empty hook (the start) ignores them.
+using DamagedPictureHook = std::function<void()>;
+void SetDamagedPictureHook(DamagedPictureHook hook);
 
 class CImageCache {
  public:

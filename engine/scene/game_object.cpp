@@ -10,6 +10,7 @@
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
+#include "engine/core/resource_module.h"
 #include "engine/core/name_key.h"
 #include "engine/core/object_module.h"
 #include "engine/core/resource_module.h"
@@ -100,10 +101,13 @@ void CGameObject::RegisterResourceFolder(const char* path) {
                                  reinterpret_cast<uintptr_t>(path), 0);
 }
 
-void CGameObject::LoadPackFile(const char* path) {
-  if (GetCore())
-    GetCore()->SendModuleMessage(ORVALIS_MODULE_RESOURCE, ORVALIS_MSG_LOAD_PACK_FILE,
-                                 reinterpret_cast<uintptr_t>(path), 0);
+int CGameObject::LoadPackFile(const char* path) {
+  // Straight to the module: its message answers only handled or not, and the
+  // caller needs the record count.
+  GameCore* core = GetCore();
+  auto* resources =
+      core ? dynamic_cast<CResourceModule*>(core->GetModule(ORVALIS_MODULE_RESOURCE)) : nullptr;
+  return resources && path ? resources->LoadPackFile(path) : 0;
 }
 
 void CGameObject::LoadPackMemory(const uint8_t* image, uint32_t length) {

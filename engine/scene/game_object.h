@@ -51,7 +51,9 @@ class CGameObject : public CEngineObject {
   // The first word of the registered file's name key, 0 when not registered.
   virtual uint32_t RegisterResourceFile(const char* path, const char* alias);
   virtual void RegisterResourceFolder(const char* path);
-  virtual void LoadPackFile(const char* path);
+  // The number of the pack's records taken in; 0 when the pack was refused
+  // (missing, unreadable or malformed: the resource module logs why).
+  virtual int LoadPackFile(const char* path);
   virtual void LoadPackMemory(const uint8_t* image, uint32_t length);
   // The picture's frame record; an all-zero record, with a run-log line, when
   // there is no such picture.

@@ -6,10 +6,12 @@
 #include "net/net_log.h"
 #include "panels/table_boxes_panels.h"
 #include "platform/command_line.h"
+#include "platform/message_box.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
 #include "shell/game_frame_wnd.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "table/game/game_view.h"
 #include "table/game/game_wnd.h"
 #include "table/game/main_frame.h"
@@ -68,13 +70,17 @@ void CGameApp::LoadGameSettings() {
     settings.*k.member = plat::profile_int(kSettingsSection, k.key, k.fallback, ini);
 }
 
-void CGameApp::SaveGameSettings() {
+bool CGameApp::SaveGameSettings() {
   const std::string ini = GetIniPath();
   for (const SettingKey& k : kSettingKeys) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", int(settings.*k.member));
-    plat::write_profile_string(kSettingsSection, k.key, text, ini);
+    if (!plat::write_profile_string(kSettingsSection, k.key, text, ini)) {
+      LogPrintf("settings not saved: %s cannot be written", ini.c_str());
+      return false;
+    }
   }
+  return true;
 }
 
 // ---- start-up and shut-down ----------------------------------------------------
@@ -131,6 +137,20 @@ bool CGameApp::CreateMainFrame() {
   COrvalisWnd* frame = GetMainFrame();
   if (!frame || !frame->GetRootObject()) {
     LogPrintf("start-up stopped: the engine did not start in the main window");
+    return false;
+  }
+  // Without the table's own pictures the game cannot be played: the player
+  // is told which pack to mend, and the program ends.
+  auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
+  if (wnd && !wnd->BrokenTablePack().empty()) {
+    LogPrintf("start-up stopped: skin pack %s refused", wnd->BrokenTablePack().c_str());
+    const plat::Hwnd main = GetMainWnd();
+    if (main) plat::show_window(main, plat::Show::hide);
+    const std::string text = "牌桌图片资源包" + wnd->BrokenTablePack() +
+                             "已损坏，无法显示牌桌。\r\n\r\n请重新安装游戏后再进入。";
+    plat::message_box(0, text, GetTitle(), plat::Buttons::ok, plat::Icon::stop);
+    if (!IsOffline()) SendStatusToHall(0);
+    if (main) plat::destroy_window(main);
     return false;
   }
   return true;

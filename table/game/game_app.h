@@ -43,8 +43,10 @@ class CGameApp : public CCardGameApp {
   } settings;
   // Missing keys (or a missing file) give 0, and 1 for "ShowRestCard".
   void LoadGameSettings();
-  // One "%d" write per key, in the settings' order.
-  void SaveGameSettings();
+  // One "%d" write per key, in the settings' order, to the program's ini;
+  // false at the first write that fails (the file keeps what it held: each
+  // write replaces it whole).
+  bool SaveGameSettings();
 
   // ---- start-up and shut-down ------------------------------------------
   // Settings, replay argument, offline values, the shell's start-up, the

@@ -152,7 +152,12 @@ uint32_t CGameSetBoard::OnEvent(EngineEvent* event) {
     case kSetBoardPassKnock: Flip(PassKnockBox); return 1;
     case kSetBoardOk: {
       Apply();
-      if (CGameApp* app = GetGameApp()) app->SaveGameSettings();
+      // The choice holds for this session either way; a file that cannot
+      // take it is told to the player, who can make room and press again.
+      if (CGameApp* app = GetGameApp(); app && !app->SaveGameSettings())
+        app->ShowSystemText(
+            " <z=tv系统通知> <c=255>游戏设置未能保存：程序目录的磁盘已满或无法写入。"
+            "请腾出磁盘空间后重新设置。\r\n");
       if (auto* view = dynamic_cast<CCardTableView*>(FindObjectByName(kGameViewName)))
         for (int32_t chair = 0; chair < 6; ++chair) view->LayoutHandOfChair(chair);
       Close();

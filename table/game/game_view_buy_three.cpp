@@ -62,8 +62,10 @@ namespace {
 bool DealsValid(const BuyThreeNotice& n) {
   for (const BuyThreeDeal& d : n.deals) {
     if (d.active == 0) continue;
+    // A purchase that moves a card gives a real card for it.
+    const bool gives = d.boughtCard != -1 && d.asked == 0;
     if (!IsMessageChair(d.buyer) || !IsMessageChair(d.seller) || !IsMessageCard(d.boughtCard) ||
-        !IsMessageCard(d.givenCard)) {
+        !IsMessageCard(d.givenCard) || (gives && d.givenCard < 0)) {
       LogPrintf("buy-three notice dropped: buyer %d, seller %d, cards %d and %d", int(d.buyer),
                 int(d.seller), int(d.boughtCard), int(d.givenCard));
       return false;

@@ -21,12 +21,15 @@ namespace {
 
 int32_t Clamp(int32_t count, int32_t places) { return std::clamp(count, 0, places); }
 
+// Cards a count names: each a card of the table (0..215), never "none".
 bool CardsValid(const int32_t* cards, int32_t n) {
-  return std::all_of(cards, cards + n, IsMessageCard);
+  return std::all_of(cards, cards + n, [](int32_t code) { return code >= 0 && IsMessageCard(code); });
 }
 
-// The receivers and cards each kind reads, within range; counts are cut to
-// their fields by the caller.
+bool CountFits(int32_t count, int32_t places) { return count >= 0 && count <= places; }
+
+// Every count within its field, and the chairs and cards each kind reads
+// within range; nothing of a notice that fails is taken.
 bool TributeValid(const TributeNotice& n) {
   const auto bad = [&](const char* what, int32_t value) {
     LogPrintf("tribute notice dropped: %s %d", what, int(value));
@@ -34,33 +37,56 @@ bool TributeValid(const TributeNotice& n) {
   };
   if (!IsMessageChair(n.giver)) return bad("giver", n.giver);
   if (!IsMessageChair(n.nextChair)) return bad("next chair", n.nextChair);
+  if (!CountFits(n.heldCount, 1)) return bad("held count", n.heldCount);
+  if (!CountFits(n.pointCount, kTributePointCards)) return bad("point count", n.pointCount);
+  if (!CountFits(n.burnCount, kTributeBurnCards)) return bad("burn count", n.burnCount);
+  if (!CountFits(n.fallCount, kTributeFallCards)) return bad("fall count", n.fallCount);
+  if (!CountFits(n.returnCount, kReturnCards)) return bad("return count", n.returnCount);
+  if (n.returnCount > 0 && !IsMessageChair(n.returnTo)) return bad("return to", n.returnTo);
   switch (n.kind) {
     case kTributePoint:
-      if (Clamp(n.pointCount, kTributePointCards) > 0 && !IsMessageChair(n.pointReceiver))
+      if (n.pointCount > 0 && !IsMessageChair(n.pointReceiver))
         return bad("receiver", n.pointReceiver);
-      if (!CardsValid(n.pointCards, Clamp(n.pointCount, kTributePointCards)))
-        return bad("card count", n.pointCount);
+      if (!CardsValid(n.pointCards, n.pointCount)) return bad("card count", n.pointCount);
       break;
     case kTributeHeld:
       if (n.heldCount != 0 && !IsMessageChair(n.heldReceiver))
         return bad("receiver", n.heldReceiver);
-      if (!IsMessageCard(n.heldCard)) return bad("card", n.heldCard);
+      if (n.heldCount != 0 && !CardsValid(&n.heldCard, 1)) return bad("card", n.heldCard);
       break;
     case kTributeBurn:
-      for (int32_t i = 0; i < Clamp(n.burnCount, kTributeBurnCards); ++i) {
+      for (int32_t i = 0; i < n.burnCount; ++i) {
         if (!IsMessageCard(n.burnCards[i])) return bad("card", n.burnCards[i]);
         if (n.burnCards[i] >= 0 && !IsMessageChair(n.burnReceivers[i]))
           return bad("receiver", n.burnReceivers[i]);
       }
       break;
     case kTributeFall:
-      if (Clamp(n.fallCount, kTributeFallCards) > 0 && !IsMessageChair(n.fallReceiver))
+      if (n.fallCount > 0 && !IsMessageChair(n.fallReceiver))
         return bad("receiver", n.fallReceiver);
-      if (!CardsValid(n.fallCards, Clamp(n.fallCount, kTributeFallCards)))
-        return bad("card count", n.fallCount);
+      if (!CardsValid(n.fallCards, n.fallCount)) return bad("card count", n.fallCount);
       break;
     default: break;
   }
+  return true;
+}
+
+// The return just made and the one that follows: counts within the ten
+// places, the cards real cards, and the chairs that the next step reads.
+bool ReturnValid(const ReturnTributeNotice& n) {
+  const auto bad = [&](const char* what, int32_t value) {
+    LogPrintf("return notice dropped: %s %d", what, int(value));
+    return false;
+  };
+  if (!IsMessageChair(n.chair)) return bad("chair", n.chair);
+  if (!CountFits(n.count, kReturnCards)) return bad("count", n.count);
+  if (n.count > 0 && !IsMessageChair(n.receiver)) return bad("receiver", n.receiver);
+  for (int32_t i = 0; i < n.count; ++i)
+    if (!CardsValid(&n.cards[i], 1)) return bad("card", n.cards[i]);
+  if (!IsMessageChair(n.nextChair)) return bad("next chair", n.nextChair);
+  if (!CountFits(n.nextCount, kReturnCards)) return bad("next count", n.nextCount);
+  const bool goes_on = n.returnsOver == 0 && n.nextKind >= kReturnPoint && n.nextKind <= kReturnFall;
+  if (goes_on && !IsMessageChair(n.nextReceiver)) return bad("next receiver", n.nextReceiver);
   return true;
 }
 
@@ -191,7 +217,7 @@ void CGameView::OnTribute(const uint8_t* body, uint32_t length) {
               sizeof n);
     return;
   }
-  if (n.kind >= kTributePoint && n.kind <= kTributeFall && !TributeValid(n)) return;
+  if (!TributeValid(n)) return;
   std::memset(TributeRecord, 0, sizeof TributeRecord);
   static_assert(sizeof TributeRecord == sizeof n);
   std::memcpy(TributeRecord, &n, sizeof n);
@@ -303,12 +329,8 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
               sizeof n);
     return;
   }
-  const int32_t count = Clamp(n.count, kReturnCards);
-  if (!IsMessageChair(n.chair) || (count > 0 && !IsMessageChair(n.receiver)) ||
-      !CardsValid(n.cards, count)) {
-    LogPrintf("return notice dropped: chair %d, receiver %d", int(n.chair), int(n.receiver));
-    return;
-  }
+  if (!ReturnValid(n)) return;
+  const int32_t count = n.count;
   std::memset(ReturnTributeRecord, 0, sizeof ReturnTributeRecord);
   static_assert(sizeof ReturnTributeRecord == sizeof n);
   std::memcpy(ReturnTributeRecord, &n, sizeof n);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/render/image_cache.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/glyph_text_control.h"
 #include "net/net_log.h"
@@ -23,7 +24,17 @@
 
 CGameWnd::CGameWnd(CGameApp* app) : CGameTableWnd(app), game_(app) {}
 
+CGameWnd::~CGameWnd() {
+  if (hooksDamagedPictures_) SetDamagedPictureHook(nullptr);
+}
+
 uint32_t CGameWnd::OnEvent(EngineEvent* event) {
+  if (event && event->id == kGameWndEventDamagedPicture) {
+    if (game_)
+      game_->ShowSystemText(
+          " <z=tv系统通知> <c=255>皮肤图片已损坏，部分图片无法显示，请重新安装游戏。\r\n");
+    return 1;
+  }
   if (event && event->id == kTableEventClose) {
     if (const plat::Hwnd main = plat::main_window())
       plat::post_message(main, plat::msg::close, 0, 0);
@@ -44,8 +55,24 @@ void CGameWnd::LoadSkins() {
       LogPrintf("skin pack missing: %s", path.c_str());
       continue;
     }
-    LoadPackFile(path.c_str());
+    if (LoadPackFile(path.c_str()) > 0) continue;
+    LogPrintf("skin pack refused: %s", path.c_str());
+    if (i < kTablePicturePacks) {
+      if (brokenTablePack_.empty()) brokenTablePack_ = kGameSkinPacks[i];
+    } else {
+      brokenPacks_.push_back(kGameSkinPacks[i]);
+    }
   }
+  // A pack whose directory is whole may still hold damaged pictures: the
+  // first that fails to decode is told once, in the chat box, when the
+  // engine next delivers events (never in the middle of a draw).
+  SetDamagedPictureHook([this] {
+    if (damagedPictureTold_) return;
+    damagedPictureTold_ = true;
+    EngineEvent told{GetId(), kGameWndEventDamagedPicture, 0, 0};
+    PostEvent(&told);
+  });
+  hooksDamagedPictures_ = true;
 }
 
 CViewObject* CGameWnd::NewSystemBarHost() { return new CSystemBarHost(game_); }
@@ -57,6 +84,13 @@ void CGameWnd::CreateChildren() {
   SetSideBarWidth(GetSideBarWidth());
   SetShownSideBarWidth(GetSideBarWidth());
   if (CViewObject* view = NewGameView()) SetGameView(view);
+  // The chat box is up now: each refused pack gets its line.
+  if (game_)
+    for (const std::string& pack : brokenPacks_)
+      game_->ShowSystemText(
+          (" <z=tv系统通知> <c=255>资源包" + pack +
+           "已损坏，部分图片和声音将无法显示，请重新安装游戏。\r\n")
+              .c_str());
 }
 
 CTableSplitter* CGameWnd::NewSplitterBar() {

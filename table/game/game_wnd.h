@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/game_table_wnd.h"
 
@@ -19,6 +21,11 @@ inline constexpr const char* kGameSkinPacks[] = {
     "skins\\聊天框资源包.wzr",    "skins\\wzface_mipomipo.wzr", "skins\\wzfaces_mipomipo.wzr",
     "skins\\FemaleSound.wzr",     "skins\\MaleSound.wzr",       "skins\\大分辨率对应.wzr"};
 inline constexpr int kCardCounterPack = 2;
+// The packs that hold the table's own pictures (frame, felt, cards, plates,
+// buttons): without them the table cannot be played.
+inline constexpr int kTablePicturePacks = 2;
+// Posted to the window when a picture first fails to decode.
+inline constexpr uint32_t kGameWndEventDamagedPicture = 80000191;
 
 // The side bar's widths after fitting the window, and the narrowest work
 // area on which the filled window keeps its side bar open.
@@ -29,10 +36,17 @@ inline constexpr int32_t kSideBarMinArea = 801;
 class CGameWnd : public CGameTableWnd {
  public:
   explicit CGameWnd(CGameApp* app);
+  ~CGameWnd() override;
 
   // The close button posts the main window's close; the rest is the shell's.
   uint32_t OnEvent(EngineEvent* event) override;
+  // A pack that is there but refused (damaged, empty) is told to the player:
+  // one of the table's own packs stops start-up (BrokenTablePack), any other
+  // is a system line once the side bar is up.  A pack that is not there at
+  // all is a log line only.
   void LoadSkins() override;
+  // The first of the table's own packs that was refused ("" when none).
+  const std::string& BrokenTablePack() const { return brokenTablePack_; }
   // The side bar's host (see NewSystemBarHost) and the game view; a child
   // that cannot be made is stored as none, and every use checks.
   void CreateChildren() override;
@@ -77,4 +91,8 @@ class CGameWnd : public CGameTableWnd {
   // with `alpha`; its shop button only for another user's board.
   void PlaceBoard(const RECT& view, double x, double y, double depth, double alpha);
   CGameApp* game_;
+  std::string brokenTablePack_;
+  std::vector<std::string> brokenPacks_;  // the others, told in the chat box
+  bool hooksDamagedPictures_ = false;
+  bool damagedPictureTold_ = false;
 };

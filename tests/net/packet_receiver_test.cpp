@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
+#include "net/net_log.h"
 #include "tests/net/wire_fixtures.h"
 
 using namespace wire_test;
@@ -183,25 +186,61 @@ TEST(Reassembly, MessagesAndReplies) {
   EXPECT_EQ(last, 0u);
 }
 
-TEST(Reassembly, MessageOverSixteenMebibytesIsAbandoned) {
+// A peer that sends chunks of one message (or reply) and never the last one
+// cannot make the connection hold more than the bound: the chunk past it
+// gives up the connection with one log line, and nothing it sends later is
+// kept or handed on.
+TEST(Reassembly, AMessagePastTheBoundDropsTheConnection) {
+  for (const uint32_t kind : {kPacketKindMessage, kPacketKindReply}) {
+    SCOPED_TRACE(kind == kPacketKindMessage ? "message" : "reply");
+    std::vector<std::string> log;
+    const LogCapture previous =
+        SetLogCapture([&](std::string_view line) { log.emplace_back(line); });
+    CPacketReceiver receiver;
+    receiver.SetContext(7, 41);
+    if (kind == kPacketKindReply) receiver.Replies().ResetReply(3);
+    ParsingSink sink;
+    const Bytes chunk = Pattern(4000);
+    const uint32_t chunks = uint32_t(kMaxAssembledBytes / 4000) + 1;
+    int result = 1;
+    uint32_t index = 1;
+    for (; index <= chunks && result == 1; ++index) {
+      const Bytes p = RawPacket(Header(kind, 3, index, false), chunk, false);
+      receiver.Append(p.data(), p.size());
+      result = receiver.Process(sink);
+    }
+    SetLogCapture(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(index - 1, chunks) << "every chunk below the bound is taken";
+    EXPECT_TRUE(receiver.StreamLost());
+    EXPECT_EQ(receiver.Messages().Sequence(), 0u);
+    EXPECT_LE(receiver.ReceiveBuffer().Capacity(), CByteBuffer::kGranule)
+        << "the connection's room is freed";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("connection 41 dropped"), std::string::npos) << log[0];
+    // What the peer sends afterwards is neither kept nor handed on.
+    const Bytes next = Good(kPacketKindMessage, 4);
+    EXPECT_EQ(receiver.Append(next.data(), next.size()), 0u);
+    EXPECT_EQ(receiver.Process(sink), 1);
+    EXPECT_TRUE(sink.received.empty());
+  }
+}
+
+// A message just under the bound is still taken whole.
+TEST(Reassembly, AMessageAtTheBoundIsTaken) {
   CPacketReceiver receiver;
   ParsingSink sink;
   const Bytes chunk = Pattern(4000);
-  const uint32_t chunks = uint32_t(kMaxAssembledBytes / 4000) + 1;
+  const uint32_t chunks = uint32_t(kMaxAssembledBytes / 4000);
   int result = 1;
-  uint32_t index = 1;
-  for (; index <= chunks && result == 1; ++index) {
-    const Bytes p = RawPacket(Header(kPacketKindMessage, 3, index, false), chunk, false);
+  for (uint32_t index = 1; index <= chunks && result == 1; ++index) {
+    const Bytes p = RawPacket(Header(kPacketKindMessage, 3, index, index == chunks), chunk, false);
     receiver.Append(p.data(), p.size());
     result = receiver.Process(sink);
   }
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(index - 1, chunks);
-  EXPECT_EQ(receiver.Messages().Sequence(), 0u);
-  // The stream itself is still good.
-  const Bytes next = Good(kPacketKindMessage, 4);
-  receiver.Append(next.data(), next.size());
-  EXPECT_EQ(receiver.Process(sink), 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(receiver.StreamLost());
+  EXPECT_EQ(sink.parse_failures, 1) << "handed on (these chunks are no real body)";
 }
 
 }  // namespace packet_receiver_test

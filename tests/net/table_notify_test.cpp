@@ -207,6 +207,14 @@ std::vector<Case> Cases() {
        {"app ShowMsgBox3 T|B|1|60|1|-|查看成绩|退出"}},
       {"match result without a bar", 211410, Text(32, "all").b,
        {"app ShowMsgBox3 |all|1|60|1|-|查看成绩|退出"}},
+      // A text that is no text (random bytes, control characters, a lead
+      // byte without its trail) shows no box and keeps the connection.
+      {"match result of random bytes", 211410,
+       std::string(32, '\0') + "\xff\x13\x9c\x02\xd1|\x7f\x81\x20", {}, nullptr, 1},
+      {"match result with a control character", 211410, Text(32, "T|\x1b[2J").b, {}, nullptr, 1},
+      {"match result cut in a character", 211410, Text(32, "T|\xb0").b, {}, nullptr, 1},
+      {"match result on lines", 211410, Text(32, "T|a\r\nb\tc").b,
+       {"app ShowMsgBox3 T|a\r\nb\tc|1|60|1|-|查看成绩|退出"}},
       {"user state changed", 211430, Body(12).b,
        {"app OnUserStateChanged 12", "view 80000064 body 12", "host 80000064 body 12"}},
       {"user state unchanged", 211430, Body(12).b, {"app OnUserStateChanged 12"},

@@ -287,6 +287,20 @@ TEST(SystemBarChat, TheScreenshotLineOnlyWhenTheFileIsSaved) {
     EXPECT_TRUE(s.AnyLink());
     plat::force_program_folder_writable(std::nullopt);
   }
+  // On a full disk no file is left and one line says what to do.
+  {
+    ChatScene s;
+    s.h.Frames(2);
+    plat::fs::simulate_full_disk(plat::folders().program);
+    s.Raise(SYSTEMBAR_EVENT_SCREENSHOT);
+    plat::fs::simulate_full_disk("");
+    const std::string folder = plat::folders().program + "temp";
+    EXPECT_TRUE(plat::fs::list_dir(folder).empty());
+    const std::string text = s.Text();
+    EXPECT_NE(text.find("游戏截图未能保存到"), std::string::npos) << text;
+    EXPECT_NE(text.find("请腾出磁盘空间后再截图"), std::string::npos) << text;
+    EXPECT_EQ(text.find("已保存"), std::string::npos) << text;
+  }
   // Without a window to capture: no line.
   ChatScene s;
   plat::set_main_window(0);

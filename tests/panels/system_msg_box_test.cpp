@@ -272,6 +272,24 @@ TEST_F(MsgBoxTest, MissingPicturesLeaveTheirPartsOutAndTheBoxStillAnswers) {
   EXPECT_EQ(Answers(), std::vector<uint32_t>{kOk});
 }
 
+// A box that names button pictures the skin lacks still shows both buttons,
+// with the box's plain pictures, and they answer as their own would.
+TEST_F(MsgBoxTest, ButtonsWhosePicturesTheSkinLacksTakeThePlainOnes) {
+  const EngineEvent ok = OkResult(), cancel = CancelResult();
+  CSystemMsgBox* box = ShowSystemMsgBox(h.root(), &h.app(), "", &ok, &cancel, 60,
+                                        MSGBOX_STYLE_TWO_BUTTONS, nullptr, "没有这张图", "也没有");
+  h.Frames(2);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->GetOkButton(), nullptr);
+  ASSERT_NE(box->GetCancelButton(), nullptr);
+  EXPECT_TRUE(box->GetOkButton()->IsVisible());
+  EXPECT_TRUE(box->GetCancelButton()->IsVisible());
+  EXPECT_LT(box->GetOkButton()->GetX(), box->GetCancelButton()->GetX());
+  ClickOn(box->GetCancelButton());
+  h.Frames(2);
+  EXPECT_EQ(Answers(), std::vector<uint32_t>{kCancel});
+}
+
 // ---- the link ----------------------------------------------------------------------------
 
 // Records how many addresses had been opened when each event came.
@@ -494,6 +512,13 @@ TEST(MsgBoxDefaultSkin, TheBoxesFindTheirFramesButtonsAndFacesInTheProjectsSkin)
   }
   EXPECT_NE(box->GetCloseButton(), nullptr);
   EXPECT_NE(box->GetCountdownCanvas(), nullptr);
+
+  // The match result's box finds its own two buttons.
+  CSystemMsgBox* result = ShowSystemMsgBox(h.root(), &h.app(), "本轮结束", nullptr, nullptr, 60,
+                                           MSGBOX_STYLE_TWO_BUTTONS, nullptr, "查看成绩", "退出");
+  ASSERT_NE(result->GetOkButton(), nullptr);
+  ASSERT_NE(result->GetCancelButton(), nullptr);
+  EXPECT_EQ(result->GetOkButton()->GetWidth(), 80.0) << "查看成绩, not the plain 确定";
 }
 
 }  // namespace system_msg_box_test

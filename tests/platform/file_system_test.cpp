@@ -157,6 +157,29 @@ TEST_F(FileSystemTest, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
   EXPECT_EQ(names(plat::fs::list_dir(p("cfg"))), std::vector<std::string>{"game.ini"});
 }
 
+// A simulated full disk: every way of writing a file under the folder fails
+// and leaves the old file whole; reads, and writes elsewhere, go on; an empty
+// folder ends it.
+TEST_F(FileSystemTest, AFullDiskRefusesEveryWriteUnderItsFolder) {
+  write_text(p("full/game.ini"), "old");
+  write_text(p("fullness.txt"), "a sibling whose name starts alike");
+  plat::fs::simulate_full_disk(p("FULL"));
+  EXPECT_FALSE(plat::fs::write_file_atomic(p("full/game.ini"), std::string_view("new")));
+  EXPECT_FALSE(plat::fs::append_file(p("full/game.ini"), std::string_view("more")));
+  {
+    auto file = plat::fs::open(p("full/shot.jpg"), plat::fs::OpenMode::write);
+    ASSERT_NE(file, nullptr);  // a file can still be made; it takes no byte
+    EXPECT_EQ(file->write("abc", 3), 0u);
+  }
+  EXPECT_EQ(read_text(p("full/game.ini")), "old");
+  EXPECT_EQ(names(plat::fs::list_dir(p("full"))), (std::vector<std::string>{"game.ini", "shot.jpg"}));
+  EXPECT_TRUE(plat::fs::write_file_atomic(p("fullness.txt"), std::string_view("b")));
+  EXPECT_EQ(read_text(p("fullness.txt")), "b");
+  plat::fs::simulate_full_disk("");
+  EXPECT_TRUE(plat::fs::write_file_atomic(p("full/game.ini"), std::string_view("new")));
+  EXPECT_EQ(read_text(p("full/game.ini")), "new");
+}
+
 TEST_F(FileSystemTest, FailedAtomicWriteKeepsTheOldFileWhole) {
   write_text(p("keep.ini"), "old content");
   // A file-size limit makes the write of the temporary file fail part way.

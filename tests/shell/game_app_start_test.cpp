@@ -13,6 +13,7 @@
 #include "platform/command_line.h"
 #include "platform/event.h"
 #include "platform/folders.h"
+#include "platform/journal.h"
 #include "platform/message_box.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
@@ -203,6 +204,42 @@ TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[2], "owner " + std::to_string(main));
   EXPECT_EQ(texts[3], "hide");
+}
+
+// A match asked for by the program's ini ("IsMatch" any non-zero value)
+// where the server offers none: the refusal is told in a box that names the
+// setting and what to do, and the program closes.
+TEST_F(AppStartTest, ARefusedMatchIsToldInABoxThatNamesTheSetting) {
+  ASSERT_TRUE(plat::write_profile_string("Test", "IsMatch", "77", app->GetIniPath()));
+  app = std::make_unique<test::CardTestApp>();  // the ini is read as the application is made
+  AppTimings t;
+  t.stop_comm_thread_ms = 5000;
+  app->SetTimings(t);
+  GameChannelTimings c;
+  c.connect_ms = 5000;
+  app->channel.SetTimings(c);
+  ASSERT_TRUE(app->IsMatchMode());
+  test::GameServer server;
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
+  ASSERT_TRUE(server.command("reply 201220 10100 -"));
+  plat::set_command_arguments({HallLine(0, server.port())});
+  app->SeatOwnUser(5000, 3);
+  ASSERT_TRUE(app->InitInstance());
+  app->AttachTableWnd(&app->table);
+  const plat::Hwnd main = app->GetMainWnd();
+  plat::Journal::clear();
+  EXPECT_FALSE(app->EnterGame());
+  const auto boxes = plat::Journal::entries(plat::JournalKind::message_box);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("进入比赛失败：", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("IsMatch"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("从游戏大厅重新进入"), std::string::npos) << boxes[0].text;
+  bool closed = false;
+  plat::Msg m;
+  while (plat::peek_message(m))
+    if (m.hwnd == main && m.id == plat::msg::close) closed = true;
+  EXPECT_EQ(closed, main != 0);
+  app->StopCommThread();
 }
 
 // The test server builds the enter-match reply by the names of the match

@@ -80,6 +80,9 @@ constexpr SkinRow kPictures[] = {
     {"系统信息框_确定", K::button, 64, 26, 0, kGreen, kWhite, "确定", C},
     {"系统信息框_取消", K::button, 64, 26, 0, kBlue, kWhite, "取消", C},
     {"系统信息框_关闭", K::button, 20, 20, 0, kRed, kWhite, "×", C},
+    // The match result's box: see the results, or leave.
+    {"查看成绩", K::button, 80, 26, 0, kGreen, kWhite, "查看成绩", C},
+    {"退出", K::button, 64, 26, 0, kRed, kWhite, "退出", C},
     {"同意", K::button, 64, 26, 0, kGreen, kWhite, "同意", C},
     {"拒绝", K::button, 64, 26, 0, kRed, kWhite, "拒绝", C},
     {"系统通知框_头像背景", K::border, 54, 54, 1, kGold, kWhite, "", C},

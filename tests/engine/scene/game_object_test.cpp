@@ -350,8 +350,12 @@ TEST_F(GameObjectTest, ResourcesRegisterFromPacksFoldersAndFiles) {
 
   const std::string data = platform.folders().data();
   test::PackWriter().add("front.imge", ".bmp", bmp(5)).write(data + "front.pak");
-  scene->LoadPackFile((data + "front.pak").c_str());
+  EXPECT_EQ(scene->LoadPackFile((data + "front.pak").c_str()), 1) << "one record taken in";
   EXPECT_EQ(scene->LoadResource("front", 0).width, 5);
+  // A pack that is refused (empty, missing) answers 0.
+  ASSERT_TRUE(plat::fs::write_file_atomic(data + "empty.pak", std::string()));
+  EXPECT_EQ(scene->LoadPackFile((data + "empty.pak").c_str()), 0);
+  EXPECT_EQ(scene->LoadPackFile((data + "none.pak").c_str()), 0);
 
   ASSERT_TRUE(plat::fs::create_directories(data + "skin"));
   ASSERT_TRUE(plat::fs::write_file_atomic(data + "skin/side.bmp", bmp(7)));

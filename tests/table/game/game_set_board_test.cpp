@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/check_box_control.h"
+#include "platform/file_system.h"
 #include "platform/profile.h"
 #include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
@@ -115,6 +117,37 @@ TEST_F(SetBoardTest, OkStoresTheBoxesAndWritesTheIni) {
   EXPECT_EQ(plat::profile_int("GAMESET", "RejectPassSound", -1, ini), 1);
   EXPECT_EQ(plat::profile_int("GAMESET", "ShowRestCard", -1, ini), 1);
   EXPECT_EQ(plat::profile_int("GAMESET", "LikeReMaind", -1, ini), 0);
+}
+
+// On a full disk the choice still holds for the session, the ini keeps what
+// it held, and one system line says what failed and what to do.
+TEST_F(SetBoardTest, OkOnAFullDiskSaysSoAndKeepsTheOldFile) {
+  const std::string ini = t.app().GetIniPath();
+  ASSERT_TRUE(plat::write_profile_string("GAMESET", "SoundEffect", "0", ini));
+  ASSERT_TRUE(plat::write_profile_string("GAMESET", "Music", "1", ini));
+  const auto before = plat::fs::read_file(ini);
+  ASSERT_TRUE(before.has_value());
+  Make();
+  t.TakeJournal();
+  plat::fs::simulate_full_disk(t.app().GetExeDir());
+  Press(kSetBoardSoundEffect);
+  Press(kSetBoardOk);
+  plat::fs::simulate_full_disk("");
+  EXPECT_EQ(t.app().settings.SoundEffect, 1) << "the choice holds for the session";
+  EXPECT_EQ(plat::fs::read_file(ini), before);
+  std::vector<std::string> lines;
+  for (const std::string& entry : t.TakeJournal())
+    if (entry.rfind("line ", 0) == 0) lines.push_back(entry);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("游戏设置未能保存"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("请腾出磁盘空间"), std::string::npos) << lines[0];
+
+  // With room again, the next OK writes the file and says nothing.
+  view->ToggleSettingsBoard();
+  t.scene().Frames(1);
+  Press(kSetBoardOk);
+  EXPECT_EQ(plat::profile_int("GAMESET", "SoundEffect", -1, ini), 1);
+  for (const std::string& entry : t.TakeJournal()) EXPECT_NE(entry.rfind("line ", 0), 0u) << entry;
 }
 
 // The sound box decides whether the game's effects are heard: "SoundEffect"

@@ -231,7 +231,7 @@ TEST_F(TributeTest, OddKindsAreStoredAndBadNoticesDropped) {
     TributeNotice n{};
     n.giver = 2;
     n.kind = kind;
-    n.pointCount = 200;
+    n.pointCount = 6;  // not read for such a kind
     Deliver(n);
     EXPECT_EQ(view->TributeRecord[2], kind);
   }
@@ -239,16 +239,14 @@ TEST_F(TributeTest, OddKindsAreStoredAndBadNoticesDropped) {
   t.scene().RunFor(300);
   EXPECT_EQ(tv->shown_steps, 0) << "no payment, no step";
 
-  // Counts past their fields are cut to them: seven 点贡 cards pay six.
-  for (int i = 0; i < 7; ++i) Hold(i, 2, 100 + i);
+  for (int i = 0; i < 6; ++i) Hold(i, 2, 100 + i);
   TributeNotice point{};
   point.giver = 2;
   point.nextChair = 1;
   point.kind = kTributePoint;
-  point.pointCount = 7;
+  point.pointCount = 6;
   point.pointReceiver = 1;
   for (int i = 0; i < 6; ++i) point.pointCards[i] = 100 + i;
-  point.burnReceivers[0] = 106;  // what a seventh card would read
   Deliver(point);
   EXPECT_EQ(CardsInState(kCardPlayed), 6);
 
@@ -303,6 +301,133 @@ TEST_F(TributeTest, AReturnWritesItsLineAndMovesTheCards) {
   log.clear();
   view->OnReturnTribute(Body(n).data(), sizeof n);
   EXPECT_EQ(log.size(), 1u);
+}
+
+// ---- malformed game messages -------------------------------------------------------------
+
+// Each malformed message of this game, whether it comes inside the game
+// message notification or under its own id, is dropped with one log line
+// before anything changes: no card changes code, owner or state, and the
+// stored tribute and return records stay as they were.
+TEST_F(TributeTest, MalformedGameMessagesChangeNoHand) {
+  MakeTribute();
+  // Every chair holds cards, the own chair the first ones.
+  for (int i = 0; i < 60; ++i) Hold(i, i % 6, 100 + i);
+  struct Card {
+    int32_t code, owner, state;
+    bool operator==(const Card&) const = default;
+  };
+  const auto cards = [&] {
+    std::vector<Card> out;
+    for (CCardHandCtrl* c : view->Cards) out.push_back({c->code, c->ownerChair, c->state});
+    return out;
+  };
+  const auto before = cards();
+  TributeNotice fall{};
+  fall.giver = 3, fall.nextChair = own, fall.kind = kTributeFall;
+  fall.fallCount = 1, fall.fallReceiver = own, fall.fallCards[0] = 103;
+  ReturnTributeNotice ret{};
+  ret.chair = 3, ret.count = 1, ret.receiver = own, ret.cards[0] = 103, ret.kind = kReturnFall;
+  ret.nextChair = own, ret.returnsOver = 1;
+  BuyThreeNotice buy{};
+  buy.deals[0] = {1, own, 3, 103, 100 + own, 0};
+
+  std::vector<uint8_t> random(192);
+  uint32_t seed = 94;
+  for (uint8_t& b : random) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+
+  struct Row {
+    const char* name;
+    uint32_t id;
+    std::vector<uint8_t> body;
+    bool own_id;  // under its own notification id rather than inside 229500
+  };
+  std::vector<Row> rows;
+  const auto tribute = [&](const char* name, auto change) {
+    TributeNotice n = fall;
+    change(n);
+    rows.push_back({name, kGameMessageTribute, Body(n), false});
+  };
+  const auto back = [&](const char* name, auto change) {
+    ReturnTributeNotice n = ret;
+    change(n);
+    rows.push_back({name, kGameMessageReturnTribute, Body(n), false});
+  };
+  const auto deal = [&](const char* name, auto change) {
+    BuyThreeNotice n = buy;
+    change(n);
+    rows.push_back({name, kGameMessageBuyThree, Body(n), true});
+  };
+  tribute("fall count 1000", [](TributeNotice& n) { n.fallCount = 1000; });
+  tribute("fall count 4", [](TributeNotice& n) { n.fallCount = 4; });
+  tribute("fall count -1", [](TributeNotice& n) { n.fallCount = -1; });
+  tribute("point count 7", [](TributeNotice& n) { n.kind = kTributePoint, n.pointCount = 7; });
+  tribute("burn count 1000", [](TributeNotice& n) { n.kind = kTributeBurn, n.burnCount = 1000; });
+  tribute("held count 2", [](TributeNotice& n) { n.kind = kTributeHeld, n.heldCount = 2; });
+  tribute("held card none", [&](TributeNotice& n) {
+    n.kind = kTributeHeld, n.heldCount = 1, n.heldReceiver = own, n.heldCard = -1;
+  });
+  tribute("return count 11", [](TributeNotice& n) { n.returnCount = 11; });
+  tribute("fall card none", [](TributeNotice& n) { n.fallCards[0] = -1; });
+  tribute("fall card 216", [](TributeNotice& n) { n.fallCards[0] = 216; });
+  tribute("burn card 300", [](TributeNotice& n) {
+    n.kind = kTributeBurn, n.burnCount = 1, n.burnCards[0] = 300, n.burnReceivers[0] = 0;
+  });
+  tribute("giver 6", [](TributeNotice& n) { n.giver = 6; });
+  tribute("receiver -1", [](TributeNotice& n) { n.fallReceiver = -1; });
+  tribute("odd kind, count 1000", [](TributeNotice& n) { n.kind = 1, n.pointCount = 1000; });
+  back("count 1000", [](ReturnTributeNotice& n) { n.count = 1000; });
+  back("count 11", [](ReturnTributeNotice& n) { n.count = 11; });
+  back("card -1", [](ReturnTributeNotice& n) { n.cards[0] = -1; });
+  back("card 216", [](ReturnTributeNotice& n) { n.cards[0] = 216; });
+  back("chair 7", [](ReturnTributeNotice& n) { n.chair = 7; });
+  back("next chair -1", [](ReturnTributeNotice& n) { n.nextChair = -1; });
+  back("next count 11", [](ReturnTributeNotice& n) { n.nextCount = 11; });
+  back("next receiver 9", [](ReturnTributeNotice& n) {
+    n.returnsOver = 0, n.nextKind = kReturnPoint, n.nextCount = 1, n.nextReceiver = 9;
+  });
+  deal("buyer 6", [](BuyThreeNotice& n) { n.deals[0].buyer = 6; });
+  deal("bought card 216", [](BuyThreeNotice& n) { n.deals[0].boughtCard = 216; });
+  deal("given card none", [](BuyThreeNotice& n) { n.deals[0].givenCard = -1; });
+  rows.push_back({"tribute of random bytes", kGameMessageTribute, random, false});
+  rows.push_back({"return of random bytes", kGameMessageReturnTribute,
+                  {random.begin(), random.begin() + 92}, false});
+  rows.push_back({"buy-three of random bytes", kGameMessageBuyThree,
+                  {random.begin(), random.begin() + 144}, true});
+  rows.push_back({"short tribute", kGameMessageTribute, {random.begin(), random.begin() + 100},
+                  false});
+
+  const std::vector<int32_t> tribute_before(std::begin(view->TributeRecord),
+                                            std::end(view->TributeRecord));
+  const std::vector<int32_t> return_before(std::begin(view->ReturnTributeRecord),
+                                           std::end(view->ReturnTributeRecord));
+  for (const Row& row : rows) {
+    log.clear();
+    const auto message = row.own_id ? row.body
+                                    : test::GameMessage(row.id, row.body, t.app().GetRoomId(),
+                                                        t.app().GetUserId());
+    t.app().GetNotifyHandler()->Dispatch(row.own_id ? row.id : kNotifyGameMessage,
+                                         message.data(), uint32_t(message.size()));
+    t.scene().RunFor(200);
+    EXPECT_EQ(log.size(), 1u) << row.name;
+    EXPECT_TRUE(cards() == before) << row.name;
+    EXPECT_TRUE(Lines().empty()) << row.name;
+    EXPECT_EQ(std::vector<int32_t>(std::begin(view->TributeRecord), std::end(view->TributeRecord)),
+              tribute_before)
+        << row.name;
+    EXPECT_EQ(std::vector<int32_t>(std::begin(view->ReturnTributeRecord),
+                                   std::end(view->ReturnTributeRecord)),
+              return_before)
+        << row.name;
+  }
+
+  // The well-formed messages the rows spoil are taken.
+  log.clear();
+  const auto good = test::GameMessage(kGameMessageTribute, Body(fall), t.app().GetRoomId(),
+                                      t.app().GetUserId());
+  t.app().GetNotifyHandler()->Dispatch(kNotifyGameMessage, good.data(), uint32_t(good.size()));
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Lines().size(), 1u);
 }
 
 // ---- buy-three --------------------------------------------------------------------------

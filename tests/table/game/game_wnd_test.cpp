@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,6 +323,115 @@ TEST_F(GameWndTest, PlayerDetailBoard) {
   wnd->OnPlayerBoardClicked(999, 40, 50);
   EXPECT_EQ(wnd->shownUserId, -1);
   EXPECT_FALSE(board->IsVisible());
+}
+
+// ---- damaged skin packs -----------------------------------------------------------------
+
+// A damaged pack of the table's own pictures ends start-up with one box that
+// names it and says what to do, and the window goes; the saved settings stay
+// as they were.  Any other damaged pack is a system line and the table comes
+// up.
+TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
+  const auto& packs = test::DefaultSkinPacks();
+  const std::string frame(packs[0].begin(), packs[0].end());
+  const std::string common(packs[1].begin(), packs[1].end());
+  // A flip in the directory: an entry now lies past the pack's end.
+  std::string flipped = common;
+  flipped[176 + 12 + 3] = char(~flipped[176 + 12 + 3]);
+  std::string random(common.size(), '\0');
+  uint32_t seed = 94;
+  for (char& c : random) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+
+  struct Row {
+    const char* name;
+    std::string frame, common;
+    const char* named;  // the pack the box names
+  } rows[] = {
+      {"common.wzr cut short", frame, common.substr(0, common.size() / 3), "skins\\common.wzr"},
+      {"common.wzr of random bytes", frame, random, "skins\\common.wzr"},
+      {"common.wzr with a flipped directory byte", frame, flipped, "skins\\common.wzr"},
+      {"common.wzr of its header alone", frame, common.substr(0, 176), "skins\\common.wzr"},
+      {"an empty frame.wzr", "", common, "skins\\frame.wzr"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::HeadlessPlatform platform;
+    const std::string skins = platform.folders().program() + "skins/";
+    ASSERT_TRUE(plat::fs::create_directories(skins));
+    ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", row.frame));
+    ASSERT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr", row.common));
+    auto app = std::make_unique<WndTestApp>();
+    const std::string ini = app->GetIniPath();
+    const std::string saved = "[GAMESET]\r\nSoundEffect=1\r\nMusic=1\r\nShowRestCard=0\r\n";
+    ASSERT_TRUE(plat::fs::write_file_atomic(ini, saved));
+    app->SetOffline(true);
+    plat::Journal::clear();
+    EXPECT_FALSE(app->InitInstance());
+    const auto boxes = plat::Journal::entries(plat::JournalKind::message_box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(row.named), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("请重新安装游戏"), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(plat::is_window(app->GetMainWnd())) << "no window shows a table it cannot draw";
+    app.reset();
+    const auto after = plat::fs::read_file(ini);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(std::string(after->begin(), after->end()), saved) << "the saved settings are kept";
+  }
+}
+
+TEST(DamagedSkins, AnotherDamagedPackIsALineAndTheTableComesUp) {
+  test::HeadlessPlatform platform;
+  const auto& packs = test::DefaultSkinPacks();
+  const std::string skins = platform.folders().program() + "skins/";
+  ASSERT_TRUE(plat::fs::create_directories(skins));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr",
+                                          std::string(packs[0].begin(), packs[0].end())));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr",
+                                          std::string(packs[1].begin(), packs[1].end())));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "FemaleSound.wzr", ""));
+  auto app = std::make_unique<WndTestApp>();
+  app->SetOffline(true);
+  plat::Journal::clear();
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::message_box).empty());
+  const auto line = std::find_if(app->log.begin(), app->log.end(), [](const std::string& l) {
+    return l.find("FemaleSound.wzr") != std::string::npos;
+  });
+  ASSERT_NE(line, app->log.end());
+  EXPECT_NE(line->find("请重新安装游戏"), std::string::npos) << *line;
+  EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
+}
+
+// Pictures damaged inside a pack whose directory is whole (a byte in a
+// thousand flipped past the directory): the table comes up and the first
+// picture that does not decode is told once in the chat box.
+TEST(DamagedSkins, DamagedPicturesInAWholePackAreToldOnce) {
+  test::HeadlessPlatform platform;
+  const auto& packs = test::DefaultSkinPacks();
+  std::string frame(packs[0].begin(), packs[0].end());
+  const uint32_t records = uint32_t(uint8_t(frame[104])) | uint32_t(uint8_t(frame[105])) << 8 |
+                           uint32_t(uint8_t(frame[106])) << 16 | uint32_t(uint8_t(frame[107])) << 24;
+  for (size_t i = 176 + size_t(records) * 32 + 500; i < frame.size(); i += 1000)
+    frame[i] = char(~frame[i]);
+  const std::string skins = platform.folders().program() + "skins/";
+  ASSERT_TRUE(plat::fs::create_directories(skins));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", frame));
+  ASSERT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr",
+                                          std::string(packs[1].begin(), packs[1].end())));
+  auto app = std::make_unique<WndTestApp>();
+  app->SetOffline(true);
+  plat::Journal::clear();
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::message_box).empty());
+  for (int i = 0; i < 10; ++i) {
+    platform.clock().advance(20);
+    plat::pump();
+  }
+  const auto told = std::count_if(app->log.begin(), app->log.end(), [](const std::string& l) {
+    return l.find("皮肤图片已损坏") != std::string::npos;
+  });
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
 }
 
 }  // namespace game_wnd_test
