@@ -108,8 +108,11 @@ uint32_t CObjectModule::MsUntilWork() {
   if (actions_.IsEmpty()) return kNoWorkDue;
   const uint32_t now = GetCore() ? GetCore()->GetTime() : GetLastRunTime();
   CLockScope lock(draw_lock_);
+  // An endless animation of one frame never changes its picture either.
   return actions_.MsUntilDue(now, [this](const ActionRecord& action) {
-    return action.picture_only && !IsSeen(action.target);
+    if (!action.picture_only) return false;
+    CImageHolder* image = action.target ? action.target->GetImage() : nullptr;
+    return !image || image->GetFrameCount() <= 1 || !IsSeen(action.target);
   });
 }
 

@@ -70,7 +70,8 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int Frame() override;
   bool IsResting() override;
   // Endless animations of objects nobody sees (hidden, outside the view, or
-  // under an opaque picture) are left out: they wake nobody.
+  // under an opaque picture), or of a single frame, are left out: they wake
+  // nobody.
   uint32_t MsUntilWork() override;
   uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
   const char* GetName() override { return "ObjectModule"; }

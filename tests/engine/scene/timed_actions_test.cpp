@@ -547,11 +547,23 @@ TEST_F(UnseenAnimation, PaintsNothingAndRestsWhileNobodySeesIt) {
   EXPECT_GE(BatchesOver(400), 3u);
 }
 
-// Other timed work keeps its time while a hidden animation rests: the engine
-// is due again when the next step of a slow action falls due, not before.
+// Other timed work keeps its time while a hidden or still animation rests:
+// the engine is due again when the next step of a slow action falls due, not
+// before.
 TEST_F(UnseenAnimation, RestsUntilTheNextStepOfOtherActions) {
   image->Hide();
   image->Invalidate();
+  BatchesOver(50);
+  EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
+  // An endless animation of a single frame, in full view, changes nothing.
+  auto* still = new CImageObject;
+  const ImageFrameRecord one{9, &back, 0, 0, 100, 60, 0, 0, {}};
+  still->SetImage(&one, true);
+  objects->AddObject(still, nullptr);
+  still->Show();
+  still->MoveTo(0, 200);
+  still->Invalidate();
+  ASSERT_NE(probe->StartFrameAnimation(still, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
   BatchesOver(50);
   EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
   EngineEvent tick{listener->GetId(), 4242, 0, 0};
