@@ -5,9 +5,10 @@
 //   - idle at the table: below 1 % of one core (CPU time of the process over
 //     wall time while nobody moves; the engine's 5 ms tick is its clock);
 //   - with the result board up after a game in automatic play (the 托管中
-//     mark animating under the board): below 1 % of a core and below 20
-//     wake-ups a second of the client's main thread; the same figures during
-//     the game are printed without a target;
+//     mark animating under the board), once the result's sound has ended and
+//     the sound output has closed: below 1 % of a core and below 20 wake-ups
+//     a second of the client's main thread; the same figures during the game
+//     are printed without a target;
 //   - resident memory after start, after a game (automatic play to the first
 //     settlement) and with the replay viewer: below 100 MB without the GL
 //     driver's share (the pages of Mesa's driver and LLVM that the web
@@ -113,9 +114,10 @@ int Threads(int pid) {
   return 0;
 }
 
-// User and system CPU seconds of a process so far.
-double CpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// User and system CPU seconds of a process (or of one of its threads) so far.
+double CpuSeconds(int pid, int thread = 0) {
+  std::ifstream in("/proc/" + std::to_string(pid) +
+                   (thread ? "/task/" + std::to_string(thread) : std::string()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return 0;
@@ -161,13 +163,16 @@ double MsSinceStart(int pid) {
 // CPU share and main-thread wake-ups of a process over `seconds`.
 struct Activity {
   double percent = 0;
-  double wakeups = 0;  // a second
+  double main_percent = 0;  // the main thread's share
+  double wakeups = 0;       // a second
 };
 Activity Sample(int pid, double seconds) {
-  const double cpu0 = CpuSeconds(pid), switches0 = MainThreadSwitches(pid), t0 = Now();
+  const double cpu0 = CpuSeconds(pid), main0 = CpuSeconds(pid, pid),
+               switches0 = MainThreadSwitches(pid), t0 = Now();
   Sleep(seconds);
   const double wall = Now() - t0;
-  return {100.0 * (CpuSeconds(pid) - cpu0) / wall, (MainThreadSwitches(pid) - switches0) / wall};
+  return {100.0 * (CpuSeconds(pid) - cpu0) / wall, 100.0 * (CpuSeconds(pid, pid) - main0) / wall,
+          (MainThreadSwitches(pid) - switches0) / wall};
 }
 
 // Whether the X server shows a window of table size (at least 400x300) with
@@ -419,7 +424,8 @@ void ReportActivity(benchmark::State& state, const char* what, int pid, double s
   const double host0 = host ? CpuSeconds(host) : 0, t0 = Now();
   const Activity a = Sample(pid, seconds);
   char extra[160];
-  int n = std::snprintf(extra, sizeof extra, " [over %.0f s]", seconds);
+  int n = std::snprintf(extra, sizeof extra, " [over %.0f s, main thread %.2f %%]", seconds,
+                        a.main_percent);
   if (host > 0)
     std::snprintf(extra + n, sizeof extra - size_t(n), " [web engine host %.2f %%]",
                   100.0 * (CpuSeconds(host) - host0) / (Now() - t0));
@@ -483,6 +489,9 @@ void BM_ClientThroughAGame(benchmark::State& state) {
     }
     Sleep(3);  // the result board is drawn
     ReportMemory(state, "resident after a game without GL (MB)", s.client());
+    // The result's sound has ended and the sound output has closed (30 s
+    // after the last sound): the client rests.
+    Sleep(32);
     ReportActivity(state, "result board up", s.client(), IdleSeconds(), kBoardIdleTargetPercent,
                    kBoardWakeupsTarget);
   }
