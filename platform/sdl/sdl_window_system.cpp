@@ -670,8 +670,21 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   // A child moved, resized, shown or hidden: its top-level window is shown
-  // again (its children with pixels may have moved with it).
+  // again when a child with pixels is it or lies under it (and so may have
+  // moved with it).  A child without pixels of its own (a web page's native
+  // window, a plain record) changes nothing of the picture.
   void ChildChanged(const detail::WindowState& s) {
+    bool affects = false;
+    for (const auto& [hwnd, c] : children_) {
+      for (Hwnd w = hwnd; w && !affects;) {
+        if (w == s.hwnd) affects = true;
+        detail::WindowState ws;
+        if (!detail::window_state(w, ws) || ws.kind != WindowKind::child) break;
+        w = ws.parent;
+      }
+      if (affects) break;
+    }
+    if (!affects) return;
     Point origin;
     bool shown;
     if (const Hwnd top = TopOf(s.hwnd, origin, shown)) ShowTop(top);
