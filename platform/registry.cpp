@@ -24,6 +24,9 @@ std::string section_of(std::string_view key_path) {
 }  // namespace
 
 bool registry_set(std::string_view key_path, std::string_view name, std::string_view value) {
+  // A value already stored as it is costs no rewrite of the store (the
+  // program registers its file type at every start).
+  if (registry_get(key_path, name) == std::optional<std::string>(std::string(value))) return true;
   fs::create_directories(folders().config);
   // Quoted, so blanks and quotes at either end come back as they were.
   std::string v = "\"" + std::string(value) + "\"";

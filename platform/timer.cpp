@@ -1,5 +1,6 @@
 #include "platform/timer.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -20,6 +21,8 @@ struct Timer {
   bool running = false;
   bool resting = false;
   uint64_t rest_mark = 0;  // the owner's activity count when it began to rest
+  uint32_t rest_began = 0;            // the tick the rest began at
+  uint32_t rest_ms = UINT32_MAX;      // how long it lasts at most
 };
 
 using Key = std::pair<Hwnd, uint32_t>;
@@ -56,12 +59,15 @@ bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc) {
   return true;
 }
 
-bool set_timer_resting(Hwnd w, uint32_t id, bool resting) {
+bool set_timer_resting(Hwnd w, uint32_t id, bool resting, uint32_t wake_after_ms) {
+  const uint32_t now = Clock::tick_ms();
   std::lock_guard<std::mutex> lock(timers().mutex);
   auto it = timers().by_key.find(Key{w, id});
   if (it == timers().by_key.end()) return false;
   it->second.resting = resting;
   it->second.rest_mark = t_activity;
+  it->second.rest_began = now;
+  it->second.rest_ms = wake_after_ms;
   return true;
 }
 
@@ -118,12 +124,19 @@ std::optional<uint32_t> ms_until_next_timer() {
   std::lock_guard<std::mutex> lock(timers().mutex);
   for (auto& [key, t] : timers().by_key) {
     if (t.owner != self || t.running) continue;
+    uint32_t at_least = 0;  // a rest with an end: the timer is due when it ends
     if (t.resting) {
-      if (t.rest_mark == t_activity) continue;
-      t.resting = false;  // woken by what the thread handled since
+      if (t.rest_mark != t_activity) {
+        t.resting = false;  // woken by what the thread handled since
+      } else if (t.rest_ms == UINT32_MAX) {
+        continue;
+      } else {
+        const uint32_t rested = now - t.rest_began;
+        at_least = rested >= t.rest_ms ? 0 : t.rest_ms - rested;
+      }
     }
     const uint32_t elapsed = now - t.armed_at;
-    const uint32_t left = elapsed >= t.interval ? 0 : t.interval - elapsed;
+    const uint32_t left = std::max(at_least, elapsed >= t.interval ? 0 : t.interval - elapsed);
     if (!next || left < *next) next = left;
   }
   return next;

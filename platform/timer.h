@@ -25,8 +25,11 @@ bool kill_timer(Hwnd w, uint32_t id);
 // A resting timer still runs at any loop pass it is due, but does not shorten
 // the loop's sleep until its thread handles anything else (a window message,
 // an input event, another timer): a periodic tick with nothing to do then
-// wakes nobody.  Setting the timer again wakes it.  False without such timer.
-bool set_timer_resting(Hwnd w, uint32_t id, bool resting);
+// wakes nobody.  Setting the timer again wakes it.  `wake_after_ms`: the
+// rest also ends that long from now (something of the timer's own falls due
+// then); by default it lasts until the thread handles something.  False
+// without such timer.
+bool set_timer_resting(Hwnd w, uint32_t id, bool resting, uint32_t wake_after_ms = UINT32_MAX);
 
 namespace detail {
 

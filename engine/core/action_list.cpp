@@ -257,6 +257,25 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
   }
 }
 
+uint32_t CActionList::MsUntilDue(uint32_t now,
+                                 const std::function<bool(const ActionRecord&)>& may_wait) const {
+  // A group still to report, without an action left in it, is reported by
+  // the next pass.
+  if (head_ == nullptr) return live_groups_.empty() ? kNoActionDue : 0;
+  now += skipped_;
+  uint32_t next = kNoActionDue;
+  for (const ActionRecord* action = head_; action; action = action->next) {
+    // A cancelled record is dropped (and its group told) by the next pass.
+    if (action->finished || action->start == 0) return 0;
+    // A later step starts when an earlier one ends, which is an action's.
+    if (action->waiting || may_wait(*action)) continue;
+    const uint32_t since = now - action->last_run;
+    if (since >= action->interval) return 0;
+    next = std::min(next, action->interval - since);
+  }
+  return next;
+}
+
 void CActionList::Release(ActionRecord* action, bool notify) {
   EngineEvent completion = action->completion;
   ActionGroup* group = action->group;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct ActionRecord {
   uint32_t start;          // ms of the first call; 0 = not started
   uint32_t last_run;       // ms of the latest call
   uint32_t interval;       // least ms between two calls
+  uint32_t picture_only;   // 1: it only changes its target's picture and never ends
   alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
   ActionCallback callback;
   EngineEvent completion;  // event id 0 = none
@@ -100,6 +102,12 @@ class CActionList {
   // at once, and the actions' own times stay in step.
   void SkipTime(uint32_t ms) { skipped_ += ms; }
   uint32_t GetSkippedTime() const { return skipped_; }
+  // Milliseconds from frame time `now` until a pass would call an action or
+  // drop one: 0 when one is due now, kNoActionDue when none will come due
+  // by time alone.  Actions that `may_wait` names are left out (a picture
+  // nobody sees need not change on time).
+  static constexpr uint32_t kNoActionDue = UINT32_MAX;
+  uint32_t MsUntilDue(uint32_t now, const std::function<bool(const ActionRecord&)>& may_wait) const;
   // Inside a pass (a completion event being handled): no pass may start.
   bool IsRunning() const { return running_ != 0; }
 

@@ -39,6 +39,11 @@ class CEngineModule {
   // time alone; the host may then let the tick sleep until the program wakes
   // for input or a message.  A module that cannot tell says false.
   virtual bool IsResting() { return false; }
+  // How long the module's frames may wait: 0 when a frame now has work,
+  // kNoWorkDue when nothing falls due by time alone, else the milliseconds
+  // until something does.
+  static constexpr uint32_t kNoWorkDue = UINT32_MAX;
+  virtual uint32_t MsUntilWork() { return IsResting() ? kNoWorkDue : 0; }
 
   void SetInterval(uint32_t ms) { interval_ = ms; }
   uint32_t GetInterval() const { return interval_; }

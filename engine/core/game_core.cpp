@@ -220,6 +220,14 @@ bool GameCore::IsResting() {
   return true;
 }
 
+uint32_t GameCore::MsUntilWork() {
+  if (!posted_.empty()) return 0;
+  uint32_t next = CEngineModule::kNoWorkDue;
+  for (CEngineModule* module : modules_)
+    if (module->IsActive()) next = std::min(next, module->MsUntilWork());
+  return next;
+}
+
 void GameCore::Tick() {
   if (in_tick_) return;
   TickScope scope(lock_, in_tick_, unloaded_in_tick_);

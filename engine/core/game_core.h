@@ -40,6 +40,8 @@ class GameCore {
   // Every loaded module rests and no work is posted to the core: a tick now
   // would do nothing, and none falls due by time alone.
   bool IsResting();
+  // The least of the active modules' MsUntilWork; 0 with core work posted.
+  uint32_t MsUntilWork();
 
   // 1 when a module (or the core, for target 0) took and handled it.
   int SendModuleMessage(uint32_t target, uint32_t message, uintptr_t wparam, uintptr_t lparam);

@@ -27,6 +27,26 @@ bool CImageHolder::IsOpaqueAt(int32_t x, int32_t y) {
   return !(image->flags & IMAGE_FLAG_ALPHA) || p[1] != 0;
 }
 
+bool CImageHolder::CoversWhole(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const ImageRecord* image = frame_.image;
+  if (!image || !image->pixels || SkipDraw() || !IsCurrent()) return false;
+  if (left < 0 || top < 0 || right > frame_.width || bottom > frame_.height || left >= right ||
+      top >= bottom)
+    return false;
+  if (ImageIsIndexed(*image) || right + frame_.source_x > int32_t(image->width)) return false;
+  if (!(image->flags & IMAGE_FLAG_ALPHA)) return !(image->flags & IMAGE_FLAG_TRANSPARENT);
+  for (int32_t y = top; y < bottom; ++y) {
+    size_t at;
+    if (!ImagePixelOffset(*image, frame_.frame, left + frame_.source_x, y + frame_.source_y, &at) ||
+        at + size_t(right - left) * 4 > image->size)
+      return false;
+    const uint8_t* p = image->pixels + at;
+    for (int32_t x = left; x < right; ++x, p += 4)
+      if (p[3] != 255) return false;
+  }
+  return true;
+}
+
 void CImageHolder::SetFrameRecord(const ImageFrameRecord* record) {
   if (record) frame_ = *record;
 }

@@ -16,6 +16,10 @@ class CImageHolder : public CImageHolderBase {
  public:
   virtual bool SkipDraw() { return false; }
   virtual bool IsOpaqueAt(int32_t x, int32_t y);
+  // Every pixel of the rectangle (frame coordinates, inside the frame) is
+  // drawn fully opaque, whatever lies below: 32-bit pixels of alpha 255, or
+  // of an image without alpha or colour key.  False when unsure.
+  bool CoversWhole(int32_t left, int32_t top, int32_t right, int32_t bottom);
   virtual int32_t GetWidth() { return frame_.width; }
   virtual int32_t GetHeight() { return frame_.height; }
   virtual bool IsCurrent() { return frame_.image && frame_.serial == frame_.image->serial; }

@@ -1,6 +1,7 @@
 #include "engine/core/object_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "engine/core/draw_batch.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
+#include "engine/render/blitter.h"
 #include "engine/render/text_renderer.h"
 
 namespace {
@@ -91,8 +93,61 @@ int CObjectModule::Frame() {
   return 1;
 }
 
-bool CObjectModule::IsResting() {
-  return GetRing().Size() == 0 && actions_.IsEmpty() && dirty_.IsEmpty();
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+bool CObjectModule::IsResting() { return MsUntilWork() == kNoWorkDue; }
+
+uint32_t CObjectModule::MsUntilWork() {
+  if (GetRing().Size() != 0 || !dirty_.IsEmpty()) return 0;
+  if (actions_.IsEmpty()) return kNoWorkDue;
+  const uint32_t now = GetCore() ? GetCore()->GetTime() : GetLastRunTime();
+  CLockScope lock(draw_lock_);
+  // An endless animation of one frame never changes its picture either.
+  return actions_.MsUntilDue(now, [this](const ActionRecord& action) {
+    if (!action.picture_only) return false;
+    CImageHolder* image = action.target ? action.target->GetImage() : nullptr;
+    return !image || image->GetFrameCount() <= 1 || !IsSeen(action.target);
+  });
+}
+
+bool CObjectModule::IsSeen(CEngineObject* object) {
+  const ObjectRecord* record = object ? FindRecord(object->GetId()) : nullptr;
+  if (!record || record->object != object) return false;
+  if (!record->in_draw_list) return false;
+  const RECT area = IntersectRect(GetClippedBounds(record->info), view_rect_);
+  return !IsRectEmpty(area) && !IsCovered(record, area);
+}
+
+bool CObjectModule::IsCovered(const ObjectRecord* record, const RECT& area) {
+  auto at = std::find(draw_list_.begin(), draw_list_.end(), record);
+  if (at == draw_list_.end()) return false;
+  for (++at; at != draw_list_.end(); ++at) {
+    const ObjectInfo& info = (*at)->info;
+    // Only a picture drawn as it is: unturned, unfaded, unscaled, on whole
+    // pixels, neither inverting nor drawn over opaque pixels alone.
+    if (info.angle != 0.0 || info.alpha < 1.0 || (info.flags & (BLIT_FLAG_INVERT | BLIT_FLAG_OVER_OPAQUE)))
+      continue;
+    if (info.x != std::floor(info.x) || info.y != std::floor(info.y)) continue;
+    const RECT bounds = GetClippedBounds(info);
+    if (area.left < bounds.left || area.top < bounds.top || area.right > bounds.right ||
+        area.bottom > bounds.bottom)
+      continue;
+    CImageHolder* image = (*at)->object->GetImage();
+    if (!image || double(image->GetWidth()) != info.width ||
+        double(image->GetHeight()) != info.height)
+      continue;
+    const RECT box = GetObjectBoundRect(info);
+    if (image->CoversWhole(area.left - box.left, area.top - box.top, area.right - box.left,
+                           area.bottom - box.top))
+      return true;
+  }
+  return false;
 }
 
 
@@ -355,6 +410,15 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   const RECT bounds = GetClippedBounds(info);
   const bool drawn = may_be_drawn && Overlap(bounds, view_rect_);
   if (!record->in_draw_list && !drawn) {
+    StoreRecordInfo(record->info, info);
+    return;
+  }
+  // A new picture of an object that stays where it was, wholly under an
+  // opaque picture, changes nothing on the screen.
+  if (drawn && record->in_draw_list && SameGeometry(record->info, info) &&
+      record->info.layer == info.layer && record->info.z == info.z &&
+      record->info.flags == info.flags && SameRect(GetClippedBounds(record->info), bounds) &&
+      IsCovered(record, IntersectRect(bounds, view_rect_))) {
     StoreRecordInfo(record->info, info);
     return;
   }

@@ -69,6 +69,10 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int Uninit() override;
   int Frame() override;
   bool IsResting() override;
+  // Endless animations of objects nobody sees (hidden, outside the view, or
+  // under an opaque picture), or of a single frame, are left out: they wake
+  // nobody.
+  uint32_t MsUntilWork() override;
   uint32_t GetID() override { return ORVALIS_MODULE_OBJECT; }
   const char* GetName() override { return "ObjectModule"; }
   int OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;
@@ -151,6 +155,12 @@ class CObjectModule : public CEngineModule, public CActionHost {
   void RebuildDrawList();
   bool BelongsInDrawList(const ObjectInfo& info, const RECT& bounds) const;
   void CancelActionsOf(uint32_t id);
+  // Whether any of the object is on the screen: drawn, and not wholly under
+  // a picture drawn opaquely above it.
+  bool IsSeen(CEngineObject* object);
+  // Whether an object of the draw list after `record` draws every pixel of
+  // `area` (scene coordinates) opaquely.
+  bool IsCovered(const ObjectRecord* record, const RECT& area);
   void RunActions();
   void BuildDisplayList();
   int OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam);

@@ -123,11 +123,14 @@ void COrvalisWnd::ResizeView() {
   object_module->InvalidateAll();
 }
 
-// An engine with nothing to do lets its timer rest: the loop sleeps until
-// input or a message comes instead of waking every tick.
+// An engine with nothing to do now lets its timer rest: the loop sleeps
+// until input or a message comes, or until the engine's next timed work
+// (an action's next step) falls due, instead of waking every tick.
 void COrvalisWnd::OnEngineTick() {
   core_.Tick();
-  if (hwnd_) plat::set_timer_resting(hwnd_, timer_id_, core_.IsResting());
+  if (!hwnd_) return;
+  const uint32_t wait = core_.MsUntilWork();
+  plat::set_timer_resting(hwnd_, timer_id_, wait > kEngineTickMs, wait);
 }
 
 void COrvalisWnd::EngineTimerProc(plat::Hwnd hwnd, uint32_t) {

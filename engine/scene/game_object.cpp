@@ -316,11 +316,13 @@ void CGameObject::CancelAction(uint64_t serial) {
 }
 
 uint64_t CGameObject::PostAction(CEngineObject* target, uint32_t interval, ActionCallback step,
-                                 const void* params, size_t size, const EngineEvent* event) {
+                                 const void* params, size_t size, const EngineEvent* event,
+                                 bool picture_only) {
   CObjectModule* objects = GetObjectModule();
   ActionRecord* action = objects ? objects->NewAction() : nullptr;
   if (!action) return 0;
   action->target = target;
+  action->picture_only = picture_only ? 1 : 0;
   if (event) action->completion = *event;
   action->callback = step;
   action->interval = interval;
@@ -431,7 +433,10 @@ uint64_t CGameObject::StartFrameAnimation(CImageObject* object, uint32_t mode, u
   } else {
     every = interval;
   }
-  return PostAction(object, every, FrameAnimationActionStep, &params, sizeof params, event);
+  // An endless loop of frames changes nothing but the picture.
+  const bool endless = mode <= 2 && params.limit == 0;
+  return PostAction(object, every, FrameAnimationActionStep, &params, sizeof params, event,
+                    endless);
 }
 
 uint64_t CGameObject::StartPlaySound(const char* name, int32_t plays,

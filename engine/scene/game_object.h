@@ -195,8 +195,11 @@ class CGameObject : public CEngineObject {
  protected:
   ActionGroup* PostNewGroup(uint32_t message);
   // Fills a new action record and posts it; 0 when none is free.
+  // `picture_only`: the action never ends and only changes its target's
+  // picture, so the engine may rest while nobody sees the target.
   uint64_t PostAction(CEngineObject* target, uint32_t interval, ActionCallback step,
-                      const void* params, size_t size, const EngineEvent* event);
+                      const void* params, size_t size, const EngineEvent* event,
+                      bool picture_only = false);
   uint32_t RaisedInterval(uint32_t interval) {
     return interval < GetActionInterval() ? GetActionInterval() : interval;
   }

@@ -1,5 +1,9 @@
 #include "platform/sdl/sdl_window_system.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -35,14 +39,22 @@ struct SdlWindow {
   int height = 0;
 };
 
-// A message posted to the UI thread wakes the loop's wait with this event;
-// the pass's window-system step then drops it.
+// A message posted to the UI thread wakes the loop's wait: on X11 through
+// this counter, which the wait polls beside the display connection; through
+// SDL's own wait with this event elsewhere.  The pass's window-system step
+// drops the event.
 Uint32 g_wake_event = 0;
+int g_wake_fd = -1;
 
 void PushWake() {
   SDL_Event e{};
   e.type = g_wake_event;
   SDL_PushEvent(&e);
+  if (g_wake_fd >= 0) {
+    const uint64_t one = 1;
+    ssize_t written = ::write(g_wake_fd, &one, sizeof one);
+    (void)written;  // a full counter wakes the wait all the same
+  }
 }
 
 // A top-level window of another thread: its owner presents into `surface`
@@ -84,6 +96,7 @@ SDL_Window* OwnerWindow(uint32_t hwnd);
 class SdlWindowSystem : public detail::WindowSystem {
  public:
   SdlWindowSystem() {
+    if (g_wake_fd < 0) g_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
     if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
     g_system = this;
@@ -126,6 +139,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       return;
     }
     MakePicture(w, s.rect.width(), s.rect.height());
+    NoteDisplay(w.window);
     by_id_[SDL_GetWindowID(w.window)] = s.hwnd;
     windows_[s.hwnd] = std::move(w);  // its picture is the size of the window
   }
@@ -357,10 +371,27 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   // Memory windows animate while the UI thread sleeps: its sleep is cut
-  // into slices while one is shown.
+  // into slices while one is shown.  On X11 the thread sleeps in poll() on
+  // the display connection and the wake counter: nothing reads the
+  // connection until it has something to read.
   void wait_events(uint32_t ms) override {
     if (mirrors_shown_) ms = std::min<uint32_t>(ms, 16);
-    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
+    const int timeout = int(std::min<uint32_t>(ms, INT32_MAX));
+    if (!display_ || g_wake_fd < 0 || g_display_lost.load()) {
+      SDL_WaitEventTimeout(nullptr, timeout);
+      return;
+    }
+    // Events already taken off the connection wait in SDL's queue or in
+    // Xlib's; requests still buffered go out before the sleep.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    XFlush(display_);
+    if (XEventsQueued(display_, QueuedAlready) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {g_wake_fd, POLLIN, 0}};
+    if (::poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {
+      uint64_t count;
+      ssize_t got = ::read(g_wake_fd, &count, sizeof count);
+      (void)got;
+    }
   }
 
   int screen_depth() override { return 32; }  // 32 even on a 24-bit visual
@@ -396,6 +427,15 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
  private:
+  // The X11 display connection, from the first window made on it.
+  void NoteDisplay(SDL_Window* window) {
+    if (display_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+      display_ = info.info.x11.display;
+  }
+
   static void ResizeSurface(MemoryWindow& m) {
     const int w = std::max(0, m.state.rect.width()), h = std::max(0, m.state.rect.height());
     if (w == m.width && h == m.height) return;
@@ -485,6 +525,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       return false;
     }
     MakePicture(w, m.width, m.height);
+    NoteDisplay(w.window);
     mirror_ids_[SDL_GetWindowID(w.window)] = hwnd;
     return true;
   }
@@ -631,8 +672,21 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   // A child moved, resized, shown or hidden: its top-level window is shown
-  // again (its children with pixels may have moved with it).
+  // again when a child with pixels is it or lies under it (and so may have
+  // moved with it).  A child without pixels of its own (a web page's native
+  // window, a plain record) changes nothing of the picture.
   void ChildChanged(const detail::WindowState& s) {
+    bool affects = false;
+    for (const auto& [hwnd, c] : children_) {
+      for (Hwnd w = hwnd; w && !affects;) {
+        if (w == s.hwnd) affects = true;
+        detail::WindowState ws;
+        if (!detail::window_state(w, ws) || ws.kind != WindowKind::child) break;
+        w = ws.parent;
+      }
+      if (affects) break;
+    }
+    if (!affects) return;
     Point origin;
     bool shown;
     if (const Hwnd top = TopOf(s.hwnd, origin, shown)) ShowTop(top);
@@ -679,6 +733,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Hwnd, SdlWindow> mirrors_;
   std::map<Uint32, Hwnd> mirror_ids_;
   bool mirrors_shown_ = false;
+  Display* display_ = nullptr;  // X11 only
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;

@@ -152,6 +152,25 @@ TEST_F(Timers, ARestingTimerRunsWhenDueButSetsNoDeadlineUntilTheThreadHandlesSom
   EXPECT_FALSE(plat::set_timer_resting(w, 9, true));
 }
 
+// A rest with an end: the loop sleeps until then (never before the timer's
+// own interval), and anything the thread handles ends the rest sooner.
+TEST_F(Timers, ARestWithAnEndSetsTheLoopsDeadlineThere) {
+  plat::Hwnd w = Make();
+  ASSERT_TRUE(plat::set_timer(w, 1, 5));
+  ASSERT_TRUE(plat::set_timer_resting(w, 1, true, 300));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 300u);
+  platform.clock().advance(120);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 180u);
+  platform.clock().advance(200);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 0u);
+  ASSERT_TRUE(plat::set_timer(w, 1, 5));
+  ASSERT_TRUE(plat::set_timer_resting(w, 1, true, 1));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);  // not before its interval
+  ASSERT_TRUE(plat::set_timer_resting(w, 1, true, 300));
+  plat::send_message(w, plat::msg::user + 1, 0, 0);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
+}
+
 TEST_F(Timers, TheLoopRunsUntilTheQuitMessageAndWakesForPostsFromOtherThreads) {
   plat::Hwnd w = Make();
   auto sender = plat::Thread::start("sender", [w]() -> uint32_t {

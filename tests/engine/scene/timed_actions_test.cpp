@@ -17,6 +17,7 @@
 #include "engine/render/music_module.h"
 #include "engine/scene/game_object.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/recording_paint_module.h"
 
 namespace timed_actions_test {
 
@@ -448,6 +449,131 @@ TEST_F(ImageActions, FlipSqueezesByTheCosineAndSwapsFacesAtTheEdge) {
   EXPECT_EQ(image->samples[8].height, 60.0);   // 80 degrees, still this face
   EXPECT_EQ(image->samples[9].height, 50.0);   // the other face again
   EXPECT_EQ(probe->StartFlip(nullptr, 10, 180, &other, 30, nullptr), 0u);
+}
+
+// An endless animation nobody sees (its object hidden, or wholly under an
+// opaque picture) sends nothing to the painter and lets the engine rest; a
+// picture that lets any of it through, or the cover going, brings it back.
+class UnseenAnimation : public ImageActions {
+ protected:
+  void SetUp() override {
+    ImageActions::SetUp();
+    ASSERT_GT(core.LoadModule(painter, 1, 0), 0);
+    image->Show();
+    image->MoveTo(0, 0);  // bounds (-50, -25) - (50, 25)
+    image->Invalidate();
+    cover_pixels.assign(size_t(120) * 70 * 4, 255);
+    cover.serial = 11;
+    cover.width = 120;
+    cover.height = 70;
+    cover.frames = 1;
+    cover.flags = IMAGE_FLAG_ALPHA;
+    cover.pixels = cover_pixels.data();
+    cover.size = uint32_t(cover_pixels.size());
+    board = new CImageObject;
+    const ImageFrameRecord face{11, &cover, 0, 0, 120, 70, 0, 0, {}};
+    board->SetImage(&face, true);
+    objects->AddObject(board, nullptr);  // added later: above the image
+    board->Hide();
+    board->MoveTo(0, 0);
+    board->Invalidate();
+    ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+    Frames(2);
+  }
+  // Batches that reached the painter over `ms`, ticking every 5 ms.
+  size_t BatchesOver(uint32_t ms) {
+    painter->batches.clear();
+    for (uint32_t t = 0; t < ms; t += 5) {
+      platform.clock().advance(5);
+      core.Tick();
+    }
+    return painter->batches.size();
+  }
+
+  test::RecordingPaintModule* painter = new test::RecordingPaintModule;
+  std::vector<uint8_t> cover_pixels;
+  ImageRecord cover;
+  CImageObject* board = nullptr;
+};
+
+TEST_F(UnseenAnimation, PaintsNothingAndRestsWhileNobodySeesIt) {
+  // Seen: a batch at every change of frame (every 100 ms), and the engine
+  // is due again within a module frame.
+  EXPECT_GE(BatchesOver(400), 3u);
+  EXPECT_LE(objects->MsUntilWork(), 15u);
+  EXPECT_FALSE(objects->IsResting());
+
+  board->Show();
+  board->Invalidate();
+  EXPECT_EQ(BatchesOver(50), 1u);  // the board itself
+  const size_t changes = image->samples.size();
+  EXPECT_EQ(BatchesOver(1000), 0u);
+  EXPECT_GT(image->samples.size(), changes);  // the frames go on, unpainted
+  EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
+  EXPECT_TRUE(objects->IsResting());
+
+  // One pixel of the board over the image that is not wholly opaque: the
+  // image shows through it.
+  cover_pixels[(size_t(35) * 120 + 60) * 4 + 3] = 254;
+  EXPECT_GE(BatchesOver(400), 3u);
+  EXPECT_FALSE(objects->IsResting());
+  cover_pixels[(size_t(35) * 120 + 60) * 4 + 3] = 255;
+  EXPECT_EQ(BatchesOver(400), 0u);
+
+  // The board moved aside, or faded: the image is seen again.
+  for (auto change : {+[](CImageObject* b) { b->MoveTo(200, 0); },
+                      +[](CImageObject* b) { b->SetAlpha(0.5); }}) {
+    board->MoveTo(0, 0);
+    board->SetAlpha(1.0);
+    board->Invalidate();
+    BatchesOver(50);
+    change(board);
+    board->Invalidate();
+    EXPECT_EQ(BatchesOver(50), 1u);  // the board's own change
+    EXPECT_GE(BatchesOver(400), 3u);
+  }
+
+  // Hidden itself, with nothing over it.
+  board->Hide();
+  board->Invalidate();
+  image->Hide();
+  image->Invalidate();
+  BatchesOver(50);
+  EXPECT_EQ(BatchesOver(1000), 0u);
+  EXPECT_TRUE(objects->IsResting());
+  image->Show();
+  image->Invalidate();
+  EXPECT_FALSE(objects->IsResting());
+  EXPECT_GE(BatchesOver(400), 3u);
+}
+
+// Other timed work keeps its time while a hidden or still animation rests:
+// the engine is due again when the next step of a slow action falls due, not
+// before.
+TEST_F(UnseenAnimation, RestsUntilTheNextStepOfOtherActions) {
+  image->Hide();
+  image->Invalidate();
+  BatchesOver(50);
+  EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
+  // An endless animation of a single frame, in full view, changes nothing.
+  auto* still = new CImageObject;
+  const ImageFrameRecord one{9, &back, 0, 0, 100, 60, 0, 0, {}};
+  still->SetImage(&one, true);
+  objects->AddObject(still, nullptr);
+  still->Show();
+  still->MoveTo(0, 200);
+  still->Invalidate();
+  ASSERT_NE(probe->StartFrameAnimation(still, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  BatchesOver(50);
+  EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
+  EngineEvent tick{listener->GetId(), 4242, 0, 0};
+  ASSERT_NE(probe->StartEventAction(1000, 0, &tick), 0u);
+  BatchesOver(50);  // its first run
+  const uint32_t due = objects->MsUntilWork();
+  ASSERT_GT(due, 900u);
+  ASSERT_LE(due, 1000u);
+  BatchesOver(due - 5);
+  EXPECT_LE(objects->MsUntilWork(), 5u);
 }
 
 TEST_F(TimedActions, ResizeStepsToTheTargetFromTheGivenSize) {

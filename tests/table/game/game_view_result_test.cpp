@@ -10,6 +10,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
+#include "platform/window_system.h"
 #include "table/game/game_player_board.h"
 #include "table/game/result_board.h"
 #include "tests/table/game/turn_end_view.h"
@@ -161,6 +162,30 @@ TEST_F(ResultTest, TheBoardSoundsTheOwnTeamsResult) {
   EXPECT_EQ(board->GetZ(), 60000.0);
   EXPECT_EQ(view->ThreeTickCounter, kThreeTickStart);
   EXPECT_NE(view->ThreeTickAction, 0u);
+}
+
+// The result board over the animating 托管中 mark: the mark's frames go on
+// under the board but nothing reaches the screen, and the engine sleeps
+// between its timed steps instead of ticking; the board closed, the mark
+// shows again.
+TEST_F(ResultTest, TheBoardOverTheAutomaticPlayMarkPresentsNothingOnTicks) {
+  Make(1);
+  t.window()->ShowAutoPlaying(1);
+  auto& engine = t.scene();
+  const auto presents_over = [&](uint32_t ms) {
+    const uint64_t before = plat::detail::presents_so_far();
+    engine.RunFor(ms);
+    return plat::detail::presents_so_far() - before;
+  };
+  EXPECT_GT(presents_over(1000), 3u);  // the mark's frames
+  Store();
+  view->ShowResultBoard();
+  presents_over(200);
+  EXPECT_EQ(presents_over(3000), 0u);
+  EXPECT_GT(engine.core().MsUntilWork(), 100u);
+  view->ResultBoard->Hide();
+  view->ResultBoard->Invalidate();
+  EXPECT_GT(presents_over(1000), 3u);
 }
 
 TEST_F(ResultTest, OkTakesAPressOnlyOnceTheGameIsOver) {
