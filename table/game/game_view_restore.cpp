@@ -90,7 +90,11 @@ void CGameView::RestoreTableDisplay() {
   LayOutRestoredCards();
   ShowBaseScoreBoard();
 
-  // 5. The phase.
+  // 5. The phase: what the table showed before goes, the restored phase
+  // shows its own.
+  CancelNextTurn();
+  HidePhaseControls(0);
+  HideTurnButtons();
   RestorePhase();
 
   // 6. The view's copies.

@@ -98,9 +98,11 @@ void CGameView::ShowRoundHeader() {
                             .c_str());
   }
 
+  CancelNextTurn();
   StopClock();
   HideTurnButtons();
-  ShowRevolutionBoard(0);
+  // Whatever the last game left asked or shown goes with it.
+  HidePhaseControls(0);
   ShowSortButtons(0);
   ResetRound();
   ShowBaseScoreBoard();
@@ -420,7 +422,8 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
     HideClock();
     const EngineEvent next{GetId(), kGameEventNextTurn, uintptr_t(intptr_t(play.NextChair())),
                            uintptr_t(intptr_t(int64_t(play.TurnSeconds()) - 1))};
-    StartWaitFrames(kNextTurnDelayMs, &next);
+    CancelNextTurn();
+    NextTurnAction = StartWaitFrames(kNextTurnDelayMs, &next);
   } else if (play.MayBeBurned()) {
     state.SetPhaseFlags(kPhaseBurnOpen);
     if (play.NextChair() != -1) SetTurn(play.NextChair(), state.GetDeclareSeconds());
