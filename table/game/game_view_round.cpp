@@ -224,6 +224,9 @@ void CGameView::BeginPlay() {
   // The buy-three too goes by the table state's phase: a buy-three shown
   // while the cards were dealt is not asked for again.
   if ((room & kRoomFlagBuyThree) && (phase & kPhaseBuyThree)) {
+    // The clock is the buy-three's, beside the chair that asks, with the
+    // phase's time: not what the deal left on it where the last turn was.
+    SetTurn(acting, state.GetTributeSeconds());
     if (!looker && acting == own) {
       ShowBidButtons(0);
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
