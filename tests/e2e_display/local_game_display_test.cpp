@@ -5,6 +5,7 @@
 // signal and follows its hall when the hall dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -375,15 +376,28 @@ TEST(LocalGameOnXvfb, NoReturnButtonAfterTheServersReturnAndNoClockUnderTheResul
   // Chair 0 returns to the last place, chair 5 (the other return goes to
   // chair 4).
   ASSERT_NE(game.ServerLine("returns to chair 5", 30000), "") << "the own chair made no return";
-  // The return's cards fly, then the questions and play go on: for some
-  // seconds no 还贡 button may show.
+  // The return's cards fly, then the questions and play go on: a moment
+  // after the return no 还贡 button shows, and once a card is played no
+  // question's yes or no either.
   const int64_t returned = test::NowMs();
-  for (const int64_t end = returned + 6000; test::NowMs() < end;) {
+  const size_t lines_at_return = game.server_lines().size();
+  for (const int64_t end = returned + 8000; test::NowMs() < end;) {
     screen = ReadScreen();
+    game.ServerLine("game 2 over", 50);  // reads what the server said since
+    const auto& lines = game.server_lines();
+    const bool playing = std::any_of(lines.begin() + ptrdiff_t(lines_at_return), lines.end(),
+                                     [](const std::string& l) { return l.find(" plays ") != std::string::npos; });
     if (const std::optional<test::Box> button = test::FindAnyFrame(screen, skin.return_buttons, whole);
         button && test::NowMs() - returned > 1500) {
       ADD_FAILURE() << "the 还贡 button stays at (" << button->left << "," << button->top
                     << "): " << KeepScreenshot("tribute_return_button_stays.png", screen);
+      break;
+    }
+    if (const std::optional<test::Box> question = test::FindAnyFrame(screen, skin.question_buttons, whole);
+        question && playing) {
+      ADD_FAILURE() << "a question's button at (" << question->left << "," << question->top
+                    << ") while cards are played: "
+                    << KeepScreenshot("tribute_question_in_play.png", screen);
       break;
     }
   }

@@ -198,6 +198,8 @@ SkinColours::SkinColours() {
   };
   add_frames("btn_还贡小", return_buttons);
   add_frames("结果框确定", result_ok);
+  add_frames("选择_是", question_buttons);
+  add_frames("选择_否", question_buttons);
   add_frames("digiti_Clock", clock_digits);
   add_frames("放大版_时钟数字", clock_digits);
   add_frames("放大版_word_zhang", count_words);

@@ -49,6 +49,7 @@ struct SkinColours {
   std::vector<SkinFrame> start_buttons;  // frame 0 of each size of the start button
   std::vector<SkinFrame> return_buttons;  // every frame of the 还贡 button
   std::vector<SkinFrame> result_ok;       // every frame of the result board's OK button
+  std::vector<SkinFrame> question_buttons;  // the yes and no of the 宣点, 革命 and 要头 boards
   std::vector<SkinFrame> clock_digits;    // the turn clock's digits, both sizes
   std::vector<SkinFrame> count_words;     // the 张 after a hand's card count
 };
