@@ -182,6 +182,21 @@ TEST_F(PhaseEndTest, EveryPhaseEndLeavesNoneOfItsControls) {
        },
        // The question goes on for the others.
        {"wait declare"}},
+      {"宣点, answered at the time-out",
+       [](PhaseEndTest& f) { f.OpenDeclare(); },
+       {"declare board", "declare yes", "wait declare"},
+       [](PhaseEndTest& f) {
+         // The clock runs out: the view answers no, the server's notice
+         // of the answer follows.
+         const size_t sent = f.t.requester().Sent(229510).size();
+         f.view->Clock->SetValue(1);
+         f.view->StartClock();
+         f.t.scene().RunFor(2500);
+         f.view->StopClock();
+         EXPECT_EQ(f.t.requester().Sent(229510).size(), sent + 1) << "one answer sent";
+         f.Declare(kOwn, 0);
+       },
+       {"wait declare"}},
       {"宣点, over and play open",
        [](PhaseEndTest& f) { f.OpenDeclare(); },
        {"declare board", "declare yes", "wait declare"},
