@@ -267,6 +267,13 @@ void CCardTableView::StartTurnClock() {
   // cleared it here would show 托管 while the server plays the seat.
 }
 
+void CCardTableView::RestartClockTicks() {
+  if (!ClockAction) return;
+  CancelAction(ClockAction);
+  const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
+  ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
+}
+
 void CCardTableView::StopTurnClock() {
   if (ClockAction) CancelAction(ClockAction);
   ClockAction = 0;

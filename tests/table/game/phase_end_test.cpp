@@ -249,6 +249,19 @@ TEST_F(PhaseEndTest, NoClockComesBackAfterTheLastPlayOfAGame) {
   EXPECT_EQ(ShownControls(), Names{});
 }
 
+// The seconds a turn is given count from the moment it comes: the clock's
+// first tick is a whole second after the hand-over, whenever the last turn's
+// ticks fell.
+TEST_F(PhaseEndTest, ATurnsSecondsCountFromItsHandOver) {
+  OpenPlay();
+  t.scene().RunFor(900);
+  view->SetTurn(kLeader, 20);
+  t.scene().RunFor(900);
+  EXPECT_EQ(view->Clock->GetValue(), 20);
+  t.scene().RunFor(200);
+  EXPECT_EQ(view->Clock->GetValue(), 19);
+}
+
 // A player who comes back while no turn runs (the result board is up)
 // brings no clock with him.
 TEST_F(PhaseEndTest, APlayerBackBetweenGamesShowsNoClock) {
