@@ -300,6 +300,9 @@ class CCardTableView : public CGameClientBase, public CGameViewServices {
   virtual int32_t RaiseRank(int32_t rank);
   virtual void StartTurnClock();
   virtual void StopTurnClock();
+  // While the clock runs: its next tick a whole second from now, so that a
+  // turn handed on shows its seconds from the moment it came.
+  void RestartClockTicks();
   virtual void ShowSortButtons(int32_t show);
   // The own turn: the buttons, and a pass after a second for a short hand
   // that nothing helps.

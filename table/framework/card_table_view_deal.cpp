@@ -260,9 +260,18 @@ void CCardTableView::StartTurnClock() {
   // A replay's clock shows the seconds its record gave and does not run:
   // nothing at a watched table may time out and act.
   ClockAction = IsReplaying() ? 0 : StartEventAction(kClockPeriodMs, -1, &tick);
-  ShowAndRedraw(Clock, true);
+  // A replay's turns have no time-out and its clock would stand still at
+  // the record's seconds (paused or not): it is not shown.
+  ShowAndRedraw(Clock, !IsReplaying());
   // Auto-play is the server's to start and stop (its notices): a clock that
   // cleared it here would show 托管 while the server plays the seat.
+}
+
+void CCardTableView::RestartClockTicks() {
+  if (!ClockAction) return;
+  CancelAction(ClockAction);
+  const EngineEvent tick{GetId(), kViewEventClockTick, 0, 0};
+  ClockAction = StartEventAction(kClockPeriodMs, -1, &tick);
 }
 
 void CCardTableView::StopTurnClock() {

@@ -124,7 +124,9 @@ void CCardTableView::OnPlayerBack(int32_t chair) {
   ShowLine(Format(kBackLine, uint32_t(GetIntSetting(kLayoutColour2)),
                   app->GetChairUserName(chair)));
   board->SetOffline(0);
-  if (!Clock) return;
+  // The clock shows again only while a turn runs: between games, or under
+  // the result board, it stays away.
+  if (!Clock || !ClockAction) return;
   Clock->Show();
   Clock->Invalidate();
   CTinyGlobal* state = GetAppGameData();

@@ -82,6 +82,13 @@ inline constexpr int32_t kPhaseDeclare = 0x100000;
 inline constexpr int32_t kPhaseTribute = 0x200000;
 inline constexpr int32_t kPhaseReturnTribute = 0x400000;
 inline constexpr int32_t kPhaseBurn = 0x800000;
+// The phases before play: the payments and the questions.
+inline constexpr int32_t kPrePlayPhases = kPhaseBuyThree | kPhaseBuyThreeShown | kPhaseTribute |
+                                          kPhaseReturnTribute | kPhaseDeclare |
+                                          kPhaseRevolution | kPhaseClaimLead;
+// The phases from the questions after the payments on.
+inline constexpr int32_t kQuestionOrPlayPhases =
+    kPhaseDeclare | kPhaseRevolution | kPhaseClaimLead | kPhasePlay | kPhaseBurn;
 
 // Requests and game messages the dispatch sends.
 inline constexpr uint32_t kRequestYield = 223000;
@@ -297,6 +304,15 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   void HideTurnButtons() { HidePlayButtons(); }
   virtual void LayoutTurnButtons();
   virtual void HideClock();
+  // Hides every prompt, board and button that belongs to a phase outside
+  // `phases` (table state phase bits): a phase's controls go when it ends,
+  // whoever ended it (the player, the time-out, the server, a restore, the
+  // game's end or a replay step).  The clock and the turn buttons are the
+  // turn's, not a phase's.
+  void HidePhaseControls(int32_t phases);
+  // Cancels the pending hand-over after a round of plays (the wait before
+  // the next lead), when one is pending.
+  void CancelNextTurn();
   // The game's AutoPlayMove (PlayOnTimeout).
   void AutoPlayMove() override;
   void PlayOnTimeout() { AutoPlayMove(); }
@@ -566,6 +582,8 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The server has told the own chair's 宣点 answer in this game (it may
   // answer for the chair while the deal is still being shown).
   int32_t OwnDeclared = 0;
+  // The wait before the next lead after a round of plays (0 none).
+  uint64_t NextTurnAction = 0;
   int32_t HintMode = 0;
   int32_t OvertimeTicks = 0;
   int32_t MayBurn[6] = {};

@@ -205,6 +205,9 @@ void CGameView::ResetTable() {
   Redraw(ResultBoard, false);
   Redraw(BaseScoreBoard(), false);
   HideTurnButtons();
+  // Nothing can be answered any more: no question, payment or lead waits.
+  CancelNextTurn();
+  HidePhaseControls(0);
   ShowSortButtons(0);
   CGameApp* app = GetApp();
   if (auto* window = app ? dynamic_cast<CGameTableWnd*>(app->GetAppTableWnd()) : nullptr) {

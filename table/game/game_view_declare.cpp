@@ -198,6 +198,10 @@ void CGameView::OpenPlay(int32_t leader, int32_t seconds) {
   CGameApp* app = GetApp();
   if (!state || !app) return;
   if (seconds < 0) seconds = state->GetTurnSeconds();
+  // Play ends every question and payment before it, also one this client
+  // was still showing when the server's notices went on.
+  state->ClearPhaseFlags(kPrePlayPhases);
+  HidePhaseControls(state->GetPhaseFlags());
   state->SetActingChair(leader);
   SetTurn(leader, seconds);
   app->ShowSystemText(MarkupLine("【上班】玩家<c=%d>%s<c=0>出牌!\r\n", int(kNameColour),

@@ -111,16 +111,22 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
       return 1;
     case kGameEventStart: OnStartButton(); return 1;
     case kGameEventNothing: return 1;
-    case kGameEventNextTurn:
+    case kGameEventNextTurn: {
+      NextTurnAction = 0;
+      // The lead comes only while play goes on: a game that ended in the
+      // wait has no next turn.
+      CGameTableState* state = TableState();
+      if (!state || !(state->GetPhaseFlags() & (kPhasePlay | kPhaseBurn))) return 1;
       if (int32_t* area = GetGameStateArea()) area[0] = -1;
       ClearPlayMarks(-1);
-      if (Clock) {
+      if (Clock && !IsReplaying()) {
         Clock->Show();
         Clock->Invalidate();
       }
       SetTurn(int32_t(event->p1), int32_t(event->p2));
       UpdateTurnPrompt();
       return 1;
+    }
     case kGameEventBuyThree: SendBuyThree(); return 1;
     case kGameEventCountdownTick:
       if (CountdownRemaining > 0) {
@@ -250,6 +256,12 @@ uint32_t CGameView::OnTributeShown() {
   const int32_t kind = TributeRecord[2], chair = TributeRecord[1];
   const int32_t f = TributeRecord[8], g = TributeRecord[15];
   if (!state || kind < 2 || g != 0) return 1;
+  // A payment whose display ends after the tribute phase (the server has
+  // gone on to the questions or to play, or the game has ended) hands on
+  // nothing: what came since has its own turn.
+  if (!(state->GetPhaseFlags() & kPhaseTribute) ||
+      (state->GetPhaseFlags() & kQuestionOrPlayPhases))
+    return 1;
   state->SetActingChair(chair);
   if (f == 0) {
     SetTurn(state->GetActingChair(), state->GetChairSlots());
@@ -277,6 +289,14 @@ uint32_t CGameView::OnReturnShown() {
   const int32_t kind = ReturnTributeRecord[17], chair = ReturnTributeRecord[13];
   const int32_t count = ReturnTributeRecord[14], done = ReturnTributeRecord[22];
   if (!state) return 1;
+  // The same for a return shown after the server's questions began, or
+  // after the game ended.
+  if (state->GetPhaseFlags() & kQuestionOrPlayPhases)
+    state->ClearPhaseFlags(kPhaseTribute | kPhaseReturnTribute);
+  if (!(state->GetPhaseFlags() & kPhaseReturnTribute)) {
+    HidePhaseControls(state->GetPhaseFlags());
+    return 1;
+  }
   if (kind < 6 || done != 0) {
     EndPrePhase(kPhaseReturnTribute, chair);
     return 1;
@@ -313,16 +333,18 @@ void CGameView::EndPrePhase(int32_t phase_bit, int32_t chair) {
   // a buy-three the 宣点 question must still open.
   if (!state || !(state->GetPhaseFlags() & phase_bit)) return;
   state->ClearPhaseFlags(phase_bit);
+  HidePhaseControls(state->GetPhaseFlags());
+  // The server's notices may have gone past the 宣点 question while this
+  // client still showed the phase (the server answers for a chair it plays):
+  // the question is not opened again, nor the turn taken back.
+  if (state->GetPhaseFlags() & (kQuestionOrPlayPhases & ~kPhaseDeclare)) return;
   state->AddPhaseFlags(kPhaseDeclare);
   state->SetActingChair(chair);
   SetTurn(OwnChair(), state->GetDefaultTurnSeconds());
   if (CGameApp* app = GetApp()) app->FlashMainWindow();
-  ShowPrompt(0, WaitBuyThreePrompt, 0);
-  ShowPrompt(0, WaitReturnPrompt, 0);
-  ShowReturnTributeBoard(0, -1, -1);
   DeselectAll();
   ShowPrompt(1, WaitDeclarePrompt, 1);
-  ShowDeclareBoard(1);
+  if (!OwnDeclared) ShowDeclareBoard(1);
   if (!AutoPlayOn && AutoPlayEngaged) OnAutoPlayButton();
 }
 

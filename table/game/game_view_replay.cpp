@@ -19,7 +19,9 @@ void CGameView::ArrangeTable2() {
   if (!app) return;
   if (DealAction) CancelAction(DealAction);
   DealAction = 0;
+  CancelNextTurn();
   StopClock();
+  HidePhaseControls(0);
   // The table state as before any record: the file's first record sets it.
   app->GetGameTableState().ResetTableRecord();
   if (Clock) Clock->SetValue(0);

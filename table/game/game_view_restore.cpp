@@ -90,7 +90,11 @@ void CGameView::RestoreTableDisplay() {
   LayOutRestoredCards();
   ShowBaseScoreBoard();
 
-  // 5. The phase.
+  // 5. The phase: what the table showed before goes, the restored phase
+  // shows its own.
+  CancelNextTurn();
+  HidePhaseControls(0);
+  HideTurnButtons();
   RestorePhase();
 
   // 6. The view's copies.
@@ -278,7 +282,10 @@ void CGameView::SetTurn(int32_t chair, int32_t seconds) {
   const int32_t phase = state.GetPhaseFlags();
   const bool play = (phase & kPhasePlay) != 0;
   if (Clock) {
-    if (seconds >= 0) Clock->SetValue(seconds);
+    if (seconds >= 0) {
+      Clock->SetValue(seconds);
+      RestartClockTicks();
+    }
     POINT at{kParked, kParked};
     const bool parked = !play && ((phase & kPhaseBuyThreeShown) ||
                                   ((phase & kPhaseRevolution) && chair != OwnChair()));

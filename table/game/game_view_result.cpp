@@ -72,8 +72,12 @@ void CGameView::UncoverRemainingCards(const GameOverRecord& record) {
 void CGameView::StopTable() {
   CGameApp* app = GetApp();
   if (app && !IsLooker()) app->FlashMainWindow();
+  // The wait before the next lead may still run when the last play ended
+  // the game: no turn follows, so no clock comes back after it.
+  CancelNextTurn();
   StopClock();
   HideTurnButtons();
+  HidePhaseControls(0);
   ShowSortButtons(0);
 }
 

@@ -98,9 +98,11 @@ void CGameView::ShowRoundHeader() {
                             .c_str());
   }
 
+  CancelNextTurn();
   StopClock();
   HideTurnButtons();
-  ShowRevolutionBoard(0);
+  // Whatever the last game left asked or shown goes with it.
+  HidePhaseControls(0);
   ShowSortButtons(0);
   ResetRound();
   ShowBaseScoreBoard();
@@ -222,6 +224,9 @@ void CGameView::BeginPlay() {
   // The buy-three too goes by the table state's phase: a buy-three shown
   // while the cards were dealt is not asked for again.
   if ((room & kRoomFlagBuyThree) && (phase & kPhaseBuyThree)) {
+    // The clock is the buy-three's, beside the chair that asks, with the
+    // phase's time: not what the deal left on it where the last turn was.
+    SetTurn(acting, state.GetTributeSeconds());
     if (!looker && acting == own) {
       ShowBidButtons(0);
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
@@ -420,7 +425,8 @@ void CGameView::OnPlayNotice(const PlayNotice& notice) {
     HideClock();
     const EngineEvent next{GetId(), kGameEventNextTurn, uintptr_t(intptr_t(play.NextChair())),
                            uintptr_t(intptr_t(int64_t(play.TurnSeconds()) - 1))};
-    StartWaitFrames(kNextTurnDelayMs, &next);
+    CancelNextTurn();
+    NextTurnAction = StartWaitFrames(kNextTurnDelayMs, &next);
   } else if (play.MayBeBurned()) {
     state.SetPhaseFlags(kPhaseBurnOpen);
     if (play.NextChair() != -1) SetTurn(play.NextChair(), state.GetDeclareSeconds());

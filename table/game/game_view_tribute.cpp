@@ -334,7 +334,12 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
   std::memset(ReturnTributeRecord, 0, sizeof ReturnTributeRecord);
   static_assert(sizeof ReturnTributeRecord == sizeof n);
   std::memcpy(ReturnTributeRecord, &n, sizeof n);
-  if (n.chair == OwnChair()) ShowReturnTributeBoard(0, -1, -1);
+  if (n.chair == OwnChair()) {
+    // The return is made, by the player or by the server at its time-out:
+    // nothing of it is asked any more.
+    ShowReturnTributeBoard(0, -1, -1);
+    ShowReturnButton(0);
+  }
   if (count > 0) {
     if (CGameApp* app = GetApp()) {
       app->ShowSystemText(MarkupLine("【还贡】<c=%d>%s<c=0>还给<c=%d>%s<c=0>%s:<c=255>%s\r\n",

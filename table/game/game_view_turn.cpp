@@ -169,6 +169,40 @@ void CGameView::LayoutTurnButtons() {
 
 void CGameView::HideClock() { HideObject(Clock); }
 
+void CGameView::HidePhaseControls(int32_t phases) {
+  const auto ended = [&](int32_t bits) { return (phases & bits) == 0; };
+  const auto hide_prompt = [&](CImageObject* prompt) {
+    if (Shown(prompt)) ShowPrompt(0, prompt, 0);
+  };
+  if (ended(kPhaseBuyThree | kPhaseBuyThreeShown)) hide_prompt(WaitBuyThreePrompt);
+  if (ended(kPhaseTribute)) hide_prompt(WaitTributePrompt);
+  if (ended(kPhaseReturnTribute)) {
+    hide_prompt(WaitReturnPrompt);
+    if (Shown(ReturnTributeBoard)) HideObject(ReturnTributeBoard);
+    if (Shown(ReturnButton)) ShowReturnButton(0);
+  }
+  if (ended(kPhaseDeclare)) {
+    hide_prompt(WaitDeclarePrompt);
+    // The board's own hide parks the clock, which is the turn's: the board
+    // and its buttons go by themselves.
+    for (CEngineObject* object : {static_cast<CEngineObject*>(DeclareBoard),
+                                  static_cast<CEngineObject*>(DeclareYes),
+                                  static_cast<CEngineObject*>(DeclareNo)})
+      if (Shown(object)) HideObject(object);
+  }
+  if (ended(kPhaseRevolution) && Shown(RevolutionBoard)) ShowRevolutionBoard(0);
+  if (ended(kPhaseClaimLead) && Shown(ClaimLeadBoard)) ShowClaimLeadBoard(0);
+  if (ended(kPhaseBurn) && (Shown(BurnButton) || Shown(NoBurnButton))) HideBurnButtons();
+  if (ended(kPhaseBid) && std::any_of(std::begin(BidButtons), std::end(BidButtons),
+                                      [](CButtonControl* b) { return Shown(b); }))
+    ShowBidButtons(0);
+}
+
+void CGameView::CancelNextTurn() {
+  if (NextTurnAction) CancelAction(NextTurnAction);
+  NextTurnAction = 0;
+}
+
 // ---- the automatic turn ----------------------------------------------------------------
 
 void CGameView::AutoPlayMove() {

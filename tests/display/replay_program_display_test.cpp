@@ -3,7 +3,7 @@
 // board; clicks on the board's buttons (xdotool) step it and play it.  The
 // X server's picture at two record positions is compared with the same
 // program drawn headless at those positions; a paused replay shows no turn
-// button and its clock does not count, so the picture stands still.
+// button and no clock, so the picture stands still.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -17,6 +17,7 @@
 #include "engine/core/canvas_object.h"
 #include "engine/core/orvalis_wnd.h"
 #include "engine/widgets/button_control.h"
+#include "engine/widgets/number_control.h"
 #include "engine/widgets/progress_bar.h"
 #include "panels/advert_bar.h"
 #include "platform/canvas.h"
@@ -130,8 +131,8 @@ HeadlessReplay DrawHeadless() {
     return out;
   }
   out.first_index = replay->GetRecordIndex();
-  // Paused on a table someone plays: no turn button, and a clock that
-  // shows the record's seconds without counting.
+  // Paused on a table someone plays: no turn button, and no clock (a
+  // replay's turns have no time to count).
   CGameView* view = dynamic_cast<CGameView*>(
       dynamic_cast<CGameWnd*>(app.GetMainFrame()->GetRootObject())->GetGameView());
   for (CEngineObject* b : std::initializer_list<CEngineObject*>{
@@ -140,6 +141,7 @@ HeadlessReplay DrawHeadless() {
     EXPECT_FALSE(b->IsVisible());
   }
   EXPECT_EQ(view->ClockAction, 0u);
+  EXPECT_FALSE(view->Clock && view->Clock->IsVisible()) << "a clock on the paused table";
   out.first = test::HeadlessScreenRgb(app.GetMainWnd());
   AddLinkPanel(app, out.first);
   out.board = BoxOf(replay->GetBoard());

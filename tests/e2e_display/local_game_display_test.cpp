@@ -5,6 +5,7 @@
 // signal and follows its hall when the hall dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -304,6 +305,104 @@ TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
   EXPECT_NE(game.HallLine("client relaunched", 60000), "");
   EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", 30000), "")
       << "the client did not come back into the running game";
+}
+
+// A tribute room played twice through, the own chair played by the server
+// (its automatic play): under the first game's result board no clock stands
+// on the table; in the second game the server makes the own chair's return
+// of tribute, and the 还贡 button, shown for a moment, does not stay.
+TEST(LocalGameOnXvfb, NoReturnButtonAfterTheServersReturnAndNoClockUnderTheResultBoard) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const test::SkinColours skin;
+  ASSERT_FALSE(skin.start_buttons.empty());
+  ASSERT_FALSE(skin.return_buttons.empty());
+  ASSERT_FALSE(skin.result_ok.empty());
+  ASSERT_FALSE(skin.clock_digits.empty());
+  // Seed 5: chair 0 takes the first place in game 1, so it receives the
+  // last place's tribute in game 2 and returns a card.
+  test::LocalGameProcesses game({"--seed", "5", "--robot-delay", "100", "--deal-pause", "500",
+                                 "--auto-play", "0", "--narrate"},
+                                "flags 0x20\n");
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+
+  const test::Box whole{0, 0, kW, kH};
+  test::Screen screen;
+  // Presses start (found by its picture) until `started` comes from the
+  // server; the press may come before the window takes input.
+  const auto start_game = [&](const std::string& started) {
+    for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
+      screen = ReadScreen();
+      std::optional<test::Box> start;
+      for (const test::SkinFrame& frame : skin.start_buttons)
+        if (!start) start = test::FindFrame(screen, frame);
+      if (start) Click(start->cx(), start->cy());
+      if (game.ServerLine(started, 3000) != "") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(start_game("game 1: the cards are dealt"))
+      << "game 1 did not start: " << KeepScreenshot("tribute_no_start.png", screen);
+  ASSERT_NE(game.ServerLine("game 1 over", 120000), "");
+
+  // The result board (its OK button) shows; no clock digit on the table.
+  std::optional<test::Box> ok;
+  for (const int64_t end = test::NowMs() + 10000; !ok && test::NowMs() < end;) {
+    screen = ReadScreen();
+    ok = test::FindAnyFrame(screen, skin.result_ok, whole);
+  }
+  ASSERT_TRUE(ok) << "no result board: " << KeepScreenshot("tribute_no_result.png", screen);
+  // Over the next seconds too: a turn handed on after the last play must
+  // not bring the clock back.
+  const test::TableReading board_reading = test::ReadTable(screen, skin);
+  const test::Box table = board_reading.seats ? board_reading.table : whole;
+  for (const int64_t end = test::NowMs() + 3000; test::NowMs() < end;) {
+    screen = ReadScreen();
+    const std::vector<test::Box> digits = test::FindClockDigits(screen, skin, table);
+    if (!digits.empty()) {
+      ADD_FAILURE() << "a clock digit at (" << digits[0].left << "," << digits[0].top
+                    << ") under the result board: "
+                    << KeepScreenshot("tribute_clock_under_result.png", screen);
+      break;
+    }
+  }
+
+  // Game 2: the own chair's return is made by the server.
+  Click(ok->cx(), ok->cy());
+  ASSERT_TRUE(start_game("game 2: the cards are dealt"))
+      << "game 2 did not start: " << KeepScreenshot("tribute_no_second_game.png", screen);
+  // Chair 0 returns to the last place, chair 5 (the other return goes to
+  // chair 4).
+  ASSERT_NE(game.ServerLine("returns to chair 5", 30000), "") << "the own chair made no return";
+  // The return's cards fly, then the questions and play go on: a moment
+  // after the return no 还贡 button shows, and once a card is played no
+  // question's yes or no either.
+  const int64_t returned = test::NowMs();
+  const size_t lines_at_return = game.server_lines().size();
+  for (const int64_t end = returned + 8000; test::NowMs() < end;) {
+    screen = ReadScreen();
+    game.ServerLine("game 2 over", 50);  // reads what the server said since
+    const auto& lines = game.server_lines();
+    const bool playing = std::any_of(lines.begin() + ptrdiff_t(lines_at_return), lines.end(),
+                                     [](const std::string& l) { return l.find(" plays ") != std::string::npos; });
+    if (const std::optional<test::Box> button = test::FindAnyFrame(screen, skin.return_buttons, whole);
+        button && test::NowMs() - returned > 1500) {
+      ADD_FAILURE() << "the 还贡 button stays at (" << button->left << "," << button->top
+                    << "): " << KeepScreenshot("tribute_return_button_stays.png", screen);
+      break;
+    }
+    if (const std::optional<test::Box> question = test::FindAnyFrame(screen, skin.question_buttons, whole);
+        question && playing) {
+      ADD_FAILURE() << "a question's button at (" << question->left << "," << question->top
+                    << ") while cards are played: "
+                    << KeepScreenshot("tribute_question_in_play.png", screen);
+      break;
+    }
+  }
+  for (const std::string& l : game.server_lines())
+    EXPECT_EQ(l.find("refused"), std::string::npos) << l;
 }
 
 }  // namespace local_game_display_test

@@ -40,10 +40,16 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options) {
+LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options,
+                                       const std::string& table) {
   // A client whose stand-in dies comes to the test, which can then wait for it.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<std::string> argv = {TAVREL_SERVER_PROGRAM};
+  if (!table.empty()) {
+    table_file_ = folder_ / "table.txt";
+    write_text(table_file_, table);
+    argv.insert(argv.end(), {"--table", table_file_});
+  }
   argv.insert(argv.end(), server_options.begin(), server_options.end());
   server_ = std::make_unique<ChildProcess>(argv, 120, true);
   const std::string line = ServerLine("port ");
@@ -77,6 +83,7 @@ bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_option
   std::vector<std::string> argv{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
                                 "--folder", folder_ / "session/", "--client",
                                 TAVREL_CLIENT_PROGRAM};
+  if (!table_file_.empty()) argv.insert(argv.end(), {"--table", table_file_});
   argv.insert(argv.end(), hall_options.begin(), hall_options.end());
   hall_ = std::make_unique<ChildProcess>(argv, 120, true);
   const std::string spawned = HallLine("spawned ");

@@ -16,8 +16,11 @@ namespace test {
 
 class LocalGameProcesses {
  public:
-  // Starts the server with `server_options` and waits for its port.
-  explicit LocalGameProcesses(const std::vector<std::string>& server_options);
+  // Starts the server with `server_options` and waits for its port.  With
+  // `table` (a table description's text) the server and the stand-in both
+  // read it, so the client's room is the server's.
+  explicit LocalGameProcesses(const std::vector<std::string>& server_options,
+                              const std::string& table = "");
   ~LocalGameProcesses();
   LocalGameProcesses(const LocalGameProcesses&) = delete;
   LocalGameProcesses& operator=(const LocalGameProcesses&) = delete;
@@ -48,6 +51,7 @@ class LocalGameProcesses {
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> hall_;
   TempFolder folder_;
+  std::string table_file_;
   int port_ = 0;
   int client_pid_ = 0;
   int hall_pid_ = 0;

@@ -185,6 +185,78 @@ SkinColours::SkinColours() {
                       bitmap.pixels.begin() + ptrdiff_t(bitmap.width) * bitmap.height);
     start_buttons.push_back(std::move(frame));
   }
+  const auto add_frames = [&painter](const char* name, std::vector<SkinFrame>& out) {
+    const SkinRow* row = Row(name);
+    if (!row) return;
+    const SkinBitmap bitmap = painter.Paint(*row);
+    const ptrdiff_t size = ptrdiff_t(bitmap.width) * bitmap.height;
+    for (int i = 0; i < bitmap.frames; ++i) {
+      SkinFrame frame{bitmap.width, bitmap.height, {}};
+      frame.bgra.assign(bitmap.pixels.begin() + size * i, bitmap.pixels.begin() + size * (i + 1));
+      out.push_back(std::move(frame));
+    }
+  };
+  add_frames("btn_还贡小", return_buttons);
+  add_frames("结果框确定", result_ok);
+  add_frames("选择_是", question_buttons);
+  add_frames("选择_否", question_buttons);
+  add_frames("digiti_Clock", clock_digits);
+  add_frames("放大版_时钟数字", clock_digits);
+  add_frames("放大版_word_zhang", count_words);
+  add_frames("word_zhang", count_words);
+}
+
+namespace {
+
+// The frame's opaque pixels as {offset on the screen, colour}, the middle
+// one first (it rules out most places at once).
+std::vector<std::pair<int, uint32_t>> OpaquePixels(const Screen& screen, const SkinFrame& frame) {
+  std::vector<std::pair<int, uint32_t>> opaque;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const uint32_t p = frame.bgra[size_t(y) * size_t(frame.width) + size_t(x)];
+      if ((p >> 24) == 0xFF) opaque.push_back({y * screen.width + x, p & 0xFFFFFF});
+    }
+  if (!opaque.empty()) std::swap(opaque[0], opaque[opaque.size() / 2]);
+  return opaque;
+}
+
+}  // namespace
+
+std::vector<Box> FindFrames(const Screen& screen, const SkinFrame& frame, const Box& area) {
+  std::vector<Box> found;
+  const auto opaque = OpaquePixels(screen, frame);
+  if (opaque.empty()) return found;
+  const int top = std::max(area.top, 0), left = std::max(area.left, 0);
+  const int bottom = std::min(area.bottom, screen.height), right = std::min(area.right, screen.width);
+  for (int y = top; y + frame.height <= bottom; ++y)
+    for (int x = left; x + frame.width <= right; ++x) {
+      const uint32_t* at = &screen.rgb[size_t(y) * size_t(screen.width) + size_t(x)];
+      if (std::all_of(opaque.begin(), opaque.end(),
+                      [at](const auto& o) { return Shows(at[o.first], o.second); }))
+        found.push_back(Box{x, y, x + frame.width, y + frame.height});
+    }
+  return found;
+}
+
+std::optional<Box> FindAnyFrame(const Screen& screen, const std::vector<SkinFrame>& frames,
+                                const Box& area) {
+  for (const SkinFrame& frame : frames) {
+    const std::vector<Box> found = FindFrames(screen, frame, area);
+    if (!found.empty()) return found.front();
+  }
+  return std::nullopt;
+}
+
+std::vector<Box> FindClockDigits(const Screen& screen, const SkinColours& skin, const Box& area) {
+  std::vector<Box> digits;
+  for (const SkinFrame& frame : skin.clock_digits)
+    for (const Box& b : FindFrames(screen, frame, area)) {
+      // A count's 张 stands right after its (one or two) digits.
+      const Box after{b.right, b.top - 8, b.right + 2 * b.width() + 40, b.bottom + 8};
+      if (!FindAnyFrame(screen, skin.count_words, after)) digits.push_back(b);
+    }
+  return digits;
 }
 
 std::optional<Box> FindFrame(const Screen& screen, const SkinFrame& frame) {

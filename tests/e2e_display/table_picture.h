@@ -47,11 +47,24 @@ struct SkinColours {
   int plate_width = 0, plate_height = 0;
   int card_width = 0, card_height = 0;  // the smallest card
   std::vector<SkinFrame> start_buttons;  // frame 0 of each size of the start button
+  std::vector<SkinFrame> return_buttons;  // every frame of the 还贡 button
+  std::vector<SkinFrame> result_ok;       // every frame of the result board's OK button
+  std::vector<SkinFrame> question_buttons;  // the yes and no of the 宣点, 革命 and 要头 boards
+  std::vector<SkinFrame> clock_digits;    // the turn clock's digits, both sizes
+  std::vector<SkinFrame> count_words;     // the 张 after a hand's card count
 };
 
 // Where `frame` shows pixel for pixel (its opaque pixels), searched from the
 // top; nullopt when nowhere.
 std::optional<Box> FindFrame(const Screen& screen, const SkinFrame& frame);
+// Every place within `area` where `frame` shows (places may overlap).
+std::vector<Box> FindFrames(const Screen& screen, const SkinFrame& frame, const Box& area);
+// Where any of `frames` shows within `area`; nullopt when none does.
+std::optional<Box> FindAnyFrame(const Screen& screen, const std::vector<SkinFrame>& frames,
+                                const Box& area);
+// The turn clock's digits within `area`: the digits that no 张 follows (the
+// hands' card counts share the clock's glyphs).
+std::vector<Box> FindClockDigits(const Screen& screen, const SkinColours& skin, const Box& area);
 
 // What one screenshot shows of the table.
 struct TableReading {

@@ -72,9 +72,17 @@ TEST_F(NoticeTest, APlayerComesBackOnlyFromTheOfflineMark) {
   view->Boards[2]->SetOffline(1);
   State().SetActingChair(4);
   view->entries[4][0] = 12;
+  // While no turn runs (between games) the line comes, the clock does not.
+  view->StopClock();
   back(4);
   EXPECT_EQ(t.TakeJournal(), Lines{"line  <z=tv系统通知> <c=16150832>Player4重新回到了游戏!\r\n"});
   EXPECT_EQ(view->Boards[2]->IsOffline(), 0);
+  EXPECT_FALSE(view->Clock->IsVisible());
+  // In the chair's turn the clock shows what is left of it.
+  view->Boards[2]->SetOffline(1);
+  view->StartClock();
+  back(4);
+  EXPECT_TRUE(view->Clock->IsVisible());
   EXPECT_EQ(view->Clock->GetValue(), 12);
 }
 

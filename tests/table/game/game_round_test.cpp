@@ -89,6 +89,7 @@ struct StartBlock {
     b.cards[2] = 30;
     b.firstChair = 2;
     b.value15[0] = 12;
+    b.value15[2] = 14;  // buy-three and tribute
     b.zero86 = -1;
   }
   Bytes bytes() const {
@@ -413,9 +414,10 @@ TEST_F(RoundTest, TheDealEndsInTheBuyThreeTributeOrDeclarationPhase) {
     int32_t phase = 0x1 | kPhaseTribute;  // the start block's
   };
   const Case cases[] = {
-      {"buy-three room, own chair acts", 0x10, 2, kOwn, {"SendBuyThree"}, -1, 0,
+      // The clock is the buy-three's, at the chair that asks.
+      {"buy-three room, own chair acts", 0x10, 2, kOwn, {"SendBuyThree"}, kOwn, 14,
        0x1 | kPhaseBuyThree},
-      {"buy-three room, another acts", 0x10, 2, 3, {}, -1, 0, 0x1 | kPhaseBuyThree},
+      {"buy-three room, another acts", 0x10, 2, 3, {}, 3, 14, 0x1 | kPhaseBuyThree},
       // The server bought for the chair while the cards were dealt.
       {"buy-three room, the buy-three shown", 0x10, 2, kOwn, {}, -1, 0,
        0x1 | kPhaseBuyThreeShown},
@@ -551,7 +553,8 @@ TEST_F(RoundTest, NoClockOfTheLastGameCarriesIntoTheNext) {
   block.b.statusBits = 0x1 | kPhaseBuyThree;
   Start(block);
   t().scene().RunFor(1400);  // dealt at 300 ms, one tick since
-  EXPECT_EQ(view->Clock->GetValue(), 19);
+  // The buy-three's own time (14 s), one second gone.
+  EXPECT_EQ(view->Clock->GetValue(), 13);
   view->GameBoardOfChair(3)->SetOffline(1);
   Bytes back(kGameHeaderBytes + 4, 0);
   GameHeader head;
@@ -560,9 +563,9 @@ TEST_F(RoundTest, NoClockOfTheLastGameCarriesIntoTheNext) {
   head.Write(back.data());
   back[kGameHeaderBytes] = 3;
   Notify(kNotifyGameMessage, back);
-  EXPECT_EQ(view->Clock->GetValue(), 19);
+  EXPECT_EQ(view->Clock->GetValue(), 13);
   t().scene().RunFor(1000);
-  EXPECT_EQ(record().chairs[3].turnSeconds, 18) << "the entry keeps what is left";
+  EXPECT_EQ(record().chairs[3].turnSeconds, 12) << "the entry keeps what is left";
 }
 
 TEST_F(RoundTest, TheCounterGetsTheHandsAfterTheDeal) {

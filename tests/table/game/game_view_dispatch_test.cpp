@@ -258,12 +258,23 @@ TEST_F(DispatchTest, ArrivingCardsJoinTheirHands) {
 
 TEST_F(DispatchTest, NextTurnEmptiesTheTableAndHandsTheTurnOn) {
   Make();
+  State().SetPhaseFlags(0x101);
   view->area[0] = 3;
   view->Clock->Hide();
   Send(kGameEventNextTurn, 4, 20);
   EXPECT_EQ(view->area[0], -1);
   EXPECT_TRUE(view->Clock->IsVisible());
   EXPECT_EQ(view->calls, (Calls{"clear marks -1", "turn 4 20", "turn prompt"}));
+  // Once the game is over (the results clear the phase) the wait's end
+  // hands nothing on and brings no clock.
+  view->calls.clear();
+  view->Clock->Hide();
+  view->area[0] = 3;
+  State().SetPhaseFlags(0);
+  Send(kGameEventNextTurn, 4, 20);
+  EXPECT_EQ(view->area[0], 3);
+  EXPECT_FALSE(view->Clock->IsVisible());
+  EXPECT_TRUE(view->calls.empty());
 }
 
 TEST_F(DispatchTest, CountdownTicksDownThenStops) {
@@ -407,6 +418,7 @@ TEST_F(ReturnTest, ARightPressReturnsWhileTheReturnButtonIsActive) {
 
 TEST_F(DispatchTest, TributeStepWaitsWhileACardFlies) {
   Make();
+  State().SetPhaseFlags(0x200001);
   view->TributeRecord[2] = 3;  // kind
   view->TributeRecord[1] = 5;  // chair
   view->moving = true;
@@ -418,6 +430,11 @@ TEST_F(DispatchTest, TributeStepWaitsWhileACardFlies) {
   t.scene().RunFor(100);
   EXPECT_EQ(view->calls, (Calls{"turn 5 8", "next tribute"}));
   EXPECT_EQ(State().GetActingChair(), 5);
+  // The same step once the game has ended hands nothing on.
+  view->calls.clear();
+  State().SetPhaseFlags(0);
+  EXPECT_EQ(Send(kGameEventTributeShown), 1u);
+  EXPECT_TRUE(view->calls.empty());
 }
 
 TEST_F(DispatchTest, TributeStepEndsTheTributeIntoTheReturn) {
@@ -441,6 +458,7 @@ TEST_F(DispatchTest, TributeStepEndsTheTributeIntoTheReturn) {
 
 TEST_F(DispatchTest, ReturnStepAsksTheOwnChairOrWaits) {
   Make();
+  State().SetPhaseFlags(0x400001);
   view->ReturnTributeRecord[17] = 6;
   view->ReturnTributeRecord[13] = own;
   view->ReturnTributeRecord[14] = 2;
@@ -466,8 +484,7 @@ TEST_F(DispatchTest, TheEndOfAReturnOpensTheDeclaration) {
   EXPECT_EQ(State().GetPhaseFlags(), 0x100001);
   EXPECT_EQ(State().GetActingChair(), 4);
   EXPECT_EQ(view->calls,
-            (Calls{"turn 2 15", "prompt buy three 0 0", "prompt return 0 0",
-                   "return board 0 -1 -1", "deselect", "prompt declare 1 1", "declare board 1"}));
+            (Calls{"turn 2 15", "deselect", "prompt declare 1 1", "declare board 1"}));
   // The end of the buy-three display ends its own phase.
   view->calls.clear();
   State().SetPhaseFlags(0x20001);

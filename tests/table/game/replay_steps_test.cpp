@@ -142,6 +142,8 @@ void ExpectWatchedOnly(CGameView* view, int step) {
     EXPECT_FALSE(bid->IsVisible());
   }
   EXPECT_EQ(view->ClockAction, 0u);
+  // A replay's turns run no clock, so none stands on the table.
+  EXPECT_FALSE(view->Clock && view->Clock->IsVisible());
 }
 
 class ReplayStepsTest : public testing::Test {
