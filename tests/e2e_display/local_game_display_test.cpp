@@ -51,19 +51,6 @@ test::Screen ReadScreen() {
   return test::Screen{kW, kH, test::ReadXScreen(kW, kH)};
 }
 
-// Kept under the working folder for a person to look at; the path written.
-std::string KeepScreenshot(const std::string& name, const test::Screen& screen) {
-  std::vector<uint32_t> bgra;
-  bgra.reserve(screen.rgb.size());
-  for (uint32_t p : screen.rgb) bgra.push_back(0xFF000000u | p);
-  const std::string path = "screenshots/" + name;
-  test::write_text(path, "");  // makes the folder
-  return test::WritePng(path, reinterpret_cast<const uint8_t*>(bgra.data()), screen.width,
-                        screen.height)
-             ? path
-             : "";
-}
-
 void Click(int x, int y, int times = 1) {
   test::ChildProcess xdotool({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
                               "click", "--repeat", std::to_string(times), "--delay", "80", "1"},

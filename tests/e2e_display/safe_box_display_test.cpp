@@ -40,18 +40,6 @@ test::Screen ReadScreen() {
   return test::Screen{kScreen.w, kScreen.h, test::ReadXScreen(kScreen.w, kScreen.h)};
 }
 
-std::string KeepScreenshot(const std::string& name, const test::Screen& screen) {
-  std::vector<uint32_t> bgra;
-  bgra.reserve(screen.rgb.size());
-  for (uint32_t p : screen.rgb) bgra.push_back(0xFF000000u | p);
-  const std::string path = "screenshots/" + name;
-  test::write_text(path, "");  // makes the folder
-  return test::WritePng(path, reinterpret_cast<const uint8_t*>(bgra.data()), screen.width,
-                        screen.height)
-             ? path
-             : "";
-}
-
 void Xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
   test::ChildProcess xdotool(args, 10);

@@ -7,10 +7,25 @@
 #include <string_view>
 
 #include "tests/support/headless_platform.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/temp_folder.h"
 #include "tools/table_skin/skin_manifest.h"
 #include "tools/table_skin/skin_painter.h"
 
 namespace test {
+
+std::string KeepScreenshot(const std::string& name, const Screen& screen) {
+  std::vector<uint32_t> bgra;
+  bgra.reserve(screen.rgb.size());
+  for (uint32_t p : screen.rgb) bgra.push_back(0xFF000000u | p);
+  const std::string path = "screenshots/" + name;
+  write_text(path, "");  // makes the folder
+  return WritePng(path, reinterpret_cast<const uint8_t*>(bgra.data()), screen.width,
+                  screen.height)
+             ? path
+             : "";
+}
+
 namespace {
 
 const SkinRow* Row(std::string_view name) {

@@ -19,6 +19,10 @@ struct Screen {
   uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// Kept as screenshots/<name> under the working folder for a person to look
+// at; the path written, or "" when it could not be.
+std::string KeepScreenshot(const std::string& name, const Screen& screen);
+
 // Right and bottom exclusive.
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
