@@ -1,7 +1,10 @@
 # The check of the system headers whose macros break other code, run at build
 # time (target system_macro_check):
-#   cmake -DROOT=<source dir> -DFOLDERS=<folder>;... -DALONE=<file>,... -DSTAMP=<file>
-#         -P check_system_macros.cmake
+#   cmake -DROOT=<source dir> -DFOLDERS=<folder>;... -DBUILT=<folder>;...
+#         -DALONE=<file>,... -DSTAMP=<file> -P check_system_macros.cmake
+# FOLDERS are the project's source folders (every header below them is
+# checked), BUILT the folders this configuration builds (their own files are
+# checked).
 # Xlib (and the headers that bring it in: SDL's window-manager header, GDK's
 # X11 header, GLX) defines None, Bool, Status, Success, True and False as
 # macros, which break GoogleTest, the standard library and our own headers
@@ -19,9 +22,14 @@ set(breakable "^[ \t]*#[ \t]*include[ \t]*(\"|<gtest/|<gmock/)")
 set(faults "")
 set(sources main.cpp)
 foreach(folder IN LISTS FOLDERS)
-  file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h")
   list(APPEND sources ${found})
 endforeach()
+foreach(folder IN LISTS BUILT)
+  file(GLOB found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp")
+  list(APPEND sources ${found})
+endforeach()
+list(REMOVE_DUPLICATES sources)
 foreach(source IN LISTS sources)
   file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include")
   set(seen "")

@@ -61,19 +61,33 @@ function(tavrel_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
                               SKIP_PRECOMPILE_HEADERS ON)
   foreach(file IN LISTS ARGN)
-    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    get_filename_component(full ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${full})
     set_property(GLOBAL APPEND PROPERTY TAVREL_ALONE_SOURCES ${path})
   endforeach()
 endfunction()
 
-# tavrel_check_system_macros(): the build step of that check, over every
-# source folder of the project.
+# tavrel_check_system_macros(): the build step of that check, over the
+# sources of every folder this configuration builds and every header of the
+# project's source folders.
 set(TAVREL_SOURCE_FOLDERS bench engine fuzz net panels platform rules shell table tests tools)
+function(tavrel_configured_folders dir out)
+  file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${dir})
+  set(folders "${path}")
+  get_directory_property(children DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    tavrel_configured_folders(${child} more)
+    list(APPEND folders ${more})
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
 function(tavrel_check_system_macros)
   get_property(alone GLOBAL PROPERTY TAVREL_ALONE_SOURCES)
   string(REPLACE ";" "," alone "${alone}")
+  tavrel_configured_folders(${CMAKE_SOURCE_DIR} built)
+  list(REMOVE_ITEM built "")
   set(sources ${CMAKE_SOURCE_DIR}/main.cpp)
-  foreach(folder IN ITEMS ${TAVREL_SOURCE_FOLDERS})
+  foreach(folder IN LISTS TAVREL_SOURCE_FOLDERS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(APPEND sources ${found})
@@ -82,7 +96,7 @@ function(tavrel_check_system_macros)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DALONE=${alone}
-            "-DFOLDERS=${TAVREL_SOURCE_FOLDERS}"
+            "-DFOLDERS=${TAVREL_SOURCE_FOLDERS}" "-DBUILT=${built}"
             -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/check_system_macros.cmake
     DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/check_system_macros.cmake
     COMMENT "Checking that Xlib's macros reach no other code"
