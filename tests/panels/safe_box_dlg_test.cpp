@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "panels/combo_input.h"
 #include "panels/deposit_dlg.h"
