@@ -8,6 +8,7 @@
 
 #include "net/crc32_table.h"
 #include "net/game_channel.h"
+#include "platform/clock.h"
 #include "platform/deadline.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
@@ -88,10 +89,10 @@ TEST_F(GameChannelTest, HelloThenRequestAndReply) {
 TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   ASSERT_TRUE(Connect());
   channel.SetTimings(Unit(20));
-  // 200 ms time-out; the first answer comes at 700 ms, while the second
-  // request (answered 900 ms after it was sent) waits.
-  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " 700"));
-  ASSERT_TRUE(server.command("reply 201310 10 " + test::hex("own") + " 900"));
+  // 200 ms time-out.  The first answer is held past it and sent only while
+  // the second request waits, just before that request's own answer.
+  ASSERT_TRUE(server.command("reply 201300 10 " + test::hex("late") + " hold"));
+  ASSERT_TRUE(server.command("reply 201310 10 " + test::hex("own") + " hold"));
   uint32_t result = 0;
   std::string reply, err;
   EXPECT_EQ(Request(201300, "", result, reply, err), 0);
@@ -100,7 +101,14 @@ TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   result = 0;
   err.clear();
   channel.SetTimings(Unit(1000));
+  auto releaser = plat::Thread::start("releaser", [&] {
+    server.wait_event("request 2 ");
+    server.command("release 201300");
+    server.command("release 201310");
+    return 0u;
+  });
   ASSERT_EQ(Request(201310, "", result, reply, err), 1);
+  releaser.reset();
   EXPECT_EQ(reply, "own");
   // The late reply raised no error notice: it was dropped quietly.
   EXPECT_TRUE(notes.all().empty());
@@ -323,32 +331,42 @@ TEST(GameChannelTimeOuts, TableOfSeconds) {
 
 TEST_F(GameChannelTest, EachRequestWaitsItsOwnTimeOut) {
   ASSERT_TRUE(Connect());
-  // Units of 300 ms: 201130 waits 5 (1.5 s), 201300 10 (3 s); one answer
-  // time between them, with wide margins either side.
+  // Units of 300 ms: 201130 waits 5 (1.5 s), 201300 10 (3 s).  Each answer
+  // is held until the channel has given up on its request, which it does
+  // after the request's own units and not before: a slow machine only makes
+  // the wait longer.
   channel.SetTimings(Unit(300));
-  struct Case {
-    uint32_t id;
-    int ok;
-  } cases[] = {{201130, 0}, {201300, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    ASSERT_TRUE(server.command("reply " + std::to_string(c.id) + " 10 - 2200"));
+  const std::pair<uint32_t, uint32_t> cases[] = {{201130, 5}, {201300, 10}};
+  for (const auto& [id, units] : cases) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(server.command("reply " + std::to_string(id) + " 10 - hold"));
     uint32_t result = 0;
     std::string reply, err;
-    EXPECT_EQ(Request(c.id, "", result, reply, err), c.ok);
-    EXPECT_EQ(result, c.ok ? 10u : kResultTimeout);
+    const uint32_t asked = plat::Clock::tick_ms();
+    EXPECT_EQ(Request(id, "", result, reply, err), 0);
+    EXPECT_EQ(result, kResultTimeout);
+    EXPECT_GE(plat::ticks_since(asked, plat::Clock::tick_ms()), units * 300u);
+    // The late answer is dropped; the next request still gets its own.
+    ASSERT_TRUE(server.command("release " + std::to_string(id)));
   }
+  ASSERT_TRUE(server.command("reply 201300 10 -"));
+  uint32_t result = 0;
+  std::string reply, err;
+  EXPECT_EQ(Request(201300, "", result, reply, err), 1);
+  EXPECT_EQ(result, 10u);
 }
 
 TEST_F(GameChannelTest, RealFiveSecondTimeOutOfQueryLeave) {
   ASSERT_TRUE(Connect());
+  // The answer is held until the channel has given up, which it does after
+  // five real seconds and not before.
   uint32_t result = 0;
   std::string reply, err;
-  ASSERT_TRUE(server.command("reply 201130 10 - 4000"));
-  EXPECT_EQ(Request(201130, "", result, reply, err), 1);
-  ASSERT_TRUE(server.command("reply 201130 10 - 6000"));
+  ASSERT_TRUE(server.command("reply 201130 10 - hold"));
+  const uint32_t asked = plat::Clock::tick_ms();
   EXPECT_EQ(Request(201130, "", result, reply, err), 0);
   EXPECT_EQ(result, kResultTimeout);
+  EXPECT_GE(plat::ticks_since(asked, plat::Clock::tick_ms()), 5000u);
 }
 
 TEST_F(GameChannelTest, ReplyTimeStatistics) {
