@@ -125,6 +125,17 @@ class CGameChannel : public CNetChannelBase {
 
   void SetGameApp(CGameAppServices* app) { app_ = app; }
 
+  // What the last enter request (EnterGame, EnterGameEx) came to: whether
+  // it was sent, whether the server answered it, and the result code (the
+  // local code of a send that failed: 1030 time-out, 1031 not connected,
+  // else 0).
+  struct EnterAnswer {
+    bool asked = false;
+    bool answered = false;
+    uint32_t result = 0;
+  };
+  const EnterAnswer& LastEnterAnswer() const { return last_enter_; }
+
   // The keep-alive's report: average and largest reply time (each capped at
   // 60000 ms); the counters start again.
   void TakeReplyStatistics(uint32_t& average_ms, uint32_t& max_ms);
@@ -165,6 +176,7 @@ class CGameChannel : public CNetChannelBase {
   uint32_t reply_time_max_ = 0;
   GameChannelTimings timings_;
   CGameAppServices* app_ = nullptr;
+  EnterAnswer last_enter_;
 
   // One request that waits: sends `payload`, hands the answer to `on_reply`
   // (result, reply, length) and frees it.  `code` receives the result code,
@@ -179,4 +191,9 @@ class CGameChannel : public CNetChannelBase {
   int AllowanceRequest(std::string& err_text, uint32_t id, uint32_t value, uint32_t kind,
                        int32_t& amount);
   void CopyIntoTableRecord(const uint8_t* bytes, uint64_t length);
+  // An enter request the server did not answer with a reply: its text, 0.
+  int EnterNotAnswered(std::string& err_text, uint32_t result);
+  // An answered enter request that failed without a text: the server code's
+  // text, or one that names the code.
+  void NameEnterRefusal(std::string& err_text, uint32_t result);
 };

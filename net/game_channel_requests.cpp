@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kNoOwnRecord = "对象不存在。";
 constexpr const char* kEnterNoAnswer = "服务器未回应登入请求!";
+// A text reply whose text is empty.
+constexpr const char* kEnterRefusedUnsaid = "服务器拒绝了进入请求，没有说明原因。";
 constexpr size_t kChatTextField = 80;
 constexpr size_t kChatTextBytes = 61;
 
@@ -214,6 +216,7 @@ bool CGameChannel::BuildEnterRecordEx(std::span<uint8_t, kEnterRecordExBytes> ou
 }
 
 int CGameChannel::EnterGame(std::string& err_text) {
+  last_enter_ = {};
   CGameAppServices* app = GetGameApp();
   uint8_t record[kEnterRecordBytes + kEnterUserFieldBytes];
   if (!app || !BuildEnterRecord(std::span(record).first<kEnterRecordBytes>()) ||
@@ -225,13 +228,12 @@ int CGameChannel::EnterGame(std::string& err_text) {
   uint32_t length = with_user ? sizeof record : kEnterRecordBytes;
   uint32_t result = 0;
   uint8_t* block = nullptr;
+  // Whatever the caller's text held, the answer alone names the reason.
+  err_text.clear();
   const int ok = SendRequest(err_text, 200110, length, record, result, block, 1);
   const std::unique_ptr<uint8_t[]> reply(block);
-  if (!ok) {
-    // A text the server sent in place of the reply says more than ours.
-    if (result != kResultTextReply) err_text = kEnterNoAnswer;
-    return 0;
-  }
+  if (!ok) return EnterNotAnswered(err_text, result);
+  last_enter_ = {true, true, result};
   if (!reply) length = 0;
   switch (result) {
     case 210200:
@@ -253,11 +255,13 @@ int CGameChannel::EnterGame(std::string& err_text) {
       err_text = "进入游戏失败，请等待本局结果提交。";
       return 0;
     default:
-      return 0;  // SendRequest has set the result's text
+      NameEnterRefusal(err_text, result);
+      return 0;
   }
 }
 
 int CGameChannel::EnterGameEx(std::string& err_text) {
+  last_enter_ = {};
   CGameAppServices* app = GetGameApp();
   uint8_t record[kEnterRecordExBytes];
   if (!app || !BuildEnterRecordEx(record)) {
@@ -267,12 +271,11 @@ int CGameChannel::EnterGameEx(std::string& err_text) {
   uint32_t length = sizeof record;
   uint32_t result = 0;
   uint8_t* block = nullptr;
+  err_text.clear();
   const int ok = SendRequest(err_text, 201220, length, record, result, block, 1);
   const std::unique_ptr<uint8_t[]> reply(block);
-  if (!ok) {
-    if (result != kResultTextReply) err_text = kEnterNoAnswer;
-    return 0;
-  }
+  if (!ok) return EnterNotAnswered(err_text, result);
+  last_enter_ = {true, true, result};
   if (!reply) length = 0;
   using Handler = void (CGameAppServices::*)(const uint8_t*, uint32_t);
   static constexpr struct {
@@ -297,7 +300,29 @@ int CGameChannel::EnterGameEx(std::string& err_text) {
       return 1;
     }
   }
+  NameEnterRefusal(err_text, result);
   return 0;
+}
+
+int CGameChannel::EnterNotAnswered(std::string& err_text, uint32_t result) {
+  // A text the server sent in place of the reply says more than ours; an
+  // empty one still says the server refused.
+  last_enter_ = {true, result == kResultTextReply, result};
+  if (result != kResultTextReply)
+    err_text = kEnterNoAnswer;
+  else if (err_text.empty())
+    err_text = kEnterRefusedUnsaid;
+  return 0;
+}
+
+void CGameChannel::NameEnterRefusal(std::string& err_text, uint32_t result) {
+  // The result texts first, then the wider table of server codes; a code
+  // neither knows is named by its number.
+  if (err_text.empty()) GetErrorText(err_text, result);
+  if (!err_text.empty()) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "服务器没有接受进入请求（回应代码 %u）。", unsigned(result));
+  err_text = text;
 }
 
 void CGameChannel::StoreReplyData(const uint8_t* reply, uint32_t length) {

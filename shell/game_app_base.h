@@ -560,6 +560,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   };
   std::string MakeSignedUrlWith(const char* url, bool sign, const std::string& sign_text);
   bool SendRequestOrClose(bool enter_table);
+  // "IsMatch=<value>" as the program ini's [Test] section holds it, when it
+  // turns match mode on; "" otherwise.
+  std::string MatchSettingLine() const;
   CEngineObject* FindBar(const char* name);
   void EventToBar(const char* bar, uint32_t id);
 

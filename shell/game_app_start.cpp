@@ -202,10 +202,26 @@ bool CGameAppBase::EnterGame() { return IsMatchMode() ? EnterMatch() : EnterTabl
 bool CGameAppBase::EnterTable() { return SendRequestOrClose(true); }
 bool CGameAppBase::EnterMatch() { return SendRequestOrClose(false); }
 
+namespace {
+
+// Server codes that say the room serves no such request: for a match entry,
+// a room that holds no match.
+bool RefusedAsUnsupported(uint32_t result) { return result == 10000 || result == 60017; }
+
+}  // namespace
+
+std::string CGameAppBase::MatchSettingLine() const {
+  const std::string ini = GetIniPath();
+  if (plat::profile_int("Test", "IsMatch", 0, ini) == 0) return std::string();
+  char value[64] = {};
+  plat::profile_string("Test", "IsMatch", "", value, sizeof value, ini);
+  return std::string("IsMatch=") + value;
+}
+
 bool CGameAppBase::SendRequestOrClose(bool enter_table) {
   if (offline_) return true;
   CGameChannel* channel = GetGameChannel();
-  std::string err_text = "no connection";
+  std::string err_text;
   const int ok = channel ? (enter_table ? channel->EnterGame(err_text)
                                         : channel->EnterGameEx(err_text))
                          : 0;
@@ -214,23 +230,35 @@ bool CGameAppBase::SendRequestOrClose(bool enter_table) {
     if (enter_table) StartDefaultAppTimer();
     return true;
   }
-  ShowWaitText(err_text.c_str(), 1);
+  // The reason in the player's words: the server's answer when it gave one,
+  // else what became of the request or the connection.
+  const CGameChannel::EnterAnswer answer =
+      channel ? channel->LastEnterAnswer() : CGameChannel::EnterAnswer{};
+  std::string reason = err_text;
+  if (!channel || (answer.asked && !answer.answered && !channel->IsConnected()))
+    reason = "与游戏服务器的连接已断开。";
+  else if (reason.empty())
+    reason = "服务器未回应登入请求!";
+  ShowWaitText(reason.c_str(), 1);
   plat::Clock::sleep_ms(timings_.enter_failed_ms);
   // The wait text may never reach the screen while this thread sleeps: the
-  // player reads why in a box before the program ends.  A match asked for by
-  // the program's ini where the server offers none names that setting.
-  std::string text = (enter_table ? "进入游戏桌失败：" : "进入比赛失败：") + err_text;
-  if (!enter_table) {
+  // player reads why in a box before the program ends.  Only a match asked
+  // for by the program's ini, in a room whose server serves none, names that
+  // setting, as its line stands.
+  std::string text = (enter_table ? "进入游戏桌失败：" : "进入比赛失败：") + reason;
+  const std::string setting = enter_table ? std::string() : MatchSettingLine();
+  if (!setting.empty() && answer.answered && RefusedAsUnsupported(answer.result)) {
     const std::string ini = GetIniPath();
     const size_t slash = ini.find_last_of("\\/");
     text += "\r\n\r\n本程序设置为比赛模式（" +
-            (slash == std::string::npos ? ini : ini.substr(slash + 1)) +
-            " 中 [Test] 的 IsMatch）。若此房间不是比赛房间，请将 IsMatch 改为 0 "
+            (slash == std::string::npos ? ini : ini.substr(slash + 1)) + " 中 [Test] 的 " +
+            setting + "），此房间不提供比赛。若此房间不是比赛房间，请将 IsMatch 改为 0 "
             "或删去这一行，再从游戏大厅重新进入。";
   } else {
     text += "\r\n\r\n请稍后从游戏大厅重新进入。";
   }
-  LogPrintf("enter failed: %s", err_text.c_str());
+  LogPrintf("enter failed: %s (answered %d, result %u)", reason.c_str(), int(answer.answered),
+            unsigned(answer.result));
   const plat::Hwnd w = GetMainWnd();
   plat::message_box(w, text, GetTitle(), plat::Buttons::ok, plat::Icon::stop);
   if (w) plat::post_message(w, plat::msg::close, 0, 0);

@@ -143,11 +143,14 @@ bool CGameApp::CreateMainFrame() {
   // is told which pack to mend, and the program ends.
   auto* wnd = dynamic_cast<CGameWnd*>(frame->GetRootObject());
   if (wnd && !wnd->BrokenTablePack().empty()) {
-    LogPrintf("start-up stopped: skin pack %s refused", wnd->BrokenTablePack().c_str());
+    const bool missing = wnd->TablePackMissing();
+    LogPrintf("start-up stopped: skin pack %s %s", wnd->BrokenTablePack().c_str(),
+              missing ? "missing" : "refused");
     const plat::Hwnd main = GetMainWnd();
     if (main) plat::show_window(main, plat::Show::hide);
     const std::string text = "牌桌图片资源包" + wnd->BrokenTablePack() +
-                             "已损坏，无法显示牌桌。\r\n\r\n请重新安装游戏后再进入。";
+                             (missing ? "不存在" : "已损坏") +
+                             "，无法显示牌桌。\r\n\r\n请重新安装游戏后再进入。";
     plat::message_box(0, text, GetTitle(), plat::Buttons::ok, plat::Icon::stop);
     if (!IsOffline()) SendStatusToHall(0);
     if (main) plat::destroy_window(main);

@@ -63,6 +63,11 @@ class CGameApp : public CCardGameApp {
   int Run() override;
   virtual CGameWnd* CreateGameWnd();
   CViewObject* CreateTableWnd() override;
+  // Whether the table's own pictures (its packs, the cards, plates and
+  // buttons in them) must be there for the start to go on.  A test that
+  // runs the game without any skin says so by answering false: the missing
+  // packs are then log lines only.
+  virtual bool TablePicturesRequired() { return true; }
 
   // ---- the application's answers -----------------------------------------
   uint32_t GetPlayerCount() override { return 6; }

@@ -46,21 +46,36 @@ uint32_t CGameWnd::OnEvent(EngineEvent* event) {
 void CGameWnd::LoadSkins() {
   const std::string folder = game_ ? game_->GetExeDir() : std::string();
   const bool counter = game_ && game_->HasCardCounter();
+  const bool required = !game_ || game_->TablePicturesRequired();
   for (int i = 0; i < int(std::size(kGameSkinPacks)); ++i) {
     if (i == kCardCounterPack && !counter) continue;
     const std::string path = folder + kGameSkinPacks[i];
-    // Without the pack its pictures and sounds are missing; the table still
-    // comes up.
+    const bool table_pack = required && i < kTablePicturePacks;
+    // Without another pack its pictures and sounds are missing; the table
+    // still comes up.
     if (!plat::fs::exists(path)) {
       LogPrintf("skin pack missing: %s", path.c_str());
+      if (table_pack && brokenTablePack_.empty()) {
+        brokenTablePack_ = kGameSkinPacks[i];
+        tablePackMissing_ = true;
+      }
       continue;
     }
     if (LoadPackFile(path.c_str()) > 0) continue;
     LogPrintf("skin pack refused: %s", path.c_str());
-    if (i < kTablePicturePacks) {
+    if (table_pack) {
       if (brokenTablePack_.empty()) brokenTablePack_ = kGameSkinPacks[i];
     } else {
       brokenPacks_.push_back(kGameSkinPacks[i]);
+    }
+  }
+  // Packs whose directories are whole may still lack or hold damaged table
+  // pictures: checked before the hook below, which would tell the first
+  // damaged one in the chat box of a table that cannot be played.
+  if (required && brokenTablePack_.empty()) {
+    if (const char* picture = FirstBadTablePicture()) {
+      LogPrintf("table picture missing or damaged: %s", picture);
+      brokenTablePack_ = kGameSkinPacks[kTablePicturesPack];
     }
   }
   // A pack whose directory is whole may still hold damaged pictures: the
@@ -73,6 +88,15 @@ void CGameWnd::LoadSkins() {
     PostEvent(&told);
   });
   hooksDamagedPictures_ = true;
+}
+
+const char* CGameWnd::FirstBadTablePicture() {
+  for (const char* name : kTablePictures) {
+    const ImageFrameRecord picture = LoadResource(name, 0);
+    if (!picture.image) return name;
+    ReloadImage(name, false);
+  }
+  return nullptr;
 }
 
 CViewObject* CGameWnd::NewSystemBarHost() { return new CSystemBarHost(game_); }

@@ -24,6 +24,14 @@ inline constexpr int kCardCounterPack = 2;
 // The packs that hold the table's own pictures (frame, felt, cards, plates,
 // buttons): without them the table cannot be played.
 inline constexpr int kTablePicturePacks = 2;
+// The pictures without which the table cannot be played: the cards of every
+// size, the players' plates and the buttons of a turn.  Each must be in the
+// table's packs and decode, or the start ends; they live in the common pack.
+inline constexpr const char* kTablePictures[] = {
+    "牌背面50x68",  "牌背面71x96",  "牌背面82x110",  "牌背面98x132", "牌正面50x68",
+    "牌正面71x96",  "牌正面82x110", "牌正面98x132",  "PlayerBoardSmall",
+    "btn_StartGame", "btnThrow",    "btnPass",       "btnRemaind"};
+inline constexpr int kTablePicturesPack = 1;
 // Posted to the window when a picture first fails to decode.
 inline constexpr uint32_t kGameWndEventDamagedPicture = 80000191;
 
@@ -40,13 +48,19 @@ class CGameWnd : public CGameTableWnd {
 
   // The close button posts the main window's close; the rest is the shell's.
   uint32_t OnEvent(EngineEvent* event) override;
-  // A pack that is there but refused (damaged, empty) is told to the player:
-  // one of the table's own packs stops start-up (BrokenTablePack), any other
-  // is a system line once the side bar is up.  A pack that is not there at
-  // all is a log line only.
+  // One of the table's own packs missing or refused, or one of the table's
+  // own pictures (kTablePictures) missing or not decoding, stops start-up
+  // (BrokenTablePack).  Any other pack refused (damaged, empty) is a system
+  // line once the side bar is up; any other pack missing is a log line.
+  // Where the application does not require the table's pictures (a test
+  // without skins), every missing or refused pack is a log line or a system
+  // line only.
   void LoadSkins() override;
-  // The first of the table's own packs that was refused ("" when none).
+  // The first of the table's own packs that is missing, refused or holds a
+  // table picture that is missing or damaged ("" when none), and whether
+  // the pack itself was missing.
   const std::string& BrokenTablePack() const { return brokenTablePack_; }
+  bool TablePackMissing() const { return tablePackMissing_; }
   // The side bar's host (see NewSystemBarHost) and the game view; a child
   // that cannot be made is stored as none, and every use checks.
   void CreateChildren() override;
@@ -90,8 +104,13 @@ class CGameWnd : public CGameTableWnd {
   // Centres the detail board at (x, y), kept inside `view`, at `depth`
   // with `alpha`; its shop button only for another user's board.
   void PlaceBoard(const RECT& view, double x, double y, double depth, double alpha);
+  // The first of kTablePictures that is missing or does not decode, or
+  // null.  Each is decoded once and dropped again: only the sizes in use
+  // stay cached.
+  const char* FirstBadTablePicture();
   CGameApp* game_;
   std::string brokenTablePack_;
+  bool tablePackMissing_ = false;
   std::vector<std::string> brokenPacks_;  // the others, told in the chat box
   bool hooksDamagedPictures_ = false;
   bool damagedPictureTold_ = false;

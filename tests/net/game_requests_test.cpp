@@ -293,17 +293,29 @@ TEST_F(GameRequests, EnterRepliesCallTheApplication) {
       {"failed send", false, {0, 0, "", "请求发送失败。"}, 0, {}, "服务器未回应登入请求!"},
       {"time-out", false, {0, 1030, "", "请求处理超时。"}, 0, {}, "服务器未回应登入请求!"},
       {"the server's own text", false, {0, 60031, "", "房间已满"}, 0, {}, "房间已满"},
+      {"the server's empty text", false, {0, 60031, "", ""}, 0, {},
+       "服务器拒绝了进入请求，没有说明原因。"},
+      {"a server code of the wider table", false, {1, 60040, "", ""}, 0, {},
+       "对不起，此房间已关闭，请到别的房间。"},
+      {"a code no table knows", false, {1, 10100, "", ""}, 0, {},
+       "服务器没有接受进入请求（回应代码 10100）。"},
+      {"the done code, which enters nothing", false, {1, 10, "", ""}, 0, {},
+       "服务器没有接受进入请求（回应代码 10）。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app.looker = c.looker;
     app.calls.clear();
-    err.clear();
+    err = "no connection";  // what the caller held is never the reason
     channel.answers = {c.answer};
     EXPECT_EQ(channel.EnterGame(err), c.returns);
     std::erase(app.calls, "PackUserRecord");
     EXPECT_EQ(app.calls, c.calls);
-    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(err, c.returns ? "" : c.err);
+    // Answered: every result but a failed send (a text reply is the server's).
+    EXPECT_TRUE(channel.LastEnterAnswer().asked);
+    EXPECT_EQ(channel.LastEnterAnswer().answered, c.answer.ok || c.answer.result == 60031);
+    EXPECT_EQ(channel.LastEnterAnswer().result, c.answer.result);
   }
 }
 
@@ -379,6 +391,17 @@ TEST_F(GameRequests, MatchEnterRepliesCallTheirOperation) {
   Answer1(210535);
   EXPECT_EQ(channel.EnterGameEx(err), 0);
   EXPECT_TRUE(app.calls.empty());
+  EXPECT_EQ(err, "进入游戏失败，请重新开始。");
+  // A match answer the client does not know, or none with the done code.
+  Answer1(kResultDone);
+  err = "no connection";
+  EXPECT_EQ(channel.EnterGameEx(err), 0);
+  EXPECT_EQ(err, "服务器没有接受进入请求（回应代码 10）。");
+  Answer1(60017);
+  EXPECT_EQ(channel.EnterGameEx(err), 0);
+  EXPECT_EQ(err, "该功能暂不支持。");
+  EXPECT_EQ(channel.LastEnterAnswer().result, 60017u);
+  EXPECT_TRUE(channel.LastEnterAnswer().answered);
   channel.answers = {{0, 0, "", "请求发送失败。"}};
   EXPECT_EQ(channel.EnterGameEx(err), 0);
   EXPECT_EQ(err, "服务器未回应登入请求!");

@@ -12,6 +12,7 @@
 #include "engine/core/orvalis_wnd.h"
 #include "platform/command_line.h"
 #include "platform/event.h"
+#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/journal.h"
 #include "platform/message_box.h"
@@ -206,39 +207,109 @@ TEST_F(AppStartTest, EnterSuccessStartsTheTimerAndFailureCloses) {
   EXPECT_EQ(texts[3], "hide");
 }
 
-// A match asked for by the program's ini ("IsMatch" any non-zero value)
-// where the server offers none: the refusal is told in a box that names the
-// setting and what to do, and the program closes.
-TEST_F(AppStartTest, ARefusedMatchIsToldInABoxThatNamesTheSetting) {
-  ASSERT_TRUE(plat::write_profile_string("Test", "IsMatch", "77", app->GetIniPath()));
-  app = std::make_unique<test::CardTestApp>();  // the ini is read as the application is made
-  AppTimings t;
-  t.stop_comm_thread_ms = 5000;
-  app->SetTimings(t);
-  GameChannelTimings c;
-  c.connect_ms = 5000;
-  app->channel.SetTimings(c);
-  ASSERT_TRUE(app->IsMatchMode());
+// A failed entry is told in a box that names the real reason in the
+// player's words, whatever the server answered or the connection became.
+// Only a match that the program's ini asks for, refused by a server that
+// serves no match, names that setting, and as its line stands in the ini.
+TEST_F(AppStartTest, AFailedEntryNamesItsReasonAndTheSettingOnlyWhereItIsTheCause) {
+  struct Case {
+    const char* name;
+    bool table;               // the table entry, else the match entry
+    const char* is_match;     // the ini's [Test] IsMatch, or none
+    std::string answer;       // the peer's rule for the request ("" none: disconnected)
+    std::string reason;       // the box's first line after the colon
+    const char* setting;      // the setting line the box names, or none
+  } const cases[] = {
+      {"an empty answer to a match entry", false, nullptr, "10 -",
+       "服务器没有接受进入请求（回应代码 10）。", nullptr},
+      {"no match served, as the ini asks for one", false, " 77 ", "60017 -", "该功能暂不支持。",
+       "IsMatch=77"},
+      {"no match served, without the setting", false, nullptr, "60017 -", "该功能暂不支持。",
+       nullptr},
+      {"no match served, the setting off", false, "0", "10000 -", "不支持的请求。", nullptr},
+      {"another refusal, as the ini asks for a match", false, "1", "10100 -",
+       "服务器没有接受进入请求（回应代码 10100）。", nullptr},
+      {"a refusal with the server's text", false, "1", "60031 " + test::hex("比赛人数已满"),
+       "比赛人数已满", nullptr},
+      {"a refusal with an empty text", false, nullptr, "60031 -",
+       "服务器拒绝了进入请求，没有说明原因。", nullptr},
+      {"a lost connection", false, "1", "", "与游戏服务器的连接已断开。", nullptr},
+      {"an empty answer to a table entry", true, "1", "10 -",
+       "服务器没有接受进入请求（回应代码 10）。", nullptr},
+      {"a table entry the server refused", true, nullptr, "1000 -", "对象不存在。", nullptr},
+      {"a table entry on a lost connection", true, nullptr, "", "与游戏服务器的连接已断开。",
+       nullptr},
+  };
   test::GameServer server;
   ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
-  ASSERT_TRUE(server.command("reply 201220 10100 -"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ini = app->GetIniPath();
+    const std::string ini_text =
+        c.is_match ? std::string("[GAMESET]\r\nMusic=1\r\n[Test]\r\nIsMatch=") + c.is_match + "\r\n"
+                   : std::string("[GAMESET]\r\nMusic=1\r\n");
+    ASSERT_TRUE(plat::fs::write_file_atomic(ini, ini_text));
+    app.reset();
+    app = std::make_unique<test::CardTestApp>();  // the ini is read as the application is made
+    AppTimings t;
+    t.stop_comm_thread_ms = 5000;
+    app->SetTimings(t);
+    const uint32_t request = c.table ? 200110 : 201220;
+    if (!c.answer.empty()) {
+      ASSERT_TRUE(server.command("reply " + std::to_string(request) + " " + c.answer));
+    }
+    plat::set_command_arguments({HallLine(0, server.port())});
+    app->SeatOwnUser(5000, 3);
+    ASSERT_TRUE(app->InitInstance());
+    app->AttachTableWnd(&app->table);
+    if (c.answer.empty()) app->channel.Disconnect();
+    plat::Journal::clear();
+    EXPECT_FALSE(c.table ? app->EnterTable() : app->EnterMatch());
+    const auto boxes = plat::Journal::entries(plat::JournalKind::message_box);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].text;
+    const std::string head = c.table ? "进入游戏桌失败：" : "进入比赛失败：";
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), head + c.reason) << text;
+    if (c.setting) {
+      EXPECT_NE(text.find("vrsk.ini 中 [Test] 的 " + std::string(c.setting)), std::string::npos)
+          << text;
+    } else {
+      EXPECT_EQ(text.find("IsMatch"), std::string::npos) << text;
+      EXPECT_NE(text.find("请稍后从游戏大厅重新进入。"), std::string::npos) << text;
+    }
+    app->StopCommThread();
+    // The wait text says the same, and the ini is as it was.
+    const auto texts = app->WaitTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "show " + c.reason + "|0"), texts.end());
+    const auto kept = plat::fs::read_file(ini);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(std::string(kept->begin(), kept->end()), ini_text);
+  }
+}
+
+// A sign-up notice with an empty body, in a room whose server serves no
+// match: the table window enters the match again, and the refusal is told
+// as the server gave it, with no setting the ini does not hold.
+TEST_F(AppStartTest, AnEmptySignUpNoticeOutsideAMatchTellsTheRefusal) {
+  struct SignUpWindow : test::RecordingTableWindow {
+    SignUpWindow(test::AppLog* log, CGameAppBase* app) : RecordingTableWindow(log), app_(app) {}
+    void OnSignUpOk() override { app_->EnterMatch(); }  // as the table window does
+    CGameAppBase* app_;
+  } window(&app->log, app.get());
+  test::GameServer server;
+  ASSERT_TRUE(server.command("reply 201001 10 " + test::hex(WireWords({4, 0}))));
   plat::set_command_arguments({HallLine(0, server.port())});
   app->SeatOwnUser(5000, 3);
   ASSERT_TRUE(app->InitInstance());
-  app->AttachTableWnd(&app->table);
-  const plat::Hwnd main = app->GetMainWnd();
+  ASSERT_FALSE(app->IsMatchMode());
+  app->AttachTableWnd(&window);
   plat::Journal::clear();
-  EXPECT_FALSE(app->EnterGame());
+  app->handler.Dispatch(211203, nullptr, 0);
   const auto boxes = plat::Journal::entries(plat::JournalKind::message_box);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.rfind("进入比赛失败：", 0), 0u) << boxes[0].text;
-  EXPECT_NE(boxes[0].text.find("IsMatch"), std::string::npos) << boxes[0].text;
-  EXPECT_NE(boxes[0].text.find("从游戏大厅重新进入"), std::string::npos) << boxes[0].text;
-  bool closed = false;
-  plat::Msg m;
-  while (plat::peek_message(m))
-    if (m.hwnd == main && m.id == plat::msg::close) closed = true;
-  EXPECT_EQ(closed, main != 0);
+  EXPECT_EQ(boxes[0].text,
+            "进入比赛失败：服务器没有接受进入请求（回应代码 10）。\r\n\r\n"
+            "请稍后从游戏大厅重新进入。");
   app->StopCommThread();
 }
 

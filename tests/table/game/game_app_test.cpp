@@ -33,8 +33,13 @@
 
 namespace game_app_test {
 
-// The application with a communication thread that only waits for its quit.
+// The application with a communication thread that only waits for its quit,
+// run without any skin: the table's packs missing are log lines here, not
+// the end of the start.
 class TestGameApp : public CGameApp {
+ public:
+  bool TablePicturesRequired() override { return false; }
+
  protected:
   std::function<uint32_t()> CommThreadBody() override { return test::QuietCommThread(); }
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/net/game_server_peer.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/pack_writer.h"
 #include "tests/table/game/quiet_comm_thread.h"
 
 namespace game_wnd_test {
@@ -327,10 +329,21 @@ TEST_F(GameWndTest, PlayerDetailBoard) {
 
 // ---- damaged skin packs -----------------------------------------------------------------
 
-// A damaged pack of the table's own pictures ends start-up with one box that
-// names it and says what to do, and the window goes; the saved settings stay
-// as they were.  Any other damaged pack is a system line and the table comes
-// up.
+// Flips a byte in every thousand past the pack's directory: the directory
+// stays whole, the pictures' data do not.
+std::string WithDamagedPictures(std::string pack) {
+  const uint32_t records = uint32_t(uint8_t(pack[104])) | uint32_t(uint8_t(pack[105])) << 8 |
+                           uint32_t(uint8_t(pack[106])) << 16 | uint32_t(uint8_t(pack[107])) << 24;
+  for (size_t i = 176 + size_t(records) * 32 + 500; i < pack.size(); i += 1000)
+    pack[i] = char(~pack[i]);
+  return pack;
+}
+
+// A pack of the table's own pictures missing or damaged, or the table's
+// pictures (cards, plates, buttons) missing from it or not decoding, ends
+// start-up with one box that names the pack and says what to do, and the
+// window goes; the saved settings stay as they were.  Any other damaged pack
+// is a system line and the table comes up.
 TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
   const auto& packs = test::DefaultSkinPacks();
   const std::string frame(packs[0].begin(), packs[0].end());
@@ -342,24 +355,41 @@ TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
   uint32_t seed = 94;
   for (char& c : random) c = char((seed = seed * 1103515245u + 12345u) >> 16);
 
+  // A whole pack that holds none of the table's pictures.
+  const std::vector<uint8_t> built =
+      test::PackWriter().add("readme.text", ".txt", "nothing of the table").build();
+  const std::string other(built.begin(), built.end());
+
+  using File = std::optional<std::string>;  // none: not there at all
   struct Row {
     const char* name;
-    std::string frame, common;
+    File frame, common;
     const char* named;  // the pack the box names
+    const char* said;   // and what became of it
   } rows[] = {
-      {"common.wzr cut short", frame, common.substr(0, common.size() / 3), "skins\\common.wzr"},
-      {"common.wzr of random bytes", frame, random, "skins\\common.wzr"},
-      {"common.wzr with a flipped directory byte", frame, flipped, "skins\\common.wzr"},
-      {"common.wzr of its header alone", frame, common.substr(0, 176), "skins\\common.wzr"},
-      {"an empty frame.wzr", "", common, "skins\\frame.wzr"},
+      {"common.wzr cut short", frame, common.substr(0, common.size() / 3), "skins\\common.wzr",
+       "已损坏"},
+      {"common.wzr of random bytes", frame, random, "skins\\common.wzr", "已损坏"},
+      {"common.wzr with a flipped directory byte", frame, flipped, "skins\\common.wzr", "已损坏"},
+      {"common.wzr of its header alone", frame, common.substr(0, 176), "skins\\common.wzr",
+       "已损坏"},
+      {"an empty frame.wzr", "", common, "skins\\frame.wzr", "已损坏"},
+      {"no common.wzr", frame, std::nullopt, "skins\\common.wzr", "不存在"},
+      {"no frame.wzr", std::nullopt, common, "skins\\frame.wzr", "不存在"},
+      {"common.wzr with damaged picture data", frame, WithDamagedPictures(common),
+       "skins\\common.wzr", "已损坏"},
+      {"a common.wzr without the table's pictures", frame, other, "skins\\common.wzr", "已损坏"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::HeadlessPlatform platform;
     const std::string skins = platform.folders().program() + "skins/";
     ASSERT_TRUE(plat::fs::create_directories(skins));
-    ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", row.frame));
-    ASSERT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr", row.common));
+    for (const auto& [file, bytes] : {std::pair{"frame.wzr", row.frame}, {"common.wzr", row.common}}) {
+      if (bytes) {
+        ASSERT_TRUE(plat::fs::write_file_atomic(skins + file, *bytes));
+      }
+    }
     auto app = std::make_unique<WndTestApp>();
     const std::string ini = app->GetIniPath();
     const std::string saved = "[GAMESET]\r\nSoundEffect=1\r\nMusic=1\r\nShowRestCard=0\r\n";
@@ -369,9 +399,12 @@ TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
     EXPECT_FALSE(app->InitInstance());
     const auto boxes = plat::Journal::entries(plat::JournalKind::message_box);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(row.named), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find("请重新安装游戏"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, std::string("牌桌图片资源包") + row.named + row.said +
+                                 "，无法显示牌桌。\r\n\r\n请重新安装游戏后再进入。");
     EXPECT_FALSE(plat::is_window(app->GetMainWnd())) << "no window shows a table it cannot draw";
+    EXPECT_TRUE(std::none_of(app->log.begin(), app->log.end(), [](const std::string& l) {
+      return l.rfind("line", 0) == 0;
+    })) << "nothing is said in the chat box of a table that never shows";
     app.reset();
     const auto after = plat::fs::read_file(ini);
     ASSERT_TRUE(after.has_value());
@@ -403,16 +436,13 @@ TEST(DamagedSkins, AnotherDamagedPackIsALineAndTheTableComesUp) {
 }
 
 // Pictures damaged inside a pack whose directory is whole (a byte in a
-// thousand flipped past the directory): the table comes up and the first
-// picture that does not decode is told once in the chat box.
+// thousand flipped past the directory), none of them the table's own (the
+// frame's): the table comes up and the first picture that does not decode
+// is told once in the chat box.
 TEST(DamagedSkins, DamagedPicturesInAWholePackAreToldOnce) {
   test::HeadlessPlatform platform;
   const auto& packs = test::DefaultSkinPacks();
-  std::string frame(packs[0].begin(), packs[0].end());
-  const uint32_t records = uint32_t(uint8_t(frame[104])) | uint32_t(uint8_t(frame[105])) << 8 |
-                           uint32_t(uint8_t(frame[106])) << 16 | uint32_t(uint8_t(frame[107])) << 24;
-  for (size_t i = 176 + size_t(records) * 32 + 500; i < frame.size(); i += 1000)
-    frame[i] = char(~frame[i]);
+  const std::string frame = WithDamagedPictures(std::string(packs[0].begin(), packs[0].end()));
   const std::string skins = platform.folders().program() + "skins/";
   ASSERT_TRUE(plat::fs::create_directories(skins));
   ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", frame));

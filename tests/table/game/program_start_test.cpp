@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/net/game_server_peer.h"
+#include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 
@@ -14,6 +15,9 @@ namespace program_start_test {
 #ifdef TAVREL_CLIENT_PROGRAM
 TEST(ProgramStart, FromTheHallToItsCloseThroughTheGameServer) {
   test::HeadlessPlatform platform;
+  // The program reads its skin from its folder, the test's: without the
+  // table's pictures it would not start.
+  ASSERT_TRUE(test::InstallDefaultSkin(platform.folders().program()));
   test::GameServer server;
   ASSERT_NE(server.port(), 0);
   std::string version;

@@ -42,9 +42,12 @@ class BoxRecordingWnd : public CGameWnd {
   Lines* boxes_;
 };
 
+// Run without any skin: the replay board and its boxes are what is looked
+// at, and the table's packs missing are log lines only.
 class ReplayStartApp : public CGameApp {
  public:
   CGameWnd* CreateGameWnd() override { return new BoxRecordingWnd(this, &boxes); }
+  bool TablePicturesRequired() override { return false; }
   CGameView* View() {
     COrvalisWnd* frame = GetMainFrame();
     auto* wnd = frame ? dynamic_cast<CGameWnd*>(frame->GetRootObject()) : nullptr;
