@@ -137,7 +137,7 @@ int CGameChannel::SendRequest(std::string& err_text, uint32_t request_id, uint32
                               const void* data, uint32_t& result, uint8_t*& reply,
                               int want_reply) {
   WaitCursor wait_cursor;
-  if (!IsConnected()) {
+  if (!IsConnected() || PeerGone()) {
     result = kResultNotConnected;
     err_text = "与服务器连接断开。";
     return 0;
@@ -161,6 +161,9 @@ int CGameChannel::SendRequest(std::string& err_text, uint32_t request_id, uint32
     if (timed_out) {
       result = kResultTimeout;
       err_text = "请求处理超时。";
+    } else if (PeerGone()) {
+      result = kResultNotConnected;
+      err_text = "与服务器连接断开。";
     } else {
       err_text = "请求发送失败。";
     }

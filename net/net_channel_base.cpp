@@ -94,6 +94,7 @@ int CNetChannelBase::Start(plat::Socket socket, plat::Hwnd owner, plat::ThreadId
   peer_speaks_first_ = peer_speaks_first != 0;
   first_read_done_ = false;
   quit_.reset();
+  peer_gone_.reset();
   send_ready_.reset();
   thread_ready_.reset();
   socket_ = std::move(socket);
@@ -231,7 +232,9 @@ int CNetChannelBase::SendRequestOn(const RecvContext& context, const RequestReco
     ~Leave() { self->LeaveBusy(); }
   } leave{this};
 
-  if (quit_.is_set()) return 0;
+  // A connection the peer has closed or reset answers nothing more: a
+  // request neither waits for it nor is sent on it.
+  if (quit_.is_set() || peer_gone_.is_set()) return 0;
   std::shared_ptr<ConnectionRecord> record = host ? FindConnection(host, port) : nullptr;
   if (!record) record = FirstConnection();
   if (!record || record->closing.load() > 0) return 0;
@@ -253,9 +256,11 @@ int CNetChannelBase::SendRequestOn(const RecvContext& context, const RequestReco
   // A late reply to an earlier request may still complete and signal while
   // this one waits: only the reply carrying our own sequence counts.
   const plat::Deadline deadline(timeout_ms);
-  plat::Event* events[] = {&quit_, &record->reply_event};
+  plat::Event* events[] = {&quit_, &record->reply_event, &peer_gone_};
   for (;;) {
-    if (plat::wait_any(events, deadline.remaining_ms()) != 1) {
+    const int woken = plat::wait_any(events, deadline.remaining_ms());
+    if (woken == 2) return 0;  // the peer went: no reply can come
+    if (woken != 1) {
       if (timed_out) *timed_out = 1;
       return 0;
     }
@@ -329,8 +334,14 @@ void CNetChannelBase::on_readable() {
 }
 
 void CNetChannelBase::on_writable() { send_ready_.set(); }
-void CNetChannelBase::on_closed() { NotifyClosed(); }
-void CNetChannelBase::on_error(int) { NotifyError(); }
+void CNetChannelBase::on_closed() {
+  peer_gone_.set();
+  NotifyClosed();
+}
+void CNetChannelBase::on_error(int) {
+  peer_gone_.set();
+  NotifyError();
+}
 void CNetChannelBase::on_wake() { thread_ready_.set(); }
 
 int CNetChannelBase::OnRead() {

@@ -79,6 +79,9 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
   virtual uint32_t GetConnectionId() const;
   virtual void SetConnectionId(uint32_t id);
   virtual bool IsConnected() const;
+  // The peer has closed or reset the connection (it stays open on our side
+  // until it is closed or replaced).
+  bool PeerGone() const { return peer_gone_.is_set(); }
   virtual int SetCipherSettings(const uint8_t* key, int key_bits, uint32_t cipher_mode,
                                 uint32_t compression_mode);
 
@@ -154,6 +157,8 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
   bool first_read_done_ = false;
 
   plat::Event quit_{plat::Reset::manual, false};
+  // Set by the socket thread when the peer closes or resets the connection.
+  plat::Event peer_gone_{plat::Reset::manual, false};
   plat::Event send_ready_{plat::Reset::automatic, false};
   plat::Event thread_ready_{plat::Reset::manual, false};
   std::unique_ptr<plat::SocketWatcher> watcher_;

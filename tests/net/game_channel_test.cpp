@@ -114,6 +114,30 @@ TEST_F(GameChannelTest, TimeOutThenALateReplyIsNotTakenForTheNextOne) {
   EXPECT_TRUE(notes.all().empty());
 }
 
+TEST_F(GameChannelTest, PeerGoneDuringAWaitingRequestEndsTheWait) {
+  for (const char* how : {"close", "reset"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(server.command("silent 201300"));
+    channel.SetTimings(Unit(60000));  // a 10-minute wait
+    auto closer = plat::Thread::start("closer", [&] {
+      server.wait_event("request");
+      server.command(how);
+      return 0u;
+    });
+    uint32_t result = 0;
+    std::string reply, err;
+    EXPECT_EQ(Request(201300, "", result, reply, err), 0);
+    EXPECT_EQ(result, kResultNotConnected);
+    EXPECT_EQ(err, "与服务器连接断开。");
+    ASSERT_TRUE(closer->join_for(30000));
+    // Nor does the next request go out on the dead connection and wait.
+    result = 0;
+    EXPECT_EQ(Request(201300, "", result, reply, err), 0);
+    EXPECT_EQ(result, kResultNotConnected);
+  }
+}
+
 TEST_F(GameChannelTest, CloseDuringAWaitingRequestReturnsAsATimeOut) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(server.command("silent 201300"));
