@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/bus_internal.h"
+#include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/sent_call.h"
 #include "platform/window.h"
@@ -66,7 +67,7 @@ std::string block_path(const std::string& dir, uint32_t n) { return dir + "b-" +
 std::string class_path(const std::string& dir, Hwnd w) { return dir + "c-" + std::to_string(w); }
 
 std::optional<std::string> read_small(const std::string& path, size_t cap = 512) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = detail::open_regular(path, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string out(cap, '\0');
   ssize_t n = ::read(fd, out.data(), cap);
@@ -206,7 +207,7 @@ bool owns_block(const Owner& o, uint32_t n) {
 
 // The next number of the machine-wide publishing order, under a file lock.
 uint64_t next_order(const std::string& dir) {
-  int fd = ::open((dir + "order").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = detail::open_regular(dir + "order", O_RDWR | O_CREAT, 0600);
   if (fd < 0) return 0;
   uint64_t n = 0;
   if (::flock(fd, LOCK_EX) == 0) {

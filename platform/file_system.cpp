@@ -29,6 +29,12 @@ std::string parent_of(const std::string& os_abs) {
 
 std::string base_of(const std::string& os_abs) { return os_abs.substr(os_abs.rfind('/') + 1); }
 
+// Why a file of this type is refused by open_regular (0: it is taken).
+int refusal_of(mode_t type) {
+  if (S_ISREG(type)) return 0;
+  return S_ISDIR(type) ? EISDIR : EINVAL;
+}
+
 bool is_dir(const std::string& os) {
   struct stat st;
   return stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -83,7 +89,7 @@ std::optional<std::string> read_location(std::string_view path) {
 // Copies a program-folder file into the overlay before it is changed in place,
 // so the overlay copy never hides the original's content.
 bool copy_file(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = detail::open_regular(from, O_RDONLY);
   if (in < 0) return false;
   struct stat st;
   fstat(in, &st);
@@ -172,6 +178,43 @@ void add_listing(const std::string& dir, std::map<std::string, fs::DirEntry>& en
 
 }  // namespace
 
+namespace detail {
+
+int open_regular(const std::string& os, int flags, unsigned mode) {
+  // A named pipe would wait in open() for a writer (and a reader of one would
+  // take what its writer meant for another), a device gives endless or
+  // changing bytes: none of them is opened when it is already there.
+  struct stat st;
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  if ((follow ? ::stat(os.c_str(), &st) : ::lstat(os.c_str(), &st)) == 0) {
+    if (const int why = refusal_of(st.st_mode)) {
+      errno = why;
+      return -1;
+    }
+  } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(os.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // What was opened is what counts: the entry may have changed since.
+  int why = fstat(fd, &st) == 0 ? refusal_of(st.st_mode) : errno;
+  if (!why) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) why = errno;
+  }
+  if (why) {
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace detail
+
 std::optional<std::string> resolve(std::string_view path) { return read_location(path); }
 
 namespace fs {
@@ -230,15 +273,15 @@ bool File::close() {
 std::optional<std::vector<uint8_t>> read_file(std::string_view path, size_t cap) {
   auto os = read_location(path);
   if (!os) return std::nullopt;
-  int fd = ::open(os->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = detail::open_regular(*os, O_RDONLY);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && size_t(st.st_size) > cap)) {
+  if (fstat(fd, &st) != 0 || uint64_t(st.st_size) > cap) {
     ::close(fd);
     return std::nullopt;
   }
   std::vector<uint8_t> bytes;
-  bytes.reserve(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
+  bytes.reserve(size_t(st.st_size));
   uint8_t buffer[65536];
   bool ok = true;
   for (;;) {
@@ -310,7 +353,7 @@ bool append_file(std::string_view path, std::span<const uint8_t> bytes) {
     errno = ENOSPC;
     return false;
   }
-  int fd = ::open(target->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = detail::open_regular(*target, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   bool ok = write_all(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0) ok = false;
@@ -324,7 +367,7 @@ bool append_file(std::string_view path, std::string_view bytes) {
 
 std::unique_ptr<File> open(std::string_view path, OpenMode mode) {
   std::optional<std::string> os;
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode) {
     case OpenMode::read:
       os = read_location(path);
@@ -352,13 +395,8 @@ std::unique_ptr<File> open(std::string_view path, OpenMode mode) {
       break;
   }
   if (!os) return nullptr;
-  int fd = ::open(os->c_str(), flags, 0666);
+  int fd = detail::open_regular(*os, flags);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
   return std::make_unique<File>(fd, mode != OpenMode::read && on_full_disk(*os));
 }
 

@@ -52,7 +52,12 @@ struct DirEntry {
   int64_t modified_unix = 0;
 };
 
-// The whole file; nullopt when missing, unreadable or larger than `cap`.
+// Every file this module opens is one that should be a regular file: a
+// named pipe, a device, a socket or a folder at its path is refused as a file
+// that cannot be opened, and never waited on (see detail::open_regular).
+
+// The whole file; nullopt when missing, unreadable, not a regular file or
+// larger than `cap`.
 std::optional<std::vector<uint8_t>> read_file(std::string_view path, size_t cap = 64u << 20);
 // Temporary file beside the target, fsync, rename: readers see the old file or
 // the new one, never a part; the old file's permission bits are kept.
@@ -83,5 +88,14 @@ void simulate_full_disk(std::string_view folder);
 
 namespace detail {
 void reset_full_disk();
+
+// Opens the file at OS path `os` (open(2)'s `flags` and `mode`: O_RDONLY,
+// O_RDWR, O_WRONLY with O_CREAT, O_APPEND, O_TRUNC, O_NOFOLLOW ...) only when
+// it is a regular file or, with O_CREAT, not there yet.  Anything else (a
+// named pipe, a device, a socket, a folder) is refused with errno EISDIR or
+// EINVAL: looked at first, so a pipe or device is not opened at all, and, in
+// case one was swapped in meanwhile, opened without blocking and checked
+// again.  The descriptor is close-on-exec and blocking; -1 on failure.
+int open_regular(const std::string& os, int flags, unsigned mode = 0666);
 }  // namespace detail
 }  // namespace plat

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/event.h"
+#include "platform/file_system.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/path_resolver.h"
@@ -156,8 +159,13 @@ void SetUploadOptions(CURL* curl, Transfer::State& state, const std::string& url
 std::FILE* OpenLocal(const std::string& gbk_path, curl_off_t* size) {
   const auto os = detail::os_path(gbk_path);
   const auto found = os ? detail::find_existing(*os) : std::nullopt;
-  std::FILE* file = found ? std::fopen(found->c_str(), "rbe") : nullptr;
-  if (!file) return nullptr;
+  // Only a regular file is sent: a named pipe would hold the worker for ever.
+  const int fd = found ? detail::open_regular(*found, O_RDONLY) : -1;
+  std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
   if (std::fseek(file, 0, SEEK_END) != 0 || (*size = ftello(file)) < 0 ||
       std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);

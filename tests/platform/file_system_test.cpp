@@ -1,7 +1,9 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/path.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_folders.h"
 
 namespace file_system_test {
@@ -306,6 +309,43 @@ TEST_F(FileSystemTest, RenameMovesWithinTheTree) {
   ASSERT_TRUE(plat::fs::rename_file(p("A.TMP"), p("b.rep")));
   EXPECT_FALSE(file_exists(p("a.tmp")));
   EXPECT_EQ(read_text(p("b.rep")), "data");
+}
+
+// Whatever stands where a file is expected but is none (a named pipe, a
+// folder, a device, a socket) is refused by every way of opening it, without
+// waiting for a writer or reading a device's endless bytes, and is left as it
+// was; a link to a regular file is still that file.
+TEST_F(FileSystemTest, OnlyRegularFilesAreOpenedAndNothingWaits) {
+  using plat::fs::OpenMode;
+  using test::SpecialFile;
+  for (SpecialFile kind :
+       {SpecialFile::fifo, SpecialFile::folder, SpecialFile::device, SpecialFile::socket}) {
+    SCOPED_TRACE(test::NameOf(kind));
+    const std::string path = p("special" + std::to_string(int(kind)) + ".ini");
+    ASSERT_TRUE(test::MakeSpecialFile(path, kind));
+    EXPECT_TRUE(plat::fs::exists(path));
+    EXPECT_TRUE(test::ReturnsWithoutWaiting(path, [&] {
+      EXPECT_FALSE(plat::fs::read_file(path));
+      for (OpenMode mode : {OpenMode::read, OpenMode::read_write, OpenMode::write,
+                            OpenMode::append, OpenMode::read_write_truncate, OpenMode::read_append})
+        EXPECT_EQ(plat::fs::open(path, mode), nullptr) << int(mode);
+      EXPECT_FALSE(plat::fs::append_file(path, std::string_view("line\r\n")));
+    }));
+    EXPECT_TRUE(test::IsSpecialFile(path, kind));
+    if (kind == SpecialFile::fifo) {
+      // Nobody reads the pipe: a writer that will not wait finds no reader.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      EXPECT_LT(writer, 0);
+      if (writer >= 0) ::close(writer);
+    }
+  }
+  write_text(p("real.ini"), "[a]\r\n");
+  ASSERT_EQ(symlink(p("real.ini").c_str(), p("linked.ini").c_str()), 0);
+  const auto bytes = plat::fs::read_file(p("LINKED.INI"));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "[a]\r\n");
+  EXPECT_TRUE(plat::fs::append_file(p("linked.ini"), std::string_view("b=1\r\n")));
+  EXPECT_EQ(read_text(p("real.ini")), "[a]\r\nb=1\r\n");
 }
 
 }  // namespace file_system_test
