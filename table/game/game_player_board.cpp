@@ -37,10 +37,10 @@ constexpr uint32_t kChatFaceLink = 0x1900A2;
 constexpr int32_t kBombBadgeWidth = 80, kBombBadgeHeight = 30;
 constexpr int32_t kBombIconWidth = 50;
 constexpr int32_t kChatTextWidth = 155, kChatTextHeight = 75;
-constexpr int32_t kIconX = 44, kIconFromBottom = 33, kIconSize = 32;
-// The name's box on the plate: from just right of the icon to the plate's
-// end, short of its rounded rim.  The name is centred on the plate as far
-// as the box allows.
+constexpr int32_t kIconX = 44, kIconFromBottom = 33;
+// The name's box on the plate: from just right of the icon (or its place,
+// without one) to the plate's end, short of its rounded rim.  The name is
+// centred on the plate as far as the box allows.
 constexpr int32_t kNameGap = 4;
 constexpr int32_t kPlateEndMargin = 8;
 constexpr int32_t kPlateNameSize = 14;
@@ -329,12 +329,13 @@ void CGamePlayerBoard::DrawNamePlate() {
   const UserRecord* user = app->GetSeatUser(chair_);
   if (user) {
     const std::string icon = GetCharacterPicture(user->state, 1);
-    int32_t icon_w = kIconSize;
+    // From the icon's place on; past the icon when there is one.
+    int32_t name_left = kIconX;
     if (!icon.empty()) {
       const ImageFrameRecord face = LoadTablePicture(this, icon.c_str(), 0);
       if (face.image) {
         plate_->DrawImage(&face, kIconX, h - kIconFromBottom, -1, -1, 0, 1.0);
-        icon_w = std::max(face.width, 0);
+        name_left = kIconX + std::max(face.width, 0) + kNameGap;
       }
     }
     plate_->SetTextColour(kPlateNameColour, 1.0);
@@ -344,7 +345,7 @@ void CGamePlayerBoard::DrawNamePlate() {
     // ends: a longer one ends in dots.  A side plate turns with its text,
     // which is cut along the plate's length.
     NameBox box;
-    box.left = kIconX + icon_w + kNameGap;
+    box.left = name_left;
     box.right = w - kPlateEndMargin;
     box.top = h / 2 - kPlateNameSize / 2;
     box.centre = w / 2;
