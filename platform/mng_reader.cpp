@@ -6,6 +6,14 @@
 //
 // libmng is C: nothing may unwind through it, so its callbacks only note a
 // failure and answer false, and the refusal is thrown once it has returned.
+//
+// libmng plays, inside one call, everything between two waits, and the
+// reader's own bound on waits cannot stop it there; reading the file it may
+// also build a picture again for every turn of a loop.  So its work is
+// bounded as it goes: the passes it plays through, the frames it shows, the
+// canvas pixels it draws and the bytes it allocates.  Past a cap the picture
+// is refused: from then on every callback that can answer false does, and
+// libmng's allocations fail, so libmng stops at its next step.
 #include <cstdio>  // before libmng.h, whose jpeglib.h needs FILE
 
 #include <libmng.h>
@@ -27,6 +35,22 @@ constexpr uint64_t kMngWorkingBudget = uint64_t(384) << 20;
 // Waits that draw nothing still cost a pass; a file of nothing but waits
 // must end.
 constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
+// Passes libmng may play through before the reader gets a wait to stop it
+// at (the reader keeps one pass).  The copy libmng gets repeats at most twice
+// (prepare_for_libmng); more, with no wait between, is a file that loops some
+// other way (a TERM chunk whose action is no repeat, but with a count).
+constexpr uint32_t kMngMaxPasses = 2;
+// Frames libmng may show, with or without a wait between them.
+constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
+// Canvas pixels libmng may draw, each canvas row it asks for counted whole:
+// twice the pixels of the largest picture a reader may give, so every frame
+// of such a picture may restore its background and draw one layer over it.
+// libmng draws some 100-250 million pixels a second.
+constexpr uint64_t kMngMaxDrawnPixels = 2 * (kMaxDecodedBytes / 4);
+// Bytes libmng may allocate over the whole decode, freed or not: it makes
+// (and clears, and copies) a picture's buffers each time a loop shows it,
+// while reading the file as well as while playing it.
+constexpr uint64_t kMngMaxAllocatedTotal = 4 * kMaxDecodedBytes;
 
 struct MngPlayer {
   std::span<const uint8_t> data;
@@ -39,6 +63,18 @@ struct MngPlayer {
   uint32_t now = 0;             // the clock libmng reads, in ms
   uint32_t wait = 0;            // the last wait it asked for, in ms
   bool drawn = false;           // the canvas changed since the last frame was taken
+
+  // The work libmng has done, against the caps above.
+  uint32_t passes = 0;
+  uint32_t refreshes = 0;
+  uint64_t drawn_pixels = 0;
+  uint64_t allocated_total = 0;
+
+  // Notes the first failure; answers false for the callback to give libmng.
+  mng_bool stop(const std::string& why) {
+    if (failure.empty()) failure = why;
+    return MNG_FALSE;
+  }
 };
 
 MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_userdata(h)); }
@@ -55,6 +91,11 @@ constexpr size_t kBlockHead = 16;
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
   if (p && p->allocated + n > kMngWorkingBudget) return nullptr;
+  if (p && !p->failure.empty()) return nullptr;  // refused: libmng is to stop
+  if (p && (p->allocated_total += n) > kMngMaxAllocatedTotal) {
+    p->stop("more than " + std::to_string(kMngMaxAllocatedTotal) + " bytes allocated while decoding");
+    return nullptr;
+  }
   auto* block = static_cast<uint8_t*>(std::calloc(1, n + kBlockHead));
   if (!block) return nullptr;
   std::memcpy(block, &n, sizeof n);
@@ -99,21 +140,44 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
   return MNG_TRUE;
 }
 
+// libmng draws into the row it gets without looking at it, so a row is
+// answered even past the cap; the refusal stops libmng at its next step.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
   if (line >= p.height || p.canvas.empty()) return nullptr;
+  p.drawn_pixels += p.width;
+  if (p.drawn_pixels > kMngMaxDrawnPixels)
+    p.stop("more than " + std::to_string(kMngMaxDrawnPixels) + " pixels drawn");
   return p.canvas.data() + size_t(line) * p.width * 4;
 }
 
 mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
-  player_of(h).drawn = true;
+  MngPlayer& p = player_of(h);
+  if (!p.failure.empty()) return MNG_FALSE;
+  if (++p.refreshes > kMngMaxRefreshes)
+    return p.stop("more than " + std::to_string(kMngMaxRefreshes) + " frames shown");
+  p.drawn = true;
   return MNG_TRUE;
 }
 
 mng_uint32 mng_ticks(mng_handle h) { return player_of(h).now; }
 
 mng_bool mng_timer(mng_handle h, mng_uint32 ms) {
-  player_of(h).wait = ms;
+  MngPlayer& p = player_of(h);
+  if (!p.failure.empty()) return MNG_FALSE;
+  p.wait = ms;
+  return MNG_TRUE;
+}
+
+// Called at the end of the stream, each time libmng comes to it: while
+// playing, `iterations` counts the passes played through.
+mng_bool mng_pass_end(mng_handle h, mng_uint32 iterations, mng_uint32) {
+  MngPlayer& p = player_of(h);
+  if (!p.failure.empty()) return MNG_FALSE;
+  p.passes = std::max<uint32_t>(p.passes, iterations);
+  if (p.passes > kMngMaxPasses)
+    return p.stop("the animation plays through more than " + std::to_string(kMngMaxPasses) +
+                  " times without a pause");
   return MNG_TRUE;
 }
 
@@ -228,6 +292,7 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   mng_setcb_refresh(h, mng_refresh);
   mng_setcb_gettickcount(h, mng_ticks);
   mng_setcb_settimer(h, mng_timer);
+  mng_setcb_processmend(h, mng_pass_end);
 
   mng_retcode ret = mng_read(h);
   if (ret != MNG_NOERROR || p.canvas.empty())
@@ -253,9 +318,12 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
     }
     // One pass of a looping animation is the whole picture.  libmng counts
     // frames from 1 and leaves the last frame's time out of the total, so a
-    // pass is over once either count goes past its total.
+    // pass is over once either count goes past its total, or once libmng has
+    // come to the end of the stream (it does so before the last frame's
+    // wait, which is taken above).
     const uint32_t frame = mng_get_currentframe(h), time = mng_get_currentplaytime(h);
-    if ((total_frames > 0 && frame > total_frames) || (total_time > 0 && time > total_time))
+    if ((total_frames > 0 && frame > total_frames) || (total_time > 0 && time > total_time) ||
+        p.passes > 0)
       break;
     if (waits >= kMngMaxWaits) break;
     p.now += std::max<uint32_t>(p.wait, 1);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 #include "platform/ico_reader.h"
 #include "tests/support/headless_platform.h"
@@ -375,6 +377,122 @@ TEST(ImageDecoder, MngLoopsEndWithinTheFrameLimit) {
   EXPECT_TRUE(Decode(MngOf({{"MHDR", header}, {"TERM", repeat_forever}, {"BACK", background},
                             {"LOOP", loop(0, 50)}, {"ENDL", {0}}, {"MEND", {}}}),
                      ImageFormat::mng));
+}
+
+// The chunks of a PNG file (signature dropped), to embed in an MNG.
+std::vector<std::pair<std::string, Bytes>> PngChunks(const Bytes& png) {
+  std::vector<std::pair<std::string, Bytes>> chunks;
+  for (size_t pos = 8; pos + 12 <= png.size();) {
+    const size_t length = size_t(png[pos]) << 24 | size_t(png[pos + 1]) << 16 |
+                          size_t(png[pos + 2]) << 8 | png[pos + 3];
+    chunks.emplace_back(std::string(png.begin() + long(pos) + 4, png.begin() + long(pos) + 8),
+                        Bytes(png.begin() + long(pos) + 8, png.begin() + long(pos + 8 + length)));
+    pos += length + 12;
+  }
+  return chunks;
+}
+
+// libmng plays everything between two waits inside one call, and reading a
+// file may build a picture again for every turn of a loop; its work is
+// bounded (passes played through, frames, pixels drawn, bytes allocated), so
+// a small file cannot keep it busy for ever.  A pass that ends is the whole
+// picture.
+TEST(ImageDecoder, MngPlayIsBoundedInWork) {
+  test::HeadlessPlatform platform;
+  using Chunks = std::vector<std::pair<std::string, Bytes>>;
+  auto be = [](uint32_t v) {
+    return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  };
+  auto header = [&](uint32_t width, uint32_t height) {
+    Bytes h = be(width);
+    for (uint32_t v : {height, 100u, 0u, 0u, 0u, 0u}) {
+      const Bytes b = be(v);
+      h.insert(h.end(), b.begin(), b.end());
+    }
+    return std::pair<std::string, Bytes>{"MHDR", h};
+  };
+  auto loop = [&](uint32_t repeats) {
+    Bytes body = be(repeats);
+    body.insert(body.begin(), 0);
+    return std::pair<std::string, Bytes>{"LOOP", body};
+  };
+  // Framing mode and, when given, the frames' delay in ticks from here on.
+  auto framing = [&](uint8_t mode, std::optional<uint32_t> delay = std::nullopt) {
+    Bytes body = {mode};
+    if (delay) {
+      body.insert(body.end(), {0, 2, 0, 0, 0});
+      const Bytes d = be(*delay);
+      body.insert(body.end(), d.begin(), d.end());
+    }
+    return std::pair<std::string, Bytes>{"FRAM", body};
+  };
+  const std::pair<std::string, Bytes> background = {"BACK", {0, 0, 0, 0, 0, 0, 1}};
+  const std::pair<std::string, Bytes> end_loop = {"ENDL", {0}}, end = {"MEND", {}};
+  auto with = [](Chunks chunks, const Chunks& more, const Chunks& after) {
+    chunks.insert(chunks.end(), more.begin(), more.end());
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    return chunks;
+  };
+  const Chunks picture = PngChunks(test::write_png(test::colour_picture(8, 6, false)));
+  const Chunks big_picture =
+      PngChunks(test::write_png(test::indexed_picture(2048, 2048, 2), {.depth = 1}));
+  const Chunks dot = PngChunks(test::write_png(test::colour_picture(1, 1, false)));
+  Chunks two_pictures = picture;
+  two_pictures.insert(two_pictures.end(), picture.begin(), picture.end());
+  // A TERM that does not ask for a repeat (2: show the first frame) but
+  // carries a count of 2^31 - 1 all the same: libmng plays the pass again
+  // and again inside one call.  Written as one byte it is a still picture.
+  const std::pair<std::string, Bytes> term_counting = {
+      "TERM", {2, 0, 0, 0, 0, 30, 0x7F, 0xFF, 0xFF, 0xFF}};
+  const Bytes fuzzer_find = [] {
+    const char* source = std::getenv("TAVREL_SOURCE_DIR");
+    std::ifstream in(std::filesystem::path(source ? source : ".") / "fuzz" / "corpus" /
+                         "image_mng" / "term_without_repeat_counting_passes.mng",
+                     std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+  }();
+  ASSERT_FALSE(fuzzer_find.empty()) << "missing seed";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;  // empty: decodes
+  } cases[] = {
+      {"the fuzzer's find: an 8200 x 6 canvas, TERM 2 counting 2^31 - 1 passes", fuzzer_find,
+       "plays through more than 2 times"},
+      {"TERM 2 counting passes, in a framing mode libmng does not know (17): no wait between",
+       MngOf(with({header(8200, 6), term_counting, background, framing(17)}, picture, {end})),
+       "plays through more than 2 times"},
+      {"TERM 2 counting passes, with TERM's delay between",
+       MngOf(with({header(8200, 6), term_counting, background}, picture, {end})), ""},
+      {"TERM 2 as written (one byte)",
+       MngOf(with({header(8, 6), {"TERM", {2}}, background}, picture, {end})), ""},
+      {"a canvas of 16384 x 16384", MngOf(with({header(16384, 16384), background}, picture, {end})),
+       "decoded size over the limit"},
+      {"8192 frames with a delay", MngOf(with({header(8, 6), background, framing(1, 1), loop(4096)},
+                                              two_pictures, {end_loop, end})),
+       "more than 4096 frames"},
+      {"4096 layers of one frame, each drawn over 65535-pixel rows",
+       MngOf(with({header(65535, 1), background, framing(3, 0), loop(4096)}, dot, {end_loop, end})),
+       "pixels drawn"},
+      {"a picture of 2048 x 2048 shown 4096 times in one frame",
+       MngOf(with({header(2048, 2048), background, framing(3, 0), loop(4096)}, big_picture,
+                  {end_loop, end})),
+       "allocated while decoding"},
+      {"4096 layers of one frame on a small canvas",
+       MngOf(with({header(8, 6), background, framing(3, 0), loop(4096)}, picture, {end_loop, end})), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto image = Decode(c.bytes, ImageFormat::mng, &why);
+    if (*c.reason) {
+      EXPECT_FALSE(image);
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    } else {
+      ASSERT_TRUE(image) << why;
+      EXPECT_EQ(image->frames.size(), 1u);
+    }
+  }
 }
 
 
