@@ -5,8 +5,10 @@
 #include <atomic>
 #include <ctime>
 
+#include "platform/init.h"
 #include "platform/journal.h"
 #include "platform/manual_clock.h"
+#include "platform/terminate_signal.h"
 
 namespace plat {
 namespace {
@@ -102,6 +104,8 @@ void Clock::sleep_ms(uint32_t ms) {
     Journal::record(std::move(e));
     return;
   }
+  // The program is ending: a sleep of the UI thread waits for nothing.
+  if (detail::terminating() && on_ui_thread()) return;
   detail::serviced_wait(ms, [](uint32_t slice) {
     timespec req{time_t(slice / 1000), long(slice % 1000) * 1000000L};
     while (nanosleep(&req, &req) != 0) {

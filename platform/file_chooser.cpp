@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -20,7 +22,7 @@
 #include "platform/path_resolver.h"
 #include "platform/process.h"
 #include "platform/serviced_wait.h"
-#include "platform/spawn_attributes.h"
+#include "platform/terminate_signal.h"
 #include "platform/timer.h"
 
 extern char** environ;
@@ -66,7 +68,33 @@ struct Child {
   int out = -1;  // the child's standard output
 };
 
+// The chooser program as found on PATH; empty when it is nowhere.
+std::string find_on_path(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return "";
+}
+
+// The chooser dies with the program (the parent's death signal, set before it
+// runs and kept across exec), so it is forked rather than spawned; between
+// fork and exec the child makes only calls that are safe in a signal handler.
+// It starts as from a shell: no signal blocked, none of the program's
+// signals handled or ignored, standard input empty, no other descriptor.
 std::optional<Child> start_chooser(const std::vector<std::string>& args) {
+  const std::string program = find_on_path(kChooserProgram);
+  if (program.empty()) {
+    log_line("file chooser: cannot start %s (%s); answered as cancelled", kChooserProgram,
+             std::strerror(ENOENT));
+    return std::nullopt;
+  }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     log_line("file chooser: no pipe: %s", std::strerror(errno));
@@ -79,20 +107,37 @@ std::optional<Child> start_chooser(const std::vector<std::string>& args) {
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  const detail::ChildSpawnAttributes attr;
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, kChooserProgram, &actions, attr.get(), argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the program went before the line above
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGPIPE, SIGXFSZ})
+      sigaction(signal_number, &default_action, nullptr);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (dup2(pipe_fds[1], STDOUT_FILENO) < 0 || nothing < 0 || dup2(nothing, STDIN_FILENO) < 0)
+      _exit(127);
+    fcntl(STDOUT_FILENO, F_SETFD, 0);  // kept across exec even where it was the pipe itself
+    close_range(3, ~0u, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(pipe_fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(pipe_fds[0]);
     log_line("file chooser: cannot start %s (%s); answered as cancelled", kChooserProgram,
-             std::strerror(rc));
+             std::strerror(fork_error));
     return std::nullopt;
   }
   return Child{pid, pipe_fds[0]};
@@ -134,6 +179,14 @@ int finish_chooser(const Child& child, std::string& output) {
     }
     return reaped;
   });
+  // Cut short by a terminate signal: nobody will choose.
+  if (!reaped) {
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    code = -1;
+  }
   close(child.out);
   return code;
 }
@@ -208,6 +261,11 @@ std::optional<std::string> choose_file_to_open(Hwnd owner, const FileFilter& fil
   }
   // Nothing of the program's runs while the chooser is up.
   detail::ModalScope modal;
+  if (detail::terminating()) {
+    log_line("file chooser not shown, the program is ending");
+    journal(owner, folder, std::nullopt);
+    return std::nullopt;
+  }
   if (auto scripted = next_scripted_answer()) {
     journal(owner, folder, *scripted);
     return *scripted;

@@ -1,6 +1,8 @@
 // The open-file dialog.  The interactive backend runs `yad --file` (GTK 3)
 // from an argument vector and waits for it as a serviced wait: no message,
-// timer or tick of the program runs until the user has chosen.  Headless,
+// timer or tick of the program runs until the user has chosen.  The chooser
+// dies with the program, and a terminate signal ends it (terminate_signal.h:
+// nobody chose; once the program is ending none starts).  Headless,
 // the chooser gives the next scripted answer, else cancel (journalled); a
 // test that allows real processes runs the chooser program as found on PATH.
 #pragma once

@@ -10,6 +10,7 @@
 #include "platform/journal.h"
 #include "platform/layer_reset.h"
 #include "platform/log.h"
+#include "platform/terminate_signal.h"
 #include "platform/timer.h"
 
 namespace plat {
@@ -46,6 +47,16 @@ int default_answer(Buttons buttons, int default_button) {
   return set[size_t(default_button)];
 }
 
+int ending_answer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::ok_cancel:
+    case Buttons::yes_no_cancel: return answer_cancel;
+    case Buttons::yes_no: return answer_no;
+    case Buttons::ok: break;
+  }
+  return answer_ok;
+}
+
 int message_box(Hwnd owner, std::string_view text, std::string_view caption, Buttons buttons,
                 Icon icon, int default_button) {
   if (caption.empty()) caption = "错误";
@@ -60,10 +71,23 @@ int message_box(Hwnd owner, std::string_view text, std::string_view caption, But
     std::lock_guard<std::mutex> lock(g_box_mutex);
     shower = g_shower;
   }
+  const bool ending = detail::terminating();
+  if (ending)
+    log_line("message box not shown, the program is ending: %.*s", int(text.size()), text.data());
   // Nothing of the program's runs while the box is up: no tick, timer or post.
   detail::ModalScope modal;
-  if (shower) return shower({owner, text, caption, buttons, icon, default_button});
-  if (auto scripted = next_box_answer()) answer = *scripted;
+  if (shower) {
+    if (ending) return ending_answer(buttons);
+    answer = shower({owner, text, caption, buttons, icon, default_button});
+    // Taken down by a terminate signal: nobody answered it.
+    return detail::terminating() ? ending_answer(buttons) : answer;
+  }
+  // Headless: the scripted answer, but none while the program ends.
+  if (ending) {
+    answer = ending_answer(buttons);
+  } else if (auto scripted = next_box_answer()) {
+    answer = *scripted;
+  }
   JournalEntry e;
   e.kind = JournalKind::message_box;
   e.owner = owner;

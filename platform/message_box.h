@@ -17,12 +17,17 @@ enum Answer { answer_ok = 1, answer_cancel = 2, answer_yes = 6, answer_no = 7 };
 // [ui] Shows a modal box and returns the answer.  `default_button` counts the
 // set's buttons from 0 (ok; ok, cancel; yes, no; yes, no, cancel).  An empty
 // caption is "错误".  From another thread the box is logged and answered with
-// its default button.
+// its default button.  Once a terminate signal came (terminate_signal.h) no
+// one answers: a box up is taken down and none is shown, and the answer is
+// `ending_answer`.
 int message_box(Hwnd owner, std::string_view text, std::string_view caption, Buttons buttons,
                 Icon icon, int default_button = 0);
 
 // The answer the default button gives.
 int default_answer(Buttons buttons, int default_button);
+// The answer that starts nothing, for a box nobody answers: cancel where the
+// set has it, else no, else ok.
+int ending_answer(Buttons buttons);
 
 // Headless: the next box gives this answer instead of its default (answers
 // are used in the order given; shutdown forgets the rest).

@@ -3,7 +3,8 @@
 // handle only what never reaches program code (exposure, the windows of
 // other threads it mirrors, the window manager's ping, other programs'
 // clipboard requests).  No message, timer or input reaches the program
-// meanwhile: they stay queued, in order.
+// meanwhile: they stay queued, in order.  A terminate signal cuts the wait
+// short (terminate_signal.h).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,10 @@ namespace plat::detail {
 constexpr uint32_t kServicedSliceMs = 16;
 
 // Calls `wait_slice(ms)` until it answers true (done) or `ms` passed (real
-// time; kInfinite waits on); answers the last answer.  On another thread
+// time; kInfinite waits on); answers the last answer.  On the UI thread a
+// terminate signal ends the wait as its time would: at once when the wait
+// was under way, at the signal's grace when it began after it; a last
+// `wait_slice(0)` then still sees what is already done.  On another thread
 // `wait_slice` gets the whole time at once.
 bool serviced_wait(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice);
 

@@ -1,6 +1,6 @@
 // Internal to the platform layer: the posix_spawn attributes of every program
-// the layer starts (the process module's programs and opener, the file
-// chooser, the web engine's host), so that each begins as from a shell:
+// the layer spawns (the process module's programs and opener, the web
+// engine's host), so that each begins as from a shell:
 // no signal blocked, whatever the starting thread blocks, and the signals
 // this layer ignores for itself (a write to a closed socket, a file past its
 // size limit) back at their default action.

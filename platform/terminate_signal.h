@@ -4,6 +4,14 @@
 // own close path (leave rules apply, but no box may wait for an answer
 // nobody will give).  Without a main window the loop ends at once.  Both
 // backends: the interactive one leaves the signals to this handler.
+//
+// From the first signal on the program is ending, and no wait of the UI
+// thread holds it up: a serviced wait under way when the signal comes ends
+// at once (as if its time had run out), one begun later lasts at most until
+// kTerminateGraceMs after the signal (time for the close path to tell the
+// server and the hall), a sleep returns at once, and a message box is taken
+// down, or never shown, with the answer that goes on without anyone
+// (message_box.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +19,7 @@
 namespace plat {
 
 inline constexpr uintptr_t kCloseOnSignal = 1;
+inline constexpr uint32_t kTerminateGraceMs = 400;
 
 // [ui] Takes SIGTERM and SIGINT from the default action (only the program
 // does this; tests keep the default, so that a signal still ends them).
@@ -19,6 +28,16 @@ void install_terminate_signals();
 namespace detail {
 // [ui] True once for each signal noted since the last call.
 bool take_terminate_signal();
+// [any thread] True from the first signal noted on (until the reset): the
+// program is ending.
+bool terminating();
+// [any thread] How long a wait that begins now may last: kInfinite while no
+// signal came; after one, what is left of kTerminateGraceMs from it.
+uint32_t terminate_grace_left_ms();
+// The handler also writes an 8-byte 1 to this descriptor (the eventfd the UI
+// thread's sleep watches), so that a signal taken by another thread wakes
+// it; -1 for none.
+void set_terminate_wake_fd(int fd);
 // Forgets a noted signal and gives the signals back their default action.
 void reset_terminate_signals();
 }  // namespace detail

@@ -1,5 +1,15 @@
 #include "platform/sdl/sdl_message_box.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -7,11 +17,134 @@
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/serviced_wait.h"
+#include "platform/terminate_signal.h"
 
 namespace plat::sdl {
 namespace {
 
 SDL_Window* (*g_owner_window)(uint32_t) = nullptr;
+
+// SDL draws its box in a child process: it forks, the child shows the box
+// (drawn with Xlib, or zenity run when X11's box fails) and writes the answer
+// back, and SDL waits for the child in waitpid().  Three fork handlers, at
+// work only while the UI thread is inside SDL's box, make each such child one
+// of the program's own:
+// - before the fork: a pipe for the child's process id;
+// - in the child, before SDL's code: it dies with the program (the parent's
+//   death signal, kept across exec), a terminate or interrupt signal ends it
+//   again (it would inherit the program's handler, which only notes a
+//   signal), and it hands its process id to the program through the pipe;
+// - in the program, before SDL's waitpid(): the UI thread watches the child
+//   in slices, servicing the windows meanwhile (exposure, the mirrored wait
+//   window), and ends it when a terminate signal comes (at once for a child
+//   started after one).  It only watches (waitid with WNOWAIT): SDL still
+//   collects the child.
+struct BoxChildWatch {
+  pid_t parent = 0;
+  int pid_pipe[2] = {-1, -1};
+};
+thread_local BoxChildWatch* t_box_watch = nullptr;
+
+void ClosePidPipe(BoxChildWatch& w) {
+  for (int& fd : w.pid_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+extern "C" void BoxBeforeFork() {
+  if (BoxChildWatch* w = t_box_watch) {
+    ClosePidPipe(*w);
+    if (::pipe2(w->pid_pipe, O_CLOEXEC) != 0) w->pid_pipe[0] = w->pid_pipe[1] = -1;
+  }
+}
+
+// The child of a program with other threads: only calls that are safe in a
+// signal handler.
+extern "C" void BoxChildAfterFork() {
+  BoxChildWatch* w = t_box_watch;
+  if (!w) return;
+  t_box_watch = nullptr;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != w->parent) ::_exit(1);  // the program went before the line above
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  if (w->pid_pipe[1] >= 0) {
+    const pid_t self = ::getpid();
+    ssize_t written = ::write(w->pid_pipe[1], &self, sizeof self);
+    (void)written;
+  }
+  for (int fd : w->pid_pipe)
+    if (fd >= 0) ::close(fd);
+}
+
+// The child's process id, or 0 when none comes (a failed fork: the pipe ends).
+pid_t ReadBoxChild(int fd) {
+  pid_t pid = 0;
+  size_t got = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, int(detail::kServicedSliceMs));
+    if (n > 0) {
+      const ssize_t r = ::read(fd, reinterpret_cast<char*>(&pid) + got, sizeof pid - got);
+      if (r > 0) {
+        got += size_t(r);
+        if (got == sizeof pid) return pid;
+        continue;
+      }
+      if (r == 0 || (errno != EINTR && errno != EAGAIN)) return 0;
+    } else if (n < 0 && errno != EINTR) {
+      return 0;
+    }
+    detail::service_while_waiting();
+  }
+}
+
+// Until the child has ended (left for SDL to collect).
+void WatchBoxChild(pid_t child) {
+  bool ended_by_signal = false;
+  for (;;) {
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || info.si_pid == child) return;
+    if (!ended_by_signal && detail::terminating()) {
+      ::kill(child, SIGTERM);
+      ended_by_signal = true;
+    }
+    detail::service_while_waiting();
+    ::poll(nullptr, 0, int(detail::kServicedSliceMs));  // a signal ends it early
+  }
+}
+
+extern "C" void BoxParentAfterFork() {
+  BoxChildWatch* w = t_box_watch;
+  if (!w || w->pid_pipe[0] < 0) return;
+  ::close(w->pid_pipe[1]);
+  w->pid_pipe[1] = -1;
+  const pid_t child = ReadBoxChild(w->pid_pipe[0]);
+  ClosePidPipe(*w);
+  if (child > 0) WatchBoxChild(child);
+}
+
+// Shows the box with the fork handlers at work.
+int ShowWatchedBox(const SDL_MessageBoxData& data, int& answer) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    ::pthread_atfork(BoxBeforeFork, BoxParentAfterFork, BoxChildAfterFork);
+  });
+  BoxChildWatch watch;
+  watch.parent = ::getpid();
+  t_box_watch = &watch;
+  const int result = SDL_ShowMessageBox(&data, &answer);
+  t_box_watch = nullptr;
+  ClosePidPipe(watch);
+  return result;
+}
 
 // The texts are UTF-8 whatever the program's literals are.
 const char* Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
@@ -44,7 +177,8 @@ Uint32 IconFlags(Icon icon) {
   return 0;
 }
 
-// Blocks the UI thread until answered: nothing of the program's runs.
+// Blocks the UI thread until answered: nothing of the program's runs, but
+// its windows are still shown again when exposed.
 int ShowBox(const MessageBoxRequest& r) {
   const int fallback = default_answer(r.buttons, r.default_button);
   const std::vector<Button> set = ButtonsOf(r.buttons);
@@ -72,8 +206,12 @@ int ShowBox(const MessageBoxRequest& r) {
   data.numbuttons = int(buttons.size());
   data.buttons = buttons.data();
   int answer = 0;
-  if (SDL_ShowMessageBox(&data, &answer) != 0) {
-    log_line("SDL_ShowMessageBox failed (%s): answered by default", SDL_GetError());
+  if (ShowWatchedBox(data, answer) != 0) {
+    if (detail::terminating()) {
+      log_line("message box taken down, the program is ending");
+    } else {
+      log_line("SDL_ShowMessageBox failed (%s): answered by default", SDL_GetError());
+    }
     return fallback;
   }
   if (answer > 0) return answer;

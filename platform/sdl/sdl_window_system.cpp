@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_message_box.h"
+#include "platform/terminate_signal.h"
 
 // Xlib last: its macros (None, Bool, Status ...) would break what follows it.
 #include <SDL.h>
@@ -100,12 +101,14 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
     if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
     g_system = this;
+    detail::set_terminate_wake_fd(g_wake_fd);
     install_message_box(&OwnerWindow);
     install_clipboard();
   }
 
   ~SdlWindowSystem() override {
     g_system = nullptr;
+    detail::set_terminate_wake_fd(-1);
     // Lost display: this runs inside exit(), after the thread's own message
     // queue is gone, and no window can be reached: nothing is left to undo.
     if (g_display_lost.load()) return;

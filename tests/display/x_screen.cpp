@@ -1,9 +1,11 @@
 #include "tests/display/x_screen.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -60,6 +62,87 @@ bool AWindowIsPainted(const std::string& display) {
   }
   XCloseDisplay(x);
   return painted;
+}
+
+namespace {
+
+std::string WindowName(Display* x, Window w) {
+  const Atom net_name = XInternAtom(x, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+  for (Atom property : {net_name, Atom(XA_WM_NAME)}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, property, 0, 1024, False,
+                           property == net_name ? utf8 : AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      std::string name(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+      if (format == 8 && count > 0) return name;
+    }
+  }
+  return "";
+}
+
+bool FindViewable(Display* x, Window w, const std::string& name, int depth) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+  bool found = false;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+    found = WindowName(x, children[i]) == name ||
+            (depth < 3 && FindViewable(x, children[i], name, depth + 1));
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// True once every pixel of the rectangle is black.
+bool AllBlack(Display* x, int left, int top, int width, int height) {
+  XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, unsigned(width), unsigned(height),
+                            AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool black = true;
+  for (int py = 0; py < height && black; ++py)
+    for (int px = 0; px < width && black; ++px) black = (XGetPixel(image, px, py) & 0xFFFFFF) == 0;
+  XDestroyImage(image);
+  return black;
+}
+
+}  // namespace
+
+bool AWindowNamedIsShown(const std::string& utf8_name) {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) return false;
+  const bool found = FindViewable(x, DefaultRootWindow(x), utf8_name, 0);
+  XCloseDisplay(x);
+  return found;
+}
+
+bool CoverBriefly(int left, int top, int width, int height, int timeout_ms) {
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) return false;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(x, DefaultScreen(x));
+  const Window cover =
+      XCreateWindow(x, DefaultRootWindow(x), left, top, unsigned(width), unsigned(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  bool shown = false;
+  for (int waited = 0; waited <= timeout_ms && !shown; waited += 10) {
+    shown = AllBlack(x, left, top, width, height);
+    if (!shown) usleep(10000);
+  }
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return shown;
 }
 
 }  // namespace test

@@ -16,4 +16,11 @@ void KeepDisplayLibrariesLoaded();
 // True once a window on the X server at `display` shows something drawn:
 // on the server's black ground, a pixel that is not black.
 bool AWindowIsPainted(const std::string& display);
+// True while a viewable window whose name (_NET_WM_NAME, else WM_NAME) is
+// `utf8_name` is on the X server of $DISPLAY, at any depth of its tree.
+bool AWindowNamedIsShown(const std::string& utf8_name);
+// Lays a black window of the test's own over the rectangle until the server
+// shows it there, then takes it away again (the windows under it are
+// exposed); false when the cover never showed within `timeout_ms`.
+bool CoverBriefly(int x, int y, int width, int height, int timeout_ms = 60000);
 }

@@ -1,17 +1,23 @@
 // The open-file chooser: scripted answers and cancel on the headless
 // backend, and the real chooser program (a stand-in script named yad on
-// PATH) with its arguments, its answer, a cancel, and no program at all.
+// PATH) with its arguments, its answer, a cancel, and no program at all; it
+// dies with the program, and a terminate signal ends it.
 #include "platform/file_chooser.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
+#include "platform/terminate_signal.h"
+#include "tests/support/child_process.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/temp_folder.h"
 
@@ -36,10 +42,12 @@ class FileChooserTest : public ::testing::Test {
   // A stand-in chooser that writes its arguments, one a line, to args.txt,
   // prints `answer` and ends with `code`.
   void WriteChooser(const std::string& answer, int code) {
+    WriteScript("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (bin / "args.txt") +
+                "\"\nprintf '%s\\n' '" + answer + "'\nexit " + std::to_string(code) + "\n");
+  }
+  void WriteScript(const std::string& body) {
     const std::string script = bin / "yad";
-    test::write_text(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                 (bin / "args.txt") + "\"\nprintf '%s\\n' '" + answer +
-                                 "'\nexit " + std::to_string(code) + "\n");
+    test::write_text(script, "#!/bin/sh\n" + body);
     chmod(script.c_str(), 0755);
   }
   plat::FileFilter Filter() {
@@ -105,6 +113,43 @@ TEST_F(FileChooserTest, CancelAndAMissingProgramGiveNothing) {
   for (const std::string& line : platform.log_lines())
     logged = logged || line.find("cannot start yad") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// Killed with the program, the chooser would stay on the screen: it gets
+// the parent's death signal (setpriv, run in its place, reports its own).
+TEST_F(FileChooserTest, TheChooserDiesWithTheProgram) {
+  if (!test::have_program("setpriv")) GTEST_SKIP() << "no setpriv";
+  WriteScript("exec setpriv --dump > \"" + (bin / "dump.txt") + "\"\n");
+  PathFront front(bin.path());
+  plat::allow_real_processes(true);
+  EXPECT_EQ(plat::choose_file_to_open(0, Filter(), "replays\\"), std::nullopt);
+  EXPECT_NE(test::read_text(bin / "dump.txt").find("Parent death signal: KILL"), std::string::npos)
+      << test::read_text(bin / "dump.txt");
+}
+
+// A terminate signal while the chooser is up: nobody chooses, the chooser
+// ends, and none starts again while the program ends.
+TEST_F(FileChooserTest, ATerminateSignalEndsTheChooser) {
+  const std::string pid_file = bin / "pid.txt";
+  WriteScript("echo $$ > \"" + pid_file + ".new\"\nmv \"" + pid_file + ".new\" \"" + pid_file +
+              "\"\nexec sleep 600\n");
+  PathFront front(bin.path());
+  plat::allow_real_processes(true);
+  plat::install_terminate_signals();  // only notes it; the platform's end puts the default back
+  int chooser = 0;
+  std::thread signal([&] {
+    for (int waited = 0; waited < 60000 && access(pid_file.c_str(), F_OK) != 0; waited += 10)
+      usleep(10000);
+    chooser = std::atoi(test::read_text(pid_file).c_str());
+    kill(getpid(), SIGTERM);
+  });
+  EXPECT_EQ(plat::choose_file_to_open(0, Filter(), "replays\\"), std::nullopt);
+  signal.join();
+  ASSERT_GT(chooser, 0);
+  EXPECT_NE(access(("/proc/" + std::to_string(chooser)).c_str(), F_OK), 0) << "still there";
+  std::remove(pid_file.c_str());
+  EXPECT_EQ(plat::choose_file_to_open(0, Filter(), "replays\\"), std::nullopt);
+  EXPECT_NE(access(pid_file.c_str(), F_OK), 0) << "a chooser started while the program ends";
 }
 
 }  // namespace file_chooser_test

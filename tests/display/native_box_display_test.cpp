@@ -1,0 +1,158 @@
+// The native message box on the X server, shown by this process: SDL draws
+// it in a child process that the UI thread forks and waits for.  While it is
+// up the program's windows are shown again when something uncovers them, and
+// the program's own terminate signal takes the box down with the answer that
+// starts nothing.  (The client's box ended from outside, and the client
+// killed with one up: tests/e2e_display/program_end_display_test.cpp.)
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/init.h"
+#include "platform/message_box.h"
+#include "tests/display/display_check.h"
+#include "tests/display/painted_window.h"
+#include "tests/display/x_screen.h"
+#include "tests/support/test_folders.h"
+
+namespace native_box_display_test {
+
+constexpr int kW = 160, kH = 120;
+// The window's ground as a COLORREF (0x00BBGGRR) and as the screen shows it.
+constexpr uint32_t kGround = 0x3C8CD2;
+constexpr uint32_t kGroundOnScreen = 0xD28C3C;
+constexpr int kWaitMs = 60000;
+
+// The children of the UI thread (this process's first thread, which forks
+// the box's child).
+std::vector<int> UiThreadChildren() {
+  const std::string self = std::to_string(::getpid());
+  std::ifstream in("/proc/" + self + "/task/" + self + "/children");
+  std::vector<int> out;
+  for (int pid = 0; in >> pid;) out.push_back(pid);
+  return out;
+}
+
+// The box's child once its window shows on the X server; 0 when none came.
+int WaitForBox(const std::string& caption) {
+  for (int waited = 0; waited < kWaitMs; waited += 20) {
+    const std::vector<int> children = UiThreadChildren();
+    if (!children.empty() && test::AWindowNamedIsShown(caption)) return children.front();
+    test::SleepMs(20);
+  }
+  return 0;
+}
+
+bool ScreenShowsTheGround() {
+  const test::Rgb shown = test::ReadXScreen(kW, kH);
+  if (shown.empty()) return false;
+  for (uint32_t p : shown)
+    if (p != kGroundOnScreen) return false;
+  return true;
+}
+
+// The interactive backend in this process with a painted window at the
+// screen's corner, shown on the server.
+class BoxScene {
+ public:
+  explicit BoxScene(bool terminate_signals) {
+    test::KeepDisplayLibrariesLoaded();
+    plat::InitOptions options;
+    options.backend = plat::Backend::sdl;
+    options.terminate_signals = terminate_signals;
+    up_ = plat::init(options);
+    if (!up_) return;
+    window_ = std::make_unique<test::PaintedWindow>(kW, kH, "under the box", kGround);
+    window_->Show();
+    test::WaitForXScreen(kW, kH, test::Rgb(size_t(kW * kH), kGroundOnScreen));
+  }
+  ~BoxScene() {
+    window_.reset();
+    if (up_) plat::shutdown();
+  }
+  bool up() const { return up_; }
+
+ private:
+  test::TestFolders folders_;
+  bool up_ = false;
+  std::unique_ptr<test::PaintedWindow> window_;
+};
+
+// Ends whatever child the UI thread still has, so that a box the test could
+// not reach does not hold the test for ever.
+void EndEveryChild() {
+  for (int pid : UiThreadChildren()) ::kill(pid, SIGKILL);
+}
+
+TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
+  BoxScene scene(false);
+  ASSERT_TRUE(scene.up()) << "no X display (the test runs under xvfb-run)";
+  ASSERT_TRUE(ScreenShowsTheGround());
+  const std::string caption = "tavrel box under test";
+  int child = 0;
+  bool covered = false, shown_again = false;
+  std::atomic<bool> answered{false};
+  std::thread helper([&] {
+    child = WaitForBox(caption);
+    if (child > 0) {
+      covered = test::CoverBriefly(0, 0, kW, kH);
+      for (int waited = 0; waited < kWaitMs && !(shown_again = ScreenShowsTheGround());
+           waited += 20)
+        test::SleepMs(20);
+      ::kill(child, SIGTERM);
+    }
+    // SDL may try another way to show a box it could not show (zenity, when
+    // installed): its child goes too.
+    while (!answered) {
+      if (child <= 0) EndEveryChild();
+      for (int pid : UiThreadChildren())
+        if (pid != child) ::kill(pid, SIGKILL);
+      test::SleepMs(20);
+    }
+  });
+  const int answer = plat::message_box(0, "Hidden and shown again", caption,
+                                       plat::Buttons::ok_cancel, plat::Icon::information);
+  answered = true;
+  helper.join();
+  ASSERT_GT(child, 0) << "no box came up";
+  EXPECT_TRUE(covered);
+  EXPECT_TRUE(shown_again) << "the window under the box stayed covered";
+  // Nobody answered: SDL reports its child's end, which the default answers.
+  EXPECT_EQ(answer, plat::answer_ok);
+  EXPECT_TRUE(UiThreadChildren().empty());
+}
+
+TEST(NativeBoxDisplay, TheProgramsTerminateSignalTakesTheBoxDownAndShowsNoOther) {
+  BoxScene scene(true);
+  ASSERT_TRUE(scene.up()) << "no X display (the test runs under xvfb-run)";
+  const std::string caption = "tavrel box for a terminate signal";
+  int child = 0;
+  std::thread helper([&] {
+    child = WaitForBox(caption);
+    if (child > 0)
+      ::kill(::getpid(), SIGTERM);  // noted by the program's handler
+    else
+      EndEveryChild();
+  });
+  const int answer = plat::message_box(0, "Start the hall?", caption, plat::Buttons::yes_no,
+                                       plat::Icon::question);
+  helper.join();
+  ASSERT_GT(child, 0) << "no box came up";
+  // The answer that starts nothing, and the box's child ended with it.
+  EXPECT_EQ(answer, plat::answer_no);
+  EXPECT_TRUE(UiThreadChildren().empty());
+  // The program is ending: a later box is not shown at all.
+  EXPECT_EQ(plat::message_box(0, "Really?", caption, plat::Buttons::yes_no_cancel,
+                              plat::Icon::question),
+            plat::answer_cancel);
+  EXPECT_TRUE(UiThreadChildren().empty());
+}
+
+}  // namespace native_box_display_test

@@ -1,0 +1,302 @@
+// The client as a process of its own on the X server, ended from outside
+// while it waits: with a native box up (the box "must be started from the
+// hall", which the client shows for a command line of too few fields), at
+// the connect wait with the wait window up (a server that accepts and never
+// answers), and while its connect never completes (a server whose queue is
+// full).  A terminate signal ends it through its own end, with code 0,
+// taking the box's child with it; killed, it leaves no box behind.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/display/x_screen.h"
+#include "tests/e2e_display/local_game_processes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace program_end_display_test {
+
+// Generous bounds for states to come on a loaded machine; none is waited out.
+constexpr int kStateMs = 60000;
+// How long the client's end may take after the signal.  The end itself is
+// bounded by the program; this only catches a client that waits on (a box
+// nobody answers, a connect that takes its whole time-out: 10 s before).
+constexpr int kEndMs = 5000;
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+void SleepMs(int ms) { ::usleep(useconds_t(ms) * 1000); }
+
+// A process as /proc knows it: its state letter and its start time, so that
+// a number used again by a new process is not taken for the old one.
+struct ProcStat {
+  char state = 0;
+  unsigned long long start = 0;
+};
+std::optional<ProcStat> ReadStat(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 2));
+  ProcStat s;
+  fields >> s.state;
+  std::string skip;
+  for (int field = 4; field < 22; ++field) fields >> skip;  // fields 4 to 21
+  fields >> s.start;
+  if (!fields) return std::nullopt;
+  return s;
+}
+
+// A process that has not ended: a zombie waiting for its parent has.
+class Process {
+ public:
+  Process() = default;
+  explicit Process(int pid) : pid_(pid) {
+    if (auto s = ReadStat(pid)) start_ = s->start;
+  }
+  int pid() const { return pid_; }
+  bool Runs() const {
+    if (pid_ <= 0) return false;
+    const std::optional<ProcStat> s = ReadStat(pid_);
+    return s && s->start == start_ && s->state != 'Z' && s->state != 'X';
+  }
+  // The children of its first thread, which starts the boxes.
+  std::vector<int> Children() const {
+    const std::string id = std::to_string(pid_);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/children");
+    std::vector<int> out;
+    for (int pid = 0; in >> pid;) out.push_back(pid);
+    return out;
+  }
+  // Waits up to `ms` for it to end; the milliseconds it took, or -1.
+  int64_t WaitForEnd(int ms) const {
+    const int64_t start = test::NowMs();
+    while (Runs()) {
+      if (test::NowMs() - start > ms) return -1;
+      SleepMs(2);
+    }
+    return test::NowMs() - start;
+  }
+
+ private:
+  int pid_ = 0;
+  unsigned long long start_ = 0;
+};
+
+// The client started by hand with `command_line`, on folders of its own.
+class Client {
+ public:
+  explicit Client(const std::string& command_line) {
+    for (const char* sub : {"config", "data", "bus"})
+      std::filesystem::create_directories(folder_ / sub);
+    // The leak checker would only report the display libraries' caches (see
+    // LocalGameProcesses::StartClient).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    program_.emplace(
+        std::vector<std::string>{"env", "TAVREL_CONFIG_DIR=" + (folder_ / "config"),
+                                 "TAVREL_DATA_DIR=" + (folder_ / "data"),
+                                 "TAVREL_BUS_DIR=" + (folder_ / "bus"),
+                                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                     (asan ? ":" : "") + "detect_leaks=0",
+                                 TAVREL_CLIENT_PROGRAM, command_line},
+        120);
+    // `timeout` runs `env`, which becomes the client.
+    for (int waited = 0; waited < kStateMs; waited += 5) {
+      const std::vector<int> children = Process(program_->pid()).Children();
+      if (!children.empty() && ReadStat(children.front())) {
+        process_ = Process(children.front());
+        break;
+      }
+      SleepMs(5);
+    }
+  }
+  ~Client() {
+    if (process_.Runs()) ::kill(process_.pid(), SIGKILL);
+  }
+  const Process& process() const { return process_; }
+  // Its exit code once it ended (through `timeout`); -1 when it did not.
+  int ExitCode() { return program_->stop(kStateMs); }
+
+ private:
+  test::TempFolder folder_;
+  std::optional<test::ChildProcess> program_;
+  Process process_;
+};
+
+// The client's box once its window shows: the child that draws it.
+Process WaitForBox(const Client& client) {
+  const std::string caption = reinterpret_cast<const char*>(u8"错误");
+  for (int waited = 0; waited < kStateMs && client.process().Runs(); waited += 20) {
+    const std::vector<int> children = client.process().Children();
+    if (!children.empty() && test::AWindowNamedIsShown(caption)) return Process(children.front());
+    SleepMs(20);
+  }
+  return Process();
+}
+
+// Too few fields for a hall command line.
+constexpr const char* kNotFromTheHall = "a|b";
+
+TEST(ProgramEndOnXvfb, AKilledClientLeavesNoBoxBehind) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  Client client(kNotFromTheHall);
+  const Process box = WaitForBox(client);
+  ASSERT_TRUE(box.Runs()) << "the box did not come up";
+  ASSERT_EQ(::kill(client.process().pid(), SIGKILL), 0);
+  const bool ended = box.WaitForEnd(kStateMs) >= 0;
+  EXPECT_TRUE(ended) << "the box's child " << box.pid() << " outlived the client";
+  if (!ended) ::kill(box.pid(), SIGKILL);
+  const std::string caption = reinterpret_cast<const char*>(u8"错误");
+  for (int waited = 0; waited < kStateMs && test::AWindowNamedIsShown(caption); waited += 20)
+    SleepMs(20);
+  EXPECT_FALSE(test::AWindowNamedIsShown(caption)) << "the box is still on the screen";
+}
+
+TEST(ProgramEndOnXvfb, ATerminateSignalTakesTheBoxDownAndEndsTheClient) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  Client client(kNotFromTheHall);
+  const Process box = WaitForBox(client);
+  ASSERT_TRUE(box.Runs()) << "the box did not come up";
+  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
+  const int64_t took = client.process().WaitForEnd(kEndMs);
+  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  // Through its own end: nobody said yes to starting the hall.
+  if (took >= 0) {
+    EXPECT_EQ(client.ExitCode(), 0);
+  }
+  EXPECT_FALSE(box.Runs());
+  if (box.Runs()) ::kill(box.pid(), SIGKILL);
+}
+
+// A listening socket on 127.0.0.1 that never answers.
+class SilentServer {
+ public:
+  explicit SilentServer(int backlog) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd_, backlog) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() {
+    for (int fd : accepted_) ::close(fd);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  // True once a connection came and sent its first bytes (the client's hello).
+  bool WaitForHello(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return false;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    accepted_.push_back(fd);
+    pollfd q{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&q, 1, ms) == 1 && ::recv(fd, &byte, 1, MSG_PEEK) == 1;
+  }
+  // Fills the listener's queue (of length 0) with a connection of the test's
+  // own, so that the next one is never completed.
+  bool FillQueue() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port_));
+    if (fd < 0) return false;
+    accepted_.push_back(fd);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> accepted_;
+};
+
+// A hall command line for user 10001 at table 1, chair 0, with no hall window.
+std::string HallLine(int port) {
+  return "1|127.0.0.1|0|0|0|10001|1|0|0|0|table|" + std::to_string(port) + "|0|0|0";
+}
+
+// True once a connection from this machine to `port` waits for the server's
+// answer to its first packet (SYN_SENT in /proc/net/tcp).
+bool AConnectWaits(int port) {
+  std::ifstream in("/proc/net/tcp");
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(port));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.size() > 5 && remote.compare(remote.size() - 5, 5, wanted) == 0 && state == "02")
+      return true;
+  }
+  return false;
+}
+
+TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientAtTheConnectWait) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  SilentServer server(16);
+  ASSERT_GT(server.port(), 0);
+  Client client(HallLine(server.port()));
+  ASSERT_TRUE(server.WaitForHello(kStateMs)) << "the client did not connect";
+  // The wait window shows "正在连接游戏服务器......" while the client waits
+  // for the server's answer to its hello.
+  const std::string display = std::getenv("DISPLAY");
+  bool shown = false;
+  for (int waited = 0; waited < kStateMs && !(shown = test::AWindowIsPainted(display));
+       waited += 20)
+    SleepMs(20);
+  ASSERT_TRUE(shown) << "no wait window";
+  ASSERT_TRUE(client.process().Runs());
+  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
+  const int64_t took = client.process().WaitForEnd(kEndMs);
+  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  if (took >= 0) {
+    EXPECT_EQ(client.ExitCode(), 0);
+  }
+}
+
+TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseConnectHangs) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  SilentServer server(0);
+  ASSERT_GT(server.port(), 0);
+  ASSERT_TRUE(server.FillQueue());
+  Client client(HallLine(server.port()));
+  bool waits = false;
+  for (int waited = 0; waited < kStateMs && !(waits = AConnectWaits(server.port())); waited += 10)
+    SleepMs(10);
+  ASSERT_TRUE(waits) << "the client's connect did not start";
+  ASSERT_TRUE(client.process().Runs());
+  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
+  const int64_t took = client.process().WaitForEnd(kEndMs);
+  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  if (took >= 0) {
+    EXPECT_EQ(client.ExitCode(), 0);
+  }
+}
+
+}  // namespace program_end_display_test
