@@ -2,8 +2,9 @@
 // each notice moves the waiting prompt and the turn clock at once to the
 // chair that must pay or return next, or takes them off the table when
 // nobody owes anything; the steps after the cards have landed bring back
-// nothing that is done.  And the own return's 还贡 button stands clear of
-// the clock's digits at every window size.
+// nothing that is done.  The own return's 还贡 button stands clear of the
+// clock's digits at every window size, and each own payment and return
+// leaves one line in the daily log.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/engine_log.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
@@ -18,6 +20,7 @@
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/table/game/message_view_fixture.h"
 
 namespace payment_due_test {
@@ -240,6 +243,67 @@ TEST(PaymentDue, TheReturnButtonAndTheClockStandApartAtEverySize) {
       EXPECT_LE(digits.right, r.right);
       view.LayoutObjects();
     }
+  }
+}
+
+// The daily log's lines about the own payments (their ASCII part: the card
+// names are GBK in the program and UTF-8 in the file).
+std::vector<std::string> OwnPaymentLines(test::TableFixture& t) {
+  std::vector<std::string> out;
+  const std::string text = test::read_text(t.platform().folders().program() + GameLogFileName());
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t own = line.find("own ");
+    if (own != std::string::npos) out.push_back(line.substr(own));
+  }
+  return out;
+}
+
+bool Has(const std::string& line, const std::string& part) {
+  return line.find(part) != std::string::npos;
+}
+
+// Sent by hand and refused, sent at the time-out, made by the server: one
+// line each, naming the card, the receiver, the kind and the answer.
+TEST(PaymentDue, EachOwnPaymentAndReturnWritesOneLine) {
+  {
+    PaymentDueFixture f(1280, 900, 0x20);
+    f.DealOver(kPhaseTribute, kOwn);  // the own 点贡, answered without a record
+    f.Paid(5, kOwn, 1);
+    f.t.scene().RunFor(300);
+    ASSERT_TRUE(f.Shown(f.view->ReturnButton));
+    test::RecordingRequester::Answer refused;
+    refused.result = 1010;
+    f.t.requester().Script(229510, refused);
+    f.view->Cards[3]->Raise();
+    f.view->AfterSelectionChange();
+    EngineEvent press{f.view->GetId(), kGameEventReturnTribute, 0, 0};
+    f.view->OnControlEvent(&press);
+    f.Returned(kOwn, 0, 1);  // what the server did instead
+    const std::vector<std::string> lines = OwnPaymentLines(f.t);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines[0], "own tribute sent: ")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], ", server answer 10: no card")) << lines[0];
+    EXPECT_TRUE(Has(lines[1], "own return sent by hand: ")) << lines[1];
+    EXPECT_TRUE(Has(lines[1], " [8] to chair 5, kind 9, server answer 1010")) << lines[1];
+    EXPECT_TRUE(Has(lines[2], "own return made by the server: ")) << lines[2];
+    EXPECT_TRUE(Has(lines[2], " [5] to chair 3")) << lines[2];
+  }
+  {
+    // The clock runs out: the lowest card that may be returned goes.
+    PaymentDueFixture f(1280, 900, 0x20);
+    f.DealOver(kPhaseTribute, 5);
+    f.Paid(5, kOwn, 1);
+    f.t.scene().RunFor(300);
+    ASSERT_TRUE(f.Shown(f.view->ReturnButton));
+    f.view->Clock->SetValue(1);
+    f.t.scene().RunFor(2500);
+    const std::vector<std::string> lines = OwnPaymentLines(f.t);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines[0], "own return sent at the time-out: ")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], " [5] to chair 5, kind 9, server answer 10")) << lines[0];
   }
 }
 
