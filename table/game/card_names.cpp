@@ -40,3 +40,9 @@ std::string FormatCardsText(const int32_t* cards, int32_t n) {
   }
   return text;
 }
+
+std::string LogCardName(int32_t code) {
+  std::string name = CardName(code);
+  for (size_t at; (at = name.find("<c=255>")) != std::string::npos;) name.erase(at, 7);
+  return name + " [" + std::to_string(code) + "]";
+}

@@ -14,3 +14,6 @@ std::string GetCardSuitName(int suit);
 // The text of `n` card codes, joined by ","; a pair of one card of two
 // decks reads "两张" and the card's name.  A negative `n` gives "".
 std::string FormatCardsText(const int32_t* cards, int32_t n);
+// One card for a log line: its name without the colour mark, then its code
+// ("黑桃6 [44]", "大王 [53]").
+std::string LogCardName(int32_t code);

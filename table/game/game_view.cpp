@@ -326,6 +326,7 @@ void CGameView::LayoutObjects() {
 }
 
 int32_t CGameView::ClockPointKind() {
+  if (OwnReturnDue()) return kReturnClockKind;
   CGameTableState* state = TableState();
   const int32_t flags = state ? state->GetPhaseFlags() : 0;
   if (flags & kPhaseBid) return 2;
@@ -338,6 +339,8 @@ int32_t CGameView::ClockPointKind() {
 void CGameView::PlaceGameClock() {
   CGameTableState* state = TableState();
   if (!Clock || !state) return;
+  // A clock parked off the table (nobody acts) stays there.
+  if (Clock->GetX() <= kParkedClockAt) return;
   const int32_t seat = SeatOfChair(state->GetActingChair());
   if (seat < 0 || seat >= kViewBoardSlots || !Boards[seat]) return;
   POINT at{};

@@ -110,6 +110,15 @@ inline constexpr int32_t kReturnBoardHeight = 40;
 // Waits of the tribute and return steps while a card is still on the table.
 inline constexpr int kTributeRepostMs = 1000;
 inline constexpr int kReturnRepostMs = 500;
+// What the tribute phases owe (CGameView::ShowPaymentDue).
+inline constexpr int32_t kPaymentNone = 0;
+inline constexpr int32_t kPaymentTribute = 1;
+inline constexpr int32_t kPaymentReturn = 2;
+// The own seat's clock point while the own return is owed: left of the
+// button row's centre, where the 还贡 button stands (the bidding's point).
+inline constexpr int32_t kReturnClockKind = 2;
+// Where a clock that stands at no seat waits (both coordinates).
+inline constexpr int32_t kParkedClockAt = -1000;
 
 // The framework's clock-stop game message (empty body).
 inline constexpr uint32_t kGameMessageClockStop = 19840327;
@@ -164,7 +173,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   bool SendBurnChoice(int32_t choice);
   bool OnBurnYes();
   bool OnBurnNo();
-  void SendReturnTribute();
+  // The raised cards as the return; `how` names who sent it in the daily
+  // log's line ("by hand", "at the time-out").
+  void SendReturnTribute(const char* how = "by hand");
   void EndPrePhase(int32_t phase_bit, int32_t chair);
   void ToggleSettingsBoard();
   void OnCardLeftDown(CCardHandCtrl* card);
@@ -500,6 +511,16 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual bool IsAnyCardMoving();
   // A tribute notice of this game has come (its payment shows or has shown).
   bool TributeSeen() const { return TributeRecord[2] >= 2 && TributeRecord[2] <= 5; }
+  // What the table owes now, as the last tribute or return notice (or the
+  // deal's start block, or a restore) says: `kind` a payment (kPaymentTribute)
+  // or a return (kPaymentReturn) by `chair`, or nothing (kPaymentNone).  The
+  // prompt and the clock follow at once: the clock stands at that chair
+  // with `seconds` (-1 keeps its count), the prompt waits for it; with
+  // nothing owed both go.  The own player's board and button come when the
+  // payment's cards have landed (the steps of 80000158 and 80000159).
+  void ShowPaymentDue(int32_t kind, int32_t chair, int32_t seconds);
+  // The own player owes the return now.
+  bool OwnReturnDue();
   // Shows or hides a prompt, raised to the front when `raise`.
   virtual void ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise);
   // Moves `n` cards of `giver` to their receivers (one each) and ends with
@@ -569,6 +590,15 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   int32_t BurnChair = -1;
   int32_t ReturnTributeRecord[23] = {};
   int32_t StepNumber = 0;
+  // What the table owes in the tribute and its return (ShowPaymentDue).
+  int32_t PaymentDueKind = 0;
+  int32_t PaymentDueChair = -1;
+  // Tribute notices taken (the own payment's answer is told apart by them),
+  // and whether the own payment's or return's send is under way (its answer
+  // is the own player's, not the server's doing).
+  uint32_t TributeNoticesTaken = 0;
+  bool SendingTribute = false;
+  bool SendingReturn = false;
   // The look-at-cards flag.
   int32_t LookAtCardsFlag = 0;
   int32_t FinishRank[6] = {};

@@ -86,6 +86,10 @@ void CGameView::OnBuyThree(const uint8_t* body, uint32_t length) {
   CGameTableState* state = TableState();
   if (!state || !DealsValid(n)) return;
   state->SetPhaseFlags(kPhaseBuyThreeDisplay);
+  // The deals are made: nobody is waited for while they show, so the
+  // prompt and the clock go now.
+  if (Visible(WaitBuyThreePrompt)) ShowPrompt(0, WaitBuyThreePrompt, 0);
+  ParkClock();
   int32_t sales[kGameChairCount] = {};
   for (const BuyThreeDeal& d : n.deals)
     if (d.active != 0 && IsValidChair(d.seller)) ++sales[d.seller];
@@ -93,11 +97,9 @@ void CGameView::OnBuyThree(const uint8_t* body, uint32_t length) {
   BeginGroup();
   for (const BuyThreeDeal& d : n.deals) {
     if (d.active == 0) continue;
-    ShowPrompt(1, WaitBuyThreePrompt, 0);
     StartWaitFrames(200, nullptr);
     NextGroup();
     if (d.boughtCard == -1) continue;
-    ShowPrompt(1, WaitBuyThreePrompt, 0);
     ShowBuyThreeLine(d);
     const int32_t buyer_seat = SeatOfChair(d.buyer), seller_seat = SeatOfChair(d.seller);
     CCardSprite* given = nullptr;

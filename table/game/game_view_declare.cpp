@@ -176,7 +176,7 @@ void CGameView::ShowClaimLeadBoard(int32_t show) {
 
 void CGameView::ParkClock() {
   if (!Clock) return;
-  Clock->MoveTo(-1000, -1000);
+  Clock->MoveTo(kParkedClockAt, kParkedClockAt);
   Clock->Invalidate();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/engine_log.h"
 #include "engine/core/image_object.h"
 #include "engine/core/input_module.h"
 #include "engine/render/music_module.h"
@@ -13,6 +14,7 @@
 #include "engine/widgets/number_control.h"
 #include "net/game_request_client.h"
 #include "shell/game_table_wnd.h"
+#include "table/game/card_names.h"
 #include "table/game/game_app.h"
 #include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
@@ -255,24 +257,36 @@ uint32_t CGameView::OnTributeShown() {
   CGameTableState* state = TableState();
   const int32_t kind = TributeRecord[2], chair = TributeRecord[1];
   const int32_t f = TributeRecord[8], g = TributeRecord[15];
-  if (!state || kind < 2 || g != 0) return 1;
+  if (!state || kind < 2) return 1;
   // A payment whose display ends after the tribute phase (the server has
   // gone on to the questions or to play, or the game has ended) hands on
   // nothing: what came since has its own turn.
   if (!(state->GetPhaseFlags() & kPhaseTribute) ||
       (state->GetPhaseFlags() & kQuestionOrPlayPhases))
     return 1;
-  state->SetActingChair(chair);
+  // The prompt and the clock moved on when the notice came (ShowPaymentDue);
+  // here the own player acts, once the cards have landed, on what is still
+  // owed: a payment or return the server made meanwhile is not made again.
+  const bool still_owed = PaymentDueChair == chair;
+  if (g != 0) {
+    // The tribute is over and nothing is returned: the 宣点 question opens.
+    EndPrePhase(kPhaseTribute, chair);
+    return 1;
+  }
   if (f == 0) {
-    SetTurn(state->GetActingChair(), state->GetChairSlots());
-    SendNextTribute(TributeRecord);
+    if (still_owed && PaymentDueKind == kPaymentTribute) {
+      state->SetActingChair(chair);
+      SendNextTribute(TributeRecord);
+    }
     return 1;
   }
   state->ClearPhaseFlags(kPhaseTribute);
-  ShowPrompt(0, WaitTributePrompt, 0);
+  if (Visible(WaitTributePrompt)) ShowPrompt(0, WaitTributePrompt, 0);
   state->AddPhaseFlags(kPhaseReturnTribute);
-  SetTurn(state->GetActingChair(), state->GetDefaultTurnSeconds());
-  StartReturnTribute(TributeRecord);
+  if (still_owed && PaymentDueKind == kPaymentReturn) {
+    state->SetActingChair(chair);
+    StartReturnTribute(TributeRecord);
+  }
   return 1;
 }
 
@@ -301,18 +315,17 @@ uint32_t CGameView::OnReturnShown() {
     EndPrePhase(kPhaseReturnTribute, chair);
     return 1;
   }
-  state->SetActingChair(chair);
-  SetTurn(state->GetActingChair(), state->GetDefaultTurnSeconds());
-  if (state->GetActingChair() == OwnChair() && !IsLooker()) {
+  // The prompt and the clock went to the next returner when the notice
+  // came; the own player's board and button open now that the cards have
+  // landed, while that return is still owed.
+  if (chair == OwnChair() && OwnReturnDue() && !Visible(ReturnButton)) {
+    state->SetActingChair(chair);
     if (CGameApp* app = GetApp()) app->FlashMainWindow();
     ShowPrompt(0, WaitReturnPrompt, 0);
     ShowReturnTributeBoard(1, kind, count);
     DeselectAll();
     EnableOwnCards(1);
     ShowReturnButton(1);
-  } else {
-    ShowReturnTributeBoard(0, -1, -1);
-    ShowPrompt(1, WaitReturnPrompt, 0);
   }
   return 1;
 }
@@ -421,7 +434,7 @@ bool CGameView::OnBurnYes() { return !IsLooker() && SendBurnChoice(1); }
 
 bool CGameView::OnBurnNo() { return !IsLooker() && SendBurnChoice(0); }
 
-void CGameView::SendReturnTribute() {
+void CGameView::SendReturnTribute(const char* how) {
   if (IsLooker()) return;
   const int32_t own = OwnChair();
   int32_t codes[49];
@@ -438,9 +451,16 @@ void CGameView::SendReturnTribute() {
   if (n == 0 || n != ReturnTributeRecord[14] || n > kReturnCardPlaces || !state ||
       !(state->GetPhaseFlags() & kPhaseReturnTribute))
     return;
-  const ReturnTributeRequest body =
-      MakeReturnTributeRequest(own, codes, n, ReturnTributeRecord[15], ReturnTributeRecord[17]);
+  const int32_t receiver = ReturnTributeRecord[15], kind = ReturnTributeRecord[17];
+  const ReturnTributeRequest body = MakeReturnTributeRequest(own, codes, n, receiver, kind);
+  SendingReturn = true;
   const uint32_t result = SendGameMessage(kGameMessageReturnTribute, sizeof body, &body, 1);
+  SendingReturn = false;
+  // One line in the daily log: the cards sent and the server's answer.
+  std::string cards;
+  for (int32_t i = 0; i < n; ++i) cards += (i ? ", " : "") + LogCardName(codes[i]);
+  WriteGameLog("own return sent %s: %s to chair %d, kind %d, server answer %u", how,
+               cards.c_str(), int(receiver), int(kind), unsigned(result));
   // A failed send (10100) keeps the button as a refusal (0) does, so the
   // player can try again.
   if (result != 0 && result != 10100) ShowReturnButton(0);

@@ -29,7 +29,7 @@ constexpr uint32_t kMessagePresent = 19840325;
 constexpr int32_t kChairOffline = 0x8 | 0x20;
 
 // Where the clock waits while nobody's turn shows.
-constexpr int32_t kParked = -1000;
+constexpr int32_t kParked = kParkedClockAt;
 
 // Display states a card entry of a record may carry.
 bool IsCardState(int32_t state) {
@@ -201,6 +201,8 @@ void CGameView::RestorePhase() {
     turn(state.GetTributeSeconds());
     if (my_turn) SendBuyThree();
   } else if (phase & kPhaseBuyThreeShown) {
+    // The deals are made: nobody acts while they show.
+    ParkClock();
     if (my_turn) SendBuyThreeDone();
   } else if (phase & kPhaseDeclare) {
     SetTurn(own, left(state.GetDeclareSeconds()));
@@ -215,11 +217,15 @@ void CGameView::RestorePhase() {
     turn(state.GetRevolutionSeconds());
     if (my_turn) ShowClaimLeadBoard(1);
   } else if (phase & kPhaseTribute) {
-    turn(state.GetTributeSeconds());
+    ShowPaymentDue(kPaymentTribute, acting, left(state.GetTributeSeconds()));
     ShowPrompt(1, WaitTributePrompt, 0);
     const int32_t kind = state.GetTributeKind();
     if (my_turn && kind >= 2 && kind <= 5) SendTribute(kind);
   } else if (phase & kPhaseReturnTribute) {
+    // What is owed first: the own return's clock takes its place clear of
+    // the button.
+    PaymentDueKind = kPaymentReturn;
+    PaymentDueChair = acting;
     turn(state.GetReturnTributeSeconds());
     std::copy(std::begin(record.state.gameWords), std::end(record.state.gameWords),
               ReturnTributeRecord);
@@ -260,6 +266,8 @@ void CGameView::RestorePhase() {
 // ---- the turn -----------------------------------------------------------------------------------
 
 int32_t CGameView::TurnPromptKind() {
+  // The own return's clock stands clear of the 还贡 button.
+  if (OwnReturnDue()) return kReturnClockKind;
   CGameApp* app = GetApp();
   const int32_t phase = app ? app->GetGameTableState().GetPhaseFlags() : 0;
   if (phase & kPhaseBid) return 2;

@@ -226,7 +226,9 @@ void CGameView::BeginPlay() {
   if ((room & kRoomFlagBuyThree) && (phase & kPhaseBuyThree)) {
     // The clock is the buy-three's, beside the chair that asks, with the
     // phase's time: not what the deal left on it where the last turn was.
+    // The prompt waits for the deals with it, as a restore shows them.
     SetTurn(acting, state.GetTributeSeconds());
+    ShowPrompt(1, WaitBuyThreePrompt, 0);
     if (!looker && acting == own) {
       ShowBidButtons(0);
       const EngineEvent ask{GetId(), kGameEventBuyThree, 0, 0};
@@ -238,7 +240,7 @@ void CGameView::BeginPlay() {
     // may have taken the tribute (and more) while the cards were dealt.  A
     // payment already shown hands the turn on by itself.
     if (!TributeSeen()) {
-      SetTurn(acting, state.GetTurnSeconds());
+      ShowPaymentDue(kPaymentTribute, acting, state.GetTurnSeconds());
       ShowPrompt(1, WaitTributePrompt, 0);
       if (!looker && acting == own) {
         ShowBidButtons(0);

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/engine_log.h"
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "net/game_channel.h"
 #include "net/net_log.h"
+#include "table/game/card_names.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_view.h"
@@ -139,6 +141,50 @@ TributeNotice RecordOf(const int32_t* words) {
   return n;
 }
 
+const char* TributeKindName(int32_t kind) {
+  switch (kind) {
+    case kTributePoint: return "点贡";
+    case kTributeHeld: return "憋贡";
+    case kTributeBurn: return "烧贡";
+    case kTributeFall: return "落贡";
+    default: return "";
+  }
+}
+
+std::string LogCards(const int32_t* cards, int32_t n) {
+  std::string text;
+  for (int32_t i = 0; i < n; ++i) text += (i ? ", " : "") + LogCardName(cards[i]);
+  return text.empty() ? "no card" : text;
+}
+
+// What a payment moved: each card and its receiver.
+std::string PaidCardsText(const TributeNotice& n) {
+  std::string text;
+  const auto add = [&](int32_t card, int32_t receiver) {
+    text += (text.empty() ? "" : ", ") + LogCardName(card) + " to chair " +
+            std::to_string(receiver);
+  };
+  switch (n.kind) {
+    case kTributePoint:
+      for (int32_t i = 0; i < Clamp(n.pointCount, kTributePointCards); ++i)
+        add(n.pointCards[i], n.pointReceiver);
+      break;
+    case kTributeHeld:
+      if (n.heldCount != 0) add(n.heldCard, n.heldReceiver);
+      break;
+    case kTributeBurn:
+      for (int32_t i = 0; i < Clamp(n.burnCount, kTributeBurnCards); ++i)
+        if (n.burnCards[i] >= 0) add(n.burnCards[i], n.burnReceivers[i]);
+      break;
+    case kTributeFall:
+      for (int32_t i = 0; i < Clamp(n.fallCount, kTributeFallCards); ++i)
+        add(n.fallCards[i], n.fallReceiver);
+      break;
+    default: break;
+  }
+  return text.empty() ? "no card" : text;
+}
+
 }  // namespace
 
 // ---- the payments -----------------------------------------------------------------------
@@ -221,15 +267,27 @@ void CGameView::OnTribute(const uint8_t* body, uint32_t length) {
   std::memset(TributeRecord, 0, sizeof TributeRecord);
   static_assert(sizeof TributeRecord == sizeof n);
   std::memcpy(TributeRecord, &n, sizeof n);
+  ++TributeNoticesTaken;
   if (n.kind < kTributePoint || n.kind > kTributeFall) return;  // stored, nothing shown
-  if (CGameTableState* state = TableState())
-    ShowPrompt(state->GetGameNumber() != 1 ? 1 : 0, WaitTributePrompt, 0);
+  if (n.giver == OwnChair() && !IsLooker() && !SendingTribute)
+    WriteGameLog("own tribute made by the server: %s, %s", TributeKindName(n.kind),
+                 PaidCardsText(n).c_str());
   switch (n.kind) {
     case kTributePoint: ShowPointTribute(n); break;
     case kTributeHeld: ShowHeldTribute(n); break;
     case kTributeBurn: ShowBurnTribute(n); break;
     default: ShowFallTribute(n); break;
   }
+  // This payment is made: the prompt and the clock go to whoever owes the
+  // next one now, not when its cards have landed.
+  CGameTableState* state = TableState();
+  if (!state) return;
+  if (n.tributeOver == 0)
+    ShowPaymentDue(kPaymentTribute, n.nextChair, state->GetChairSlots());
+  else if (n.noFurtherStep == 0)
+    ShowPaymentDue(kPaymentReturn, n.nextChair, state->GetDefaultTurnSeconds());
+  else
+    ShowPaymentDue(kPaymentNone, -1, -1);
 }
 
 void CGameView::ShowPointTribute(const TributeNotice& n) {
@@ -275,7 +333,15 @@ void CGameView::ShowFallTribute(const TributeNotice& n) {
 bool CGameView::SendTribute(int32_t kind) {
   if (IsLooker() || kind < kTributePoint || kind > kTributeFall) return false;
   const TributeRequest body = MakeTributeRequest(OwnChair(), kind);
+  const uint32_t taken = TributeNoticesTaken;
+  SendingTribute = true;
   const uint32_t result = SendGameMessage(kGameMessageTribute, sizeof body, &body, 1);
+  SendingTribute = false;
+  // The server chooses the cards: its answer's notice names them.
+  const TributeNotice paid = RecordOf(TributeRecord);
+  const bool answered = TributeNoticesTaken != taken && paid.giver == OwnChair();
+  WriteGameLog("own tribute sent: %s, server answer %u: %s", TributeKindName(kind),
+               unsigned(result), answered ? PaidCardsText(paid).c_str() : "no card");
   // A failed send answers 10100, not 0: neither is a success.
   return result != 0 && result != kResultRequestFailed;
 }
@@ -339,6 +405,9 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
     // nothing of it is asked any more.
     ShowReturnTributeBoard(0, -1, -1);
     ShowReturnButton(0);
+    if (!IsLooker() && !SendingReturn)
+      WriteGameLog("own return made by the server: %s to chair %d, %s",
+                   LogCards(n.cards, count).c_str(), int(n.receiver), ReturnKindName(n.kind));
   }
   if (count > 0) {
     if (CGameApp* app = GetApp()) {
@@ -353,6 +422,48 @@ void CGameView::OnReturnTribute(const uint8_t* body, uint32_t length) {
   int32_t receivers[kReturnCards];
   std::fill(receivers, receivers + kReturnCards, n.receiver);
   PlayPayment(n.chair, n.cards, receivers, count, kGameEventReturnShown);
+  // This return is made: the prompt and the clock go to whoever owes the
+  // next one, or go.
+  CGameTableState* state = TableState();
+  if (!state) return;
+  if (n.returnsOver == 0 && n.nextKind >= kReturnPoint && n.nextKind <= kReturnFall)
+    ShowPaymentDue(kPaymentReturn, n.nextChair, state->GetDefaultTurnSeconds());
+  else
+    ShowPaymentDue(kPaymentNone, -1, -1);
+}
+
+void CGameView::ShowPaymentDue(int32_t kind, int32_t chair, int32_t seconds) {
+  CGameTableState* state = TableState();
+  if (kind != kPaymentNone && !IsValidChair(chair)) kind = kPaymentNone;
+  PaymentDueKind = kind;
+  PaymentDueChair = kind != kPaymentNone ? chair : -1;
+  const bool own = chair == OwnChair() && !IsLooker();
+  if (kind == kPaymentTribute) {
+    ShowPrompt(state && state->GetGameNumber() != 1 ? 1 : 0, WaitTributePrompt, 0);
+    if (Visible(WaitReturnPrompt)) ShowPrompt(0, WaitReturnPrompt, 0);
+    SetTurn(chair, seconds);
+    return;
+  }
+  if (Visible(WaitTributePrompt)) ShowPrompt(0, WaitTributePrompt, 0);
+  if (kind == kPaymentReturn) {
+    // The own player's prompt is the return board with its button.
+    if (own) {
+      if (Visible(WaitReturnPrompt)) ShowPrompt(0, WaitReturnPrompt, 0);
+    } else {
+      ShowReturnTributeBoard(0, -1, -1);
+      ShowPrompt(1, WaitReturnPrompt, 0);
+    }
+    SetTurn(chair, seconds);
+    return;
+  }
+  if (Visible(WaitReturnPrompt)) ShowPrompt(0, WaitReturnPrompt, 0);
+  // Nobody owes anything: the clock waits off the table for the question
+  // that follows (a question or play already open keeps its own).
+  if (!state || !(state->GetPhaseFlags() & kQuestionOrPlayPhases)) ParkClock();
+}
+
+bool CGameView::OwnReturnDue() {
+  return PaymentDueKind == kPaymentReturn && PaymentDueChair == OwnChair() && !IsLooker();
 }
 
 void CGameView::ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count) {

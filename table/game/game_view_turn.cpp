@@ -176,6 +176,10 @@ void CGameView::HidePhaseControls(int32_t phases) {
   };
   if (ended(kPhaseBuyThree | kPhaseBuyThreeShown)) hide_prompt(WaitBuyThreePrompt);
   if (ended(kPhaseTribute)) hide_prompt(WaitTributePrompt);
+  if (ended(kPhaseTribute | kPhaseReturnTribute)) {
+    PaymentDueKind = kPaymentNone;
+    PaymentDueChair = -1;
+  }
   if (ended(kPhaseReturnTribute)) {
     hide_prompt(WaitReturnPrompt);
     if (Shown(ReturnTributeBoard)) HideObject(ReturnTributeBoard);
@@ -228,7 +232,8 @@ void CGameView::AutoPlayMove() {
     DeselectAll();
     RaiseReturnCards();
     AfterSelectionChange();
-    if (TakesInput(ReturnButton)) SendReturnTribute();
+    if (TakesInput(ReturnButton))
+      SendReturnTribute(AutoPlayOn ? "by auto-play" : "at the time-out");
   }
   if (!Shown(ThrowButton)) return;
   CardCombination table;

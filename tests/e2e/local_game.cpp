@@ -70,6 +70,11 @@ bool IsErrorLine(std::string line) {
 
 }  // namespace
 
+bool IsOwnPaymentLine(const std::string& line) {
+  return line.find("own tribute") != std::string::npos ||
+         line.find("own return") != std::string::npos;
+}
+
 void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& codes) {
   int32_t hand[kComboCards];
   std::fill(hand, hand + kComboCards, -1);
@@ -234,9 +239,18 @@ std::vector<std::string> LocalGame::EngineLog() const {
 
 std::vector<std::string> LocalGame::ErrorLines() const {
   std::vector<std::string> out;
-  // The engine's daily log holds failures only (a picture or sound the
-  // default skin lacks among them).
-  for (const std::string& line : EngineLog()) out.push_back("engine: " + line);
+  // The engine's daily log holds failures (a picture or sound the default
+  // skin lacks among them) and the own tribute's and return's lines, which
+  // tell of a fault only when the server did not take what was sent.
+  const auto taken = [](const std::string& line) {
+    const std::string done = "server answer 10";
+    const size_t at = line.find(done);
+    return line.find("made by the server") != std::string::npos ||
+           (at != std::string::npos &&
+            !std::isdigit(static_cast<unsigned char>(line[at + done.size()])));
+  };
+  for (const std::string& line : EngineLog())
+    if (!IsOwnPaymentLine(line) || !taken(line)) out.push_back("engine: " + line);
   for (const std::string& line : ClientLog())
     if (IsErrorLine(line)) out.push_back("client: " + line);
   for (const std::string& line : ServerLog())

@@ -47,6 +47,10 @@ struct LocalGameOptions {
   std::function<void(uint32_t id, const uint8_t* body, uint32_t length)> dispatchWatch;
 };
 
+// A line of the engine's daily log about the own tribute or return (sent,
+// or made by the server for the own chair).
+bool IsOwnPaymentLine(const std::string& line);
+
 // Puts `codes` (at most a hand's worth) into `chair`'s hand, each swapped
 // with a card of that hand that is not among them, so every hand keeps its
 // size.  For an afterDeal hook.

@@ -64,6 +64,8 @@ const char kUsage[] =
     "  three buys (买) another from the next chair holding three or more,\n"
     "  giving its lowest card that is no three, two or joker; a chair\n"
     "  holding none asks (要) one from the next chair holding four or more.\n"
+    "  The round's first buyer asks for the deals (the clock is its); a deal\n"
+    "  in which nobody buys or asks has no buy-three round.\n"
     "  Tribute (flag 0x20 without 0x10, from the second game), each payment\n"
     "  the giver's highest cards that are no twos or jokers, each receiver\n"
     "  returning as many cards, none a two or a joker:\n"

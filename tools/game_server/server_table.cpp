@@ -579,14 +579,14 @@ bool CServerTable::RobotStep() {
     case Phase::kIdle:
       return false;
     case Phase::kBuyThree:
-      // A connected leader's client asks by itself once its cards are dealt,
+      // A connected buyer's client asks by itself once its cards are dealt,
       // in auto-play too: the server asks for it only when it has not within
       // the phase's time.
-      if (!Robot(leader_)) return false;
-      if (client_[size_t(leader_)] &&
+      if (!Robot(acting)) return false;
+      if (client_[size_t(acting)] &&
           nowMs_ - askedAtMs_ < uint32_t(std::max(words_.tributeSeconds, 1)) * 1000u)
         return false;
-      BuyThree(leader_, why, nullptr);
+      BuyThree(acting, why, nullptr);
       return true;
     case Phase::kBuyThreeShown:
       if (!BuyThreeAllShown()) return false;

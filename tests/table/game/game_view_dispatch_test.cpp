@@ -416,11 +416,16 @@ TEST_F(ReturnTest, ARightPressReturnsWhileTheReturnButtonIsActive) {
   EXPECT_EQ(view->calls, Calls{"return button 0"});
 }
 
+// The steps after a payment's cards have landed act only for what is still
+// owed: the notice moved the prompt and the clock when it came
+// (ShowPaymentDue), so a step sets no turn of its own.
 TEST_F(DispatchTest, TributeStepWaitsWhileACardFlies) {
   Make();
   State().SetPhaseFlags(0x200001);
   view->TributeRecord[2] = 3;  // kind
   view->TributeRecord[1] = 5;  // chair
+  view->PaymentDueKind = kPaymentTribute;
+  view->PaymentDueChair = 5;
   view->moving = true;
   EXPECT_EQ(Send(kGameEventTributeShown), 0u);
   EXPECT_TRUE(view->calls.empty());
@@ -428,10 +433,15 @@ TEST_F(DispatchTest, TributeStepWaitsWhileACardFlies) {
   t.scene().RunFor(950);
   EXPECT_TRUE(view->calls.empty());
   t.scene().RunFor(100);
-  EXPECT_EQ(view->calls, (Calls{"turn 5 8", "next tribute"}));
+  EXPECT_EQ(view->calls, (Calls{"next tribute"}));
   EXPECT_EQ(State().GetActingChair(), 5);
-  // The same step once the game has ended hands nothing on.
+  // A payment the server made meanwhile (the next one is owed) is not asked.
   view->calls.clear();
+  view->PaymentDueChair = 1;
+  Send(kGameEventTributeShown);
+  EXPECT_TRUE(view->calls.empty());
+  // The same step once the game has ended hands nothing on.
+  view->PaymentDueChair = 5;
   State().SetPhaseFlags(0);
   EXPECT_EQ(Send(kGameEventTributeShown), 1u);
   EXPECT_TRUE(view->calls.empty());
@@ -443,17 +453,34 @@ TEST_F(DispatchTest, TributeStepEndsTheTributeIntoTheReturn) {
   view->TributeRecord[2] = 2;
   view->TributeRecord[1] = 1;
   view->TributeRecord[8] = 1;  // the tribute is over
+  view->PaymentDueKind = kPaymentReturn;
+  view->PaymentDueChair = 1;
   EXPECT_EQ(Send(kGameEventTributeShown), 1u);
   EXPECT_EQ(State().GetPhaseFlags(), 0x400001);
-  EXPECT_EQ(view->calls, (Calls{"prompt tribute 0 0", "turn 1 15", "start return"}));
-  // A record still waiting (word 15) or of a lower kind does nothing.
+  EXPECT_EQ(view->calls, (Calls{"start return"}));
+  // The return already made when the step comes: the phase turns, nothing
+  // is asked.
   view->calls.clear();
-  view->TributeRecord[15] = 1;
+  State().SetPhaseFlags(0x200001);
+  view->PaymentDueKind = kPaymentNone;
+  view->PaymentDueChair = -1;
   Send(kGameEventTributeShown);
-  view->TributeRecord[15] = 0;
+  EXPECT_EQ(State().GetPhaseFlags(), 0x400001);
+  EXPECT_TRUE(view->calls.empty());
+  // A record of a lower kind does nothing.
+  State().SetPhaseFlags(0x200001);
   view->TributeRecord[2] = 1;
   Send(kGameEventTributeShown);
   EXPECT_TRUE(view->calls.empty());
+  EXPECT_EQ(State().GetPhaseFlags(), 0x200001);
+  // A tribute over with nothing to return (word 15) opens the 宣点 question.
+  view->TributeRecord[2] = 2;
+  view->TributeRecord[15] = 1;
+  Send(kGameEventTributeShown);
+  EXPECT_EQ(State().GetPhaseFlags(), 0x100001);
+  EXPECT_EQ(State().GetActingChair(), 1);
+  EXPECT_EQ(view->calls,
+            (Calls{"turn 2 15", "deselect", "prompt declare 1 1", "declare board 1"}));
 }
 
 TEST_F(DispatchTest, ReturnStepAsksTheOwnChairOrWaits) {
@@ -462,16 +489,26 @@ TEST_F(DispatchTest, ReturnStepAsksTheOwnChairOrWaits) {
   view->ReturnTributeRecord[17] = 6;
   view->ReturnTributeRecord[13] = own;
   view->ReturnTributeRecord[14] = 2;
+  view->PaymentDueKind = kPaymentReturn;
+  view->PaymentDueChair = own;
   view->moving = true;
   EXPECT_EQ(Send(kGameEventReturnShown), 0u);
   view->moving = false;
   t.scene().RunFor(550);
-  EXPECT_EQ(view->calls, (Calls{"turn 2 15", "prompt return 0 0", "return board 1 6 2",
-                                "deselect", "enable cards 1", "return button 1"}));
+  EXPECT_EQ(view->calls, (Calls{"prompt return 0 0", "return board 1 6 2", "deselect",
+                                "enable cards 1", "return button 1"}));
+  // Another chair's return: its prompt and clock came with the notice.
   view->calls.clear();
   view->ReturnTributeRecord[13] = 0;
+  view->PaymentDueChair = 0;
   Send(kGameEventReturnShown);
-  EXPECT_EQ(view->calls, (Calls{"turn 0 15", "return board 0 -1 -1", "prompt return 1 0"}));
+  EXPECT_TRUE(view->calls.empty());
+  // The own return made by the server before the step: nothing is asked.
+  view->ReturnTributeRecord[13] = own;
+  view->PaymentDueKind = kPaymentNone;
+  view->PaymentDueChair = -1;
+  Send(kGameEventReturnShown);
+  EXPECT_TRUE(view->calls.empty());
 }
 
 // After a return of tribute without a buy-three the declaration still opens.

@@ -122,10 +122,11 @@ TEST_F(ServerTableTest, ClientsPayAndReturnTheTribute) {
   EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseDeclare);
 }
 
-// A connected leader's client asks for the buy-three deals by itself once
-// its cards are dealt, in auto-play too: the server waits for that ask for
-// the phase's time and only then asks for it.
-TEST_F(ServerTableTest, AConnectedLeaderAsksForTheBuyThreeDealsItself) {
+// The buy-three's first buyer is its acting chair (the chair whose clock
+// runs): its connected client asks for the deals by itself once its cards
+// are dealt, in auto-play too; the server waits for that ask for the phase's
+// time and only then asks for it.  The chair takes part in the deals.
+TEST_F(ServerTableTest, TheFirstBuyerAsksForTheBuyThreeDeals) {
   for (bool clientAsks : {true, false}) {
     SCOPED_TRACE(clientAsks ? "the client asks" : "the client stays silent");
     sink.notices.clear();
@@ -137,19 +138,66 @@ TEST_F(ServerTableTest, AConnectedLeaderAsksForTheBuyThreeDealsItself) {
       table->OnGameMessage(c, gs::kMsgAutoPlayOn, Body({c}, 4).data(), 4, &reply, why);
     for (int c = 0; c < 6; ++c) ASSERT_EQ(table->OnReady(c, why), gs::kDone) << why;
     ASSERT_TRUE(table->Running());
-    const int leader = table->Words().actingChair;
+    const int buyer = table->Words().actingChair;
     ASSERT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseBuyThree);
-    EXPECT_FALSE(Step()) << "the server waits for the leader's client";
+    EXPECT_FALSE(Step()) << "the server waits for the buyer's client";
+    const int other = (buyer + 1) % 6;
+    EXPECT_EQ(table->OnGameMessage(other, gs::kMsgBuyThree, Body({other}, 4).data(), 4, &reply,
+                                   why),
+              gs::kRefused)
+        << "only the acting chair asks";
     if (clientAsks) {
-      const gs::Bytes ask = Body({leader}, 4);
-      EXPECT_EQ(table->OnGameMessage(leader, gs::kMsgBuyThree, ask.data(), 4, &reply, why),
+      const gs::Bytes ask = Body({buyer}, 4);
+      EXPECT_EQ(table->OnGameMessage(buyer, gs::kMsgBuyThree, ask.data(), 4, &reply, why),
                 gs::kDone)
           << why;
     } else {
       table->Tick(now += uint32_t(table->Words().tributeSeconds) * 1000u);
     }
     EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseBuyThreeShown);
+    // The notice's first deal is the acting chair's.
+    const gs::Notice* deals = nullptr;
+    for (const gs::Notice& n : sink.notices)
+      if (n.id == gs::kMsgBuyThree) deals = &n;
+    ASSERT_NE(deals, nullptr);
+    EXPECT_EQ(gs::BodyWord(deals->body, 0), 1);
+    EXPECT_EQ(gs::BodyWord(deals->body, 1), buyer);
   }
+}
+
+// Hands where every chair holds two threes or more: nobody buys or asks, so
+// the round is skipped and no chair is named for it.
+TEST_F(ServerTableTest, ADealWithoutABuyHasNoBuyThreeRound) {
+  gs::TableOptions options;
+  options.seed = 4;
+  options.roomFlags = 0x10;
+  options.afterDeal = [](CCardRulesTable& rules, int) {
+    // The sixteen threes: two each to chairs 0 to 3, four each to 4 and 5,
+    // each swapped against a card of the taker's that is no three.
+    const int wanted[6] = {2, 2, 2, 2, 4, 4};
+    int next = 0;
+    for (int c = 0; c < 6; ++c) {
+      for (int k = 0; k < wanted[c]; ++k, ++next) {
+        const int code = (next / 4) * 54 + (next % 4) * 13 + 1;
+        const int holder = rules.FindCardEntry(code)->chair;
+        if (holder == c) continue;
+        int hand[64];
+        const int n = rules.GetChairCards(c, hand);
+        int spare = -1;
+        for (int i = 0; i < n && spare < 0; ++i)
+          if (GetCardRank(hand[i]) != 2) spare = hand[i];
+        ASSERT_GE(spare, 0);
+        ASSERT_EQ(rules.MoveCard(code, holder, c), 1);
+        ASSERT_EQ(rules.MoveCard(spare, c, holder), 1);
+      }
+    }
+  };
+  table = std::make_unique<gs::CServerTable>(gs::DefaultTableDescription(), options, &sink);
+  table->SetClient(0, true);
+  Ready();
+  ASSERT_TRUE(table->Running());
+  EXPECT_EQ(table->Words().phaseFlags, gs::kPhaseRunning | gs::kPhaseDeclare);
+  for (const gs::Notice& n : sink.notices) EXPECT_NE(n.id, gs::kMsgBuyThree);
 }
 
 TEST_F(ServerTableTest, ABurnMakesTheBurnerPlayNext) {
