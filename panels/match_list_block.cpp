@@ -5,10 +5,13 @@
 #include "engine/core/canvas_object.h"
 #include "engine/render/image_record.h"
 #include "engine/widgets/rich_text_view.h"
+#include "shell/truncate_with_ellipsis.h"
 
 namespace {
 
 constexpr uint32_t kFill = 0x000000;
+// Kept clear between the name and the rank and score columns.
+constexpr int32_t kNameColumnGap = 2;
 // The out flag's text in the score column.
 constexpr char kOutText[] = "出局";
 
@@ -68,7 +71,13 @@ void CMatchListBlock::Draw() {
                          1.0);
   canvas_->SetFont(MATCHBLOCK_FONT_SIZE, state_ == MATCHBLOCK_STATE_FIRST ? 700 : 400, "宋体");
   canvas_->DrawPlainTextCentred(w / 8, h / 2, std::to_string(record_.rankValue).c_str());
-  canvas_->DrawPlainTextCentred(w / 2, h / 2, GetName().c_str());
+  // The name keeps to the middle column, between the rank and the score.
+  NameBox name;
+  name.left = w / 4 + kNameColumnGap;
+  name.right = 3 * w / 4 - kNameColumnGap;
+  name.top = h / 2 - MATCHBLOCK_FONT_SIZE / 2;
+  name.centre = w / 2;
+  DrawName(*canvas_, GetName(), name);
   canvas_->DrawPlainTextCentred(7 * w / 8, h / 2, ScoreText().c_str());
   canvas_->Invalidate();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/canvas_object.h"
+#include "shell/truncate_with_ellipsis.h"
 
 void CPopupMenuItem::Fill(uint32_t colour) {
   canvas_->SetFillColour(colour);
@@ -11,8 +12,13 @@ void CPopupMenuItem::Fill(uint32_t colour) {
 
 void CPopupMenuItem::DrawCaptionAt() {
   const int32_t height = canvas_->GetPixelHeight();
-  const int32_t y = int32_t(std::trunc(height / 2.0 - font_size_ / 2));
-  canvas_->DrawText(text_left_, y, caption_.c_str());
+  // A caption (a player's name in the user list's header) shows as written
+  // and keeps inside the row: a longer one ends in dots.
+  NameBox box;
+  box.left = text_left_;
+  box.right = canvas_->GetPixelWidth() - POPUP_ITEM_TEXT_RIGHT;
+  box.top = int32_t(std::trunc(height / 2.0 - font_size_ / 2));
+  DrawName(*canvas_, caption_, box);
 }
 
 void CPopupMenuItem::DrawSeparator() {

@@ -1,8 +1,9 @@
 // One row of a popup menu: a captioned button that draws itself as the side
 // panels' menus look, a background per mouse state, the caption in 宋体 at
-// its own left edge, an optional icon centred in the margin before it and
-// an optional etched separator along its foot.  Mouse states, the click and
-// its notify event, and the disabled switch are the captioned button's.
+// its own left edge (plain text, ending in ".." where the row ends), an
+// optional icon centred in the margin before it and an optional etched
+// separator along its foot.  Mouse states, the click and its notify event,
+// and the disabled switch are the captioned button's.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ constexpr uint32_t POPUP_ITEM_HOVER_COLOUR = 0xCBDADC;
 constexpr uint32_t POPUP_ITEM_SEPARATOR_DARK = 0xA0A0A0;
 constexpr uint32_t POPUP_ITEM_SEPARATOR_LIGHT = 0xFFFFFF;
 constexpr int32_t POPUP_ITEM_TEXT_LEFT = 40;  // leaves the icon's margin
+constexpr int32_t POPUP_ITEM_TEXT_RIGHT = 4;  // kept clear at the row's right end
 constexpr int32_t POPUP_ITEM_ICON_SIZE = 24;  // icons not from 1 to 23 high
 
 class CPopupMenuItem : public CCaptionButton {

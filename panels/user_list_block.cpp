@@ -174,14 +174,14 @@ void CUserListBlock::DrawCells(int32_t index) {
   row_canvas_->SetTextColour(app_ ? app_->GetPlayerViewTextColor() : 0, 1.0);
   int32_t x = 0;
   for (const UserListColumn& column : *columns_) {
-    const int32_t left = column.kind == 0 ? kNameLeft : kCellTextLeft;
-    // A text longer than its cell ends in dots before the next column.
-    const std::string text =
-        FitWithEllipsis(*row_canvas_, GetCellText(column.kind, index),
-                        int64_t(column.width) - left - kCellTextRight);
     if (column.kind == 0) DrawPicture(row, x);
+    // A text longer than its cell ends in dots before the next column.
     // Names, level names and second names come from other players: plain.
-    if (!text.empty()) row_canvas_->DrawPlainText(x + left, top + kCellTextTop, text.c_str());
+    NameBox cell;
+    cell.left = x + (column.kind == 0 ? kNameLeft : kCellTextLeft);
+    cell.right = x + column.width - kCellTextRight;
+    cell.top = top + kCellTextTop;
+    DrawName(*row_canvas_, GetCellText(column.kind, index), cell);
     x += column.width;
   }
 }

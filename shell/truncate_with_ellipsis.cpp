@@ -52,9 +52,14 @@ std::string FitWithEllipsis(std::string_view text, int64_t width,
   const std::string whole(text.substr(0, std::min(text.find('\0'), text.size())));
   if (measure(whole.c_str()) <= width) return whole;
   std::string cut(whole.size() + 1, '\0');
-  for (int n = int(whole.size()); n >= 1; --n) {
+  for (int n = int(whole.size()); n >= 3; --n) {
     TruncateWithEllipsis(whole.c_str(), cut.data(), n);
-    if (measure(cut.c_str()) <= width) return std::string(cut.c_str());
+    // Where a double-byte character takes the bytes before the NUL's, the
+    // byte rule leaves room for one dot: that cut is passed over for the
+    // next, which ends in both.
+    const std::string_view got(cut.c_str());
+    if (got.size() < 2 || got.substr(got.size() - 2) != "..") continue;
+    if (measure(cut.c_str()) <= width) return std::string(got);
   }
   return {};
 }
@@ -62,4 +67,25 @@ std::string FitWithEllipsis(std::string_view text, int64_t width,
 std::string FitWithEllipsis(const CCanvasObject& canvas, std::string_view text, int64_t width) {
   return FitWithEllipsis(text, width,
                          [&canvas](const char* t) { return canvas.EstimateTextWidth(t); });
+}
+
+PlacedName PlaceName(const CCanvasObject& canvas, std::string_view name, const NameBox& box) {
+  PlacedName placed;
+  const int64_t room = std::max<int64_t>(0, int64_t(box.right) - box.left);
+  placed.text = FitWithEllipsis(canvas, name, room);
+  const int64_t width = std::min(canvas.EstimateTextWidth(placed.text.c_str()), room);
+  int64_t left = box.left;
+  // A box turned inside out holds nothing, at its left.
+  if (box.centre)
+    left = std::clamp<int64_t>(int64_t(*box.centre) - width / 2, box.left,
+                               std::max<int64_t>(box.left, int64_t(box.right) - width));
+  placed.left = int32_t(left);
+  placed.right = int32_t(left + width);
+  return placed;
+}
+
+PlacedName DrawName(CCanvasObject& canvas, std::string_view name, const NameBox& box) {
+  PlacedName placed = PlaceName(canvas, name, box);
+  if (!placed.text.empty()) canvas.DrawPlainText(placed.left, box.top, placed.text.c_str());
+  return placed;
 }

@@ -51,8 +51,8 @@ double CScrollBarControl::TrackLength() {
   return IsVertical() ? track_->GetHeight() : track_->GetWidth();
 }
 
-// The thumb's start and length as the range gives them (its buffer holds
-// whole pixels): a length rounded down would move the thumb and the drag.
+// The thumb's start and length: the whole pixels it was sized and placed
+// with.
 double CScrollBarControl::ThumbStart() {
   const double centre = IsVertical() ? thumb_->GetY() : thumb_->GetX();
   return centre - ThumbLength() / 2.0;
@@ -107,6 +107,9 @@ void CScrollBarControl::PlaceThumb() {
   const double range = total_ - page_;
   const bool scrollable = range > 0;
   if (!scrollable) length = std::max(track_length, 0.0);
+  // One length sizes the thumb and places it: the whole pixels its buffer
+  // holds.  (Placed from the exact length, a thumb of 16 pixels for 16.8
+  // would stand 0.4 off the track's start.)
   const int32_t pixels = Pixels(length);
   if (IsVertical())
     SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), pixels);
@@ -114,16 +117,16 @@ void CScrollBarControl::PlaceThumb() {
     SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
   Redraw();
 
-  thumb_length_ = pixels > 0 ? length : 0;
-  const double half = pixels > 0 ? length / 2.0 : 0;
+  thumb_length_ = pixels;
+  const double half = pixels / 2.0;
   const double start = TrackStart(), end = start + track_length;
   double centre = start + half;
   if (scrollable) {
     const double at = (track_length - 2 * half) * position_ / range + start + half;
     if (std::isfinite(at)) centre = at;
   }
-  // The thumb's top and bottom, at its length as the range gives it, stay
-  // on the track: its top at least a pixel in, its bottom at the end.
+  // The thumb's top and bottom stay on the track: its top at least a pixel
+  // in (exactly a pixel in at the start), its bottom at the end.
   if (centre - half < start + 1) centre = start + 1 + half;
   if (centre + half > end) centre = end - half;
   if (IsVertical())

@@ -120,7 +120,8 @@ class CScrollBarControl : public CPanelObject {
   double page_ = 0;
   double total_ = 0;
   double min_thumb_length_ = SCROLL_MIN_THUMB_LENGTH;
-  // The thumb's length as the range gives it, 0 before the first.
+  // The thumb's length in whole pixels, as sized and placed; 0 before the
+  // first.
   double thumb_length_ = 0;
   double line_step_ = 0;
   CButtonControl* first_arrow_ = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/app_table_window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
+#include "shell/truncate_with_ellipsis.h"
 #include "table/framework/table_pictures.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr uint32_t kPlatePartLink = LINK_MOVE | LINK_DEPTH | LINK_ROTATE | LINK_
 constexpr int32_t kMarkX = 18;  // the status mark's centre, on the plate's middle line
 constexpr int32_t kIconX = 36, kIconY = 8, kIconSize = 32;
 constexpr int32_t kNameX = 74;
+constexpr int32_t kNameEndMargin = 8;
 constexpr int32_t kNameSize = 14, kScoreSize = 12;
 constexpr uint32_t kNameColour = 0x00FAE5;
 constexpr uint32_t kScoreColour = 0xC7E0D0;
@@ -225,10 +227,16 @@ void CPlayerBoard::DrawNamePlate() {
   plate_->SetTextColour(kNameColour, 1.0);
   plate_->SetFont(kNameSize, 400, kFace);
   name_x_ = kNameX;
+  // The shortened name still keeps to the plate, short of its rounded end.
+  NameBox box;
+  box.left = name_x_;
+  box.right = plate_->GetPixelWidth() - kNameEndMargin;
   if (!app->IsMatchMode()) {
-    plate_->DrawPlainText(name_x_, (plate_height - kNameSize) / 2, shown);
+    box.top = (plate_height - kNameSize) / 2;
+    DrawName(*plate_, shown, box);
   } else {
-    plate_->DrawPlainText(name_x_, 4, shown);
+    box.top = 4;
+    DrawName(*plate_, shown, box);
     const ImageFrameRecord back = LoadTablePicture(this, kBoardMatchScorePicture, turn_mark_);
     const int32_t top = plate_height / 2 + 1;
     int32_t centre_x = name_x_ + (plate_->GetPixelWidth() - name_x_) / 2;

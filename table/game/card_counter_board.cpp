@@ -12,6 +12,7 @@
 #include "rules/card_codes.h"
 #include "shell/card_game_app.h"
 #include "shell/game_table_wnd.h"
+#include "shell/truncate_with_ellipsis.h"
 #include "table/game/view_helpers.h"
 
 namespace {
@@ -24,6 +25,10 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kMenuItemWidth = 100;
 constexpr int32_t kMenuItemHeight = 30;
 constexpr int32_t kMenuFont = 12;
+// Kept clear at both ends of a menu row and of a player's row panel.
+constexpr int32_t kNameMargin = 2;
+// A row panel's name: its size and the row it is centred on.
+constexpr int32_t kRowNameFont = 12, kRowNameMiddle = 10;
 constexpr double kMenuRise = 100.0;
 
 // The unseen cards' glyphs: columns of 16 pixels, rows of 14, jokers in
@@ -183,6 +188,19 @@ uint32_t CCardCounterBoard::OnEvent(EngineEvent* event) {
 
 // ---- the menu -----------------------------------------------------------------------------------
 
+namespace {
+
+// A player's name as a menu row shows it, centred: cut with ".." to the row.
+void SetNameCaption(CTextListItem* item, const std::string& name) {
+  CCanvasObject* canvas = item ? item->GetCanvas() : nullptr;
+  if (!canvas) return;
+  canvas->SetFont(kMenuFont, 400, "宋体");
+  item->SetCaption(
+      FitWithEllipsis(*canvas, name, int64_t(canvas->GetPixelWidth()) - 2 * kNameMargin).c_str());
+}
+
+}  // namespace
+
 void CCardCounterBoard::ShowPopupMenu(int32_t x, int32_t y) {
   if (!menu_) {
     auto* menu = new CTextList;
@@ -198,7 +216,7 @@ void CCardCounterBoard::ShowPopupMenu(int32_t x, int32_t y) {
       if (chair == own) continue;
       const ControlNotifyRecord pick{GetId(), kCounterEventPlayer, uintptr_t(chair), 0};
       const std::string name = app ? app->GetChairUserName(chair) : std::string();
-      menu->AddItem(name.c_str(), &pick, kWhite);
+      SetNameCaption(menu->AddItem(name.c_str(), &pick, kWhite), name);
     }
     const ControlNotifyRecord expand{GetId(), kCounterEventExpandAll, 0, 0};
     const ControlNotifyRecord close{GetId(), kCounterEventCloseAll, 0, 0};
@@ -228,7 +246,7 @@ void CCardCounterBoard::RefreshMenuNames() {
   for (int32_t i = 0; i < menu_->GetItemCount(); ++i) {
     CTextListItem* item = menu_->GetItemAt(i);
     if (!item || item->GetNotify().id != kCounterEventPlayer) continue;
-    item->SetCaption(app->GetChairUserName(int(item->GetNotify().p1)).c_str());
+    SetNameCaption(item, app->GetChairUserName(int(item->GetNotify().p1)));
     item->Invalidate();
   }
 }
@@ -334,9 +352,15 @@ void CCardCounterBoard::DrawPlayerRows(int32_t chair) {
   panel->DrawImage(&back, 0, 0, -1, -1, 0, 1.0);
   CCardGameApp* app = GetCardGameApp();
   const std::string name = app ? app->GetChairUserName(chair) : std::string();
-  panel->SetFont(12, 400, "宋体");
+  panel->SetFont(kRowNameFont, 400, "宋体");
   panel->SetTextColour(kWhite, 1.0);
-  panel->DrawPlainTextCentred(panel->GetPixelWidth() / 2, 10, name.c_str());
+  // Centred on the panel as it was, and kept inside it.
+  NameBox box;
+  box.left = kNameMargin;
+  box.right = panel->GetPixelWidth() - kNameMargin;
+  box.top = kRowNameMiddle - kRowNameFont / 2;
+  box.centre = panel->GetPixelWidth() / 2;
+  DrawName(*panel, name, box);
   for (int32_t j = 0; j < kCounterRowCards; ++j) {
     const int32_t code = rows_[seat][j];
     if (code == -1) break;

@@ -16,6 +16,7 @@
 #include "shell/app_table_window.h"
 #include "shell/game_app_base.h"
 #include "shell/game_table_wnd.h"
+#include "shell/truncate_with_ellipsis.h"
 #include "table/framework/card_hand_ctrl.h"
 #include "table/framework/card_table_view.h"
 #include "table/framework/table_pictures.h"
@@ -37,6 +38,12 @@ constexpr int32_t kBombBadgeWidth = 80, kBombBadgeHeight = 30;
 constexpr int32_t kBombIconWidth = 50;
 constexpr int32_t kChatTextWidth = 155, kChatTextHeight = 75;
 constexpr int32_t kIconX = 44, kIconFromBottom = 33;
+// The name's box on the plate: from just right of the icon (or its place,
+// without one) to the plate's end, short of its rounded rim.  The name is
+// centred on the plate as far as the box allows.
+constexpr int32_t kNameGap = 4;
+constexpr int32_t kPlateEndMargin = 8;
+constexpr int32_t kPlateNameSize = 14;
 constexpr uint32_t kPlateNameColour = 0x22D6F4;
 constexpr uint32_t kChatColour = 0x01CFFB;
 constexpr const char* kFace = "宋体";
@@ -322,16 +329,27 @@ void CGamePlayerBoard::DrawNamePlate() {
   const UserRecord* user = app->GetSeatUser(chair_);
   if (user) {
     const std::string icon = GetCharacterPicture(user->state, 1);
+    // From the icon's place on; past the icon when there is one.
+    int32_t name_left = kIconX;
     if (!icon.empty()) {
       const ImageFrameRecord face = LoadTablePicture(this, icon.c_str(), 0);
-      if (face.image) plate_->DrawImage(&face, kIconX, h - kIconFromBottom, -1, -1, 0, 1.0);
+      if (face.image) {
+        plate_->DrawImage(&face, kIconX, h - kIconFromBottom, -1, -1, 0, 1.0);
+        name_left = kIconX + std::max(face.width, 0) + kNameGap;
+      }
     }
     plate_->SetTextColour(kPlateNameColour, 1.0);
-    plate_->SetFont(14, 400, kFace);
+    plate_->SetFont(kPlateNameSize, 400, kFace);
     name_x_ = w / 2 + 56;
-    char nickname[sizeof user->nickname + 1] = {};
-    std::memcpy(nickname, user->nickname, sizeof user->nickname);
-    plate_->DrawPlainTextCentred(w / 2, h / 2, nickname);
+    // The icon never lies on the name, nor does the name pass the plate's
+    // ends: a longer one ends in dots.  A side plate turns with its text,
+    // which is cut along the plate's length.
+    NameBox box;
+    box.left = name_left;
+    box.right = w - kPlateEndMargin;
+    box.top = h / 2 - kPlateNameSize / 2;
+    box.centre = w / 2;
+    DrawName(*plate_, TextField(user->nickname), box);
   }
   plate_->Invalidate();
 }

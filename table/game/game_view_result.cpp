@@ -11,6 +11,7 @@
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/glyph_text_control.h"
 #include "shell/advert_bar_services.h"
+#include "shell/truncate_with_ellipsis.h"
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
@@ -215,11 +216,17 @@ void CGameView::ShowResultBoard() {
   CImageObject* badge = ResultBadge();
   bool badge_shown = badge && badge->IsVisible();
   const int32_t own = OwnChair();
+  const int32_t name_right =
+      ResultNameRight(silver, badge ? int32_t(badge->GetWidth()) : 0);
   for (const ResultRow& row : ResultRows(own)) {
     board->SetFont(kResultNameFont, 400, "宋体");
     board->SetTextColour(row.own ? kResultOwnColour : kResultOtherColour, 1.0);
     const POINT name_at = ResultNamePoint(silver, row);
-    board->DrawPlainText(name_at.x, name_at.y, app->GetChairUserName(row.chair).c_str());
+    NameBox box;
+    box.left = name_at.x;
+    box.right = name_right;
+    box.top = name_at.y;
+    DrawName(*board, app->GetChairUserName(row.chair), box);
     if (silver) {
       const int32_t y = ResultValueY(row);
       board->DrawText(kResultSilverX, y, ResultValueText(record.SilverChange(row.chair)).c_str());

@@ -63,6 +63,12 @@ POINT ResultNamePoint(bool silver_room, const ResultRow& row) {
   return {82, (row.own ? 54 : 148) + step};
 }
 
+int32_t ResultNameRight(bool silver_room, int32_t badge_width) {
+  constexpr int32_t kGap = 6;
+  if (silver_room) return kResultSilverX - kGap;
+  return ResultBadgePoint(false, true).x - std::max(badge_width, 0) / 2 - kGap;
+}
+
 int32_t ResultValueY(const ResultRow& row) { return (row.own ? 45 : 139) + 31 * row.number; }
 
 POINT ResultScorePoint(const ResultRow& row, std::string_view text) {

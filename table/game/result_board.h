@@ -92,6 +92,10 @@ inline constexpr int32_t kResultNameFont = 14;
 inline constexpr uint32_t kResultOwnColour = 0x01CFFB;
 inline constexpr uint32_t kResultOtherColour = 0xD9ECE0;
 POINT ResultNamePoint(bool silver_room, const ResultRow& row);
+// The column a name stops short of: the silver column in silver rooms; in
+// score rooms the left edge of the 串三户 badge, `badge_width` wide, that
+// stands beside a block's middle row.  A longer name ends in dots.
+int32_t ResultNameRight(bool silver_room, int32_t badge_width);
 // Silver rooms: the silver and score columns of every row.
 inline constexpr int32_t kResultSilverX = 241;
 inline constexpr int32_t kResultScoreX = 406;

@@ -23,6 +23,7 @@
 #include "platform/journal.h"
 #include "tests/engine/core/recording_module.h"
 #include "tests/net/game_server_peer.h"
+#include "tests/support/glyph_runs.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/words.h"
 
@@ -193,6 +194,27 @@ TEST_F(MatchBarTest, AnEntrantWhoIsOutShowsOutUnlessHisStatusKeepsTheScore) {
   auto* row = h.Add(new CMatchListBlock);
   row->Create(h.recorder()->GetId(), kRowW, kRowH, &full, 3);
   EXPECT_EQ(row->GetName(), std::string(32, 'n'));
+}
+
+// A name that fills its 31 bytes keeps to the middle column, between the
+// rank and the score: its start and "..".
+TEST_F(MatchBarTest, ALongNameEndsInDotsInsideTheMiddleColumn) {
+  const char* name = "长长长长长长长长长长长长长长长W";
+  const MatchRankingRecord record = Row(kSeatedId, name, 7, -1234567);
+  auto* row = h.Add(new CMatchListBlock);
+  row->Create(h.recorder()->GetId(), kRowW, kRowH, &record, 3);
+  CCanvasObject* canvas = row->GetCanvas();
+  ASSERT_NE(canvas, nullptr);
+  const int left = kRowW / 4, right = 3 * kRowW / 4;
+  const std::vector<test::GlyphRun> runs = test::GlyphRuns(left, right, [&](int x) {
+    return Near(canvas->GetPixelColour(x, kRowH / 2), MATCHBLOCK_TEXT_COLOUR);
+  });
+  ASSERT_FALSE(runs.empty());
+  EXPECT_GT(runs.front().start, left);
+  EXPECT_LT(runs.back().end(), right);
+  const std::string shown = test::ShownName(runs, name, MATCHBLOCK_FONT_SIZE);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_NE(shown, name);
 }
 
 TEST_F(MatchBarTest, ARowTakesTheListsWidth) {

@@ -73,6 +73,8 @@ TEST_F(SkinScrollBarTest, TheThumbTakesItsLengthAndCentreFromTheRecord) {
       {"half way", 100, 50, 100, 25, 50, 100},
       {"at the end", 100, 50, 100, 50, 50, 125},
       {"the start held one pixel in", 100, 40, 100, 0, 40, 71},
+      // 16.8 pixels: 16, placed by those 16, its top exactly a pixel in.
+      {"a length of a fraction", 100, 168, 1000, 0, 16, 59},
       {"past the end: held at the end", 100, 10, 1000, 5000, 15, 142.5},
       {"below zero: held one pixel in", 100, 10, 1000, -50, 15, 58.5},
       {"page = total: the whole track", 100, 100, 100, 0, 100, 100},

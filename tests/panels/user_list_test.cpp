@@ -27,6 +27,7 @@
 #include "shell/game_table_wnd.h"
 #include "shell/platform_helpers.h"
 #include "tests/net/game_server_peer.h"
+#include "tests/support/glyph_runs.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/words.h"
@@ -483,6 +484,58 @@ TEST_F(UserListTest, TheLookOnAndCallItemsFollowTheirRules) {
   // An information line closes the menu.
   menu->GetItemAt(USERLIST_ITEM_SILVER)->OnClick();
   EXPECT_FALSE(menu->IsVisible());
+}
+
+// A long name in the menu's header shows after the player's picture and
+// inside the row, as typed (tags and all): whole, or its first characters
+// and "..".  Read from the row's pixels along the caption's middle.
+TEST_F(UserListTest, TheMenuHeaderShowsALongNameCutInsideItsRow) {
+  plat::use_box_glyphs_for_test();
+  struct Case {
+    const char* what;
+    const char* name;
+    bool full;  // fills the field's 31 bytes
+  } cases[] = {
+      {"31 bytes of Chinese", "长长长长长长长长长长长长长长长W", true},
+      {"31 Latin letters", "abcdefghijklmnopqrstuvwxyzABCDE", true},
+      {"tags", "<size=40><c=255>大大大大大大大", false},
+      {"a short name", "Bob", false},
+  };
+  ThreePlayers();
+  CUserListBar* bar = MakeBar();
+  CUserListBlock* block = bar->GetBlock();
+  const uint32_t face = test::SkinColour("Character3Type1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seat(1, 1002, c.name);
+    bar->Refresh();
+    CPopupMenu* menu = OpenMenu(block, 1);
+    h.Frames(1);
+    CCanvasObject* row = menu->GetItemAt(USERLIST_ITEM_NAME)->GetCanvas();
+    ASSERT_NE(row, nullptr);
+    const int width = row->GetPixelWidth();
+    const int line = int(std::trunc(row->GetPixelHeight() / 2.0 - USERLIST_MENU_FONT / 2)) +
+                     USERLIST_MENU_FONT / 2;
+    const std::vector<test::GlyphRun> runs = test::FirstText(test::GlyphRuns(
+        POPUP_ITEM_TEXT_LEFT, width, [&](int x) { return row->GetPixelColour(x, line) == 0; }));
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().start, POPUP_ITEM_TEXT_LEFT + 1);
+    EXPECT_LT(runs.back().end(), width - 1) << "the name reaches the row's end";
+    const std::vector<test::GlyphRun> picture = test::GlyphRuns(
+        0, width, [&](int x) { return row->GetPixelColour(x, line) == face; });
+    ASSERT_FALSE(picture.empty());
+    EXPECT_LT(picture.back().end(), runs.front().start) << "the picture lies on the name";
+    const std::string shown = test::ShownName(runs, c.name, USERLIST_MENU_FONT);
+    EXPECT_FALSE(shown.empty()) << "the runs are neither the name nor a cut of it";
+    if (c.full) {
+      EXPECT_NE(shown, c.name);
+    } else if (std::strlen(c.name) < 8) {
+      EXPECT_EQ(shown, c.name);
+    }
+    // The record keeps the whole name.
+    EXPECT_EQ(Caption(menu, USERLIST_ITEM_NAME), c.name);
+    block->ShowPopup(0, -1, -1);
+  }
 }
 
 class UserListServerTest : public UserListTest {

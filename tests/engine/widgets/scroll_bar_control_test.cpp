@@ -177,27 +177,26 @@ TEST_F(ScrollBarTest, DraggingTheThumbClampsAtTheEndsAndIgnoresThePointerOffTheT
   EXPECT_TRUE(Positions().empty());
 }
 
-// A length of 15.5 pixels: the buffer holds 15, the place and the drag
-// keep 15.5 (rounded down, the thumb would sit and move by 15).
-TEST_F(ScrollBarTest, TheThumbsPlaceAndDragKeepItsExactLength) {
+// A length of 15.5 pixels: the thumb is 15 long and is placed and dragged
+// by those 15 (placed by 15.5, its top would stand 0.25 off the track's
+// start and its bottom 0.25 short of the end).
+TEST_F(ScrollBarTest, OneLengthSizesPlacesAndDragsTheThumb) {
   CScrollBarControl* bar = Make(true);
-  bar->SetRange(84.5, 15.5, 100, 1);  // at the end
+  bar->SetRange(0, 15.5, 100, 1);  // at the start: exactly a pixel in
   EXPECT_EQ(bar->GetThumbLength(), 15);
-  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 150 - 15.5 / 2);
+  EXPECT_EQ(bar->GetThumb()->GetHeight(), 15);
+  EXPECT_EQ(bar->GetThumb()->GetTop(), 51);
+  bar->SetRange(84.5, 15.5, 100, 1);  // at the end
+  EXPECT_EQ(bar->GetThumb()->GetBottom(), 150);
   bar->SetRange(42.25, 15.5, 100, 1);  // half way: centred on the track
   EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 100);
-  // At the start its top stands a pixel in, the length kept whole there too
-  // (from the rounded length it would stand at 50 + 1 + 7.5).
-  bar->SetRange(0, 15.5, 100, 1);
-  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 50 + 1 + 15.5 / 2);
-  bar->SetRange(42.25, 15.5, 100, 1);
   bed.MouseMove(kX, 100);
   bed.MouseDown(kX, 100);
-  bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92.25 + 10 - 50) / (100 - 15.5)
+  bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92.5 + 10 - 50) / (100 - 15)
   bed.MouseUp(kX, 110);
   const std::vector<double> positions = Positions();
   ASSERT_EQ(positions.size(), 1u);
-  EXPECT_DOUBLE_EQ(positions[0], 52.25);
+  EXPECT_DOUBLE_EQ(positions[0], 84.5 * 52.5 / 85);
 }
 
 TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
@@ -221,9 +220,10 @@ TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
   EXPECT_EQ(down->GetTop(), bar->GetTrack()->GetBottom());
   EXPECT_EQ(up->GetX(), kX);
   EXPECT_EQ(down->GetBottom() - up->GetTop(), 200);
-  // At the start the thumb's top, at its length as the range gives it
-  // (168 x 10 / 100 = 16.8; its buffer holds 16), stands a pixel in.
-  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY() - 16.8 / 2, bar->GetTrack()->GetTop() + 1);
+  // At the start the thumb (168 x 10 / 100 = 16.8: 16 pixels, sized and
+  // placed) stands exactly a pixel in.
+  EXPECT_EQ(bar->GetThumb()->GetHeight(), 16);
+  EXPECT_EQ(bar->GetThumb()->GetTop(), bar->GetTrack()->GetTop() + 1);
 
   owner->notices.clear();
   bed.MouseMove(int(up->GetX()), int(up->GetY()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/input_module.h"
 #include "engine/widgets/text_list.h"
 #include "engine/widgets/text_list_item.h"
+#include "tests/support/glyph_runs.h"
 #include "tests/table/framework/table_scene.h"
 
 namespace card_counter_board_test {
@@ -209,6 +211,38 @@ TEST_F(CounterTest, MenuListsTheOtherPlayersAndItsThreeCommands) {
   s.h.SeatUser(3, 203, "Newcomer");
   board->RefreshMenuNames();
   EXPECT_EQ(menu->GetItemAt(2)->GetCaption(), "Newcomer");
+}
+
+// A name that fills its 31 bytes shows its start and ".." inside its row
+// panel and its menu row, centred as a short one is.
+TEST_F(CounterTest, ALongNameEndsInDotsInsideItsPanelAndItsMenuRow) {
+  const std::string name = "长长长长长长长长长长长长长长长W";
+  s.h.SeatUser(3, 203, name);
+  const auto read = [&](CCanvasObject* canvas, int line, int size) {
+    const int width = canvas->GetPixelWidth();
+    const std::vector<test::GlyphRun> runs = test::GlyphRuns(0, width, [&](int x) {
+      // White, less the shade a blend may take.
+      const uint32_t pixel = test::PanelHarness::CanvasPixel(canvas, x, line);
+      return (pixel & 0xFF) >= 0xFD && (pixel >> 8 & 0xFF) >= 0xFD && (pixel >> 16 & 0xFF) >= 0xFD;
+    });
+    EXPECT_FALSE(runs.empty());
+    if (runs.empty()) return std::string();
+    EXPECT_GT(runs.front().start, 0);
+    EXPECT_LT(runs.back().end(), width);
+    // Centred: as much room on either side, to a pixel.
+    EXPECT_LE(std::abs(runs.front().start - (width - runs.back().end())), 2);
+    return test::ShownName(test::FirstText(runs), name, size);
+  };
+  board->ShowPlayerRow(3);
+  CCanvasObject* panel = board->GetRowPanel(1);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(read(panel, 10, 12), "长长长长长长长长长长长..");
+
+  board->Show();
+  Send(kCounterEventMenu);
+  CTextList* menu = board->GetPopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(read(menu->GetItemAt(2)->GetCanvas(), 15, 12), "长长长长长长长..");
 }
 
 TEST_F(CounterTest, ExpandAllAndCloseAllKeepTheOwnRow) {

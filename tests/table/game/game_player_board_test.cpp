@@ -15,6 +15,7 @@
 #include "engine/render/text_renderer.h"
 #include "engine/widgets/number_control.h"
 #include "table/game/card_sprite.h"
+#include "tests/support/glyph_runs.h"
 #include "tests/support/png_writer.h"
 #include "tests/table/framework/table_scene.h"
 
@@ -135,6 +136,32 @@ TEST_F(BoardTest, PlatesTakeTheirSeatsFrameWhateverTheTurn) {
     EXPECT_EQ(s.h.CanvasPixel(board->GetPlate(), 3, 3), test::SkinColour(kBoardPlatePicture, frame))
         << seat;
   }
+}
+
+// Without a character picture a short name stays centred on the plate; a
+// long one starts at the picture's place and ends in dots before the end.
+TEST_F(BoardTest, WithoutAPictureAShortNameStaysCentred) {
+  TestBoard* board = Board(0);
+  CCanvasObject* plate = board->GetPlate();
+  const auto runs = [&] {
+    return test::FirstText(test::GlyphRuns(0, kPlateW, [&](int x) {
+      // The name's colour, less the shade the blend may take.
+      const uint32_t p = s.h.CanvasPixel(plate, x, kPlateH / 2);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int(p >> shift & 0xFF) - int(0x22D6F4u >> shift & 0xFF)) > 2) return false;
+      return true;
+    }));
+  };
+  board->SetChair(2);  // "Bob"
+  std::vector<test::GlyphRun> bob = runs();
+  ASSERT_EQ(test::ShownName(bob, "Bob", 14), "Bob");
+  EXPECT_EQ((bob.front().start - 1 + bob.back().end() + 1) / 2, kPlateW / 2);
+  s.h.SeatUser(2, 502, "长长长长长长长长长长长长长长长W");
+  board->SetChair(2);
+  std::vector<test::GlyphRun> full = runs();
+  EXPECT_EQ(test::ShownName(full, "长长长长长长长长长长长长长长长W", 14), "长长长长长长长..");
+  EXPECT_EQ(full.front().start, 44 + 1);
+  EXPECT_LE(full.back().end(), kPlateW - 8);
 }
 
 TEST_F(BoardTest, FinishBadgesTakeRanksOneToSixOrTheSpecialBadge) {
