@@ -29,6 +29,8 @@ constexpr double kPlateDepth = 1000.0;
 constexpr double kMarkDepth = 10500.0;
 constexpr double kTopDepth = 52000.0;
 constexpr double kChatDepth = 2000.0;
+// Above a board's own depth and the pictures and buttons it carries.
+constexpr double kChatOverBoardRise = 10.0;
 // The parts on the plate follow its moves, depth, size and turn.
 constexpr uint32_t kPlatePartLink = 0x180A2;
 constexpr uint32_t kBodyLink = 0x1BC0EB;
@@ -51,6 +53,19 @@ constexpr const char* kFace = "宋体";
 // Plate frames of the seats: 0 for the own seat and every other seat
 // round the table, 2 for the rest.
 int32_t PlateFrame(int32_t seat) { return seat % 2 ? 2 : 0; }
+// The rectangle an object covers on the screen as turned by its angle (the
+// side plates stand on end), in whole pixels.
+RECT TurnedBounds(CEngineObject* o) {
+  const double turn = o->GetAngle() * 3.14159265358979323846 / 180.0;
+  // Whole quarter turns exactly: no stray pixel from the sine's rounding.
+  const auto exact = [](double v) { return std::round(std::fabs(v) * 1e9) / 1e9; };
+  const double c = exact(std::cos(turn)), s = exact(std::sin(turn));
+  const double w = o->GetWidth() * c + o->GetHeight() * s;
+  const double h = o->GetWidth() * s + o->GetHeight() * c;
+  return RECT{int32_t(std::floor(o->GetX() - w / 2)), int32_t(std::floor(o->GetY() - h / 2)),
+              int32_t(std::ceil(o->GetX() + w / 2)), int32_t(std::ceil(o->GetY() + h / 2))};
+}
+
 // The bubble's picture frame of a seat.
 int32_t ChatFrame(int32_t seat) {
   if (seat == 1 || seat == 2) return 3;
@@ -679,18 +694,43 @@ void CGamePlayerBoard::PlaceChatBubble() {
     Conceal(chatBubble);
     return;
   }
-  // The seat's point, or the nearest place to it that covers no card.
-  const POINT at = seat_geometry::MoveClearOf(
-      seat_geometry::ChatBubbleCentre(place), seat_geometry::kChatBubbleWidth,
-      seat_geometry::kChatBubbleHeight, place.view, KeepClearAreas());
-  chatBubble->MoveTo(at.x, at.y);
+  constexpr int32_t w = seat_geometry::kChatBubbleWidth, h = seat_geometry::kChatBubbleHeight;
+  std::vector<CEngineObject*> boards;
+  const seat_geometry::BubbleObstacles obstacles = ChatObstacles(&boards);
+  const seat_geometry::BubblePlace at = seat_geometry::PlaceBubble(
+      seat_geometry::ChatBubbleCentre(place), w, h, place.view, obstacles);
+  chatBubble->MoveTo(at.centre.x, at.centre.y);
+  // Over a board it could not clear, the bubble is drawn above the board
+  // and what stands on it, so that its words stay in sight.
+  double depth = kChatDepth;
+  if (at.over_board)
+    for (size_t i = 0; i < boards.size() && i < obstacles.boards.size(); ++i)
+      if (seat_geometry::BoxOverlaps(at.centre, w, h, {&obstacles.boards[i], 1}))
+        depth = std::max(depth, boards[i]->GetZ() + kChatOverBoardRise);
+  const double dz = depth - chatBubble->GetZ();
+  if (dz != 0) {
+    chatBubble->SetZ(depth);  // the text follows
+    for (CEngineObject* face : chatFaces) face->SetZ(face->GetZ() + dz);
+  }
   chatBubble->Invalidate();
 }
 
-std::vector<RECT> CGamePlayerBoard::KeepClearAreas() {
-  std::vector<RECT> areas;
+seat_geometry::BubbleObstacles CGamePlayerBoard::ChatObstacles(
+    std::vector<CEngineObject*>* boards) {
+  seat_geometry::BubbleObstacles obstacles;
   auto* view = dynamic_cast<CCardTableView*>(FindObjectByName(kGameViewName));
-  if (!view) return areas;
+  if (!view) return obstacles;
+  // Every seat's plate, as turned at its seat.
+  for (CPlayerBoard* board : view->Boards) {
+    CCanvasObject* plate = board ? board->GetPlate() : nullptr;
+    if (plate && board->IsVisible() && plate->IsVisible())
+      obstacles.plates.push_back(TurnedBounds(plate));
+  }
+  if (auto* flags = dynamic_cast<IGameViewFlags*>(view))
+    for (CEngineObject* board : flags->ShownFeltBoards()) {
+      obstacles.boards.push_back(TurnedBounds(board));
+      if (boards) boards->push_back(board);
+    }
   // Two rectangles a chair: round the cards in its hand and round those it
   // played.
   constexpr int32_t kChairs = 8;
@@ -701,8 +741,7 @@ std::vector<RECT> CGamePlayerBoard::KeepClearAreas() {
     if (card->state != kCardInHand && card->state != kCardPlayed) continue;
     if (card->ownerChair < 0 || card->ownerChair >= kChairs) continue;
     const int32_t seat = card->ownerChair + (card->state == kCardPlayed ? kChairs : 0);
-    const RECT r{int32_t(card->GetLeft()), int32_t(card->GetTop()),
-                 int32_t(std::ceil(card->GetRight())), int32_t(std::ceil(card->GetBottom()))};
+    const RECT r = TurnedBounds(card);
     RECT& a = seats[seat];
     if (!any[seat]) {
       a = r;
@@ -715,16 +754,14 @@ std::vector<RECT> CGamePlayerBoard::KeepClearAreas() {
     a.bottom = std::max(a.bottom, r.bottom);
   }
   for (int32_t seat = 0; seat < 2 * kChairs; ++seat)
-    if (any[seat]) areas.push_back(seats[seat]);
-  // And the turn's buttons, which stand above the own hand.
-  for (CEngineObject* button :
+    if (any[seat]) obstacles.others.push_back(seats[seat]);
+  // And the turn's buttons, which stand above the own hand, and the clock.
+  for (CEngineObject* item :
        {static_cast<CEngineObject*>(view->StartButton), static_cast<CEngineObject*>(view->PassButton),
-        static_cast<CEngineObject*>(view->HintButton), static_cast<CEngineObject*>(view->ThrowButton)})
-    if (button && button->IsVisible())
-      areas.push_back(RECT{int32_t(button->GetLeft()), int32_t(button->GetTop()),
-                           int32_t(std::ceil(button->GetRight())),
-                           int32_t(std::ceil(button->GetBottom()))});
-  return areas;
+        static_cast<CEngineObject*>(view->HintButton), static_cast<CEngineObject*>(view->ThrowButton),
+        static_cast<CEngineObject*>(view->Clock)})
+    if (item && item->IsVisible()) obstacles.others.push_back(TurnedBounds(item));
+  return obstacles;
 }
 
 void CGamePlayerBoard::ClearChatFaces() {

@@ -38,6 +38,10 @@ class IGameViewFlags {
   virtual ~IGameViewFlags() = default;
   // Play opened after the declarations of this round.
   virtual int32_t IsPlayOpened() = 0;
+  // The boards shown on the felt now (the result board, the question and
+  // return boards, the prompts, the card counter and the settings board),
+  // which a chat bubble keeps clear of.
+  virtual std::vector<CEngineObject*> ShownFeltBoards() { return {}; }
 };
 
 class CGamePlayerBoard : public CPlayerBoard {
@@ -98,10 +102,15 @@ class CGamePlayerBoard : public CPlayerBoard {
   // The chat bubble: the text for five seconds (with faces, its first 127
   // bytes).
   void ShowPlayerChat(const char* text);
+  // The bubble at its seat point, moved as little as needed to clear what
+  // the table shows now (seat_geometry::PlaceBubble); drawn above a board
+  // it cannot keep clear of.
   void PlaceChatBubble();
-  // What the chat bubble keeps clear of, as the table shows it now: round
-  // each chair's hand, round each chair's played cards, the turn's buttons.
-  std::vector<RECT> KeepClearAreas();
+  // What the chat bubble keeps clear of, as the table shows it now: every
+  // seat's plate; the boards shown on the felt (`boards`, when given, gets
+  // them in the order of their rectangles); round each chair's hand, round
+  // each chair's played cards, the turn's buttons and clock.
+  seat_geometry::BubbleObstacles ChatObstacles(std::vector<CEngineObject*>* boards = nullptr);
   void ClearChatFaces();
   void LayoutChatText(const char* text);
   void DrawChatRun(std::string_view run, int32_t& x, int32_t& y, int32_t wide_width,

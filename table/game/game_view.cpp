@@ -322,6 +322,7 @@ void CGameView::LayoutObjects() {
     Boards[0]->GetClockAnchor(&at, 2);
     Place(CountdownDigits, at.x, at.y);
   }
+  KeepChatBubblesClear();
   InvalidateAll();
 }
 

@@ -224,6 +224,11 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // The game's ShowChairCardsToLookers (OnLookAtCards, 229580).
   void ShowChairCardsToLookers(const uint8_t* body, uint32_t length) override;
   virtual void ShowChatAtBoard(const uint8_t* body, uint32_t length);
+  // The boards shown on the felt now, which a chat bubble keeps clear of.
+  std::vector<CEngineObject*> ShownFeltBoards() override;
+  // Every chat bubble shown takes its place again, clear of a board that has
+  // just come up or moved, or of a new layout.
+  void KeepChatBubblesClear();
   // The game's AutoPlayPace (AutoPlayTick).
   void AutoPlayPace() override;
   virtual void HideBoardEffects();

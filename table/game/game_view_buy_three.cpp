@@ -181,4 +181,5 @@ void CGameView::ShowPrompt(int32_t show, CImageObject* prompt, int32_t raise) {
   prompt->Show();
   prompt->Invalidate();
   StartAlphaPulse(prompt, kPromptFadeStep, 1.0, 0, nullptr);
+  KeepChatBubblesClear();
 }

@@ -184,6 +184,7 @@ void CGameView::PlaceCardCounter() {
                   r.bottom - button_height - counter->GetHeight() / 2);
   counter->DrawRemainCounts();
   Redraw(counter, true);
+  KeepChatBubblesClear();
 }
 
 // ---- the connection lost -------------------------------------------------------------------

@@ -142,6 +142,7 @@ void CGameView::ShowDeclareBoard(int32_t show) {
   if (IsLooker() || !DeclareBoard) return;
   PlaceQuestionBoard(*this, DeclareBoard);
   ShowAndInvalidate(DeclareBoard);
+  KeepChatBubblesClear();
   const int32_t top = DeclareBoard->GetTop();
   if (DeclareYes) DeclareYes->MoveTo(DeclareBoard->GetLeft() + 82, top + 95);
   if (DeclareNo) DeclareNo->MoveTo(DeclareBoard->GetRight() - 82, top + 95);
@@ -159,6 +160,7 @@ void CGameView::ShowRevolutionBoard(int32_t show) {
   if (IsLooker() || !RevolutionBoard) return;
   PlaceQuestionBoard(*this, RevolutionBoard);
   ShowAndInvalidate(RevolutionBoard);
+  KeepChatBubblesClear();
 }
 
 void CGameView::ShowClaimLeadBoard(int32_t show) {
@@ -172,6 +174,7 @@ void CGameView::ShowClaimLeadBoard(int32_t show) {
   if (IsLooker() || !ClaimLeadBoard || !state || state->GetActingChair() != OwnChair()) return;
   PlaceQuestionBoard(*this, ClaimLeadBoard);
   ShowAndInvalidate(ClaimLeadBoard);
+  KeepChatBubblesClear();
 }
 
 void CGameView::ParkClock() {

@@ -184,6 +184,12 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
     case kGameEventClass3: SelectByClass(int32_t(event->id - kGameEventClass1 + 1)); return 1;
     case kGameEventSortValue: SortByValue(); return 1;
     case kGameEventBigCards: SelectBigCards(); return 1;
+    case kViewEventMoveResult: {
+      // The result board dragged over a chat bubble moves the bubble aside.
+      const uint32_t handled = CCardTableView::OnControlEvent(event);
+      KeepChatBubblesClear();
+      return handled;
+    }
     default: break;
   }
   return CCardTableView::OnControlEvent(event);
@@ -475,4 +481,5 @@ void CGameView::ToggleSettingsBoard() {
     SettingsBoard->Hide();
   }
   SettingsBoard->Invalidate();
+  KeepChatBubblesClear();
 }

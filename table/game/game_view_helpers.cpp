@@ -14,10 +14,12 @@
 #include "engine/widgets/button_control.h"
 #include "panels/system_bar_lines.h"
 #include "rules/card_codes.h"
+#include "table/game/card_counter_board.h"
 #include "table/game/card_lists.h"
 #include "table/game/card_sprite.h"
 #include "table/game/game_app.h"
 #include "table/game/game_player_board.h"
+#include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
 #include "table/game/view_helpers.h"
 
@@ -280,6 +282,31 @@ void CGameView::ShowChatAtBoard(const uint8_t* body, uint32_t length) {
   if (words.empty()) return;
   if (auto* board = dynamic_cast<CGamePlayerBoard*>(BoardOfChair(sender->chair)))
     board->ShowPlayerChat(words.c_str());
+}
+
+std::vector<CEngineObject*> CGameView::ShownFeltBoards() {
+  std::vector<CEngineObject*> boards;
+  const auto add = [&](CEngineObject* board) {
+    if (board && board->IsVisible()) boards.push_back(board);
+  };
+  add(ResultBoard);
+  for (CEngineObject* board : {DeclareBoard, RevolutionBoard, ClaimLeadBoard, ReturnTributeBoard})
+    add(board);
+  for (CEngineObject* prompt : {WaitBuyThreePrompt, WaitTributePrompt, WaitReturnPrompt,
+                                WaitDeclarePrompt, NoOpenPointNotice})
+    add(prompt);
+  if (CardCounterBoard) {
+    add(CardCounterBoard);
+    for (int32_t seat = 0; seat < kCounterSeats; ++seat) add(CardCounterBoard->GetRowPanel(seat));
+  }
+  add(SettingsBoard);
+  return boards;
+}
+
+void CGameView::KeepChatBubblesClear() {
+  for (CPlayerBoard* seat_board : Boards)
+    if (auto* board = dynamic_cast<CGamePlayerBoard*>(seat_board))
+      if (board->chatBubble && board->chatBubble->IsVisible()) board->PlaceChatBubble();
 }
 
 // ---- the auto-play pace and the boards ---------------------------------------------

@@ -267,6 +267,7 @@ void CGameView::ShowResultBoard() {
   ThreeTickCounter = kThreeTickStart;
   const EngineEvent tick{GetId(), kGameEventThreeTick, 0, 0};
   ThreeTickAction = StartEventAction(kThreeTickMs, 0, &tick);
+  KeepChatBubblesClear();
 }
 
 void CGameView::DrawNextBase(CCanvasObject* board, const GameOverRecord& record, bool silver) {

@@ -500,6 +500,7 @@ void CGameView::ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count
   if (kind_picture) draw(LoadResource(kind_picture, 0));
   board->Show();
   board->Invalidate();
+  KeepChatBubblesClear();
 }
 
 void CGameView::ShowReturnButton(int32_t show) {

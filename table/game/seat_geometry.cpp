@@ -1,6 +1,7 @@
 #include "table/game/seat_geometry.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "table/game/card_sprite.h"
@@ -169,19 +170,15 @@ POINT ChatBubbleCentre(const SeatPlace& p) {
   return {int32_t(x), int32_t(y)};
 }
 
-POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
-                  std::span<const RECT> clear) {
+std::optional<POINT> NearestClearPlace(POINT centre, int32_t w, int32_t h, const RECT& view,
+                                       std::span<const RECT> clear) {
   // The box as the engine places it by its centre (a half pixel each side
   // for an odd size).
   const double left = centre.x - w / 2.0, top = centre.y - h / 2.0;
   auto fits = [&](int64_t dx, int64_t dy) {
     const double l = left + double(dx), t = top + double(dy), r = l + w, b = t + h;
     if (l < view.left || t < view.top || r > view.right || b > view.bottom) return false;
-    for (const RECT& c : clear)
-      if (c.right > c.left && c.bottom > c.top && l < c.right && c.left < r && t < c.bottom &&
-          c.top < b)
-        return false;
-    return true;
+    return !BoxOverlaps(POINT{int32_t(centre.x + dx), int32_t(centre.y + dy)}, w, h, clear);
   };
   if (fits(0, 0)) return centre;
   // The moves that bring an edge of the box onto an edge of what it must
@@ -208,8 +205,40 @@ POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
       best_x = dx;
       best_y = dy;
     }
-  if (!found) return centre;
-  return {int32_t(centre.x + best_x), int32_t(centre.y + best_y)};
+  if (!found) return std::nullopt;
+  return POINT{int32_t(centre.x + best_x), int32_t(centre.y + best_y)};
+}
+
+POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
+                  std::span<const RECT> clear) {
+  return NearestClearPlace(centre, w, h, view, clear).value_or(centre);
+}
+
+bool BoxOverlaps(POINT centre, int32_t w, int32_t h, std::span<const RECT> rects) {
+  const double l = centre.x - w / 2.0, t = centre.y - h / 2.0, r = l + w, b = t + h;
+  for (const RECT& c : rects)
+    if (c.right > c.left && c.bottom > c.top && l < c.right && c.left < r && t < c.bottom &&
+        c.top < b)
+      return true;
+  return false;
+}
+
+BubblePlace PlaceBubble(POINT seat_point, int32_t w, int32_t h, const RECT& view,
+                        const BubbleObstacles& obstacles) {
+  const std::vector<RECT>* const tiers[][3] = {
+      {&obstacles.plates, &obstacles.boards, &obstacles.others},
+      {&obstacles.plates, &obstacles.boards, nullptr},
+      {&obstacles.plates, &obstacles.others, nullptr},
+      {&obstacles.plates, nullptr, nullptr},
+  };
+  for (const auto& tier : tiers) {
+    std::vector<RECT> clear;
+    for (const std::vector<RECT>* part : tier)
+      if (part) clear.insert(clear.end(), part->begin(), part->end());
+    if (const std::optional<POINT> at = NearestClearPlace(seat_point, w, h, view, clear))
+      return {*at, BoxOverlaps(*at, w, h, obstacles.boards)};
+  }
+  return {seat_point, BoxOverlaps(seat_point, w, h, obstacles.boards)};
 }
 
 }  // namespace seat_geometry

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/core/rect.h"
 
@@ -72,9 +74,34 @@ POINT FinishBadgePoint(const SeatPlace& p);
 POINT ChatBubbleCentre(const SeatPlace& p);
 // A box of w x h centred on `centre`, moved as little as needed (the
 // shortest move, sideways, up or down or both) to lie over none of `clear`
-// and inside `view`: `centre` itself when it already does, or when no such
-// place is found.
+// and inside `view`: `centre` itself when it already does; none when no
+// such place exists.
+std::optional<POINT> NearestClearPlace(POINT centre, int32_t w, int32_t h, const RECT& view,
+                                       std::span<const RECT> clear);
+// The same, `centre` itself when no such place exists.
 POINT MoveClearOf(POINT centre, int32_t w, int32_t h, const RECT& view,
                   std::span<const RECT> clear);
+// Whether the box of w x h centred on `centre` (as the engine places it)
+// lies over any of `rects`.
+bool BoxOverlaps(POINT centre, int32_t w, int32_t h, std::span<const RECT> rects);
+
+// What the chat bubble keeps clear of, by need.
+struct BubbleObstacles {
+  std::vector<RECT> plates;  // the seats' plates: never covered
+  std::vector<RECT> boards;  // the boards shown on the felt: neither covered nor covering
+  std::vector<RECT> others;  // hands, played cards, the turn's buttons and clock
+};
+struct BubblePlace {
+  POINT centre{};
+  // No place inside the view clears the plates and the boards together: the
+  // bubble clears the plates and lies over a board, so it is drawn above it.
+  bool over_board = false;
+};
+// The bubble's place: its seat point moved as little as needed to clear
+// everything; failing that the plates and the boards; failing that the
+// plates and the rest, then the plates alone (over a board); failing even
+// that, the seat point.
+BubblePlace PlaceBubble(POINT seat_point, int32_t w, int32_t h, const RECT& view,
+                        const BubbleObstacles& obstacles);
 
 }  // namespace seat_geometry

@@ -9,9 +9,11 @@
 // hand, a button reaching out of the window or lying over another button or
 // the turn clock, a line through the chat input's text row, a chat pane of
 // fewer than three whole lines or with a line cut at its top, the own chat
-// bubble over a card.  The checks read
+// bubble over a card, a seat's plate or a board on the felt (the result
+// board at the end), or its words hidden.  The checks read
 // object rectangles, not the skin's pixels; the empty input row is read in
-// the X server's pixels and must be one colour.  At the own turn the
+// the X server's pixels and must be one colour, and the bubble's words must
+// show there where its text canvas has them.  At the own turn the
 // screenshot must also show the six plates at their seats and the own hand's
 // faces.  Each moment's screenshot is kept under screenshots/; on a failure
 // it is written under render-failures/ too.  Without TAVREL_E2E_SCREEN (no
@@ -26,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_object.h"
@@ -39,6 +42,7 @@
 #include "engine/widgets/number_control.h"
 #include "engine/widgets/rich_edit.h"
 #include "panels/chat_box.h"
+#include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
 #include "platform/screen.h"
@@ -297,15 +301,92 @@ class TableAtSize {
     return faults;
   }
 
-  // The own seat's chat bubble, when shown, lies over no card in a hand or
-  // on the table.
-  std::vector<std::string> BubbleFaults() {
-    std::vector<std::string> faults;
+  // The own seat's chat bubble's words as the screen shows them: how many
+  // of the pixels its text canvas has in the words' colour show in it
+  // (0xRRGGBB on the screen), and how many there are.
+  std::pair<int, int> BubbleWordsShown(const test::Screen& shown) {
     CGamePlayerBoard* board = game.view().GameBoardOfChair(game.ownChair());
+    CCanvasObject* words = board ? board->chatText : nullptr;
+    if (!words || !board->chatBubble->IsVisible() || shown.rgb.empty()) return {0, 0};
+    constexpr uint32_t kColour = 0x01CFFB, kRgb = 0xFBCF01;  // a COLORREF, and on the screen
+    const auto near = [](uint32_t a, uint32_t b) {
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+      return true;
+    };
+    const int left = int(words->GetLeft()), top = int(words->GetTop());
+    int on_screen = 0, all = 0;
+    for (int y = 0; y < words->GetPixelHeight(); ++y)
+      for (int x = 0; x < words->GetPixelWidth(); ++x) {
+        if (words->GetPixelColour(x, y) != kColour) continue;
+        ++all;
+        const int sx = left + x, sy = top + y;
+        if (sx >= 0 && sy >= 0 && sx < shown.width && sy < shown.height && near(shown.at(sx, sy), kRgb))
+          ++on_screen;
+      }
+    return {on_screen, all};
+  }
+
+  // The own player says something at the table (the side bar sends it, the
+  // server sends it back): where the view is high enough for a bubble, it
+  // runs until the bubble's words show on the screen.
+  void Say(const char* words) {
+    CEngineObject* host = game.app().GetSubSystem();
+    ASSERT_NE(host, nullptr);
+    EngineEvent phrase{0, SYSTEMBAR_EVENT_PHRASE, uintptr_t(words), 0};
+    host->OnEvent(&phrase);
+    RECT area;
+    game.view().GetViewRect(&area);
+    if (area.bottom - area.top < 600) return;
+    // Within the bubble's five seconds.
+    EXPECT_TRUE(game.RunUntil(
+        [&] {
+          const auto [on_screen, all] = BubbleWordsShown(Shown());
+          return all > 0 && on_screen == all;
+        },
+        kChatShowMs - 1000, "the own chat bubble's words on the screen"));
+  }
+
+  // The own seat's chat bubble, when shown, lies over no card in a hand or
+  // on the table, over no seat's plate and over or under no board on the
+  // felt, and every pixel of its words shows on the screen.
+  std::vector<std::string> BubbleFaults(const test::Screen& shown) {
+    std::vector<std::string> faults;
+    CGameView& view = game.view();
+    CGamePlayerBoard* board = view.GameBoardOfChair(game.ownChair());
     CEngineObject* bubble = board ? board->chatBubble : nullptr;
     if (!bubble || !bubble->IsVisible()) return faults;
     const RECT b{int32_t(bubble->GetLeft()), int32_t(bubble->GetTop()),
                  int32_t(bubble->GetRight()), int32_t(bubble->GetBottom())};
+    for (int32_t chair = 0; chair < 6; ++chair) {
+      CGamePlayerBoard* seat = view.GameBoardOfChair(chair);
+      CEngineObject* plate = seat ? seat->GetPlate() : nullptr;
+      if (!plate || !plate->IsVisible()) continue;
+      // The side plates stand on end.
+      const bool on_end = seat->GetSeat() % 3 != 0;
+      const double w = on_end ? plate->GetHeight() : plate->GetWidth();
+      const double h = on_end ? plate->GetWidth() : plate->GetHeight();
+      const RECT p{int32_t(plate->GetX() - w / 2), int32_t(plate->GetY() - h / 2),
+                   int32_t(plate->GetX() + w / 2), int32_t(plate->GetY() + h / 2)};
+      if (Overlap(b, p))
+        faults.push_back("the own chat bubble " + Text(b) + " covers the plate of chair " +
+                         std::to_string(chair) + " " + Text(p));
+    }
+    for (CEngineObject* felt :
+         {view.ResultBoard, static_cast<CEngineObject*>(view.DeclareBoard),
+          static_cast<CEngineObject*>(view.RevolutionBoard),
+          static_cast<CEngineObject*>(view.ClaimLeadBoard),
+          static_cast<CEngineObject*>(view.ReturnTributeBoard)}) {
+      if (!felt || !felt->IsVisible()) continue;
+      const RECT r{int32_t(felt->GetLeft()), int32_t(felt->GetTop()), int32_t(felt->GetRight()),
+                   int32_t(felt->GetBottom())};
+      if (Overlap(b, r))
+        faults.push_back("the own chat bubble " + Text(b) + " lies on " + Name(felt) + " " +
+                         Text(r));
+    }
+    if (const auto [on_screen, all] = BubbleWordsShown(shown); on_screen < all || all == 0)
+      faults.push_back("the own chat bubble shows " + std::to_string(on_screen) + " of its " +
+                       std::to_string(all) + " word pixels");
     for (CCardHandCtrl* card : game.view().Cards) {
       if (!card || !card->IsVisible() || (card->state != kCardInHand && card->state != kCardPlayed))
         continue;
@@ -381,8 +462,9 @@ class TableAtSize {
 
     // The chat pane shows at least three whole lines, below the user list.
     for (const std::string& f : ChatFaults()) faults.push_back(f);
-    // The own chat bubble, when shown, lies over no card of any hand.
-    for (const std::string& f : BubbleFaults()) faults.push_back(f);
+    // The own chat bubble, when shown, lies over no card, plate or board,
+    // its words in sight.
+    for (const std::string& f : BubbleFaults(shown)) faults.push_back(f);
 
     // The chat input's text row, as the screen shows it: an empty field is
     // one colour, with no line through it.
@@ -525,8 +607,7 @@ class TableAtSize {
         60000, "the own turn"));
     // The own player says something: the bubble by the own seat, where the
     // view is high enough for one, covers no card.
-    if (CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair()))
-      own->ShowPlayerChat("大家好，快点出牌吧！");
+    ASSERT_NO_FATAL_FAILURE(Say("大家好，快点出牌吧！"));
     const test::Screen turn = CheckMoment("turn");
     if (case_.height >= 600 + 100) {
       CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair());
@@ -590,6 +671,9 @@ class TableAtSize {
         600000, "the result board"));
     EXPECT_GT(turns, 0);
     EXPECT_TRUE(turn_faults.empty()) << "own turns:" << Report(turn_faults, {}, "turns");
+    // Words said over the result board: the bubble stands clear of it and
+    // of the plates, its words on top.
+    ASSERT_NO_FATAL_FAILURE(Say("再来一局！"));
     CheckMoment("end");
     if (case_.restored) {
       ToggleSideBar();

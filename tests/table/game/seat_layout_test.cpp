@@ -302,6 +302,45 @@ TEST(SeatGeometry, ABoxMovesAsLittleAsNeededToClearTheHands) {
   }
 }
 
+// The chat bubble's place by need: clear of everything when it can be; else
+// of the plates and the boards, over cards; else of the plates alone, over
+// a board (drawn above it); else its seat point.
+TEST(SeatGeometry, TheBubbleGivesWayToPlatesThenBoardsThenTheRest) {
+  const RECT view{0, 0, 800, 600};
+  const RECT board{320, 200, 500, 330};
+  const struct {
+    const char* what;
+    seat_geometry::BubbleObstacles obstacles;
+    POINT want;
+    bool over_board;
+  } cases[] = {
+      {"nothing in the way", {}, {400, 300}, false},
+      {"on a board: the shortest way off it", {{}, {board}, {}}, {400, 380}, false},
+      {"cards across the board's foot: left and up, clear of both",
+       {{}, {board}, {{0, 330, 800, 450}}},
+       {270, 280},
+       false},
+      {"cards all round the board: over the cards, off the board",
+       {{}, {board}, {{0, 0, 800, 600}}},
+       {400, 380},
+       false},
+      {"the board fills the view: beside the plate in it, over the board",
+       {{{350, 0, 450, 600}}, {{0, 0, 800, 600}}, {}},
+       {500, 300},
+       true},
+      {"plates fill the view: the seat point",
+       {{{0, 0, 800, 600}}, {board}, {}},
+       {400, 300},
+       true},
+  };
+  for (const auto& c : cases) {
+    const seat_geometry::BubblePlace got =
+        seat_geometry::PlaceBubble({400, 300}, 100, 100, view, c.obstacles);
+    EXPECT_TRUE(Same(got.centre, c.want)) << c.what << Str(got.centre);
+    EXPECT_EQ(got.over_board, c.over_board) << c.what;
+  }
+}
+
 // ---- the cards' places --------------------------------------------------------
 
 sprite_layout::SpritePlace CardPlace(int32_t width, int32_t height, int32_t seat, int32_t n,
