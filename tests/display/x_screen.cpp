@@ -62,4 +62,22 @@ bool AWindowIsPainted(const std::string& display) {
   return painted;
 }
 
+bool MoveXPointer(int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool ParkXPointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return MoveXPointer(width - 1, height - 1);
+}
+
 }  // namespace test

@@ -16,4 +16,12 @@ void KeepDisplayLibrariesLoaded();
 // True once a window on the X server at `display` shows something drawn:
 // on the server's black ground, a pixel that is not black.
 bool AWindowIsPainted(const std::string& display);
+// Puts the X server's pointer at (x, y) of the screen and waits until the
+// server has done it; false without a display.
+bool MoveXPointer(int x, int y);
+// The pointer parked at the screen's bottom-right pixel, where no scene of
+// the display tests answers it: a window that opens under the pointer would
+// otherwise light what lies there (a button, a row, a tip), wherever an
+// earlier test happened to leave the pointer.
+bool ParkXPointer();
 }
