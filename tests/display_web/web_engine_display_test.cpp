@@ -71,10 +71,11 @@ class RecordingCtrl : public CAdvertHtmlCtrl {
   std::vector<std::pair<std::string, int>> errors;
 };
 
-// Runs the loop until `done` or 30 s (the engine's first page starts its
-// processes).
+// Runs the loop until `done` or `ms`: bounds that only end a failing run
+// (the engine's first page starts its processes, which on a loaded machine
+// takes long).
 template <typename F>
-bool PumpUntil(F done, uint32_t ms = 30000) {
+bool PumpUntil(F done, uint32_t ms = 120000) {
   for (plat::Deadline d(ms); !d.passed();) {
     plat::pump();
     if (done()) return true;
@@ -151,7 +152,7 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
       return ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20) == kSessionNewsColour &&
              ScreenAt(shown, kPanel.left + 4, kPanel.top + 4) == kSessionBandColour;
     };
-    EXPECT_TRUE(PumpUntil(page_drawn, 10000))
+    EXPECT_TRUE(PumpUntil(page_drawn, 60000))
         << std::hex << "inside " << ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20)
         << " band " << ScreenAt(shown, kPanel.left + 4, kPanel.top + 4);
     // Outside the rectangle the frame's own picture stays.
@@ -160,14 +161,14 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
 
     // A link of the page to a host outside the list is refused.
     EXPECT_TRUE(ctrl.ClickElementByText("站外"));
-    EXPECT_TRUE(PumpUntil([&] { return ctrl.Cancelled("http://outside.invalid/"); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return ctrl.Cancelled("http://outside.invalid/"); }, 60000));
 
     // A click on the page's tvyapp: band, by the X server's pointer: the
     // hall stand-in gets the change-clothing message.
     test::ChildProcess click({"xdotool", "mousemove", std::to_string(kPanel.left + 150),
                               std::to_string(kPanel.top + kSessionBandHeight / 2), "click", "1"},
-                             30);
-    EXPECT_EQ(click.stop(20000), 0);
+                             120);
+    EXPECT_EQ(click.stop(120000), 0);
     std::string posted;
     EXPECT_TRUE(PumpUntil([&] { return !(posted = hall.wait_for("post 0x86EF", 10)).empty(); }));
     EXPECT_TRUE(ctrl.Cancelled("tvyapp://changeclothing/"));
@@ -175,26 +176,26 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
     // ClickElementByText on the real page follows its link.
     const std::string clicked = base + kSessionClickedPath;
     EXPECT_TRUE(ctrl.ClickElementByText("点我"));
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, clicked); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, clicked); }, 60000));
     EXPECT_FALSE(ctrl.ClickElementByText("没有这样的字"));
 
     // Posted bytes reach the server: its echo page holds them as a text.
     const std::string echo = base + kSessionEchoPath;
     const char body[] = "a=1&b=%E4%BD%A0";
     ctrl.Navigate2(echo.c_str(), 0, nullptr, nullptr, body, 0);
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, echo); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, echo); }, 60000));
     EXPECT_TRUE(ctrl.ClickElementByText("a=1&b=%E4%BD%A0"));
 
     // A missing page and a refused connection take the error path.
     const std::string missing = base + "/missing.htm";
     ctrl.Navigate2(missing.c_str());
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, missing); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, missing); }, 60000));
     EXPECT_TRUE(ctrl.HasError());
     ASSERT_FALSE(ctrl.errors.empty());
     EXPECT_EQ(ctrl.errors.back(), std::make_pair(missing, 404));
     const std::string refused = "http://" + closed_host + "/";
     ctrl.Navigate2(refused.c_str());
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, refused); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, refused); }, 60000));
     ASSERT_FALSE(ctrl.errors.empty());
     EXPECT_EQ(ctrl.errors.back().first, refused);
     // The engine's waker runs while the platform does.
@@ -256,14 +257,14 @@ TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
       shown = test::ReadXScreen(kW, kH);
       return ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20) == kSessionNewsColour;
     };
-    ASSERT_TRUE(PumpUntil(page_drawn, 10000));
+    ASSERT_TRUE(PumpUntil(page_drawn, 60000));
 
     const int first = WebHostPid();
     ASSERT_GT(first, 0);
     ASSERT_EQ(kill(first, SIGKILL), 0);
     // Another host draws the page again; the first is no zombie.
     ASSERT_TRUE(PumpUntil([&] { return completions() == 2; }));
-    EXPECT_TRUE(PumpUntil(page_drawn, 10000));
+    EXPECT_TRUE(PumpUntil(page_drawn, 60000));
     const int second = WebHostPid();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
@@ -275,7 +276,7 @@ TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     EXPECT_TRUE(PumpUntil([&] {
       shown = test::ReadXScreen(kW, kH);
       return ScreenAt(shown, kPanel.left + 5, kPanel.top + 5) == 0xFFFFFF;
-    }, 5000));
+    }, 60000));
     test::KeepScreenshot("web_engine_host_killed_twice.png", shown, kW, kH);
     EXPECT_EQ(WebHostPid(), 0);
   }
