@@ -35,8 +35,9 @@ class LocalGameProcesses {
 
   // The first line of the server's output (its log joined) or of the
   // stand-in's that contains `text`, read up to `ms` for; "" when none came.
-  std::string ServerLine(const std::string& text, int ms = 10000);
-  std::string HallLine(const std::string& text, int ms = 10000);
+  // The default bound only ends a failing run: a loaded machine is slow.
+  std::string ServerLine(const std::string& text, int ms = 60000);
+  std::string HallLine(const std::string& text, int ms = 60000);
   const std::vector<std::string>& server_lines() const { return server_lines_; }
   const std::vector<std::string>& hall_lines() const { return hall_lines_; }
 
