@@ -80,4 +80,19 @@ bool ParkXPointer() {
   return MoveXPointer(width - 1, height - 1);
 }
 
+int DestroyChildXWindows(unsigned long parent) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  int destroyed = 0;
+  if (XQueryTree(display, Window(parent), &root, &up, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i, ++destroyed) XDestroyWindow(display, children[i]);
+    if (children) XFree(children);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  return destroyed;
+}
+
 }  // namespace test

@@ -24,4 +24,7 @@ bool MoveXPointer(int x, int y);
 // otherwise light what lies there (a button, a row, a tip), wherever an
 // earlier test happened to leave the pointer.
 bool ParkXPointer();
+// Destroys the child windows of X window `parent` from a connection of the
+// test's own, behind their owner's back; the number destroyed.
+int DestroyChildXWindows(unsigned long parent);
 }

@@ -4,9 +4,10 @@
 // on its tvyapp: link reaches the hall stand-in as its message, a link to a
 // host outside the list is refused, ClickElementByText clicks an element of
 // the page, posted bytes reach the server, and a page that cannot load takes
-// the error path; and (with the engine in its host process) a host killed
-// under the page is replaced once and draws the page again, and killed
-// again leaves a link panel.  One program of its own: the engine starts
+// the error path; and (with the engine in its host process) a host whose
+// page window went behind its back serves on, a host killed under the page
+// is replaced once and draws the page again, and killed again leaves a link
+// panel.  One program of its own: the engine starts
 // once a process.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include "platform/init.h"
 #include "platform/message_loop.h"
 #include "platform/socket.h"
+#include "platform/web_view.h"
+#include "platform/window_system.h"
 #include "shell/advert_html_ctrl.h"
 #include "shell/url_list_file.h"
 #include "tests/display/display_check.h"
@@ -221,6 +224,52 @@ int WebHostPid() {
   return pid;
 }
 
+// The page's window lies in the client's window, which may go before the
+// page does (the client closed it while the host was slow to answer): the
+// host takes the X errors of its gone window in its stride and serves the
+// next page.  The window is destroyed behind the engine's back, then the
+// view is moved, which has the host move it.  Before the killed host's test,
+// which leaves no host for the process.
+TEST(WebEngineDisplay, AHostWhosePageWindowWentServesOn) {
+  if (const char* off = std::getenv("TAVREL_WEB_HOST"); off && std::string(off) == "off")
+    GTEST_SKIP() << "the engine runs in this process";
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  auto server = SessionPageServer::Start(53);
+  ASSERT_TRUE(server);
+  const std::string news = "http://" + server->host() + "/advert/window/53/wz.htm";
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options));
+  {
+    test::PaintedWindow frame_window(kW, kH, "web engine", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    std::vector<std::string> completed;
+    plat::WebView::Events events;
+    events.document_complete = [&](std::string_view url) { completed.emplace_back(url); };
+    auto view = plat::create_web_view(frame, kPanel, events);
+    ASSERT_TRUE(view);
+    view->navigate(news);
+    ASSERT_TRUE(PumpUntil([&] { return completed.size() == 1; }));
+    const int host = WebHostPid();
+    ASSERT_GT(host, 0);
+
+    std::string display;
+    unsigned long xid = 0;
+    ASSERT_TRUE(plat::detail::window_system().native_window(frame, display, xid));
+    ASSERT_GT(test::DestroyChildXWindows(xid), 0) << "no page window in the frame";
+    view->move(plat::Rect{kPanel.left + 10, kPanel.top, kPanel.right + 10, kPanel.bottom});
+    // A second view's page is made after the move, by the same host.
+    auto second = plat::create_web_view(frame, kPanel, events);
+    ASSERT_TRUE(second);
+    second->navigate(news);
+    EXPECT_TRUE(PumpUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(WebHostPid(), host) << "the host ended, or another took its place";
+  }
+  plat::shutdown();
+}
+
 TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
   if (const char* off = std::getenv("TAVREL_WEB_HOST"); off && std::string(off) == "off")
     GTEST_SKIP() << "the engine runs in this process";
@@ -266,7 +315,7 @@ TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     ASSERT_TRUE(PumpUntil([&] { return completions() == 2; }));
     EXPECT_TRUE(PumpUntil(page_drawn, 60000));
     const int second = WebHostPid();
-    EXPECT_GT(second, 0);
+    ASSERT_GT(second, 0);  // kill(0) would end the whole process group
     EXPECT_NE(second, first);
     EXPECT_FALSE(test::read_text("/proc/" + std::to_string(first) + "/stat").size() > 0);
 
