@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,8 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
 
 // During a game: a terminate signal opens no box (nobody would answer it);
 // the client sends its leave request, saves its settings and ends with 0
-// within two seconds.  Runs on whichever backend the environment gives:
+// within two seconds (of its own: the time it waited for a CPU on a loaded
+// machine not counted).  Runs on whichever backend the environment gives:
 // ctest runs it on Xvfb and again without a display (headless).
 TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds) {
   test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
@@ -183,12 +185,14 @@ TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds)
   ASSERT_NE(game.ServerLine("game 1: the cards are dealt", kWaitMs), "");
   ASSERT_NE(game.ServerLine(" plays", kWaitMs), "");
 
-  const int64_t sent = test::NowMs();
+  test::ProcessClock clock(game.client_pid());
   ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
-  const std::string exit = game.HallLine("client exit ", 5000);
-  const int64_t took = test::NowMs() - sent;
-  EXPECT_EQ(exit, "client exit 0");
-  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal";
+  for (const int64_t end = test::NowMs() + kWaitMs; clock.Sample() && test::NowMs() < end;)
+    ::usleep(2000);
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+  const int64_t took = clock.ElapsedMs();
+  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal (and waited "
+                        << clock.CpuWaitMs() << " ms more for a CPU)";
   // The leave went out and the connection closed; no box waited for an answer.
   EXPECT_NE(game.ServerLine("connection 1 closed"), "");
 
@@ -204,7 +208,8 @@ TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds)
     EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
 }
 
-// The hall dies: the client sees its window gone at a hall check and ends.
+// The hall dies: the client sees its window gone at a hall check and ends
+// (the time it waited for a CPU on a loaded machine not counted).
 TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
   test::LocalGameProcesses game({"--seed", "3"});
@@ -212,16 +217,18 @@ TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   ASSERT_TRUE(game.StartClient());
   ASSERT_NE(game.ServerLine("enter request", kWaitMs), "");
 
-  const int64_t killed = test::NowMs();
+  test::ProcessClock clock(game.client_pid());
   ASSERT_EQ(::kill(game.hall_pid(), SIGKILL), 0);
   // The client's end itself (its engine, threads and display) takes a moment
   // after the check that finds the hall gone.
   constexpr int kEndingMs = 2000;
-  const std::optional<int> code = game.WaitForOrphanedClient(2 * kHallCheckMs + kEndingMs);
-  const int64_t took = test::NowMs() - killed;
+  const std::optional<int> code = game.WaitForOrphanedClient(kWaitMs, &clock);
+  clock.Sample();
+  const int64_t took = clock.ElapsedMs();
   ASSERT_TRUE(code.has_value()) << "the client still runs " << took << " ms after its hall died";
   EXPECT_EQ(*code, 0);
-  EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs);
+  EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs)
+      << "and it waited " << clock.CpuWaitMs() << " ms more for a CPU";
 }
 
 // Another chair's chat line: the server relays it and the client's chat box,

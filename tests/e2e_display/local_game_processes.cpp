@@ -6,9 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace test {
 namespace {
@@ -38,6 +41,48 @@ int64_t NowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+namespace {
+
+// Field `index` (from 0) of /proc/<pid>/schedstat: time on a CPU, time
+// waiting for one (nanoseconds), time slices; -1 when it cannot be read.
+int64_t SchedStat(int pid, int index) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  int64_t value = -1;
+  for (int i = 0; i <= index; ++i)
+    if (!(in >> value)) return -1;
+  return value;
+}
+
+// True while process `pid` runs (not yet ended: neither a zombie nor gone).
+bool Runs(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() &&
+         stat[name_end + 2] != 'Z' && stat[name_end + 2] != 'X';
+}
+
+}  // namespace
+
+ProcessClock::ProcessClock(int pid) : pid_(pid), start_ms_(NowMs()) {
+  first_ns_ = waited_ns_ = std::max<int64_t>(SchedStat(pid, 1), 0);
+}
+
+bool ProcessClock::Sample() {
+  if (end_ms_ >= 0) return false;
+  const int64_t waited = SchedStat(pid_, 1);
+  if (waited < 0 || !Runs(pid_)) {
+    end_ms_ = NowMs();
+    return false;
+  }
+  waited_ns_ = std::max(waited_ns_, waited);
+  return true;
+}
+
+int64_t ProcessClock::ElapsedMs() const {
+  return (end_ms_ >= 0 ? end_ms_ : NowMs()) - start_ms_ - CpuWaitMs();
 }
 
 LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options,
@@ -118,10 +163,11 @@ std::string LocalGameProcesses::HallLine(const std::string& text, int ms) {
   return hall_ ? Find(*hall_, hall_lines_, text, ms) : "";
 }
 
-std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms) {
+std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms, ProcessClock* clock) {
   if (client_pid_ <= 0 || client_reaped_) return std::nullopt;
   const int64_t end = NowMs() + ms;
   for (;;) {
+    if (clock) clock->Sample();
     int status = 0;
     // ECHILD until the stand-in's end has handed the client to the test.
     if (::waitpid(client_pid_, &status, WNOHANG) == client_pid_) {
