@@ -44,9 +44,10 @@ namespace we = web_engine;
 namespace wire = web_engine::wire;
 
 // How long the client waits for the host to start its engine, and for the
-// answer to making or dropping a page.
+// answer to making or dropping a page: the host's first page starts GTK's
+// window machinery, which on a loaded machine takes seconds.
 constexpr uint32_t kHostStartMs = 20000;
-constexpr uint32_t kHostAnswerMs = 5000;
+constexpr uint32_t kHostAnswerMs = 20000;
 
 class HostEngine;
 

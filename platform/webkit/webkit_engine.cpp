@@ -509,6 +509,13 @@ extern "C" __attribute__((visibility("default"))) Engine* tavrel_web_engine_open
     *error = std::string("GTK cannot open the display ") + (display ? display : "");
     return nullptr;
   }
+  // Each page's window lies in a window of the client, which may go before
+  // the page does: when the client gave up waiting for an answer, or ended.
+  // GTK ends the process at the first X error, which a request still on its
+  // way to such a window draws (the page's unmapping as the page goes):
+  // every X error of GTK's connection is ignored instead, for the engine's
+  // life, so that a window gone never takes the other pages with it.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);

@@ -130,6 +130,7 @@ TEST(DialogDisplay, FramedDialogAndConfirmBoxShowAsTheEngineDrewThem) {
   options.backend = plat::Backend::sdl;
   ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
   std::optional<plat::WindowPicture> picture;
+  test::ParkXPointer();
   {
     DialogScene scene;
     const plat::Hwnd w = scene.Draw();

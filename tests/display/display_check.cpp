@@ -97,8 +97,8 @@ void SleepMs(int ms) {
 void Xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess p(argv, 30);
-  EXPECT_EQ(p.stop(20000), 0) << args[0];
+  ChildProcess p(argv, 120);
+  EXPECT_EQ(p.stop(120000), 0) << args[0];
 }
 
 }  // namespace test

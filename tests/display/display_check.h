@@ -27,8 +27,9 @@ Rgb HeadlessScreenRgb(plat::Hwnd w);
 
 // The X server draws a window's picture in its own time: pumps and reads
 // the top-left width x height pixels until they equal `expected` or
-// `timeout_ms` have passed, and answers the last reading.
-Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 20000);
+// `timeout_ms` of waiting have passed (a bound that only ends a failing run:
+// a loaded machine is slow), and answers the last reading.
+Rgb WaitForXScreen(int width, int height, const Rgb& expected, uint32_t timeout_ms = 60000);
 
 // The number of pixels that differ; when some do, both pictures are
 // written as render-failures/<name>_{shown,expected}.png (always, with
@@ -63,7 +64,8 @@ Rgb DrawHeadless() {
 // what the server shows once it equals `expected` or the wait ends.  Empty,
 // with a failure, when there is no display.  The scene runs on a manual
 // clock at the headless start, so its animations, carets and countdowns
-// stand where the headless ones did however long the X server takes.
+// stand where the headless ones did however long the X server takes; the
+// pointer is parked where no scene answers it (ParkXPointer).
 template <class Scene>
 Rgb ShowOnXServer(int width, int height, const Rgb& expected) {
   plat::ManualClock clock(HeadlessOptions{}.start_tick, HeadlessOptions{}.date);
@@ -75,6 +77,7 @@ Rgb ShowOnXServer(int width, int height, const Rgb& expected) {
     ADD_FAILURE() << "no X display (the test runs under xvfb-run)";
     return {};
   }
+  ParkXPointer();
   Rgb shown;
   {
     Scene scene;

@@ -155,6 +155,7 @@ struct SdlSession {
   SdlSession() {
     test::KeepDisplayLibrariesLoaded();
     started = plat::init({plat::Backend::sdl, 1});
+    test::ParkXPointer();
   }
   ~SdlSession() {
     if (started) plat::shutdown();
@@ -242,14 +243,14 @@ TEST_F(HostOnXServer, TheProgramsLoopTicksTheEngineUntilAPostFromAnotherThreadEn
 }
 
 TEST_F(HostOnXServer, AMessageBoxIsAnsweredByItsDefaultButtonFromTheKeyboard) {
-  // Waits for the box (xdotool's own search does not see SDL's box window),
-  // gives it the focus and presses Enter.
+  // Waits for the box to show (xdotool's own search does not see SDL's box
+  // window), gives it the focus, waits until it has it, and presses Enter.
   test::ChildProcess presser(
       {"sh", "-c",
-       "until xwininfo -name 'tavrel box test' >/dev/null 2>&1; do sleep 0.1; done; "
+       "until xwininfo -name 'tavrel box test' 2>/dev/null | grep -q IsViewable; do sleep 0.1; done; "
        "id=$(xwininfo -name 'tavrel box test' | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'); "
-       "xdotool windowfocus \"$id\" sleep 0.2 key Return"},
-      60);
+       "xdotool windowfocus --sync \"$id\" key Return"},
+      120);
   const int answer = plat::message_box(0, "要离开牌桌吗?", "tavrel box test",
                                        plat::Buttons::yes_no, plat::Icon::question, 1);
   EXPECT_EQ(answer, plat::answer_no);

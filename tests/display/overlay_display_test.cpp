@@ -98,6 +98,7 @@ TEST(OverlayDisplay, MessageBoxShowsInRealFontsAndAnswersAClickOnOk) {
   plat::InitOptions options;
   options.backend = plat::Backend::sdl;
   ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  test::ParkXPointer();
   {
     MessageScene scene;
     scene.Draw();
@@ -113,8 +114,8 @@ TEST(OverlayDisplay, MessageBoxShowsInRealFontsAndAnswersAClickOnOk) {
     const uint32_t id = box->GetId();
     test::ChildProcess click({"xdotool", "mousemove", std::to_string(kOkX),
                               std::to_string(kRowY), "click", "1"},
-                             30);
-    EXPECT_EQ(click.stop(20000), 0);
+                             120);
+    EXPECT_EQ(click.stop(120000), 0);
     ASSERT_TRUE(PumpUntil(scene.engine, [&] { return scene.owner->Count(kOk) > 0; }));
     EXPECT_EQ(scene.owner->Count(kCancel), 0u);
     // The box fades out and the engine lets it go.

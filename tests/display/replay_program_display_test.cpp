@@ -3,7 +3,8 @@
 // board; clicks on the board's buttons (xdotool) step it and play it.  The
 // X server's picture at two record positions is compared with the same
 // program drawn headless at those positions; a paused replay shows no turn
-// button and no clock, so the picture stands still.
+// button and no clock, so the picture stands still.  Every wait is for a
+// picture, never for a time, so a loaded machine only makes it slower.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -22,6 +23,7 @@
 #include "panels/advert_bar.h"
 #include "platform/canvas.h"
 #include "platform/command_line.h"
+#include "platform/input.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
 #include "platform/web_view.h"
@@ -49,6 +51,12 @@ constexpr int kW = 1280, kH = 1024;
 constexpr int kSteps = 12;
 // Long enough for the deal, the turn clock and the side bar's page timer.
 constexpr uint32_t kSettleMs = 40000;
+// How long the X server's picture is waited for: a bound that only ends a
+// failing run (the program settles for kSettleMs, slower on a loaded machine).
+constexpr int kPictureWaitMs = 180000;
+// Where the pointer rests between clicks: the felt at the top left of the
+// table, where nothing answers it.
+constexpr int kRestX = 300, kRestY = 200;
 
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -63,9 +71,10 @@ Box BoxOf(CEngineObject* o) {
 
 // What the headless program shows, and where the board's parts are.
 struct HeadlessReplay {
-  test::Rgb first;   // after the first record
-  test::Rgb later;   // kSteps records further
-  Box board, play, next_step, time_text;
+  test::Rgb first;     // after the first record
+  test::Rgb later;     // kSteps records further
+  test::Rgb open_tip;  // the same with the pointer at rest on the open button
+  Box board, play, next_step, open_file, time_text;
   int first_index = 0, later_index = 0;
 };
 
@@ -93,6 +102,18 @@ void AddLinkPanel(CGameApp& app, test::Rgb& rgb) {
       const uint8_t* p = &panel.bits[(size_t(y) * panel.width + x) * 4];
       rgb[size_t(sy) * kW + sx] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
+}
+
+// Pixels of `a` and `b` that differ inside `in` (or, with `outside`, out of it).
+int DifferingPixels(const test::Rgb& a, const test::Rgb& b, const Box& in, bool outside) {
+  int n = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (in.Holds(x, y) == outside) continue;
+      const size_t i = size_t(y) * kW + x;
+      n += i < a.size() && i < b.size() && a[i] != b[i];
+    }
+  return n;
 }
 
 void Settle(test::HeadlessPlatform& platform, uint32_t ms) {
@@ -147,6 +168,7 @@ HeadlessReplay DrawHeadless() {
   out.board = BoxOf(replay->GetBoard());
   out.play = BoxOf(replay->GetPlayButton());
   out.next_step = BoxOf(replay->GetNextStepButton());
+  out.open_file = BoxOf(replay->GetOpenFileButton());
   const Box bar = BoxOf(replay->GetProgressBar());
   out.time_text = {bar.left, bar.bottom, bar.right, bar.bottom + 16};
   for (int i = 0; i < kSteps; ++i) {
@@ -158,15 +180,23 @@ HeadlessReplay DrawHeadless() {
   out.later_index = replay->GetRecordIndex();
   out.later = test::HeadlessScreenRgb(app.GetMainWnd());
   AddLinkPanel(app, out.later);
+  // The pointer at rest on the open button: the button lit and its tip
+  // shown; moved off it to the rest place: both gone again.
+  const plat::Hwnd w = app.GetMainWnd();
+  plat::inject_mouse(w, plat::MouseAction::move, {out.open_file.cx(), out.open_file.cy()});
+  Settle(platform, 2000);
+  out.open_tip = test::HeadlessScreenRgb(w);
+  AddLinkPanel(app, out.open_tip);
+  const Box above{out.open_file.left - 20, out.open_file.top - 24, out.open_file.right + 20,
+                  out.open_file.top};
+  EXPECT_GT(DifferingPixels(out.open_tip, out.later, above, false), 0)
+      << "no tip over the open button";
+  plat::inject_mouse(w, plat::MouseAction::move, {kRestX, kRestY});
+  Settle(platform, 2000);
+  test::Rgb rested = test::HeadlessScreenRgb(w);
+  AddLinkPanel(app, rested);
+  EXPECT_TRUE(rested == out.later) << "the tip stayed once the pointer left the button";
   return out;
-}
-
-// A click on the middle of `b`; the pointer then rests where nothing
-// answers it (top left of the table), so that no button stays lit.
-void ClickOn(const Box& b) {
-  Xdotool({"mousemove", std::to_string(b.cx()), std::to_string(b.cy()), "click", "1"});
-  SleepMs(300);
-  Xdotool({"mousemove", "300", "200"});
 }
 
 // The X server's picture once it equals `expected`, or the last one read
@@ -181,16 +211,25 @@ test::Rgb WaitForPicture(const test::Rgb& expected, int ms) {
   return shown;
 }
 
-// Pixels of `a` and `b` that differ inside `in` (or, with `outside`, out of it).
-int DifferingPixels(const test::Rgb& a, const test::Rgb& b, const Box& in, bool outside) {
-  int n = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      if (in.Holds(x, y) == outside) continue;
-      const size_t i = size_t(y) * kW + x;
-      n += i < a.size() && i < b.size() && a[i] != b[i];
-    }
-  return n;
+// A click on the middle of `b`; the pointer then goes back to rest where
+// nothing answers it, so that no button stays lit.
+void ClickOn(const Box& b) {
+  Xdotool({"mousemove", std::to_string(b.cx()), std::to_string(b.cy()), "click", "1",
+           "mousemove", std::to_string(kRestX), std::to_string(kRestY)});
+}
+
+// A button's tip goes only when the pointer moves on after resting there;
+// a press in between leaves it up.  A loaded machine may count the pointer
+// at rest on a button before the click's press reaches the program, and the
+// tip then stays after the click.  The player's way to clear it: rest on
+// another button (the open button, which a hover leaves alone) until its tip
+// shows, then move off it.  Answers the picture shown at rest on the button.
+test::Rgb ClearTip(const HeadlessReplay& expected) {
+  Xdotool({"mousemove", std::to_string(expected.open_file.cx()),
+           std::to_string(expected.open_file.cy())});
+  const test::Rgb shown = WaitForPicture(expected.open_tip, kPictureWaitMs);
+  Xdotool({"mousemove", std::to_string(kRestX), std::to_string(kRestY)});
+  return shown;
 }
 
 // The environment the program runs in: its own folders (the same skin as the
@@ -240,11 +279,13 @@ TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
     ASSERT_TRUE(WriteDefaultSkin(root / "program/"));
   }
   ProgramEnvironment environment(root);
-  test::ChildProcess program({TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY}, 240);
+  // The pointer rests where nothing answers it before the window opens.
+  ASSERT_TRUE(test::MoveXPointer(kRestX, kRestY));
+  test::ChildProcess program({TAVREL_CLIENT_PROGRAM, TAVREL_SAMPLE_REPLAY}, 600);
   ASSERT_TRUE(program.running());
 
   // Opened on the file: the table with the board, the first record shown.
-  test::Rgb shown = WaitForPicture(expected.first, kSettleMs + 20000);
+  test::Rgb shown = WaitForPicture(expected.first, kPictureWaitMs);
   EXPECT_EQ(test::CountMismatches("replay_program_first", shown, expected.first, kW, kH), 0)
       << "see render-failures/replay_program_first_{shown,expected}.png";
   test::KeepScreenshot("replay_program_first.png", shown, kW, kH);
@@ -257,7 +298,11 @@ TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
 
   // Stepped on by clicks on the board's step button.
   for (int i = 0; i < kSteps; ++i) ClickOn(expected.next_step);
-  shown = WaitForPicture(expected.later, kSettleMs + 20000);
+  EXPECT_EQ(test::CountMismatches("replay_program_open_tip", ClearTip(expected),
+                                  expected.open_tip, kW, kH),
+            0)
+      << "see render-failures/replay_program_open_tip_{shown,expected}.png";
+  shown = WaitForPicture(expected.later, kPictureWaitMs);
   EXPECT_EQ(test::CountMismatches("replay_program_later", shown, expected.later, kW, kH), 0)
       << "see render-failures/replay_program_later_{shown,expected}.png";
   test::KeepScreenshot("replay_program_later.png", shown, kW, kH);
@@ -265,7 +310,7 @@ TEST(ReplayProgramDisplay, ASampleOpensStepsAndPlaysAsDrawnHeadless) {
   // Play: the time text runs and the cards move on by themselves.
   ClickOn(expected.play);
   bool time_moved = false, cards_moved = false;
-  for (int waited = 0; waited < 10000 && !(time_moved && cards_moved); waited += 100) {
+  for (int waited = 0; waited < 60000 && !(time_moved && cards_moved); waited += 100) {
     SleepMs(100);
     const test::Rgb now = test::ReadXScreen(kW, kH);
     time_moved = time_moved || DifferingPixels(now, expected.later, expected.time_text, false) > 0;

@@ -11,6 +11,7 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/rich_edit.h"
+#include "platform/deadline.h"
 #include "platform/init.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
@@ -74,8 +75,8 @@ bool PumpUntil(Done done, int limit_ms = 10000) {
 }
 
 void RunTool(const std::vector<std::string>& argv) {
-  test::ChildProcess p(argv, 30);
-  EXPECT_EQ(p.stop(20000), 0) << argv[0] << " " << argv[1];
+  test::ChildProcess p(argv, 120);
+  EXPECT_EQ(p.stop(120000), 0) << argv[0] << " " << argv[1];
 }
 
 std::string Plain(CRichEdit* edit) {
@@ -114,19 +115,31 @@ TEST_F(RichEditOnXServer, TextTypedOnTheKeyboardEntersTheBox) {
       << Plain(scene->edit);
 }
 
+// The X clipboard's text as another program reads it; "" when nobody holds
+// one.  Not while a window of this process holds it: that window answers
+// only while the test pumps.
+std::string ClipboardText() {
+  test::ChildProcess reader({"sh", "-c", "xclip -selection clipboard -o 2>/dev/null; echo"}, 30);
+  return reader.read_line(20000);
+}
+
 TEST_F(RichEditOnXServer, ChineseTextPastedFromAndCopiedToTheXClipboard) {
   const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87" "abc";  // 中文abc
   {
-    // xclip serves the selection until another program takes it.
+    // xclip serves the selection until another program takes it.  Ctrl+V
+    // once it holds it (its start takes a while on a busy machine).
     test::ChildProcess owner(
-        {"sh", "-c", "printf '%s' '" + utf8 + "' | xclip -quiet -selection clipboard -i"}, 30);
-    SleepMs(300);
+        {"sh", "-c", "printf '%s' '" + utf8 + "' | xclip -quiet -selection clipboard -i"}, 120);
+    bool held = false;
+    for (plat::Deadline d(60000); !(held = ClipboardText() == utf8) && !d.passed();) SleepMs(50);
+    ASSERT_TRUE(held) << "xclip did not take the clipboard";
     RunTool({"xdotool", "keydown", "ctrl", "key", "v", "keyup", "ctrl"});
     EXPECT_TRUE(PumpUntil([&] { return Plain(scene->edit) == "中文abc"; }))
         << Plain(scene->edit);
     scene->edit->SelectAll();
     RunTool({"xdotool", "keydown", "ctrl", "key", "c", "keyup", "ctrl"});
-    PumpUntil([] { return false; }, 300);
+    // The copy takes the clipboard from xclip, which then ends.
+    EXPECT_TRUE(PumpUntil([&] { return owner.ended(); })) << "the copy did not take the clipboard";
   }
   // Our window serves the clipboard while it pumps.
   test::ChildProcess reader({"sh", "-c", "xclip -selection clipboard -o; echo"}, 30);

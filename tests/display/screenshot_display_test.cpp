@@ -74,6 +74,7 @@ TEST(ScreenshotDisplay, TheSavedJpegMatchesThePresentedWindow) {
   const std::string path = (kept / "screenshot_display.jpg").string();
   std::optional<plat::WindowPicture> picture;
   bool written = false;
+  test::ParkXPointer();
   {
     ShotScene scene;
     const plat::Hwnd w = scene.Draw();

@@ -82,6 +82,7 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
   plat::InitOptions options;
   options.backend = plat::Backend::sdl;
   ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  test::ParkXPointer();
   {
     CGameChannel channel;
     channel.EnableEncryption();
@@ -102,13 +103,14 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
     ASSERT_TRUE(thread.PostWaitText("正在连接游戏服务器，请稍候...", 0));
 
     // A reader on another thread: the UI thread is blocked in the request.
+    // Its bounds only end a failing run (a loaded machine is slow).
     Shot shot;
     std::atomic<bool> read{false};
     auto reader = plat::Thread::start("x-reader", [&]() -> uint32_t {
-      plat::Deadline until_shown(3000);
+      plat::Deadline until_shown(30000);
       while (!plat::is_visible(dialog) && !until_shown.passed())
         plat::Event(plat::Reset::manual, false).wait_for(5);
-      shot = ReadDialog(dialog, r, 3000);
+      shot = ReadDialog(dialog, r, 30000);
       read = true;
       return 0;
     });
@@ -119,7 +121,7 @@ TEST(WaitDialogDisplay, ShowsCentredWhileTheUiThreadBlocksInARequest) {
       EXPECT_EQ(channel.SendRequest(err, 201300, length, nullptr, result, reply, 1), 0);
       EXPECT_EQ(result, kResultTimeout);
     }
-    reader->join_for(5000);
+    reader->join_for(60000);
     ASSERT_FALSE(shot.expected.empty());
     EXPECT_EQ(test::CountMismatches("wait_dialog", shot.shown, shot.expected, r.width(),
                                     r.height()),

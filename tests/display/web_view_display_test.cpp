@@ -77,6 +77,7 @@ TEST(WebViewDisplay, TheLinkPanelShowsItsHostAndOpensThePageOnAClick) {
   plat::InitOptions options;
   options.backend = plat::Backend::sdl;
   ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  test::ParkXPointer();
   {
     FrameScene scene;
     const plat::Hwnd frame = scene.Draw();
@@ -95,8 +96,8 @@ TEST(WebViewDisplay, TheLinkPanelShowsItsHostAndOpensThePageOnAClick) {
 
     test::ChildProcess click({"xdotool", "mousemove", std::to_string(kPanel.left + 100),
                               std::to_string(kPanel.top + 50), "click", "1"},
-                             30);
-    EXPECT_EQ(click.stop(20000), 0);
+                             120);
+    EXPECT_EQ(click.stop(120000), 0);
     for (int t = 0; t < 10000 && test::read_text(opened).empty(); t += 10) {
       plat::pump();
       SleepMs(10);

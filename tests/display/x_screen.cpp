@@ -145,4 +145,37 @@ bool CoverBriefly(int left, int top, int width, int height, int timeout_ms) {
   return shown;
 }
 
+bool MoveXPointer(int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool ParkXPointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return MoveXPointer(width - 1, height - 1);
+}
+
+int DestroyChildXWindows(unsigned long parent) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  int destroyed = 0;
+  if (XQueryTree(display, Window(parent), &root, &up, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i, ++destroyed) XDestroyWindow(display, children[i]);
+    if (children) XFree(children);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  return destroyed;
+}
+
 }  // namespace test

@@ -23,4 +23,15 @@ bool AWindowNamedIsShown(const std::string& utf8_name);
 // shows it there, then takes it away again (the windows under it are
 // exposed); false when the cover never showed within `timeout_ms`.
 bool CoverBriefly(int x, int y, int width, int height, int timeout_ms = 60000);
+// Puts the X server's pointer at (x, y) of the screen and waits until the
+// server has done it; false without a display.
+bool MoveXPointer(int x, int y);
+// The pointer parked at the screen's bottom-right pixel, where no scene of
+// the display tests answers it: a window that opens under the pointer would
+// otherwise light what lies there (a button, a row, a tip), wherever an
+// earlier test happened to leave the pointer.
+bool ParkXPointer();
+// Destroys the child windows of X window `parent` from a connection of the
+// test's own, behind their owner's back; the number destroyed.
+int DestroyChildXWindows(unsigned long parent);
 }

@@ -4,9 +4,10 @@
 // on its tvyapp: link reaches the hall stand-in as its message, a link to a
 // host outside the list is refused, ClickElementByText clicks an element of
 // the page, posted bytes reach the server, and a page that cannot load takes
-// the error path; and (with the engine in its host process) a host killed
-// under the page is replaced once and draws the page again, and killed
-// again leaves a link panel.  One program of its own: the engine starts
+// the error path; and (with the engine in its host process) a host whose
+// page window went behind its back serves on, a host killed under the page
+// is replaced once and draws the page again, and killed again leaves a link
+// panel.  One program of its own: the engine starts
 // once a process.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include "platform/init.h"
 #include "platform/message_loop.h"
 #include "platform/socket.h"
+#include "platform/web_view.h"
+#include "platform/window_system.h"
 #include "shell/advert_html_ctrl.h"
 #include "shell/url_list_file.h"
 #include "tests/display/display_check.h"
@@ -71,10 +74,11 @@ class RecordingCtrl : public CAdvertHtmlCtrl {
   std::vector<std::pair<std::string, int>> errors;
 };
 
-// Runs the loop until `done` or 30 s (the engine's first page starts its
-// processes).
+// Runs the loop until `done` or `ms`: bounds that only end a failing run
+// (the engine's first page starts its processes, which on a loaded machine
+// takes long).
 template <typename F>
-bool PumpUntil(F done, uint32_t ms = 30000) {
+bool PumpUntil(F done, uint32_t ms = 120000) {
   for (plat::Deadline d(ms); !d.passed();) {
     plat::pump();
     if (done()) return true;
@@ -151,7 +155,7 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
       return ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20) == kSessionNewsColour &&
              ScreenAt(shown, kPanel.left + 4, kPanel.top + 4) == kSessionBandColour;
     };
-    EXPECT_TRUE(PumpUntil(page_drawn, 10000))
+    EXPECT_TRUE(PumpUntil(page_drawn, 60000))
         << std::hex << "inside " << ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20)
         << " band " << ScreenAt(shown, kPanel.left + 4, kPanel.top + 4);
     // Outside the rectangle the frame's own picture stays.
@@ -160,14 +164,14 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
 
     // A link of the page to a host outside the list is refused.
     EXPECT_TRUE(ctrl.ClickElementByText("站外"));
-    EXPECT_TRUE(PumpUntil([&] { return ctrl.Cancelled("http://outside.invalid/"); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return ctrl.Cancelled("http://outside.invalid/"); }, 60000));
 
     // A click on the page's tvyapp: band, by the X server's pointer: the
     // hall stand-in gets the change-clothing message.
     test::ChildProcess click({"xdotool", "mousemove", std::to_string(kPanel.left + 150),
                               std::to_string(kPanel.top + kSessionBandHeight / 2), "click", "1"},
-                             30);
-    EXPECT_EQ(click.stop(20000), 0);
+                             120);
+    EXPECT_EQ(click.stop(120000), 0);
     std::string posted;
     EXPECT_TRUE(PumpUntil([&] { return !(posted = hall.wait_for("post 0x86EF", 10)).empty(); }));
     EXPECT_TRUE(ctrl.Cancelled("tvyapp://changeclothing/"));
@@ -175,26 +179,26 @@ TEST(WebEngineDisplay, SessionPagesRunInTheAdvertControl) {
     // ClickElementByText on the real page follows its link.
     const std::string clicked = base + kSessionClickedPath;
     EXPECT_TRUE(ctrl.ClickElementByText("点我"));
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, clicked); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, clicked); }, 60000));
     EXPECT_FALSE(ctrl.ClickElementByText("没有这样的字"));
 
     // Posted bytes reach the server: its echo page holds them as a text.
     const std::string echo = base + kSessionEchoPath;
     const char body[] = "a=1&b=%E4%BD%A0";
     ctrl.Navigate2(echo.c_str(), 0, nullptr, nullptr, body, 0);
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, echo); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, echo); }, 60000));
     EXPECT_TRUE(ctrl.ClickElementByText("a=1&b=%E4%BD%A0"));
 
     // A missing page and a refused connection take the error path.
     const std::string missing = base + "/missing.htm";
     ctrl.Navigate2(missing.c_str());
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, missing); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, missing); }, 60000));
     EXPECT_TRUE(ctrl.HasError());
     ASSERT_FALSE(ctrl.errors.empty());
     EXPECT_EQ(ctrl.errors.back(), std::make_pair(missing, 404));
     const std::string refused = "http://" + closed_host + "/";
     ctrl.Navigate2(refused.c_str());
-    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, refused); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Completed(ctrl, refused); }, 60000));
     ASSERT_FALSE(ctrl.errors.empty());
     EXPECT_EQ(ctrl.errors.back().first, refused);
     // The engine's waker runs while the platform does.
@@ -218,6 +222,52 @@ int WebHostPid() {
   }
   closedir(dir);
   return pid;
+}
+
+// The page's window lies in the client's window, which may go before the
+// page does (the client closed it while the host was slow to answer): the
+// host takes the X errors of its gone window in its stride and serves the
+// next page.  The window is destroyed behind the engine's back, then the
+// view is moved, which has the host move it.  Before the killed host's test,
+// which leaves no host for the process.
+TEST(WebEngineDisplay, AHostWhosePageWindowWentServesOn) {
+  if (const char* off = std::getenv("TAVREL_WEB_HOST"); off && std::string(off) == "off")
+    GTEST_SKIP() << "the engine runs in this process";
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  auto server = SessionPageServer::Start(53);
+  ASSERT_TRUE(server);
+  const std::string news = "http://" + server->host() + "/advert/window/53/wz.htm";
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options));
+  {
+    test::PaintedWindow frame_window(kW, kH, "web engine", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    std::vector<std::string> completed;
+    plat::WebView::Events events;
+    events.document_complete = [&](std::string_view url) { completed.emplace_back(url); };
+    auto view = plat::create_web_view(frame, kPanel, events);
+    ASSERT_TRUE(view);
+    view->navigate(news);
+    ASSERT_TRUE(PumpUntil([&] { return completed.size() == 1; }));
+    const int host = WebHostPid();
+    ASSERT_GT(host, 0);
+
+    std::string display;
+    unsigned long xid = 0;
+    ASSERT_TRUE(plat::detail::window_system().native_window(frame, display, xid));
+    ASSERT_GT(test::DestroyChildXWindows(xid), 0) << "no page window in the frame";
+    view->move(plat::Rect{kPanel.left + 10, kPanel.top, kPanel.right + 10, kPanel.bottom});
+    // A second view's page is made after the move, by the same host.
+    auto second = plat::create_web_view(frame, kPanel, events);
+    ASSERT_TRUE(second);
+    second->navigate(news);
+    EXPECT_TRUE(PumpUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(WebHostPid(), host) << "the host ended, or another took its place";
+  }
+  plat::shutdown();
 }
 
 TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
@@ -256,16 +306,16 @@ TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
       shown = test::ReadXScreen(kW, kH);
       return ScreenAt(shown, kPanel.left + 150, kPanel.bottom - 20) == kSessionNewsColour;
     };
-    ASSERT_TRUE(PumpUntil(page_drawn, 10000));
+    ASSERT_TRUE(PumpUntil(page_drawn, 60000));
 
     const int first = WebHostPid();
     ASSERT_GT(first, 0);
     ASSERT_EQ(kill(first, SIGKILL), 0);
     // Another host draws the page again; the first is no zombie.
     ASSERT_TRUE(PumpUntil([&] { return completions() == 2; }));
-    EXPECT_TRUE(PumpUntil(page_drawn, 10000));
+    EXPECT_TRUE(PumpUntil(page_drawn, 60000));
     const int second = WebHostPid();
-    EXPECT_GT(second, 0);
+    ASSERT_GT(second, 0);  // kill(0) would end the whole process group
     EXPECT_NE(second, first);
     EXPECT_FALSE(test::read_text("/proc/" + std::to_string(first) + "/stat").size() > 0);
 
@@ -275,7 +325,7 @@ TEST(WebEngineDisplay, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     EXPECT_TRUE(PumpUntil([&] {
       shown = test::ReadXScreen(kW, kH);
       return ScreenAt(shown, kPanel.left + 5, kPanel.top + 5) == 0xFFFFFF;
-    }, 5000));
+    }, 60000));
     test::KeepScreenshot("web_engine_host_killed_twice.png", shown, kW, kH);
     EXPECT_EQ(WebHostPid(), 0);
   }

@@ -39,8 +39,9 @@ constexpr plat::Rect kView{100, 60, 400, 300};
 constexpr uint32_t kFrameColour = 0x402020;  // COLORREF, 0x202040 on the screen
 constexpr const char* kPage = "http://127.0.0.1:9/news.htm";
 
+// Runs the loop until `done` or `ms`: a bound that only ends a failing run.
 template <typename F>
-bool PumpUntil(F done, uint32_t ms = 10000) {
+bool PumpUntil(F done, uint32_t ms = 60000) {
   for (plat::Deadline d(ms); !d.passed();) {
     plat::pump();
     if (done()) return true;
@@ -159,7 +160,7 @@ TEST(WebHostRestart, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 3; }));
     EXPECT_TRUE(Reaped(second));
     test::Rgb shown;
-    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000))
         << std::hex << ScreenAt(shown, kView.left + 5, kView.top + 5);
     test::KeepScreenshot("web_host_ended_twice.png", shown, kW, kH);
     PumpUntil([] { return false; }, 300);
@@ -192,7 +193,7 @@ TEST(WebHostRestart, AHostThatCannotOpenItsEngineLeavesALinkPanelSayingSo) {
     view->navigate(kPage);
     ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 1; }));
     test::Rgb shown;
-    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000));
     test::KeepScreenshot("web_host_cannot_start.png", shown, kW, kH);
   }
   plat::shutdown();

@@ -110,8 +110,9 @@ class LocalGame {
   // Pumps the client, without moving its clock, until the server has
   // finished everything the client sent and the client has taken every
   // notice the server sent; false when that did not happen within the
-  // real-time limit.
-  bool Settle(uint32_t realMs = 15000);
+  // real-time limit (a bound that only ends a failing run: a loaded machine
+  // is slow).
+  bool Settle(uint32_t realMs = 60000);
   // Settles, moves the client's clock by `ms` and runs one loop pass.
   void Step(uint32_t ms = 20);
   // Steps until `done` answers true; false when `manualMs` of client time

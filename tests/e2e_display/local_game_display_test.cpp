@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,9 @@ std::string SizeName() {
 }
 // The client looks for its hall once a second.
 constexpr int kHallCheckMs = 1000;
+// How long a screen or a line is waited for: a bound that only ends a
+// failing run, since a loaded machine is slow.
+constexpr int kWaitMs = 120000;
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
@@ -51,11 +55,15 @@ test::Screen ReadScreen() {
   return test::Screen{kW, kH, test::ReadXScreen(kW, kH)};
 }
 
+// Clicks at (x, y), then moves the pointer to the screen's bottom-right
+// corner, where nothing answers it: no button stays lit and no tip shows in
+// the screenshots that follow.
 void Click(int x, int y, int times = 1) {
   test::ChildProcess xdotool({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
-                              "click", "--repeat", std::to_string(times), "--delay", "80", "1"},
-                             10);
-  xdotool.stop(5000);
+                              "click", "--repeat", std::to_string(times), "--delay", "80", "1",
+                              "mousemove", std::to_string(kW - 1), std::to_string(kH - 1)},
+                             60);
+  xdotool.stop(60000);
 }
 
 // The client plays its own seat through the server's automatic play: once
@@ -73,7 +81,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
                         "--auto-play", "0"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+  ASSERT_NE(game.ServerLine("enter request", kWaitMs), "") << "the client did not sit down";
 
   // The start button, found by its picture.
   test::Screen screen;
@@ -84,7 +92,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     return start;
   };
   std::optional<test::Box> start;
-  for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kWaitMs; !start && test::NowMs() < end;) {
     screen = ReadScreen();
     start = find_start();
   }
@@ -99,7 +107,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     // again.
     Click(300, 10, 2);
     start.reset();
-    for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+    for (const int64_t end = test::NowMs() + kWaitMs; !start && test::NowMs() < end;) {
       screen = ReadScreen();
       start = find_start();
     }
@@ -119,7 +127,7 @@ TEST(LocalGameOnXvfb, TheTableShowsThePlatesTheOwnHandAndThePlays) {
     return reading.seats && reading.felt_share >= 0.2 && reading.hand_faces >= 2000 &&
            reading.hand_backs == 0 && reading.played_cards >= 2;
   };
-  for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kWaitMs; test::NowMs() < end;) {
     screen = ReadScreen();
     reading = test::ReadTable(screen, skin);
     if (shown()) break;
@@ -142,7 +150,7 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
   // The server's log: the connection's hello, the version check, the enter.
-  EXPECT_NE(game.ServerLine("connection 1: hello", 30000), "");
+  EXPECT_NE(game.ServerLine("connection 1: hello", kWaitMs), "");
   EXPECT_NE(game.ServerLine("connection 1: version check, answered 4.0"), "");
   EXPECT_NE(game.ServerLine("connection 1: enter request, user 10001 chair 0: code 210200"), "");
   // The client asked its hall for the entry data, and got it.
@@ -165,23 +173,26 @@ TEST(LocalGameOnXvfb, ATerminateSignalLeavesTheTableAndTellsTheHall) {
 
 // During a game: a terminate signal opens no box (nobody would answer it);
 // the client sends its leave request, saves its settings and ends with 0
-// within two seconds.  Runs on whichever backend the environment gives:
+// within two seconds (of its own: the time it waited for a CPU on a loaded
+// machine not counted).  Runs on whichever backend the environment gives:
 // ctest runs it on Xvfb and again without a display (headless).
 TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds) {
   test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0", 30000), "");
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0", kWaitMs), "");
   // The game runs: its cards are dealt and the first plays are made.
-  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", 30000), "");
-  ASSERT_NE(game.ServerLine(" plays", 30000), "");
+  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", kWaitMs), "");
+  ASSERT_NE(game.ServerLine(" plays", kWaitMs), "");
 
-  const int64_t sent = test::NowMs();
+  test::ProcessClock clock(game.client_pid());
   ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
-  const std::string exit = game.HallLine("client exit ", 5000);
-  const int64_t took = test::NowMs() - sent;
-  EXPECT_EQ(exit, "client exit 0");
-  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal";
+  for (const int64_t end = test::NowMs() + kWaitMs; clock.Sample() && test::NowMs() < end;)
+    ::usleep(2000);
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+  const int64_t took = clock.ElapsedMs();
+  EXPECT_LE(took, 2000) << "the client ended " << took << " ms after the signal (and waited "
+                        << clock.CpuWaitMs() << " ms more for a CPU)";
   // The leave went out and the connection closed; no box waited for an answer.
   EXPECT_NE(game.ServerLine("connection 1 closed"), "");
 
@@ -197,24 +208,27 @@ TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds)
     EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
 }
 
-// The hall dies: the client sees its window gone at a hall check and ends.
+// The hall dies: the client sees its window gone at a hall check and ends
+// (the time it waited for a CPU on a loaded machine not counted).
 TEST(LocalGameOnXvfb, TheClientEndsWithinTwoHallChecksOfTheHallsDeath) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
   test::LocalGameProcesses game({"--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request", 30000), "");
+  ASSERT_NE(game.ServerLine("enter request", kWaitMs), "");
 
-  const int64_t killed = test::NowMs();
+  test::ProcessClock clock(game.client_pid());
   ASSERT_EQ(::kill(game.hall_pid(), SIGKILL), 0);
   // The client's end itself (its engine, threads and display) takes a moment
   // after the check that finds the hall gone.
   constexpr int kEndingMs = 2000;
-  const std::optional<int> code = game.WaitForOrphanedClient(2 * kHallCheckMs + kEndingMs);
-  const int64_t took = test::NowMs() - killed;
+  const std::optional<int> code = game.WaitForOrphanedClient(kWaitMs, &clock);
+  clock.Sample();
+  const int64_t took = clock.ElapsedMs();
   ASSERT_TRUE(code.has_value()) << "the client still runs " << took << " ms after its hall died";
   EXPECT_EQ(*code, 0);
-  EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs);
+  EXPECT_LE(took, 2 * kHallCheckMs + kEndingMs)
+      << "and it waited " << clock.CpuWaitMs() << " ms more for a CPU";
 }
 
 // Another chair's chat line: the server relays it and the client's chat box,
@@ -227,12 +241,12 @@ TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
   test::LocalGameProcesses game({"--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request", 30000), "");
+  ASSERT_NE(game.ServerLine("enter request", kWaitMs), "");
 
   // The table drawn: its start button found; then a screen that stands still.
   test::Screen screen;
   std::optional<test::Box> start;
-  for (const int64_t end = test::NowMs() + 20000; !start && test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kWaitMs; !start && test::NowMs() < end;) {
     screen = ReadScreen();
     for (const test::SkinFrame& frame : skin.start_buttons)
       if (!start) start = test::FindFrame(screen, frame);
@@ -240,11 +254,13 @@ TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
   ASSERT_TRUE(start) << "no start button; the screen: "
                      << KeepScreenshot("chat_no_start.png", screen);
   test::Screen before = ReadScreen();
-  for (const int64_t end = test::NowMs() + 10000; test::NowMs() < end;) {
+  bool still = false;
+  for (const int64_t end = test::NowMs() + kWaitMs; !still && test::NowMs() < end;) {
     const test::Screen again = ReadScreen();
-    if (again.rgb == before.rgb) break;
+    still = again.rgb == before.rgb;
     before = again;
   }
+  ASSERT_TRUE(still) << "the screen never stood still: " << KeepScreenshot("chat_moving.png", before);
 
   test::ServerClient other;
   ASSERT_TRUE(other.Connect(uint16_t(game.port())));
@@ -263,7 +279,7 @@ TEST(LocalGameOnXvfb, AChatLineAppearsInTheChatBox) {
   // text is some hundreds of them.
   const int sideFrom = start->cx() + 400;
   int changed = 0;
-  for (const int64_t end = test::NowMs() + 10000; changed < 200 && test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kWaitMs; changed < 200 && test::NowMs() < end;) {
     screen = ReadScreen();
     changed = 0;
     for (int y = 0; y < kH; ++y)
@@ -286,11 +302,11 @@ TEST(LocalGameOnXvfb, ADroppedClientStartsAgainAndReturnsToTheGame) {
                                  "--auto-play", "0", "--auto-start", "--drop-after", "6"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210200", 30000), "");
-  ASSERT_NE(game.ServerLine("connection 1 dropped", 60000), "");
+  ASSERT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210200", kWaitMs), "");
+  ASSERT_NE(game.ServerLine("connection 1 dropped", kWaitMs), "");
   // The client's box about the lost connection counts down, then it ends.
-  EXPECT_NE(game.HallLine("client relaunched", 60000), "");
-  EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", 30000), "")
+  EXPECT_NE(game.HallLine("client relaunched", kWaitMs), "");
+  EXPECT_NE(game.ServerLine("enter request, user 10001 chair 0: code 210210", kWaitMs), "")
       << "the client did not come back into the running game";
 }
 
@@ -313,14 +329,14 @@ TEST(LocalGameOnXvfb, NoReturnButtonAfterTheServersReturnAndNoClockUnderTheResul
                                 "flags 0x20\n");
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
-  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+  ASSERT_NE(game.ServerLine("enter request", kWaitMs), "") << "the client did not sit down";
 
   const test::Box whole{0, 0, kW, kH};
   test::Screen screen;
   // Presses start (found by its picture) until `started` comes from the
   // server; the press may come before the window takes input.
   const auto start_game = [&](const std::string& started) {
-    for (const int64_t end = test::NowMs() + 40000; test::NowMs() < end;) {
+    for (const int64_t end = test::NowMs() + kWaitMs; test::NowMs() < end;) {
       screen = ReadScreen();
       std::optional<test::Box> start;
       for (const test::SkinFrame& frame : skin.start_buttons)
@@ -332,11 +348,11 @@ TEST(LocalGameOnXvfb, NoReturnButtonAfterTheServersReturnAndNoClockUnderTheResul
   };
   ASSERT_TRUE(start_game("game 1: the cards are dealt"))
       << "game 1 did not start: " << KeepScreenshot("tribute_no_start.png", screen);
-  ASSERT_NE(game.ServerLine("game 1 over", 120000), "");
+  ASSERT_NE(game.ServerLine("game 1 over", 2 * kWaitMs), "");
 
   // The result board (its OK button) shows; no clock digit on the table.
   std::optional<test::Box> ok;
-  for (const int64_t end = test::NowMs() + 10000; !ok && test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kWaitMs; !ok && test::NowMs() < end;) {
     screen = ReadScreen();
     ok = test::FindAnyFrame(screen, skin.result_ok, whole);
   }
@@ -362,20 +378,27 @@ TEST(LocalGameOnXvfb, NoReturnButtonAfterTheServersReturnAndNoClockUnderTheResul
       << "game 2 did not start: " << KeepScreenshot("tribute_no_second_game.png", screen);
   // Chair 0 returns to the last place, chair 5 (the other return goes to
   // chair 4).
-  ASSERT_NE(game.ServerLine("returns to chair 5", 30000), "") << "the own chair made no return";
+  ASSERT_NE(game.ServerLine("returns to chair 5", kWaitMs), "") << "the own chair made no return";
   // The return's cards fly, then the questions and play go on: a moment
   // after the return no 还贡 button shows, and once a card is played no
-  // question's yes or no either.
+  // question's yes or no either.  The client shows what the server did a
+  // little later, on a loaded machine up to seconds later: a button counts as
+  // staying once it still shows kLagMs after the server moved on.
+  constexpr int kLagMs = 5000;
   const int64_t returned = test::NowMs();
   const size_t lines_at_return = game.server_lines().size();
-  for (const int64_t end = returned + 8000; test::NowMs() < end;) {
+  int64_t first_play = 0;
+  for (const int64_t end = returned + kLagMs + 8000; test::NowMs() < end;) {
     screen = ReadScreen();
     game.ServerLine("game 2 over", 50);  // reads what the server said since
     const auto& lines = game.server_lines();
-    const bool playing = std::any_of(lines.begin() + ptrdiff_t(lines_at_return), lines.end(),
-                                     [](const std::string& l) { return l.find(" plays ") != std::string::npos; });
+    if (!first_play &&
+        std::any_of(lines.begin() + ptrdiff_t(lines_at_return), lines.end(),
+                    [](const std::string& l) { return l.find(" plays ") != std::string::npos; }))
+      first_play = test::NowMs();
+    const bool playing = first_play && test::NowMs() - first_play > kLagMs;
     if (const std::optional<test::Box> button = test::FindAnyFrame(screen, skin.return_buttons, whole);
-        button && test::NowMs() - returned > 1500) {
+        button && test::NowMs() - returned > kLagMs) {
       ADD_FAILURE() << "the 还贡 button stays at (" << button->left << "," << button->top
                     << "): " << KeepScreenshot("tribute_return_button_stays.png", screen);
       break;

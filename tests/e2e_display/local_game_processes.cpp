@@ -6,9 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace test {
 namespace {
@@ -40,6 +43,48 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+namespace {
+
+// Field `index` (from 0) of /proc/<pid>/schedstat: time on a CPU, time
+// waiting for one (nanoseconds), time slices; -1 when it cannot be read.
+int64_t SchedStat(int pid, int index) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  int64_t value = -1;
+  for (int i = 0; i <= index; ++i)
+    if (!(in >> value)) return -1;
+  return value;
+}
+
+// True while process `pid` runs (not yet ended: neither a zombie nor gone).
+bool Runs(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() &&
+         stat[name_end + 2] != 'Z' && stat[name_end + 2] != 'X';
+}
+
+}  // namespace
+
+ProcessClock::ProcessClock(int pid) : pid_(pid), start_ms_(NowMs()) {
+  first_ns_ = waited_ns_ = std::max<int64_t>(SchedStat(pid, 1), 0);
+}
+
+bool ProcessClock::Sample() {
+  if (end_ms_ >= 0) return false;
+  const int64_t waited = SchedStat(pid_, 1);
+  if (waited < 0 || !Runs(pid_)) {
+    end_ms_ = NowMs();
+    return false;
+  }
+  waited_ns_ = std::max(waited_ns_, waited);
+  return true;
+}
+
+int64_t ProcessClock::ElapsedMs() const {
+  return (end_ms_ >= 0 ? end_ms_ : NowMs()) - start_ms_ - CpuWaitMs();
+}
+
 LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options,
                                        const std::string& table) {
   // A client whose stand-in dies comes to the test, which can then wait for it.
@@ -51,7 +96,7 @@ LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_op
     argv.insert(argv.end(), {"--table", table_file_});
   }
   argv.insert(argv.end(), server_options.begin(), server_options.end());
-  server_ = std::make_unique<ChildProcess>(argv, 120, true);
+  server_ = std::make_unique<ChildProcess>(argv, 600, true);
   const std::string line = ServerLine("port ");
   if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
 }
@@ -85,7 +130,7 @@ bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_option
                                 TAVREL_CLIENT_PROGRAM};
   if (!table_file_.empty()) argv.insert(argv.end(), {"--table", table_file_});
   argv.insert(argv.end(), hall_options.begin(), hall_options.end());
-  hall_ = std::make_unique<ChildProcess>(argv, 120, true);
+  hall_ = std::make_unique<ChildProcess>(argv, 600, true);
   const std::string spawned = HallLine("spawned ");
   if (spawned.rfind("spawned ", 0) != 0) return false;
   client_pid_ = std::atoi(spawned.c_str() + 8);
@@ -118,10 +163,11 @@ std::string LocalGameProcesses::HallLine(const std::string& text, int ms) {
   return hall_ ? Find(*hall_, hall_lines_, text, ms) : "";
 }
 
-std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms) {
+std::optional<int> LocalGameProcesses::WaitForOrphanedClient(int ms, ProcessClock* clock) {
   if (client_pid_ <= 0 || client_reaped_) return std::nullopt;
   const int64_t end = NowMs() + ms;
   for (;;) {
+    if (clock) clock->Sample();
     int status = 0;
     // ECHILD until the stand-in's end has handed the client to the test.
     if (::waitpid(client_pid_, &status, WNOHANG) == client_pid_) {

@@ -4,6 +4,7 @@
 // real-time deadlines; whatever still runs when the object goes is ended.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,34 @@
 #include "tests/support/temp_folder.h"
 
 namespace test {
+
+// Elapsed real time in milliseconds since an arbitrary start.
+int64_t NowMs();
+
+// The time a process takes for something, as it would take it on a quiet
+// machine: the real time since the clock started, less the time the
+// process's main thread spent waiting for a CPU (the kernel's scheduler
+// statistics).  A program that sleeps, waits for a box or for an answer
+// takes that time on any machine; one that only waits its turn on a loaded
+// machine does not.  Read it (Sample) often while the process runs: its
+// statistics go with it.
+class ProcessClock {
+ public:
+  explicit ProcessClock(int pid);
+  // Notes how long the main thread has waited for a CPU so far; false once
+  // the process has ended (a zombie or gone), and the clock stops then.
+  bool Sample();
+  // Milliseconds from the start to now (or to the end first seen), less
+  // the waits for a CPU sampled.
+  int64_t ElapsedMs() const;
+  int64_t CpuWaitMs() const { return (waited_ns_ - first_ns_) / 1000000; }
+
+ private:
+  int pid_;
+  int64_t start_ms_;
+  int64_t end_ms_ = -1;
+  int64_t first_ns_ = 0, waited_ns_ = 0;
+};
 
 class LocalGameProcesses {
  public:
@@ -35,14 +64,16 @@ class LocalGameProcesses {
 
   // The first line of the server's output (its log joined) or of the
   // stand-in's that contains `text`, read up to `ms` for; "" when none came.
-  std::string ServerLine(const std::string& text, int ms = 10000);
-  std::string HallLine(const std::string& text, int ms = 10000);
+  // The default bound only ends a failing run: a loaded machine is slow.
+  std::string ServerLine(const std::string& text, int ms = 60000);
+  std::string HallLine(const std::string& text, int ms = 60000);
   const std::vector<std::string>& server_lines() const { return server_lines_; }
   const std::vector<std::string>& hall_lines() const { return hall_lines_; }
 
   // The client's exit status once it ended within `ms`, for a client whose
   // stand-in is gone (it is then the test's child); nullopt while it runs.
-  std::optional<int> WaitForOrphanedClient(int ms);
+  // With `clock`, the clock is read while the client runs.
+  std::optional<int> WaitForOrphanedClient(int ms, ProcessClock* clock = nullptr);
 
  private:
   static std::string Find(ChildProcess& process, std::vector<std::string>& lines,
@@ -59,8 +90,5 @@ class LocalGameProcesses {
   std::vector<std::string> server_lines_;
   std::vector<std::string> hall_lines_;
 };
-
-// Elapsed real time in milliseconds since an arbitrary start.
-int64_t NowMs();
 
 }  // namespace test

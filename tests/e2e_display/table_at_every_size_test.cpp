@@ -82,6 +82,11 @@ test::LocalGameOptions GameOptions() {
   if (XScreen()) {
     test::KeepDisplayLibrariesLoaded();
     options.backend = plat::Backend::sdl;
+    // The X pointer would stand over the table once its window opens, and
+    // what it hovers would reach the client in real time, between its
+    // manual-clock steps: parked in the screen's bottom-right corner, on the
+    // window's frame or outside it, where nothing answers it.
+    EXPECT_TRUE(test::ParkXPointer());
   }
   return options;
 }

@@ -86,6 +86,13 @@ bool ChildProcess::write(const std::string& text) {
   return true;
 }
 
+bool ChildProcess::ended() const {
+  if (pid_ <= 0) return true;
+  siginfo_t info{};
+  // WNOWAIT: looked at, not collected.
+  return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+}
+
 int ChildProcess::stop(int ms) {
   if (pid_ <= 0) return -1;
   if (in_fd_ >= 0) close(in_fd_);

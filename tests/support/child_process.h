@@ -20,6 +20,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  // True once the program has ended by itself (`stop` still collects it).
+  bool ended() const;
   // The `timeout` process the program runs under (the program is its child);
   // -1 when none is running.
   int pid() const { return pid_; }
