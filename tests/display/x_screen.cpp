@@ -73,30 +73,6 @@ std::vector<uint32_t> ReadXScreen(int width, int height) {
   return out;
 }
 
-bool AWindowIsPainted(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool painted = false;
-  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !painted; ++i) {
-      XWindowAttributes a{};
-      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
-      XImage* image = XGetImage(x, children[i], 0, 0, unsigned(a.width), unsigned(a.height),
-                                AllPlanes, ZPixmap);
-      if (!image) continue;
-      for (int py = 0; py < a.height && !painted; ++py)
-        for (int px = 0; px < a.width && !painted; ++px)
-          painted = (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
-      XDestroyImage(image);
-    }
-    XFree(children);
-  }
-  XCloseDisplay(x);
-  return painted;
-}
-
 std::string XFocus::Describe() const {
   if (kind == none) return "no window";
   if (kind == pointer_root) return "the pointer's root";
@@ -166,6 +142,30 @@ bool WindowManagerRuns() {
   const Window check =
       Window(PropertyValue(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW));
   return check && Window(PropertyValue(x, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)) == check;
+}
+
+bool AWindowIsPainted(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool painted = false;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !painted; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+      XImage* image = XGetImage(x, children[i], 0, 0, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
+      if (!image) continue;
+      for (int py = 0; py < a.height && !painted; ++py)
+        for (int px = 0; px < a.width && !painted; ++px)
+          painted = (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+      XDestroyImage(image);
+    }
+    XFree(children);
+  }
+  XCloseDisplay(x);
+  return painted;
 }
 
 }  // namespace test

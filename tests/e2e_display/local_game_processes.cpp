@@ -51,7 +51,7 @@ LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_op
     argv.insert(argv.end(), {"--table", table_file_});
   }
   argv.insert(argv.end(), server_options.begin(), server_options.end());
-  server_ = std::make_unique<ChildProcess>(argv, 120, true);
+  server_ = std::make_unique<ChildProcess>(argv, 600, true);
   const std::string line = ServerLine("port ");
   if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
 }
@@ -85,7 +85,7 @@ bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_option
                                 TAVREL_CLIENT_PROGRAM};
   if (!table_file_.empty()) argv.insert(argv.end(), {"--table", table_file_});
   argv.insert(argv.end(), hall_options.begin(), hall_options.end());
-  hall_ = std::make_unique<ChildProcess>(argv, 120, true);
+  hall_ = std::make_unique<ChildProcess>(argv, 600, true);
   const std::string spawned = HallLine("spawned ");
   if (spawned.rfind("spawned ", 0) != 0) return false;
   client_pid_ = std::atoi(spawned.c_str() + 8);

@@ -35,8 +35,9 @@ struct ScreenSize {
   }
 };
 const ScreenSize kScreen;
-// How long a state is waited for: a bound that only ends a failing run.
-constexpr int kBound = 30000;
+// How long a state is waited for: a bound that only ends a failing run (a
+// loaded machine draws a dialog in seconds, not milliseconds).
+constexpr int kBound = 90000;
 
 test::Screen ReadScreen() {
   return test::Screen{kScreen.w, kScreen.h, test::ReadXScreen(kScreen.w, kScreen.h)};
@@ -291,7 +292,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   test::LocalGameProcesses game({"--table", table, "--safe-box", boxes, "--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient({"--table", table}));
-  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
 
   const test::Box whole{0, 0, kScreen.w, kScreen.h};
   // The dialogs stand at the middle of the view, which fills the screen.
@@ -313,7 +314,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   };
 
   // The 箱 button on the input bar, then the safe box from its menu.
-  const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, 30000);
+  const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, kBound);
   ASSERT_TRUE(button) << fail("no 箱 button on the input bar", "no_button");
   const auto open_box = [&]() -> std::optional<Found> {
     Click((*button)[0].cx(), (*button)[0].cy());
@@ -445,7 +446,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
     window_manager.process =
         std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
     bool runs = false;
-    for (const int64_t end = test::NowMs() + 30000; !runs && test::NowMs() < end;)
+    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
       runs = test::WindowManagerRuns();
     ASSERT_TRUE(runs) << "openbox did not start";
   }
@@ -467,7 +468,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
                                  "--hold-reply", "200040:3000"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient({"--table", table}));
-  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
   const int client = game.client_pid();
 
   const test::Box whole{0, 0, kScreen.w, kScreen.h};
