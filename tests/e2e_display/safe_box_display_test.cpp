@@ -43,15 +43,16 @@ test::Screen ReadScreen() {
   return test::Screen{kScreen.w, kScreen.h, test::ReadXScreen(kScreen.w, kScreen.h)};
 }
 
+// Runs xdotool to its end (a loaded machine starts a program slowly).
 void Xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  test::ChildProcess xdotool(args, 10);
-  xdotool.stop(5000);
+  test::ChildProcess xdotool(args, 120);
+  xdotool.stop(kBound);
 }
+// Away again in the same call, so no picture stays in its hover frame.
 void Click(int x, int y) {
-  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-  // Away again, so no picture stays in its hover frame.
-  Xdotool({"mousemove", "5", std::to_string(kScreen.h - 5)});
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove", "5",
+           std::to_string(kScreen.h - 5)});
 }
 // Waits until the X server's input focus is in a window of process `pid`;
 // false (with where it is) when it is not within `ms`.
@@ -295,7 +296,9 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
 
   const test::Box whole{0, 0, kScreen.w, kScreen.h};
-  // The dialogs stand at the middle of the view, which fills the screen.
+  // The dialogs and boxes stand at the middle of the view, which fills the
+  // screen; they are looked for there only (a search of the whole screen at
+  // every read would take the processor from the program it watches).
   const int cx = kScreen.w / 2, cy = kScreen.h / 2;
   const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
   test::Screen screen;
@@ -321,7 +324,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     const std::optional<Found> icon = WaitFor<Found>(find(box_icon, whole, 1.0, 1), screen, kBound);
     if (!icon) return std::nullopt;
     Click((*icon)[0].cx(), (*icon)[0].cy());
-    return WaitFor<Found>(find(transfer, whole, 0.6, 2), screen, kBound);
+    return WaitFor<Found>(find(transfer, middle, 0.6, 2), screen, kBound);
   };
   std::optional<Found> transfers = open_box();
   ASSERT_TRUE(transfers) << fail("the safe box did not open", "no_safe_box");
@@ -342,7 +345,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     return (*two)[0];
   };
   const auto answer_ok = [&](const std::string& shot) {
-    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, whole, 0.8, 1), screen, kBound);
+    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
     if (!box_ok) {
       ADD_FAILURE() << fail("no message box to answer", shot);
       return false;
@@ -471,9 +474,12 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
   const int client = game.client_pid();
 
+  // The dialogs and boxes stand at the middle of the view, the input bar at
+  // the foot of the side bar on the right.
   const test::Box whole{0, 0, kScreen.w, kScreen.h};
   const int cx = kScreen.w / 2, cy = kScreen.h / 2;
   const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
+  const test::Box input_bar{kScreen.w / 2, kScreen.h * 3 / 4, kScreen.w, kScreen.h};
   test::Screen screen;
   using Found = std::vector<test::Box>;
   const auto find = [&](const test::SkinFrame& frame, test::Box region, double share,
@@ -508,7 +514,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   KeepScreenshot(prefix + "window.png", ReadScreen());
   ASSERT_NE(game.ServerLine("sent the held reply", kBound), "");
   const std::optional<Found> transfers =
-      WaitFor<Found>(find(transfer, whole, 0.6, 2), screen, kBound);
+      WaitFor<Found>(find(transfer, middle, 0.6, 2), screen, kBound);
   ASSERT_TRUE(transfers) << fail("the safe box did not open", "no_safe_box");
   bool gone = false;
   for (const int64_t end = test::NowMs() + kBound; !gone && test::NowMs() < end;)
@@ -527,7 +533,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   Type(client, "2000");
   Click((*save)[0].cx(), (*save)[0].cy());
   const auto answer_ok = [&]() {
-    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, whole, 0.8, 1), screen, kBound);
+    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
     if (!box_ok) return false;
     Click((*box_ok)[0].cx(), (*box_ok)[0].cy());
     return true;
@@ -540,7 +546,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   // The focus taken from the program, then a chat line typed into the input
   // bar (the field left of its phrase button, at the foot of the side bar)
   // after a click there.
-  const std::optional<Found> phrase = WaitFor<Found>(find(phrases, whole, 0.8, 1), screen, kBound);
+  const std::optional<Found> phrase = WaitFor<Found>(find(phrases, input_bar, 0.8, 1), screen, kBound);
   ASSERT_TRUE(phrase) << fail("no phrase button on the input bar", "no_phrase_button");
   test::DropXFocus();
   // (A window manager may give it to a window of its choice at once.)
