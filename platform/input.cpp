@@ -265,6 +265,9 @@ void mouse_button(Hwnd w, MouseButton button, bool down, Point client) {
                  msg::point_lparam(client.x, client.y));
     return;
   }
+  // A press in a window of the program that lacks the window system's
+  // focus takes it, whether or not a window manager would.
+  take_focus_on_press(w);
   input().buttons |= bit;
   uint32_t id = button_message(button, 0);
   Press& last = input().last_press;

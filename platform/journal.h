@@ -21,7 +21,7 @@ enum class JournalKind : uint16_t {
   clipboard,
   web_view,
   bus,
-  window,       // owner; text: create, destroy, show, hide, minimise, move; values: the rect
+  window,       // owner; text: create, destroy, show, hide, minimise, move, focus; values: the rect
   present,      // owner; values: {depth, then left, top, right, bottom of each rectangle}
   ime_spot,     // owner; values: {x, y} in client coordinates
   file_chooser, // owner; text: the folder; detail: the answer ("" for cancel)

@@ -24,9 +24,13 @@ class HeadlessWindowSystem : public detail::WindowSystem {
   void destroyed(Hwnd w) override {
     std::lock_guard<std::mutex> lock(mutex_);
     buffers_.erase(w);
+    if (focus_ == w) focus_ = 0;
   }
   void changed(const detail::WindowState& w) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Hidden or minimised, the focus holder leaves the focus to no window,
+    // as the X server does when no window manager runs.
+    if (focus_ == w.hwnd && (!w.visible || w.iconic)) focus_ = 0;
     auto it = buffers_.find(w.hwnd);
     if (it != buffers_.end()) resize(it->second, w.rect.width(), w.rect.height(), it->second.depth);
   }
@@ -71,6 +75,26 @@ class HeadlessWindowSystem : public detail::WindowSystem {
     return detail::make_window_picture(b.bytes.data(), b.width, b.height, b.depth, stride);
   }
   void poll_events() override {}
+  // The window system's focus: a record, each change journalled.
+  bool holds_focus(Hwnd w) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return w != 0 && focus_ == w;
+  }
+  void take_focus(Hwnd w) override {
+    detail::WindowState s;
+    if (!detail::window_state(w, s) || !s.visible || s.iconic) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (focus_ == w) return;
+      focus_ = w;
+    }
+    JournalEntry e;
+    e.kind = JournalKind::window;
+    e.owner = w;
+    e.text = "focus";
+    e.values = {s.rect.left, s.rect.top, s.rect.right, s.rect.bottom};
+    Journal::record(std::move(e));
+  }
   int screen_depth() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return depth_;
@@ -132,6 +156,7 @@ class HeadlessWindowSystem : public detail::WindowSystem {
 
   std::mutex mutex_;
   std::map<Hwnd, ScreenBuffer> buffers_;
+  Hwnd focus_ = 0;  // the top-level window holding the window system's focus
   int depth_ = 32;
   Size size_{1920, 1080};
 };

@@ -7,6 +7,7 @@
 
 #include "platform/bus_internal.h"
 #include "platform/ico_reader.h"
+#include "platform/init.h"
 #include "platform/input.h"
 #include "platform/journal.h"
 #include "platform/log.h"
@@ -70,8 +71,23 @@ bool edit(Hwnd w, Fn fn) {
 
 Size client_size(const detail::WindowState& s) { return {s.rect.width(), s.rect.height()}; }
 
+bool is_top_level(const detail::WindowState& s) {
+  return s.kind == WindowKind::top_level || s.kind == WindowKind::popup_tool;
+}
+
+// A top-level window of the UI thread, shown and not minimised: one the
+// window system's focus can go to.
+bool can_take_focus(Hwnd w, detail::WindowState& s) {
+  return snapshot(w, s) && is_top_level(s) && s.visible && !s.iconic &&
+         s.owner == current_thread_id();
+}
+
 // Minimising or restoring, from the program or the window system.
 void apply_show(Hwnd w, Show how, bool tell_system) {
+  // A window the program hides or minimises may hold the window system's
+  // focus, which the window system then gives to no window.
+  const bool held = tell_system && (how == Show::hide || how == Show::minimise) &&
+                    on_ui_thread() && detail::window_system().holds_focus(w);
   detail::WindowState s;
   bool was_iconic = false;
   if (!edit(w, [&](WindowRecord& r) {
@@ -88,6 +104,7 @@ void apply_show(Hwnd w, Show how, bool tell_system) {
     return;
   journal(w, how == Show::hide ? "hide" : how == Show::minimise ? "minimise" : "show", s.rect);
   if (tell_system) detail::window_system().changed(s);
+  if (held && !detail::window_system().holds_focus(w)) detail::hand_focus_back(s);
   if (how == Show::minimise && !was_iconic) {
     detail::send_to_proc(w, msg::size, msg::size_minimised, 0);
   } else if (was_iconic && !s.iconic) {
@@ -161,6 +178,8 @@ Hwnd create_window(const WindowClass& c, const WindowParams& p, WindowProc* proc
 }
 
 void destroy_window(Hwnd w) {
+  detail::WindowState gone;
+  const bool held = on_ui_thread() && snapshot(w, gone) && detail::window_system().holds_focus(w);
   std::vector<Hwnd> children;
   {
     std::lock_guard<std::recursive_mutex> lock(windows().mutex);
@@ -178,6 +197,7 @@ void destroy_window(Hwnd w) {
   journal(w, "destroy", Rect{});
   detail::kill_window_timers(w);
   detail::window_system().destroyed(w);
+  if (held) detail::hand_focus_back(gone);
   unbind_window_queue(w);
   detail::bus_window_gone(w);
 }
@@ -374,6 +394,26 @@ intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
 }
 
 void on_system_show(Hwnd w, Show how) { apply_show(w, how, false); }
+
+void take_focus_on_press(Hwnd w) {
+  if (!on_ui_thread()) return;
+  WindowState s;
+  // Up to the top-level window the pressed child lies in.
+  while (snapshot(w, s) && s.kind == WindowKind::child) w = s.parent;
+  if (!can_take_focus(w, s) || window_system().holds_focus(w)) return;
+  window_system().take_focus(w);
+}
+
+void hand_focus_back(const WindowState& gone) {
+  if (!on_ui_thread()) return;
+  WindowState s;
+  Hwnd owner = 0;
+  for (Hwnd h = gone.parent; h && !owner && snapshot(h, s); h = s.parent)
+    if (h != gone.hwnd && can_take_focus(h, s)) owner = h;
+  const Hwnd main = main_window();
+  if (!owner && main != gone.hwnd && can_take_focus(main, s)) owner = main;
+  if (owner) window_system().take_focus(owner);
+}
 
 void on_system_resize(Hwnd w, Size client) {
   Rect r = window_rect(w);

@@ -49,6 +49,15 @@ class WindowSystem {
   virtual void raise(Hwnd) {}
   virtual void flash(Hwnd) {}
   virtual void set_icon(Hwnd, const DecodedImage&) {}
+  // [ui] The window system's keyboard focus among the program's top-level
+  // windows: whether `top` holds it, and giving it to `top` (a window shown
+  // and not minimised).  The rules of who takes it are the window module's
+  // (take_focus_on_press, hand_focus_back).  The headless backend keeps a
+  // record that falls to none when its window is hidden, minimised or
+  // destroyed, and journals each change ("focus"); the interactive one asks
+  // and sets the X server's input focus.
+  virtual bool holds_focus(Hwnd) { return false; }
+  virtual void take_focus(Hwnd) {}
   // Between the slices of a serviced wait on the UI thread (serviced_wait.h):
   // only exposure, mirrored windows and the window manager's requests; no
   // program message.  Headless there is nothing to do.
@@ -90,6 +99,17 @@ intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 // resized, by the user or the window manager.
 void on_system_show(Hwnd w, Show how);
 void on_system_resize(Hwnd w, Size client);
+
+// [ui] The window system's focus and the program's windows, in both backends:
+// a press in a top-level window of the UI thread that lacks the focus takes
+// it (`w` is the window pressed, or a child of it) ...
+void take_focus_on_press(Hwnd w);
+// ... and a window that held it and went (hidden, minimised or destroyed:
+// `gone` as it was) hands it to its owner: the first shown top-level window
+// of the UI thread up its parents, else the main window.  The window module
+// calls it for the UI thread's windows, the interactive backend for the
+// memory windows it mirrors.
+void hand_focus_back(const WindowState& gone);
 
 // For the loop pass: the windows of `owner` that wait for a paint, and
 // validating a region the paint handler left alone (nothing else would).

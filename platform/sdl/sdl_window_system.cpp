@@ -38,6 +38,7 @@ struct SdlWindow {
   std::vector<uint32_t> picture;
   int width = 0;
   int height = 0;
+  bool mapped = false;  // a mirror: shown on the screen
 };
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
@@ -206,6 +207,23 @@ class SdlWindowSystem : public detail::WindowSystem {
       if (!(state & SDL_WINDOW_SHOWN)) SDL_ShowWindow(w.window);
       if (state & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w.window);
     }
+  }
+
+  // The X server's input focus (elsewhere SDL's keyboard focus).
+  bool holds_focus(Hwnd hwnd) override {
+    if (!on_ui_thread()) return false;
+    SDL_Window* window = WindowOf(hwnd);
+    return window && HasFocus(window);
+  }
+
+  void take_focus(Hwnd hwnd) override {
+    if (!on_ui_thread() || g_display_lost.load()) return;
+    SDL_Window* window = WindowOf(hwnd);
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) return;
+    // On X11 the input focus itself (XSetInputFocus), which a window
+    // manager, if one runs, goes along with.
+    if (SDL_SetWindowInputFocus(window) != 0)
+      log_line("the window cannot take the focus: %s", SDL_GetError());
   }
 
   void raise(Hwnd hwnd) override {
@@ -402,11 +420,8 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   bool native_window(Hwnd hwnd, std::string& display, unsigned long& xid) override {
     SDL_Window* window = WindowOf(hwnd);
-    if (!window) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    xid = static_cast<unsigned long>(info.info.x11.window);
+    xid = window ? XidOf(window) : 0;
+    if (!xid) return false;
     const char* name = std::getenv("DISPLAY");
     display = name ? name : "";
     return true;
@@ -462,19 +477,77 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  // The X window of an SDL window; 0 elsewhere than on X11.
+  static unsigned long XidOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+  }
+
+  bool HasFocus(SDL_Window* window) const {
+    if (g_display_lost.load()) return false;
+    const unsigned long xid = display_ ? XidOf(window) : 0;
+    if (!xid) return SDL_GetKeyboardFocus() == window;
+    Window focus = 0;
+    int revert_to = 0;
+    XGetInputFocus(display_, &focus, &revert_to);
+    return focus == xid;
+  }
+
+  // A mirror shown without taking the focus from the window that has it.
+  // SDL's show on X11 without a window manager hands the input focus to
+  // the window it maps (XSetInputFocus, reverting to none), so the focus
+  // would go to no window at all once the mirror is hidden again and the
+  // player's keys would reach nothing: on X11 the mirror (an
+  // override-redirect window) is mapped through Xlib.
+  void MapMirror(SdlWindow& w) {
+    if (const unsigned long xid = display_ ? XidOf(w.window) : 0) {
+      XMapRaised(display_, xid);
+      XFlush(display_);
+    } else {
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+      SDL_ShowWindow(w.window);
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+    }
+    w.mapped = true;
+  }
+
+  void UnmapMirror(SdlWindow& w) {
+    if (const unsigned long xid = display_ ? XidOf(w.window) : 0) {
+      XUnmapWindow(display_, xid);
+      XFlush(display_);
+    } else {
+      SDL_HideWindow(w.window);
+    }
+    w.mapped = false;
+  }
+
   // [ui] Brings every memory window's mirror up to date: made, moved,
-  // shown or hidden, its pixels uploaded, or released once destroyed.
+  // shown or hidden, its pixels uploaded, or released once destroyed.  A
+  // mirror that held the focus when it went (given to it by somebody else)
+  // hands it back to its owner.
   void MirrorMemoryWindows() {
-    std::lock_guard<std::mutex> lock(memory_mutex_);
+    std::vector<detail::WindowState> gone_with_focus;
+    {
+      std::lock_guard<std::mutex> lock(memory_mutex_);
+      UpdateMirrors(gone_with_focus);
+    }
+    for (const detail::WindowState& gone : gone_with_focus) detail::hand_focus_back(gone);
+  }
+
+  void UpdateMirrors(std::vector<detail::WindowState>& gone_with_focus) {
     bool shown = false;
     for (auto it = memory_.begin(); it != memory_.end();) {
       MemoryWindow& m = it->second;
       const Hwnd hwnd = it->first;
       if (m.destroyed) {
         if (auto w = mirrors_.find(hwnd); w != mirrors_.end()) {
+          const bool held = w->second.mapped && HasFocus(w->second.window);
           mirror_ids_.erase(SDL_GetWindowID(w->second.window));
           Release(w->second);
           mirrors_.erase(w);
+          if (held) gone_with_focus.push_back(m.state);
         }
         it = memory_.erase(it);
         continue;
@@ -494,15 +567,13 @@ class SdlWindowSystem : public detail::WindowSystem {
           MakePicture(w, m.width, m.height);
           m.dirty = true;
         }
-        const bool visible = SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN;
-        if (m.state.visible && !visible) {
-          // Shown without taking the focus from the frame.
-          SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-          SDL_ShowWindow(w.window);
-          SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+        if (m.state.visible && !w.mapped) {
+          MapMirror(w);
           m.dirty = true;
-        } else if (!m.state.visible && visible) {
-          SDL_HideWindow(w.window);
+        } else if (!m.state.visible && w.mapped) {
+          const bool held = HasFocus(w.window);
+          UnmapMirror(w);
+          if (held) gone_with_focus.push_back(m.state);
         }
       }
       if (m.dirty && !w.picture.empty() && m.width == w.width && m.height == w.height) {

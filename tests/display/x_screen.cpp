@@ -10,6 +10,40 @@
 #include <X11/Xutil.h>
 
 namespace test {
+namespace {
+
+// A window may go between two requests: the errors that makes are ignored
+// (Xlib's own handler would end the process) while the connection is open.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+struct Connection {
+  Display* x = XOpenDisplay(nullptr);
+  XErrorHandler before = x ? XSetErrorHandler(&IgnoreXError) : nullptr;
+  ~Connection() {
+    if (!x) return;
+    XSync(x, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(x);
+  }
+};
+
+// The first 32-bit value of a window's property of `type`; 0 without one.
+unsigned long PropertyValue(Display* x, Window w, const char* name, Atom type) {
+  const Atom property = XInternAtom(x, name, False);
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long value = 0;
+  if (XGetWindowProperty(x, w, property, 0, 1, False, type, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && actual == type && format == 32 && count == 1)
+    value = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+}  // namespace
 
 void KeepDisplayLibrariesLoaded() {
   for (const char* name : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
@@ -38,6 +72,77 @@ std::vector<uint32_t> ReadXScreen(int width, int height) {
   }
   XCloseDisplay(display);
   return out;
+}
+
+std::string XFocus::Describe() const {
+  if (kind == none) return "no window";
+  if (kind == pointer_root) return "the pointer's root";
+  return "window " + std::to_string(id) + " of process " + std::to_string(pid) +
+         (viewable ? "" : " (not viewable)");
+}
+
+XFocus ReadXFocus() {
+  XFocus focus;
+  const Connection c;
+  Display* x = c.x;
+  if (!x) return focus;
+  Window w = 0;
+  int revert_to = 0;
+  XGetInputFocus(x, &w, &revert_to);
+  if (w == PointerRoot) {
+    focus.kind = XFocus::pointer_root;
+  } else if (w != None) {
+    focus.kind = XFocus::window;
+    focus.id = w;
+    XWindowAttributes a{};
+    focus.viewable = XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+    // Up to the root for the first window that names its process.
+    for (Window at = w; at && !focus.pid;) {
+      focus.pid = int(PropertyValue(x, at, "_NET_WM_PID", XA_CARDINAL));
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, at, &root, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      at = parent == root ? 0 : parent;
+    }
+  }
+  return focus;
+}
+
+void DropXFocus() {
+  const Connection c;
+  Display* x = c.x;
+  if (!x) return;
+  XSetInputFocus(x, None, RevertToNone, CurrentTime);
+}
+
+int ViewableOverrideRedirectWindows(int pid) {
+  const Connection c;
+  Display* x = c.x;
+  if (!x) return 0;
+  int shown = 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+          a.override_redirect &&
+          int(PropertyValue(x, children[i], "_NET_WM_PID", XA_CARDINAL)) == pid)
+        ++shown;
+    }
+    if (children) XFree(children);
+  }
+  return shown;
+}
+
+bool WindowManagerRuns() {
+  const Connection c;
+  Display* x = c.x;
+  if (!x) return false;
+  const Window check =
+      Window(PropertyValue(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW));
+  return check && Window(PropertyValue(x, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)) == check;
 }
 
 bool AWindowIsPainted(const std::string& display) {

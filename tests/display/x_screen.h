@@ -13,6 +13,27 @@ std::vector<uint32_t> ReadXScreen(int width, int height);
 // would leave the leak checker with stacks in unknown modules that no
 // suppression can name: they are kept loaded for the whole run.
 void KeepDisplayLibrariesLoaded();
+// The X server's input focus: no window, the window under the pointer, or
+// a window, with the process id its client gave it (_NET_WM_PID, of the
+// window or of the nearest parent that has one; 0 without) and whether it
+// is viewable.
+struct XFocus {
+  enum Kind { none, pointer_root, window } kind = none;
+  unsigned long id = 0;
+  int pid = 0;
+  bool viewable = false;
+  std::string Describe() const;
+};
+XFocus ReadXFocus();
+// Leaves the input focus with no window, as a focused window that goes
+// when no window manager runs does.
+void DropXFocus();
+// The override-redirect windows (tooltips, mirrored windows) of process
+// `pid` that are viewable now.
+int ViewableOverrideRedirectWindows(int pid);
+// Whether a window manager runs: the root window's _NET_SUPPORTING_WM_CHECK
+// names a window that names itself.
+bool WindowManagerRuns();
 // True once a window on the X server at `display` shows something drawn:
 // on the server's black ground, a pixel that is not black.
 bool AWindowIsPainted(const std::string& display);

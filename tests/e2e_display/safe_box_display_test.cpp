@@ -6,11 +6,11 @@
 // the real dialogs with the mouse and the keyboard.  The key pad's shuffled
 // digits are read off the screen against the text renderer's own glyphs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,26 +35,47 @@ struct ScreenSize {
   }
 };
 const ScreenSize kScreen;
+// How long a state is waited for: a bound that only ends a failing run (a
+// loaded machine draws a dialog in seconds, not milliseconds).
+constexpr int kBound = 90000;
 
 test::Screen ReadScreen() {
   return test::Screen{kScreen.w, kScreen.h, test::ReadXScreen(kScreen.w, kScreen.h)};
 }
 
+// Runs xdotool to its end (a loaded machine starts a program slowly).
 void Xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  test::ChildProcess xdotool(args, 10);
-  xdotool.stop(5000);
+  test::ChildProcess xdotool(args, 120);
+  xdotool.stop(kBound);
 }
+// Away again in the same call, so no picture stays in its hover frame.
 void Click(int x, int y) {
-  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-  // Away again, so no picture stays in its hover frame.
-  Xdotool({"mousemove", "5", std::to_string(kScreen.h - 5)});
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove", "5",
+           std::to_string(kScreen.h - 5)});
 }
-// Typed into the focused entry once the dialog that shows it has settled.
-void Type(const std::string& text) {
-  ::usleep(500 * 1000);
+// Waits until the X server's input focus is in a window of process `pid`;
+// false (with where it is) when it is not within `ms`.
+bool WaitForFocusOf(int pid, int ms, std::string* where = nullptr) {
+  test::XFocus focus;
+  for (const int64_t end = test::NowMs() + ms;;) {
+    focus = test::ReadXFocus();
+    if (focus.kind == test::XFocus::window && focus.pid == pid && focus.viewable) return true;
+    if (test::NowMs() >= end) break;
+  }
+  if (where) *where = focus.Describe();
+  return false;
+}
+
+// Typed into the entry that has the focus: a dialog found on the screen has
+// been opened and its entry focused by the click that opened it, and the
+// keys follow that click through the X server in order; only the X input
+// focus must be in the program's window.
+void Type(int pid, const std::string& text) {
+  std::string where;
+  if (!WaitForFocusOf(pid, kBound, &where))
+    ADD_FAILURE() << "the keyboard is not the program's: the input focus is in " << where;
   Xdotool({"type", "--delay", "80", text});
-  ::usleep(300 * 1000);
 }
 
 // ---- the skin's pictures on the screen ---------------------------------------------------
@@ -272,10 +293,12 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   test::LocalGameProcesses game({"--table", table, "--safe-box", boxes, "--seed", "3"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient({"--table", table}));
-  ASSERT_NE(game.ServerLine("enter request", 30000), "") << "the client did not sit down";
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
 
   const test::Box whole{0, 0, kScreen.w, kScreen.h};
-  // The dialogs stand at the middle of the view, which fills the screen.
+  // The dialogs and boxes stand at the middle of the view, which fills the
+  // screen; they are looked for there only (a search of the whole screen at
+  // every read would take the processor from the program it watches).
   const int cx = kScreen.w / 2, cy = kScreen.h / 2;
   const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
   test::Screen screen;
@@ -294,14 +317,14 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   };
 
   // The 箱 button on the input bar, then the safe box from its menu.
-  const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, 30000);
+  const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, kBound);
   ASSERT_TRUE(button) << fail("no 箱 button on the input bar", "no_button");
   const auto open_box = [&]() -> std::optional<Found> {
     Click((*button)[0].cx(), (*button)[0].cy());
-    const std::optional<Found> icon = WaitFor<Found>(find(box_icon, whole, 1.0, 1), screen, 10000);
+    const std::optional<Found> icon = WaitFor<Found>(find(box_icon, whole, 1.0, 1), screen, kBound);
     if (!icon) return std::nullopt;
     Click((*icon)[0].cx(), (*icon)[0].cy());
-    return WaitFor<Found>(find(transfer, whole, 0.6, 2), screen, 10000);
+    return WaitFor<Found>(find(transfer, middle, 0.6, 2), screen, kBound);
   };
   std::optional<Found> transfers = open_box();
   ASSERT_TRUE(transfers) << fail("the safe box did not open", "no_safe_box");
@@ -311,7 +334,8 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
 
   // A small dialog's OK and Cancel buttons: its two small buttons.
   const auto dialog_buttons = [&](const std::string& shot) -> std::optional<Found> {
-    const std::optional<Found> two = WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, 10000);
+    const std::optional<Found> two =
+        WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, kBound);
     if (!two) ADD_FAILURE() << fail("no OK button in the dialog", shot);
     return two;
   };
@@ -321,7 +345,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     return (*two)[0];
   };
   const auto answer_ok = [&](const std::string& shot) {
-    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, whole, 0.8, 1), screen, 10000);
+    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
     if (!box_ok) {
       ADD_FAILURE() << fail("no message box to answer", shot);
       return false;
@@ -330,33 +354,27 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     return true;
   };
 
-  // The amount to take is typed first, and the dialog keeps it: on this X
-  // server, which has no window manager, the keyboard does not come back to
-  // the table's window once the program's wait window has been up.
-  Click(take_button.cx(), take_button.cy());
-  const std::optional<Found> take_buttons = dialog_buttons("no_take_dialog");
-  ASSERT_TRUE(take_buttons);
-  Type("500");
-  Click((*take_buttons)[1].cx(), (*take_buttons)[1].cy());  // 取消
-
   // A deposit: 2000 of the game's 10000 into the box, confirmed.
   Click(save_button.cx(), save_button.cy());
   std::optional<test::Box> save_ok = dialog_ok("no_save_dialog");
   ASSERT_TRUE(save_ok);
-  Type("2000");
+  Type(game.client_pid(), "2000");
   Click(save_ok->cx(), save_ok->cy());
   ASSERT_TRUE(answer_ok("no_confirmation"));
-  EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", 10000), "")
+  EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", kBound), "")
       << fail("the deposit did not reach the server", "no_deposit");
   ASSERT_TRUE(answer_ok("no_deposit_box"));
 
   // A take of 500: the key pad over the box; a wrong password first.
   transfers = open_box();
   ASSERT_TRUE(transfers) << fail("the safe box did not open again", "no_safe_box_again");
-  const auto take = [&](const std::string& password, const std::string& shot) {
+  // The amount is typed once: the take dialog keeps it for the next take.
+  const auto take = [&](const std::string& password, const std::string& amount,
+                        const std::string& shot) {
     Click(take_button.cx(), take_button.cy());
     const std::optional<test::Box> take_ok = dialog_ok(shot + "_take_dialog");
     if (!take_ok) return false;
+    if (!amount.empty()) Type(game.client_pid(), amount);
     KeepScreenshot("safe_box_take_" + shot + ".png", ReadScreen());
     Click(take_ok->cx(), take_ok->cy());
     const std::optional<Found> found = WaitFor<Found>(
@@ -365,7 +383,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
           if (KeyGrid(f)) return f;
           return std::nullopt;
         },
-        screen, 10000);
+        screen, kBound);
     if (!found) {
       std::string places;
       for (const test::Box& b : FindFrames(screen, small_button, middle, 0.6))
@@ -389,12 +407,12 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     Click(keys[11].cx(), keys[11].cy());  // 确定
     return true;
   };
-  ASSERT_TRUE(take("87654321", "wrong"));
-  EXPECT_NE(game.ServerLine("wrong password answer", 10000), "")
+  ASSERT_TRUE(take("87654321", "500", "wrong"));
+  EXPECT_NE(game.ServerLine("wrong password answer", kBound), "")
       << fail("the wrong password was not refused", "no_refusal");
   ASSERT_TRUE(answer_ok("no_refusal_box"));
-  ASSERT_TRUE(take("12345678", "right"));
-  EXPECT_NE(game.ServerLine("user 10001 took 500 silver; safe box 6500", 10000), "")
+  ASSERT_TRUE(take("12345678", "", "right"));
+  EXPECT_NE(game.ServerLine("user 10001 took 500 silver; safe box 6500", kBound), "")
       << fail("the take did not reach the server", "no_take");
   ASSERT_TRUE(answer_ok("no_take_box"));
   KeepScreenshot("safe_box_done.png", ReadScreen());
@@ -403,6 +421,154 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   int refused = 0;
   for (const std::string& line : game.server_lines()) refused += line.find("refused") != std::string::npos;
   EXPECT_EQ(refused, 1);
+}
+
+// ---- the keys after the wait window --------------------------------------------------------
+
+// The server holds its answer to the safe box's query for 3 s, so the
+// program's wait window (a window of its communication thread, mirrored on
+// the screen) stays up while the table waits for it.  Once it has gone the
+// keyboard is still the table's: the X input focus is in the program's
+// window, and an amount typed into the box's dialog and a chat line typed
+// into the input bar reach the server.  Then the focus is taken away, as a
+// focused window that goes leaves it without a window manager, and a click
+// on the chat input brings the keys back.
+void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // The window manager on the test's own server, ended at once with the test.
+  struct WindowManager {
+    std::unique_ptr<test::ChildProcess> process;
+    ~WindowManager() {
+      if (process) process->stop(0);
+    }
+  } window_manager;
+  if (under_openbox) {
+    if (!test::have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(test::WindowManagerRuns()) << "a window manager runs already";
+    window_manager.process =
+        std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
+    bool runs = false;
+    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
+      runs = test::WindowManagerRuns();
+    ASSERT_TRUE(runs) << "openbox did not start";
+  }
+  test::TempFolder folder;
+  const std::string table = folder / "table.txt";
+  const std::string boxes = folder / "safe_boxes.txt";
+  test::write_text(table, "room 1001\ntable 1\nflags 0x4\noptions 0x1000000\n");
+  test::write_text(boxes, "10001 5000\n");
+  const test::SkinFrame box_button = Painted("tv保险箱按钮");
+  const test::SkinFrame box_icon = Painted("保险箱图标");
+  const test::SkinFrame transfer = Painted("保险箱按钮");
+  const test::SkinFrame small_button = Painted("系统通知框_按钮");
+  const test::SkinFrame ok = Painted("系统信息框_确定");
+  const test::SkinFrame phrases = Painted("btnQuickChat");
+  for (const test::SkinFrame* f : {&box_button, &box_icon, &transfer, &small_button, &ok, &phrases})
+    ASSERT_GT(f->width, 0);
+
+  test::LocalGameProcesses game({"--table", table, "--safe-box", boxes, "--seed", "3",
+                                 "--hold-reply", "200040:3000"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient({"--table", table}));
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
+  const int client = game.client_pid();
+
+  // The dialogs and boxes stand at the middle of the view, the input bar at
+  // the foot of the side bar on the right.
+  const test::Box whole{0, 0, kScreen.w, kScreen.h};
+  const int cx = kScreen.w / 2, cy = kScreen.h / 2;
+  const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
+  const test::Box input_bar{kScreen.w / 2, kScreen.h * 3 / 4, kScreen.w, kScreen.h};
+  test::Screen screen;
+  using Found = std::vector<test::Box>;
+  const auto find = [&](const test::SkinFrame& frame, test::Box region, double share,
+                        size_t count) {
+    return std::function<std::optional<Found>(const test::Screen&)>(
+        [&frame, region, share, count](const test::Screen& s) -> std::optional<Found> {
+          Found f = FindFrames(s, frame, region, share);
+          if (f.size() < count) return std::nullopt;
+          return f;
+        });
+  };
+  const std::string prefix = under_openbox ? "wait_openbox_" : "wait_";
+  const auto fail = [&](const std::string& what, const std::string& shot) {
+    return what + "; the screen: " + KeepScreenshot(prefix + shot + ".png", screen);
+  };
+
+  // The safe box from the 箱 button's menu: the wait window shows while the
+  // server holds the answer, and goes once it has come.
+  const std::optional<Found> button =
+      WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, kBound);
+  ASSERT_TRUE(button) << fail("no 箱 button on the input bar", "no_button");
+  Click((*button)[0].cx(), (*button)[0].cy());
+  const std::optional<Found> icon = WaitFor<Found>(find(box_icon, whole, 1.0, 1), screen, kBound);
+  ASSERT_TRUE(icon) << fail("no safe box in the menu", "no_menu");
+  Click((*icon)[0].cx(), (*icon)[0].cy());
+  ASSERT_NE(game.ServerLine("holding the reply to request 200040", kBound), "")
+      << "the safe box's query did not come";
+  bool shown = false;
+  for (const int64_t end = test::NowMs() + kBound; !shown && test::NowMs() < end;)
+    shown = test::ViewableOverrideRedirectWindows(client) > 0;
+  ASSERT_TRUE(shown) << "no wait window while the server holds the answer";
+  KeepScreenshot(prefix + "window.png", ReadScreen());
+  ASSERT_NE(game.ServerLine("sent the held reply", kBound), "");
+  const std::optional<Found> transfers =
+      WaitFor<Found>(find(transfer, middle, 0.6, 2), screen, kBound);
+  ASSERT_TRUE(transfers) << fail("the safe box did not open", "no_safe_box");
+  bool gone = false;
+  for (const int64_t end = test::NowMs() + kBound; !gone && test::NowMs() < end;)
+    gone = test::ViewableOverrideRedirectWindows(client) == 0;
+  ASSERT_TRUE(gone) << fail("the wait window stayed", "wait_window_stayed");
+  std::string where;
+  EXPECT_TRUE(WaitForFocusOf(client, kBound, &where))
+      << "after the wait window the input focus is in " << where;
+
+  // 2000 into the box through the deposit dialog's amount field.
+  const test::Box save_button = (*transfers)[1];
+  Click(save_button.cx(), save_button.cy());
+  const std::optional<Found> save =
+      WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, kBound);
+  ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
+  Type(client, "2000");
+  Click((*save)[0].cx(), (*save)[0].cy());
+  const auto answer_ok = [&]() {
+    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
+    if (!box_ok) return false;
+    Click((*box_ok)[0].cx(), (*box_ok)[0].cy());
+    return true;
+  };
+  ASSERT_TRUE(answer_ok()) << fail("no box to confirm the deposit", "no_confirmation");
+  EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", kBound), "")
+      << fail("the amount typed did not reach the server", "no_deposit");
+  ASSERT_TRUE(answer_ok()) << fail("no box for the deposit", "no_deposit_box");
+
+  // The focus taken from the program, then a chat line typed into the input
+  // bar (the field left of its phrase button, at the foot of the side bar)
+  // after a click there.
+  const std::optional<Found> phrase = WaitFor<Found>(find(phrases, input_bar, 0.8, 1), screen, kBound);
+  ASSERT_TRUE(phrase) << fail("no phrase button on the input bar", "no_phrase_button");
+  test::DropXFocus();
+  // (A window manager may give it to a window of its choice at once.)
+  if (!under_openbox) {
+    ASSERT_EQ(test::ReadXFocus().kind, test::XFocus::none);
+  }
+  const test::Box input = phrase->back();
+  Click(input.left - 40, input.cy());
+  Type(client, "typed after the wait");
+  Xdotool({"key", "Return"});
+  EXPECT_NE(game.ServerLine("chat from user 10001: typed after the wait", kBound), "")
+      << fail("the chat line did not reach the server", "no_chat");
+  for (const std::string& l : game.server_lines())
+    EXPECT_EQ(l.find("refused"), std::string::npos) << l;
+}
+
+TEST(SafeBoxOnXvfb, KeysReachTheFieldsAfterTheWaitWindow) {
+  KeysReachTheFieldsAfterTheWaitWindow(false);
+}
+
+TEST(SafeBoxOnXvfb, KeysReachTheFieldsAfterTheWaitWindowUnderOpenbox) {
+  KeysReachTheFieldsAfterTheWaitWindow(true);
 }
 
 }  // namespace safe_box_display_test

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/input.h"
+#include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
@@ -218,6 +221,92 @@ TEST_F(WindowTest, DestroyDropsQueuedPayloadsAndCloseArrivesInThePass) {
   EXPECT_FALSE(plat::post_message(w, plat::msg::user, 0, 0));
   EXPECT_FALSE(plat::screen_buffer(w));
   EXPECT_FALSE(plat::read_screen_buffer(w, [](const plat::ScreenBuffer&) { ADD_FAILURE(); }));
+}
+
+// The window system's keyboard focus: a press in a window of the program
+// that lacks it takes it, and a window that goes while it holds it hands it
+// to its owner (its parent when that is a shown top-level window, else the
+// main window).  Without that the focus falls to no window and no key
+// reaches the program.
+TEST_F(WindowTest, APressTakesTheFocusAndAWindowThatGoesHandsItToItsOwner) {
+  const auto focus_changes = [] {
+    std::vector<plat::Hwnd> to;
+    for (const plat::JournalEntry& e : plat::Journal::take())
+      if (e.kind == plat::JournalKind::window && e.text == "focus")
+        to.push_back(plat::Hwnd(e.owner));
+    return to;
+  };
+  const auto press = [](plat::Hwnd w) {
+    plat::inject_mouse(w, plat::MouseAction::press, {5, 5}, plat::MouseButton::left);
+    plat::inject_mouse(w, plat::MouseAction::release, {5, 5}, plat::MouseButton::left);
+    plat::pump();
+  };
+  const auto make_owned = [&](plat::Hwnd owner, bool visible) {
+    plat::WindowParams p;
+    p.parent = owner;
+    p.rect = {20, 20, 120, 80};
+    p.visible = visible;
+    return plat::create_window(plat::WindowClass{"box"}, p, &proc);
+  };
+  const plat::Hwnd main = make({0, 0, 400, 300});
+  plat::set_main_window(main);
+  focus_changes();
+  press(main);
+  EXPECT_EQ(focus_changes(), std::vector<plat::Hwnd>{main});
+  press(main);
+  EXPECT_TRUE(focus_changes().empty()) << "held already";
+
+  // A press in a child takes the focus for its top-level window.
+  const plat::Hwnd other = make_owned(0, true);
+  plat::WindowParams child;
+  child.kind = plat::WindowKind::child;
+  child.parent = other;
+  child.rect = {0, 0, 10, 10};
+  const plat::Hwnd inside = plat::create_window(plat::WindowClass{"child"}, child, &proc);
+  ASSERT_NE(inside, 0u);
+  press(inside);
+  EXPECT_EQ(focus_changes(), std::vector<plat::Hwnd>{other});
+
+  const plat::Hwnd hidden = make_owned(0, false);
+  const struct {
+    const char* how;
+    void (*go)(plat::Hwnd);
+  } ways[] = {
+      {"hidden", [](plat::Hwnd w) { plat::show_window(w, plat::Show::hide); }},
+      {"minimised", [](plat::Hwnd w) { plat::show_window(w, plat::Show::minimise); }},
+      {"destroyed", [](plat::Hwnd w) { plat::destroy_window(w); }},
+  };
+  const struct {
+    const char* owner_is;
+    plat::Hwnd owner, takes_it;
+  } owners[] = {
+      {"a shown window", other, other},
+      {"a hidden window", hidden, main},
+      {"none", 0, main},
+  };
+  for (const auto& way : ways)
+    for (const auto& owner : owners) {
+      SCOPED_TRACE(std::string(way.how) + ", owned by " + owner.owner_is);
+      const plat::Hwnd box = make_owned(owner.owner, true);
+      ASSERT_NE(box, 0u);
+      press(box);
+      EXPECT_EQ(focus_changes(), std::vector<plat::Hwnd>{box});
+      way.go(box);
+      EXPECT_EQ(focus_changes(), std::vector<plat::Hwnd>{owner.takes_it});
+      // Gone without the focus, it hands nothing on.
+      plat::destroy_window(box);
+      EXPECT_TRUE(focus_changes().empty());
+    }
+
+  // The main window itself has no owner: the focus goes to no window, and
+  // the next press takes it again.
+  press(main);
+  focus_changes();
+  plat::show_window(main, plat::Show::hide);
+  EXPECT_TRUE(focus_changes().empty());
+  plat::show_window(main, plat::Show::show);
+  press(main);
+  EXPECT_EQ(focus_changes(), std::vector<plat::Hwnd>{main});
 }
 
 TEST_F(WindowTest, QuitEndsThePassAndRunUntilStops) {

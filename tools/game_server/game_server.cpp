@@ -52,6 +52,15 @@ class RequestSink : public IAssemblySink {
 
 }  // namespace
 
+// A reply the hold option keeps until its time.
+struct HeldReply {
+  uint32_t dueMs = 0;
+  uint32_t id = 0;
+  uint32_t code = 0;
+  uint32_t sequence = 0;
+  Bytes data;
+};
+
 struct CGameServer::Connection {
   plat::Socket socket;
   int slot = 0;
@@ -65,6 +74,7 @@ struct CGameServer::Connection {
   bool closing = false;
   bool dropped = false;
   int notices = 0;  // notifications queued (replies not counted)
+  std::vector<HeldReply> held;
 };
 
 struct CGameServer::Impl {
@@ -274,14 +284,32 @@ void CGameServer::Loop() {
         ClientSlot* slot = nullptr;
         for (ClientSlot& s : handler.Clients())
           if (s.id == c.slot) slot = &s;
+        const uint32_t now = plat::Clock::tick_ms();
         for (Request& r : c.sink.requests) {
           busy = true;
           uint32_t code = 0;
           Bytes reply;
-          if (slot && handler.Handle(*slot, r.id, r.data.data(), r.data.size(), r.wantReply, code, reply))
-            Queue(c, code, reply, r.sequence, true);
+          if (!slot || !handler.Handle(*slot, r.id, r.data.data(), r.data.size(), r.wantReply, code, reply))
+            continue;
+          if (config_.holdReplyMs > 0 && r.id == config_.holdRequestId) {
+            Log("holding the reply to request " + std::to_string(r.id) + " for " +
+                std::to_string(config_.holdReplyMs) + " ms");
+            c.held.push_back({now + config_.holdReplyMs, r.id, code, r.sequence, std::move(reply)});
+            continue;
+          }
+          Queue(c, code, reply, r.sequence, true);
         }
         c.sink.requests.clear();
+        for (auto h = c.held.begin(); h != c.held.end();) {
+          if (int32_t(now - h->dueMs) < 0) {
+            ++h;
+            continue;
+          }
+          Queue(c, h->code, h->data, h->sequence, true);
+          Log("sent the held reply to request " + std::to_string(h->id));
+          h = c.held.erase(h);
+          busy = true;
+        }
       }
       handler.Tick(plat::Clock::tick_ms());
       // The test option: every player's connection goes once, after n plays.
@@ -312,7 +340,7 @@ void CGameServer::Loop() {
           it = impl_->connections.erase(it);
           busy = true;
         } else {
-          flushed = flushed && c.out.empty();
+          flushed = flushed && c.out.empty() && c.held.empty();
           ++it;
         }
       }

@@ -20,6 +20,10 @@ struct ServerConfig {
   TableDescription table = DefaultTableDescription();
   TableOptions options;
   int dropAfterPlays = 0;  // > 0: every player's connection is closed once, after so many plays
+  // > 0: the replies to requests of this id wait so many milliseconds while
+  // the server goes on with everything else (a test's slow server).
+  uint32_t holdRequestId = 0;
+  uint32_t holdReplyMs = 0;
   LogFunction log;         // every line the server writes (refusals among them)
   NoticeObserver observe;  // every notice of the table, once (on the server's thread)
   uint32_t idleWaitMs = 2;  // how long an idle pass waits before the next one

@@ -87,6 +87,7 @@ uint32_t CRequestHandler::Chat(ClientSlot& client, uint32_t id, const uint8_t* d
   std::copy(line.begin(), line.end(), body.begin() + kChatHeadBytes);
   // Everybody at the table, the sender too: its own line comes back.
   Broadcast(kNoticeChat, body, -1);
+  if (log_) log_("chat from user " + std::to_string(client.userId) + ": " + std::string(text, n));
   return kDone;
 }
 

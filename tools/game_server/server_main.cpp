@@ -1,6 +1,7 @@
 // tavrel_server: the local game server for trying the client by hand and for
 // tests.  See Usage() for its options and its own rules.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,8 @@ const char kUsage[] =
     "                    needs option 0x1000000 in the table file); default:\n"
     "                    empty boxes kept in memory\n"
     "  --drop-after N    close every player's connection once, after N plays\n"
+    "  --hold-reply ID:MS  the replies to request ID wait MS milliseconds while\n"
+    "                    the server goes on (a slow server, for tests)\n"
     "  --narrate         print each play and pass with its cards, and each\n"
     "                    game's settlement, on standard output\n"
     "  --robots-only N   no listener: play N games of robots alone at once,\n"
@@ -100,6 +103,21 @@ bool ParseNumber(const char* text, long* value) {
   char* end = nullptr;
   *value = std::strtol(text, &end, 0);
   return end != text && *end == 0;
+}
+
+// "ID:MS", both numbers above 0.
+bool ParseHold(const char* text, game_server::ServerConfig& config) {
+  const std::string_view hold = text;
+  const size_t colon = hold.find(':');
+  if (colon == std::string_view::npos) return false;
+  long id = 0, ms = 0;
+  if (!ParseNumber(std::string(hold.substr(0, colon)).c_str(), &id) ||
+      !ParseNumber(std::string(hold.substr(colon + 1)).c_str(), &ms) || id <= 0 || ms <= 0 ||
+      id > INT32_MAX || ms > 600000)
+    return false;
+  config.holdRequestId = uint32_t(id);
+  config.holdReplyMs = uint32_t(ms);
+  return true;
 }
 
 // A line of GBK text on standard output, as UTF-8.
@@ -202,6 +220,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--drop-after" && hasValue && ParseNumber(argv[i + 1], &v) && v > 0) {
       config.dropAfterPlays = int(v);
+      ++i;
+    } else if (arg == "--hold-reply" && hasValue && ParseHold(argv[i + 1], config)) {
       ++i;
     } else {
       std::fputs(plat::gbk::to_utf8(kUsage).c_str(), stderr);
