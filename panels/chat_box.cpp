@@ -1,7 +1,6 @@
 #include "panels/chat_box.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,19 +111,31 @@ void CChatBox::AutoScroll() {
 
 void CChatBox::AlignTopLine() {
   if ((GetViewFlags() & RICHVIEW_SINGLE_LINE) || GetContentHeight() < GetTextAreaHeight()) return;
-  // The first line that starts at or below the top edge; a line above it
-  // that reaches over the edge would show cut.
+  // Lines are laid out in order, and the shown items of a line share its
+  // bottom edge, which lies above the next line's top: the lines before a
+  // shown item at or above the edge cannot reach over it.  After a relayout
+  // that item may stand lower; the walk then starts at the first item.
+  RichItem* item = top_item_;
+  if (!item || item->line_top > scroll_y_) item = GetFirstItem();
+  // The lines that start above the top edge: one reaching over it shows
+  // cut.  The walk ends at the first line that starts at or below the edge.
   bool cut = false;
-  int32_t next = INT32_MAX;
-  for (const RichItem* item = GetFirstItem(); item; item = item->next) {
-    if (item->line_top >= scroll_y_)
-      next = std::min(next, item->line_top);
-    else if (item->y + item->height > scroll_y_)
-      cut = true;
+  RichItem* above = nullptr;
+  for (; item && item->line_top < scroll_y_; item = item->next) {
+    if (item->flags & RICH_ITEM_HIDDEN) continue;
+    above = item;
+    if (item->y + item->height > scroll_y_) cut = true;
   }
-  if (!cut || next == INT32_MAX) return;
-  scroll_y_ = next;
+  if (above) top_item_ = above;
+  if (!cut || !item) return;
+  scroll_y_ = item->line_top;
+  if (!(item->flags & RICH_ITEM_HIDDEN)) top_item_ = item;
   RequestRedraw();
+}
+
+void CChatBox::FreeItem(RichItem* item) {
+  if (item == top_item_) top_item_ = nullptr;
+  CRichTextView::FreeItem(item);
 }
 
 void CChatBox::OnFocusLost() {
