@@ -75,6 +75,17 @@ bool IsOwnPaymentLine(const std::string& line) {
          line.find("own return") != std::string::npos;
 }
 
+std::vector<int32_t> StrongHand() {
+  std::vector<int32_t> codes;
+  for (int deck = 0; deck < 4; ++deck) {
+    for (int suit = 0; suit < 4; ++suit) codes.push_back(deck * 54 + suit * 13 + 12);
+    codes.push_back(deck * 54 + 52);
+    codes.push_back(deck * 54 + 53);
+  }
+  for (int suit = 0; suit < 4; ++suit) codes.push_back(suit * 13);
+  return codes;
+}
+
 void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& codes) {
   int32_t hand[kComboCards];
   std::fill(hand, hand + kComboCards, -1);

@@ -56,6 +56,11 @@ bool IsOwnPaymentLine(const std::string& line);
 // size.  For an afterDeal hook.
 void GiveHand(CCardRulesTable& rules, int chair, const std::vector<int32_t>& codes);
 
+// Every card of one value (the ace) and every joker, and the twos of the
+// first deck: a hand that can answer nearly any play, so burn offers come its
+// way and it finishes first.
+std::vector<int32_t> StrongHand();
+
 // The client's application: the notices the frame got counted (the fixture
 // compares them with what the server sent), system lines kept.
 class LocalClientApp : public CGameApp {

@@ -34,18 +34,6 @@ constexpr uint32_t kHalfSecond = 500;
 
 bool Shown(CEngineObject* o) { return o && o->IsVisible() && o->GetX() > kParkedClockAt; }
 
-// Every card of one value (the ace) and every joker, and the twos of the
-// first deck: a hand that finishes first.
-std::vector<int32_t> StrongHand() {
-  std::vector<int32_t> codes;
-  for (int deck = 0; deck < 4; ++deck) {
-    for (int suit = 0; suit < 4; ++suit) codes.push_back(deck * 54 + suit * 13 + 12);
-    codes.push_back(deck * 54 + 52);
-    codes.push_back(deck * 54 + 53);
-  }
-  for (int suit = 0; suit < 4; ++suit) codes.push_back(suit * 13);
-  return codes;
-}
 
 // The notices of the tribute and the buy-three as the client's session is
 // given them, with the game time they came at.
@@ -219,7 +207,7 @@ TEST(LocalGameTribute, TheOwnSeatReturnsTheRaisedCardByHand) {
   test::LocalGameOptions options;
   options.seed = 3;
   options.afterDeal = [](CCardRulesTable& rules, int gameNumber) {
-    if (gameNumber == 1) test::GiveHand(rules, kOwn, StrongHand());
+    if (gameNumber == 1) test::GiveHand(rules, kOwn, test::StrongHand());
   };
   TributeGame t(options);
   test::LocalGame& game = t.game();

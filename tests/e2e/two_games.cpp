@@ -23,19 +23,6 @@ namespace two_games {
 
 constexpr int kOwnChair = 2;
 
-// Every card of one value (value 13, the ace) and every joker, and the twos
-// of the first deck: a hand that can answer nearly any play, so burn offers
-// come its way and it finishes first.
-std::vector<int32_t> StrongHand() {
-  std::vector<int32_t> codes;
-  for (int deck = 0; deck < 4; ++deck) {
-    for (int suit = 0; suit < 4; ++suit) codes.push_back(deck * 54 + suit * 13 + 12);
-    codes.push_back(deck * 54 + 52);
-    codes.push_back(deck * 54 + 53);
-  }
-  for (int suit = 0; suit < 4; ++suit) codes.push_back(suit * 13);
-  return codes;
-}
 
 size_t Count(const std::vector<std::string>& lines, const std::string& part) {
   return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -111,7 +98,7 @@ void CheckResult(test::LocalGame& game, size_t games, const std::set<int32_t>& s
 TEST(LocalGameTwoGames, TributeTableTwoGamesByHandAndAutoPlay) {
   test::LocalGameOptions options;
   options.afterDeal = [](CCardRulesTable& rules, int gameNumber) {
-    if (gameNumber == 1) test::GiveHand(rules, kOwnChair, StrongHand());
+    if (gameNumber == 1) test::GiveHand(rules, kOwnChair, test::StrongHand());
   };
   test::LocalGame game(options);
   std::string why;

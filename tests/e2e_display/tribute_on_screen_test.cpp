@@ -47,18 +47,6 @@ std::optional<plat::Size> XScreen() {
   return size;
 }
 
-// Every card of one value (the ace) and every joker, and the twos of the
-// first deck: the own seat finishes first and receives a payment next game.
-std::vector<int32_t> StrongHand() {
-  std::vector<int32_t> codes;
-  for (int deck = 0; deck < 4; ++deck) {
-    for (int suit = 0; suit < 4; ++suit) codes.push_back(deck * 54 + suit * 13 + 12);
-    codes.push_back(deck * 54 + 52);
-    codes.push_back(deck * 54 + 53);
-  }
-  for (int suit = 0; suit < 4; ++suit) codes.push_back(suit * 13);
-  return codes;
-}
 
 bool Meet(const test::Box& a, const test::Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -80,7 +68,7 @@ class TributeOnScreen {
     options.backend = plat::Backend::sdl;
     options.seed = 3;
     options.afterDeal = [](CCardRulesTable& rules, int gameNumber) {
-      if (gameNumber == 1) test::GiveHand(rules, kOwn, StrongHand());
+      if (gameNumber == 1) test::GiveHand(rules, kOwn, test::StrongHand());
     };
     options.dispatchWatch = [this](uint32_t id, const uint8_t* body, uint32_t length) {
       if (id != kGameMessageNotice || length < 20 + sizeof(ReturnTributeNotice)) return;
