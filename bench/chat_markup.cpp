@@ -52,7 +52,10 @@ void BM_AppendChatLine(benchmark::State& state) {
 BENCHMARK(BM_AppendChatLine)->Unit(benchmark::kMicrosecond);
 
 // A thousand lines appended to a display that already holds `from` lines
-// (the last 1,000 of them kept): the first thousand against the tenth.
+// (the last 1,000 of them kept): the first thousand against the tenth.  An
+// engine frame before and after the timed lines takes the animations that
+// the lines started and drops those of the lines gone, so that the engine's
+// records do not pile up from one display to the next.
 void BM_AppendThousandLinesAfter(benchmark::State& state) {
   Bed bed;
   std::string lines[20];
@@ -62,10 +65,12 @@ void BM_AppendThousandLinesAfter(benchmark::State& state) {
     state.PauseTiming();
     CChatBox* box = bed.Box();
     for (int i = 0; i < from; ++i) box->InsertMarkup(lines[i % 20].c_str());
+    bed.engine.Frames(1);
     state.ResumeTiming();
     for (int i = from; i < from + 1000; ++i) box->InsertMarkup(lines[i % 20].c_str());
     state.PauseTiming();
     bed.engine.root()->DestroyObject(box, false);
+    bed.engine.Frames(1);
     state.ResumeTiming();
   }
 }
