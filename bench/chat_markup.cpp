@@ -1,14 +1,17 @@
-// The chat display.  Target: appending a typical chat line (read and laid
-// out, not drawn) takes under 100 us on average, and stays flat: the last
-// thousand of 10,000 lines cost about what the first thousand did (the
-// ratio is printed), although the display drops its oldest lines from the
-// 1,000th on.
+// The chat display.  Targets: appending a typical chat line (read and laid
+// out, not drawn) takes under 100 us on average, and under 10 us to a full
+// display of 1,000 lines whose emoticons animate; and it stays flat: the
+// last thousand of 10,000 lines cost at most 1.3 times what the first
+// thousand did, although the display drops its oldest lines from the
+// 1,000th on, and a display that keeps 4,000 lines costs about what one of
+// 1,000 does (the ratios are printed).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "engine/core/object_module.h"
 #include "panels/chat_box.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/widget_test_bed.h"
@@ -49,7 +52,10 @@ void BM_AppendChatLine(benchmark::State& state) {
 BENCHMARK(BM_AppendChatLine)->Unit(benchmark::kMicrosecond);
 
 // A thousand lines appended to a display that already holds `from` lines
-// (the last 1,000 of them kept): the first thousand against the tenth.
+// (the last 1,000 of them kept): the first thousand against the tenth.  An
+// engine frame before and after the timed lines takes the animations that
+// the lines started and drops those of the lines gone, so that the engine's
+// records do not pile up from one display to the next.
 void BM_AppendThousandLinesAfter(benchmark::State& state) {
   Bed bed;
   std::string lines[20];
@@ -59,14 +65,49 @@ void BM_AppendThousandLinesAfter(benchmark::State& state) {
     state.PauseTiming();
     CChatBox* box = bed.Box();
     for (int i = 0; i < from; ++i) box->InsertMarkup(lines[i % 20].c_str());
+    bed.engine.Frames(1);
     state.ResumeTiming();
     for (int i = from; i < from + 1000; ++i) box->InsertMarkup(lines[i % 20].c_str());
     state.PauseTiming();
     bed.engine.root()->DestroyObject(box, false);
+    bed.engine.Frames(1);
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_AppendThousandLinesAfter)->Arg(0)->Arg(9000)->Unit(benchmark::kMillisecond);
+
+// One line appended to a full display that keeps `kept` lines: each new
+// line drops the oldest one.  As in the client, the engine takes the new
+// emoticons' animations between lines and runs a frame every tenth line
+// (both untimed), so that the kept emoticons animate while lines are
+// dropped.
+void BM_AppendLineWithLinesKept(benchmark::State& state) {
+  Bed bed;
+  CChatBox* box = bed.Box();
+  const int kept = int(state.range(0));
+  box->SetMaxLines(kept);
+  std::string lines[20];
+  for (int i = 0; i < 20; ++i) lines[i] = Line(i);
+  CObjectModule* objects = bed.engine.objects();
+  int n = 0;
+  auto between_lines = [&] {
+    objects->SkipActionTime(0, 1);  // the posted messages only
+    if (n % 10 == 0) objects->SkipActionTime(5, 5);
+  };
+  while (box->GetLineCount() < kept) {
+    box->InsertMarkup(lines[n++ % 20].c_str());
+    between_lines();
+  }
+  for (auto _ : state) {
+    box->InsertMarkup(lines[n++ % 20].c_str());
+    state.PauseTiming();
+    between_lines();
+    state.ResumeTiming();
+  }
+  state.counters["lines_kept"] = box->GetLineCount();
+  state.counters["animations"] = objects->GetRunningActionCount();
+}
+BENCHMARK(BM_AppendLineWithLinesKept)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -78,11 +119,20 @@ int main(int argc, char** argv) {
   if (line > 0)
     std::printf("one chat line: %.2f us (target under 100 us)%s\n", line,
                 line > 100 ? "  ABOVE TARGET" : "");
+  const double kept = reporter.time("BM_AppendLineWithLinesKept/1000");
+  if (kept > 0)
+    std::printf("one chat line with 1,000 lines kept: %.2f us (target under 10 us)%s\n", kept,
+                kept > 10 ? "  ABOVE TARGET" : "");
+  const double kept4 = reporter.time("BM_AppendLineWithLinesKept/4000");
+  if (kept > 0 && kept4 > 0)
+    std::printf("a line with 4,000 lines kept against 1,000: %.2f times the time (flat: about 1)\n",
+                kept4 / kept);
   const double first = reporter.time("BM_AppendThousandLinesAfter/0");
   const double tenth = reporter.time("BM_AppendThousandLinesAfter/9000");
   if (first > 0 && tenth > 0)
-    std::printf("lines 9,001-10,000 against lines 1-1,000: %.2f times the time (flat: about 1)\n",
-                tenth / first);
+    std::printf("lines 9,001-10,000 against lines 1-1,000: %.2f times the time (target at most "
+                "1.3)%s\n",
+                tenth / first, tenth / first > 1.3 ? "  ABOVE TARGET" : "");
   benchmark::Shutdown();
   return 0;
 }

@@ -111,31 +111,18 @@ void CChatBox::AutoScroll() {
 
 void CChatBox::AlignTopLine() {
   if ((GetViewFlags() & RICHVIEW_SINGLE_LINE) || GetContentHeight() < GetTextAreaHeight()) return;
-  // Lines are laid out in order, and the shown items of a line share its
-  // bottom edge, which lies above the next line's top: the lines before a
-  // shown item at or above the edge cannot reach over it.  After a relayout
-  // that item may stand lower; the walk then starts at the first item.
-  RichItem* item = top_item_;
-  if (!item || item->line_top > scroll_y_) item = GetFirstItem();
-  // The lines that start above the top edge: one reaching over it shows
-  // cut.  The walk ends at the first line that starts at or below the edge.
+  // The lines before the top line end above the edge; the top line shows
+  // cut when it starts above the edge and reaches over it.
+  RichItem* line = TopLine();
+  if (!line || line->line_top >= scroll_y_) return;
   bool cut = false;
-  RichItem* above = nullptr;
-  for (; item && item->line_top < scroll_y_; item = item->next) {
-    if (item->flags & RICH_ITEM_HIDDEN) continue;
-    above = item;
-    if (item->y + item->height > scroll_y_) cut = true;
-  }
-  if (above) top_item_ = above;
+  RichItem* item = line;
+  for (; item && item->line_top == line->line_top; item = item->next)
+    if (!(item->flags & RICH_ITEM_HIDDEN) && item->y + item->height > scroll_y_) cut = true;
+  // The scroll moves down to the next line's top.
   if (!cut || !item) return;
   scroll_y_ = item->line_top;
-  if (!(item->flags & RICH_ITEM_HIDDEN)) top_item_ = item;
   RequestRedraw();
-}
-
-void CChatBox::FreeItem(RichItem* item) {
-  if (item == top_item_) top_item_ = nullptr;
-  CRichTextView::FreeItem(item);
 }
 
 void CChatBox::OnFocusLost() {

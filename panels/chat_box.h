@@ -49,11 +49,8 @@ class CChatBox : public CRichTextView {
   // shown cut at the top (the room left over stays empty at the bottom).
   void AutoScroll() override;
   // The scroll moved down to the top of the first line that starts inside
-  // the pane when a line above it shows cut.  It reads the lines from the
-  // one last found at the top on, so that a line appended while following
-  // costs the same however long the chat is.
+  // the pane when a line above it shows cut.
   void AlignTopLine();
-  void FreeItem(RichItem* item) override;
 
   const char* ScanResume(const char* after_tag) override { return scan_.Resume(after_tag); }
   // A lead byte as the text's last byte shows alone rather than vanishing.
@@ -62,8 +59,4 @@ class CChatBox : public CRichTextView {
  private:
   CGameAppBase* app_ = nullptr;
   ChatScan scan_;
-  // A shown item at or above the top edge when the pane was last aligned:
-  // the items before it lie on lines above it, which end above it.  Null
-  // when it was freed.
-  RichItem* top_item_ = nullptr;
 };

@@ -30,6 +30,7 @@ void CActionList::Uninit() {
   head_ = tail_ = nullptr;
   current_ = nullptr;
   live_groups_.clear();
+  by_target_.clear();
   ++generation_;
   delete action_pool_;
   action_pool_ = nullptr;
@@ -74,6 +75,12 @@ void CActionList::AddAction(ActionRecord* action) {
   else
     head_ = action;
   tail_ = action;
+  // One added as finished may have lost its target already: it is not
+  // looked at.
+  if (action->target && !action->finished) {
+    action->target_id = action->target->GetId();
+    by_target_.emplace(action->target_id, action);
+  }
   action->group = current_;
   if (current_) {
     ++current_->pending;
@@ -178,11 +185,9 @@ void CActionList::CancelGroup(ActionGroup* group) {
 }
 
 void CActionList::CancelActionsOf(uint32_t object_id) {
-  // Finished actions are skipped before their target is touched: the target
-  // of one cancelled with its object may be gone already.
-  for (ActionRecord* action = head_; action; action = action->next)
-    if (!action->finished && action->target && action->target->GetId() == object_id)
-      action->finished = 1;
+  // No target is touched: that of one cancelled with its object may be gone.
+  const auto [from, to] = by_target_.equal_range(object_id);
+  for (auto it = from; it != to; ++it) it->second->finished = 1;
 }
 
 uint32_t CActionList::GetRunningActionCount() const {
@@ -200,7 +205,17 @@ ActionRecord* CActionList::Unlink(ActionRecord* previous, ActionRecord* action) 
     head_ = next;
   if (tail_ == action) tail_ = previous;
   action->next = nullptr;
+  Unindex(action);
   return next;
+}
+
+void CActionList::Unindex(const ActionRecord* action) {
+  const auto [from, to] = by_target_.equal_range(action->target_id);
+  for (auto it = from; it != to; ++it) {
+    if (it->second != action) continue;
+    by_target_.erase(it);
+    return;
+  }
 }
 
 void CActionList::RunActions(uint32_t now, GameCore* core) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct ActionRecord {
   uint32_t last_run;       // ms of the latest call
   uint32_t interval;       // least ms between two calls
   uint32_t picture_only;   // 1: it only changes its target's picture and never ends
+  uint32_t target_id;      // the target's id when the action joined the list
   alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
   ActionCallback callback;
   EngineEvent completion;  // event id 0 = none
@@ -122,6 +124,7 @@ class CActionList {
   bool IsLive(const ActionGroup* group) const;
   static bool IsDue(const ActionGroup* group);
   ActionRecord* Unlink(ActionRecord* previous, ActionRecord* action);
+  void Unindex(const ActionRecord* action);
   void Release(ActionRecord* action, bool notify);
   void ItemDone(ActionGroup* group);
   void FinishStep(ActionGroup* group);
@@ -140,6 +143,11 @@ class CActionList {
   // Groups handed out and not yet freed: a stale group pointer in a message
   // is refused instead of being walked.
   std::unordered_set<const ActionGroup*> live_groups_;
+  // The actions in the list that had a live target when they joined it, by
+  // that target's id: removing an object cancels its own actions without a
+  // walk over everyone's (a chat drops an emoticon with every line it trims,
+  // while the other emoticons it keeps go on animating).
+  std::unordered_multimap<uint32_t, ActionRecord*> by_target_;
   // Bumped when the list is dropped, so a pass that called out learns of it.
   uint32_t generation_ = 0;
   uint32_t skipped_ = 0;

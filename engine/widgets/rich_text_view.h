@@ -323,6 +323,13 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   bool RemoveFirstLine();
   void HandLinkRegionOn(RichItem* item);
   RichItem* FindLineAt(int32_t y);
+  // The first item of the line at the pane's top edge: of the last line that
+  // starts at or above scroll y (the first line when none does; null without
+  // items; a one-line view's first item).  The lines before it end above
+  // the edge.  Sought from the line
+  // found last time unless the pane moved above it, so that following the
+  // newest line costs the same however much text the view keeps.
+  RichItem* TopLine();
   void ClearTextCanvas();
   void DrawItem(RichItem* item, bool use_cache);
   void DrawObjectItem(RichItem* item);
@@ -370,6 +377,9 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   int32_t next_y_ = 0;
   int32_t line_height_ = 0;
   RichItem* open_line_first_ = nullptr;
+  // The line TopLine found last; forgotten when its item goes or the lines
+  // are laid out again from anywhere but the end.
+  RichItem* top_line_ = nullptr;
   RichItem* first_ = nullptr;
   RichItem* last_ = nullptr;
   RichItem* run_first_ = nullptr;

@@ -122,7 +122,8 @@ void CRichTextView::DoRedraw(bool use_cache) {
   ClearTextCanvas();
   RichPoint marker = redraw_marker_;
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
-  for (RichItem* item = first_; item && item->line_top < bottom; item = item->next) {
+  // A line draws inside its box: those above the top line stay out of sight.
+  for (RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
     if (int64_t(item->x) + item->width > scroll_x_ &&
         int64_t(item->x) < int64_t(scroll_x_) + text_width_)
       DrawItem(item, use_cache);

@@ -144,7 +144,18 @@ RichItem* CRichTextView::FindLineAt(int32_t y) {
   return nullptr;
 }
 
+RichItem* CRichTextView::TopLine() {
+  if (view_flags_ & RICHVIEW_SINGLE_LINE) return first_;
+  RichItem* line = top_line_ && top_line_->line_top <= scroll_y_ ? top_line_ : first_;
+  if (!line) return nullptr;
+  for (RichItem* item = line->next; item && item->line_top <= scroll_y_; item = item->next)
+    if (item->line_top != line->line_top) line = item;
+  top_line_ = line;
+  return line;
+}
+
 void CRichTextView::RelayoutAll() {
+  top_line_ = nullptr;
   if (!first_) {
     content_width_ = content_height_ = 0;
     scroll_y_ = first_line_top_;

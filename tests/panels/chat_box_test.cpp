@@ -118,6 +118,16 @@ TEST(ChatBox, TheNewestLinesShowWholeWithNoLineCutAtTheTop) {
   check("inserted");
   s.box->ResizeTextArea(200, 97);
   check("resized");
+  // The oldest lines dropped under the newest, and a line coming while the
+  // player reads the top.
+  s.box->SetMaxLines(9);
+  for (int i = 0; i < 6; ++i) {
+    s.box->InsertMarkup(i % 2 ? "<s=240>一行字\r\n" : "#嗯哈 一行\r\n");
+    check("lines dropped");
+  }
+  s.box->ScrollToTop();
+  s.box->InsertMarkup("#嗯哈 又一行\r\n");
+  check("from the top");
 }
 
 TEST(ChatBox, AFolderLinkOpensTheFolderAndOnlyAllowedHostsGoToTheUrlOpener) {

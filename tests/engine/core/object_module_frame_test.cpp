@@ -177,6 +177,38 @@ TEST_F(ObjectFrame, GroupMisuseIsReportedToTheSinkAndLogged) {
   EXPECT_NE(log.find("can't NextGroup without BeginGroup!"), std::string::npos) << log;
 }
 
+// Removing an object cancels its own actions and no other object's, among
+// many running: not even one that took over the record of an action of the
+// removed object that had ended.
+TEST_F(ObjectFrame, RemovingAnObjectCancelsOnlyItsOwnActions) {
+  CEngineObject* a = module->CreateObject(nullptr);
+  CEngineObject* b = module->CreateObject(nullptr);
+  std::vector<CEngineObject*> others;
+  std::vector<Script> endless(20);
+  for (Script& s : endless) {
+    s.runs = 1000;
+    others.push_back(module->CreateObject(nullptr));
+    Start(s, others.back());
+  }
+  Script a_once, a_endless, b_endless;
+  a_endless.runs = b_endless.runs = 1000;
+  Start(a_once, a);
+  NextFrame();
+  ASSERT_EQ(a_once.calls.size(), 1u) << "ended, its record back in the pool";
+  Start(b_endless, b);
+  Start(a_endless, a);
+  NextFrame();
+  module->RemoveObject(a->GetId());
+  module->RemoveObject(others[7]->GetId());
+  NextFrame();
+  NextFrame();
+  EXPECT_EQ(a_endless.calls.size(), 1u);
+  EXPECT_EQ(b_endless.calls.size(), 3u);
+  for (size_t i = 0; i < endless.size(); ++i)
+    EXPECT_EQ(endless[i].calls.size(), i == 7 ? 2u : 4u) << i;
+  EXPECT_EQ(module->GetRunningActionCount(), 20u);
+}
+
 // Removing objects whose actions run or wait in a group chain cancels them;
 // the chain goes on with the other objects' actions.
 TEST_F(ObjectFrame, RemovedObjectsLeaveTheirGroupedActions) {

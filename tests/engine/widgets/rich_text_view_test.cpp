@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,59 @@ TEST_F(RichTextViewTest, ObjectsStandOverTheirBoxes) {
   const uint32_t shown = bed.ScreenPixel(10 + 14 + 5, 10 + item->y + 5);
   EXPECT_EQ(shown & 0xFF00FFu, 0u);
   EXPECT_GE(shown >> 8, 0xF0u);
+}
+
+// Drawing starts at the line at the pane's top, sought from the one found
+// before: wherever the pane goes (following the end past dropped lines, up
+// to the top, onto a cut line, over lines wrapped anew), each line showing
+// in it is drawn, its picture shown, and the pictures above it are not.
+TEST_F(RichTextViewTest, EveryLineInThePaneIsDrawnWhereverThePaneMoves) {
+  CRichTextView* view = View(100, 60, RICHVIEW_FOLLOW);
+  view->SetMaxLines(12);
+  CCanvasObject* canvas = view->GetTextCanvas();
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    view->DoRedraw(false);
+    const int32_t top = view->GetScrollY(), bottom = top + view->GetTextAreaHeight();
+    for (RichItem* item : Items(view)) {
+      // The line reaches into the pane (a picture low on a line whose top
+      // is in it counts: clipped, it shows nothing).
+      const bool in_pane = item->y + item->height > top && item->line_top < bottom;
+      if (item->flags & RICH_ITEM_OBJECT) {
+        CEngineObject* picture = view->FindObjectById(item->content.object_id);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(bool(picture->IsVisible()), in_pane) << "a picture at " << item->y;
+      } else if (in_pane && item->y < bottom && item->content.bytes[0] != '\n') {
+        // A row of the box glyph's inside that lies in the pane.
+        const int32_t row = std::clamp(item->y + item->height / 2, top, bottom - 1);
+        EXPECT_EQ(test::WidgetEngine::CanvasPixel(canvas, item->x + 3, row - top), 0x010101u)
+            << "a letter at " << item->y << ", scroll " << top;
+      }
+    }
+  };
+  for (int i = 0; i < 20; ++i) {
+    view->InsertObject(bed.root()->CreateCanvas(8, 8, 0x00FF00));
+    view->InsertMarkup("ab\n");
+    if (i == 2 || i == 15) check("following");
+  }
+  ASSERT_EQ(view->GetLineCount(), 12) << "lines were dropped";
+  view->ScrollToTop();
+  check("at the top");
+  view->ScrollTo(view->GetScrollY() + 40);  // the top line shows cut
+  check("on a cut line");
+  view->ScrollToEnd();
+  check("back at the end");
+  // Read back in place: a relayout keeps the pane on its line.
+  view->SetViewFlags(view->GetViewFlags() & ~RICHVIEW_FOLLOW);
+  view->ResizeTextArea(20, 60);  // "b" wraps onto a line of its own
+  check("wrapped anew");
+  const std::vector<RichItem*> items = Items(view);
+  RichItem* b = *std::find_if(items.begin(), items.end(),
+                              [](const RichItem* i) { return i->content.bytes[0] == 'b'; });
+  view->ScrollTo(b->line_top);
+  check("a wrapped line at the top");
+  view->ResizeTextArea(100, 60);  // that "b" back behind its line's picture
+  check("unwrapped");
 }
 
 TEST_F(RichTextViewTest, PasswordModeDrawsStars) {
