@@ -93,11 +93,14 @@ class SdlCursorBackend : public detail::CursorBackend {
 
 void Capture(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+// SDL's text input starts with the first focus and stays on.  Stopping it
+// would throw away the text already queued (SDL flushes every queued text
+// event when it turns text off): keys typed while the program was busy, in
+// a wait, behind a focus that went and came back, would never reach the
+// field that has the caret once the program reads them.  The window system
+// sends keys to the focused window only, so text left on reaches nothing else.
 void TextInput(bool on) {
-  if (on)
-    SDL_StartTextInput();
-  else
-    SDL_StopTextInput();
+  if (on && !SDL_IsTextInputActive()) SDL_StartTextInput();
 }
 
 void ImeSpot(Hwnd, Point client) {
@@ -125,7 +128,7 @@ void install_input() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   detail::set_input_hooks({&Capture, &ImeSpot, &TextInput});
   detail::install_cursor_backend(std::make_unique<SdlCursorBackend>());
-  SDL_StopTextInput();  // on while our window has the focus
+  SDL_StopTextInput();  // on from the first focus (TextInput)
 }
 
 Uint32 input_event_window_id(const SDL_Event& e) {
@@ -192,7 +195,6 @@ void window_focus(Hwnd window, bool gained) {
     set_focus(window);
   } else {
     detail::focus_lost(window);
-    SDL_StopTextInput();
   }
 }
 

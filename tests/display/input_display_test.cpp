@@ -174,6 +174,45 @@ TEST_F(SdlInput, ChineseTextArrivesAsGbkBytes) {
   EXPECT_EQ(bytes, (std::vector<uintptr_t>{0xD6, 0xD0, 0xCE, 0xC4}));
 }
 
+// Text the player typed while the program was busy waits in the queue
+// behind the focus changes that came meanwhile (a window manager's focus
+// going and coming back): once the program reads its queue, the focus
+// changes and then every character of the text arrive, in order.
+TEST_F(SdlInput, TextQueuedBehindAFocusChangeStillArrives) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  ASSERT_NE(focus, nullptr);
+  const Uint32 id = SDL_GetWindowID(focus);
+  const auto window_event = [&](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  const auto text = [&](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = id;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    SDL_PushEvent(&e);
+  };
+  text("a");
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  text("b");
+  text("\xE4\xB8\xAD");  // one Chinese character
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  text("c");  // SDL's focus in comes late: keys typed meanwhile come first
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  PumpUntil([&] { return Count(msg::character, msg::character) >= 5; });
+  Pump(100);
+  std::vector<uintptr_t> chars;
+  for (const Seen& s : proc.seen)
+    if (s.id == msg::character) chars.push_back(s.w);
+  EXPECT_EQ(chars, (std::vector<uintptr_t>{'a', 'b', 0xD6, 0xD0, 'c'}));
+  EXPECT_EQ(plat::focus_window(), window);
+}
+
 TEST_F(SdlInput, FileAndSystemCursorsBecomeSdlCursors) {
   test::Picture p;
   p.width = p.height = 8;

@@ -157,6 +157,20 @@ std::optional<T> WaitFor(const std::function<std::optional<T>(const test::Screen
   return std::nullopt;
 }
 
+// A message box's OK in `region` (the box stands at its middle): a lone
+// OK's in the middle, or a question's, left of its Cancel.  A box of the
+// other kind still on the screen while the program is busy gives nothing.
+std::function<std::optional<std::vector<test::Box>>(const test::Screen&)> FindOk(
+    const test::SkinFrame& ok, test::Box region, bool lone) {
+  return [&ok, region, lone](const test::Screen& s) -> std::optional<std::vector<test::Box>> {
+    const int middle = (region.left + region.right) / 2;
+    for (const test::Box& b : FindFrames(s, ok, region, 0.8))
+      if (lone ? std::abs(b.cx() - middle) <= 8 : b.cx() < middle - 8)
+        return std::vector<test::Box>{b};
+    return std::nullopt;
+  };
+}
+
 // ---- the key pad's digits ----------------------------------------------------------------
 
 // Dark pixels on a light ground, cut to where they are.
@@ -315,6 +329,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   const auto fail = [&](const std::string& what, const std::string& shot) {
     return what + "; the screen: " + KeepScreenshot("safe_box_" + shot + ".png", screen);
   };
+  const auto find_ok = [&](bool lone) { return FindOk(ok, middle, lone); };
 
   // The 箱 button on the input bar, then the safe box from its menu.
   const std::optional<Found> button = WaitFor<Found>(find(box_button, whole, 1.0, 1), screen, kBound);
@@ -344,8 +359,12 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
     if (!two) return std::nullopt;
     return (*two)[0];
   };
-  const auto answer_ok = [&](const std::string& shot) {
-    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
+  // A box's OK: a question's (OK left of Cancel) or a lone OK's, in the
+  // middle of the box.  Each is looked for by where it stands, so a box of
+  // the other kind still on the screen while the program is busy is never
+  // answered in its place.
+  const auto answer_ok = [&](const std::string& shot, bool lone = false) {
+    const std::optional<Found> box_ok = WaitFor<Found>(find_ok(lone), screen, kBound);
     if (!box_ok) {
       ADD_FAILURE() << fail("no message box to answer", shot);
       return false;
@@ -363,7 +382,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   ASSERT_TRUE(answer_ok("no_confirmation"));
   EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", kBound), "")
       << fail("the deposit did not reach the server", "no_deposit");
-  ASSERT_TRUE(answer_ok("no_deposit_box"));
+  ASSERT_TRUE(answer_ok("no_deposit_box", true));
 
   // A take of 500: the key pad over the box; a wrong password first.
   transfers = open_box();
@@ -410,11 +429,11 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   ASSERT_TRUE(take("87654321", "500", "wrong"));
   EXPECT_NE(game.ServerLine("wrong password answer", kBound), "")
       << fail("the wrong password was not refused", "no_refusal");
-  ASSERT_TRUE(answer_ok("no_refusal_box"));
+  ASSERT_TRUE(answer_ok("no_refusal_box", true));
   ASSERT_TRUE(take("12345678", "", "right"));
   EXPECT_NE(game.ServerLine("user 10001 took 500 silver; safe box 6500", kBound), "")
       << fail("the take did not reach the server", "no_take");
-  ASSERT_TRUE(answer_ok("no_take_box"));
+  ASSERT_TRUE(answer_ok("no_take_box", true));
   KeepScreenshot("safe_box_done.png", ReadScreen());
   // The balance is in the file, and nothing else was refused.
   EXPECT_NE(test::read_text(boxes).find("10001 6500 12345678"), std::string::npos);
@@ -532,16 +551,16 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
   Type(client, "2000");
   Click((*save)[0].cx(), (*save)[0].cy());
-  const auto answer_ok = [&]() {
-    const std::optional<Found> box_ok = WaitFor<Found>(find(ok, middle, 0.8, 1), screen, kBound);
+  const auto answer_ok = [&](bool lone) {
+    const std::optional<Found> box_ok = WaitFor<Found>(FindOk(ok, middle, lone), screen, kBound);
     if (!box_ok) return false;
     Click((*box_ok)[0].cx(), (*box_ok)[0].cy());
     return true;
   };
-  ASSERT_TRUE(answer_ok()) << fail("no box to confirm the deposit", "no_confirmation");
+  ASSERT_TRUE(answer_ok(false)) << fail("no box to confirm the deposit", "no_confirmation");
   EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", kBound), "")
       << fail("the amount typed did not reach the server", "no_deposit");
-  ASSERT_TRUE(answer_ok()) << fail("no box for the deposit", "no_deposit_box");
+  ASSERT_TRUE(answer_ok(true)) << fail("no box for the deposit", "no_deposit_box");
 
   // The focus taken from the program, then a chat line typed into the input
   // bar (the field left of its phrase button, at the foot of the side bar)
