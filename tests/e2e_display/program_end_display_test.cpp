@@ -138,6 +138,18 @@ class Client {
   Process process_;
 };
 
+// A terminate signal to the client, which ends through its own end (exit
+// code 0) within kEndMs.
+void EndsOnTerminate(Client& client) {
+  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
+  const int64_t took = client.process().WaitForEnd(kEndMs);
+  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  if (took >= 0) {
+    EXPECT_EQ(client.ExitCode(), 0);
+  }
+}
+
 // The client's box once its window shows: the child that draws it.
 Process WaitForBox(const Client& client) {
   const std::string caption = reinterpret_cast<const char*>(u8"错误");
@@ -172,14 +184,8 @@ TEST(ProgramEndOnXvfb, ATerminateSignalTakesTheBoxDownAndEndsTheClient) {
   Client client(kNotFromTheHall);
   const Process box = WaitForBox(client);
   ASSERT_TRUE(box.Runs()) << "the box did not come up";
-  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
-  const int64_t took = client.process().WaitForEnd(kEndMs);
-  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
-  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
   // Through its own end: nobody said yes to starting the hall.
-  if (took >= 0) {
-    EXPECT_EQ(client.ExitCode(), 0);
-  }
+  EndsOnTerminate(client);
   EXPECT_FALSE(box.Runs());
   if (box.Runs()) ::kill(box.pid(), SIGKILL);
 }
@@ -270,13 +276,7 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientAtTheConnectWait) {
     SleepMs(20);
   ASSERT_TRUE(shown) << "no wait window";
   ASSERT_TRUE(client.process().Runs());
-  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
-  const int64_t took = client.process().WaitForEnd(kEndMs);
-  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
-  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
-  if (took >= 0) {
-    EXPECT_EQ(client.ExitCode(), 0);
-  }
+  EndsOnTerminate(client);
 }
 
 TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseConnectHangs) {
@@ -290,13 +290,7 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseConnectHangs) {
     SleepMs(10);
   ASSERT_TRUE(waits) << "the client's connect did not start";
   ASSERT_TRUE(client.process().Runs());
-  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
-  const int64_t took = client.process().WaitForEnd(kEndMs);
-  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
-  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
-  if (took >= 0) {
-    EXPECT_EQ(client.ExitCode(), 0);
-  }
+  EndsOnTerminate(client);
 }
 
 }  // namespace program_end_display_test

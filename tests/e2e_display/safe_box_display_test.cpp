@@ -157,6 +157,32 @@ std::optional<T> WaitFor(const std::function<std::optional<T>(const test::Screen
   return std::nullopt;
 }
 
+// A search of the screen for at least `count` places of `frame` in `region`
+// (FindFrames), for WaitFor.
+std::function<std::optional<std::vector<test::Box>>(const test::Screen&)> FindAtLeast(
+    const test::SkinFrame& frame, test::Box region, double share, size_t count) {
+  return [&frame, region, share, count](const test::Screen& s)
+             -> std::optional<std::vector<test::Box>> {
+    std::vector<test::Box> f = FindFrames(s, frame, region, share);
+    if (f.size() < count) return std::nullopt;
+    return f;
+  };
+}
+
+// A dialog's OK and Cancel in `region`: two places of `frame` side by side
+// on one row, left first.  A button of the box behind, or of a dialog still
+// being drawn, is no pair.
+std::function<std::optional<std::vector<test::Box>>(const test::Screen&)> FindButtonPair(
+    const test::SkinFrame& frame, test::Box region, double share) {
+  return [&frame, region, share](const test::Screen& s) -> std::optional<std::vector<test::Box>> {
+    const std::vector<test::Box> found = FindFrames(s, frame, region, share);
+    for (size_t i = 0; i + 1 < found.size(); ++i)
+      if (std::abs(found[i].top - found[i + 1].top) <= 1 && found[i + 1].left > found[i].right)
+        return std::vector<test::Box>{found[i], found[i + 1]};
+    return std::nullopt;
+  };
+}
+
 // A message box's OK in `region` (the box stands at its middle): a lone
 // OK's in the middle, or a question's, left of its Cancel.  A box of the
 // other kind still on the screen while the program is busy gives nothing.
@@ -317,15 +343,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   const test::Box middle{cx - 200, cy - 140, cx + 200, cy + 140};
   test::Screen screen;
   using Found = std::vector<test::Box>;
-  const auto find = [&](const test::SkinFrame& frame, test::Box region, double share,
-                        size_t count) {
-    return std::function<std::optional<Found>(const test::Screen&)>(
-        [&frame, region, share, count](const test::Screen& s) -> std::optional<Found> {
-          Found f = FindFrames(s, frame, region, share);
-          if (f.size() < count) return std::nullopt;
-          return f;
-        });
-  };
+  const auto find = FindAtLeast;
   const auto fail = [&](const std::string& what, const std::string& shot) {
     return what + "; the screen: " + KeepScreenshot("safe_box_" + shot + ".png", screen);
   };
@@ -350,7 +368,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   // A small dialog's OK and Cancel buttons: its two small buttons.
   const auto dialog_buttons = [&](const std::string& shot) -> std::optional<Found> {
     const std::optional<Found> two =
-        WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, kBound);
+        WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
     if (!two) ADD_FAILURE() << fail("no OK button in the dialog", shot);
     return two;
   };
@@ -501,15 +519,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   const test::Box input_bar{kScreen.w / 2, kScreen.h * 3 / 4, kScreen.w, kScreen.h};
   test::Screen screen;
   using Found = std::vector<test::Box>;
-  const auto find = [&](const test::SkinFrame& frame, test::Box region, double share,
-                        size_t count) {
-    return std::function<std::optional<Found>(const test::Screen&)>(
-        [&frame, region, share, count](const test::Screen& s) -> std::optional<Found> {
-          Found f = FindFrames(s, frame, region, share);
-          if (f.size() < count) return std::nullopt;
-          return f;
-        });
-  };
+  const auto find = FindAtLeast;
   const std::string prefix = under_openbox ? "wait_openbox_" : "wait_";
   const auto fail = [&](const std::string& what, const std::string& shot) {
     return what + "; the screen: " + KeepScreenshot(prefix + shot + ".png", screen);
@@ -547,7 +557,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   const test::Box save_button = (*transfers)[1];
   Click(save_button.cx(), save_button.cy());
   const std::optional<Found> save =
-      WaitFor<Found>(find(small_button, middle, 0.6, 2), screen, kBound);
+      WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
   ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
   Type(client, "2000");
   Click((*save)[0].cx(), (*save)[0].cy());

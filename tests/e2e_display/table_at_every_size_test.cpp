@@ -496,21 +496,10 @@ class TableAtSize {
     test::Screen out;
     const plat::Hwnd w = game.app().GetMainWnd();
     if (screen_) {
-      const std::vector<uint32_t> all = test::ReadXScreen(screen_->width, screen_->height);
       const plat::Point at = plat::client_to_screen(w, plat::Point{0, 0});
       CGameWnd* wnd = Window();
-      out.width = int(wnd->GetViewWidth());
-      out.height = int(wnd->GetViewHeight());
-      out.rgb.assign(size_t(out.width) * size_t(out.height), 0);
-      if (all.size() != size_t(screen_->width) * size_t(screen_->height)) return out;
-      for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-          const int sx = at.x + x, sy = at.y + y;
-          if (sx >= 0 && sy >= 0 && sx < screen_->width && sy < screen_->height)
-            out.rgb[size_t(y) * size_t(out.width) + size_t(x)] =
-                all[size_t(sy) * size_t(screen_->width) + size_t(sx)];
-        }
-      return out;
+      return test::ReadXArea(screen_->width, screen_->height, at.x, at.y,
+                             int(wnd->GetViewWidth()), int(wnd->GetViewHeight()));
     }
     const std::optional<plat::ScreenBuffer> buffer = plat::screen_buffer(w);
     if (!buffer || buffer->depth != 32) return out;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "tests/display/x_screen.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/temp_folder.h"
@@ -13,6 +14,20 @@
 #include "tools/table_skin/skin_painter.h"
 
 namespace test {
+
+Screen ReadXArea(int screen_width, int screen_height, int left, int top, int width, int height) {
+  Screen out{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0)};
+  const std::vector<uint32_t> all = ReadXScreen(screen_width, screen_height);
+  if (all.size() != size_t(screen_width) * size_t(screen_height)) return out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int sx = left + x, sy = top + y;
+      if (sx >= 0 && sy >= 0 && sx < screen_width && sy < screen_height)
+        out.rgb[size_t(y) * size_t(width) + size_t(x)] =
+            all[size_t(sy) * size_t(screen_width) + size_t(sx)];
+    }
+  return out;
+}
 
 std::string KeepScreenshot(const std::string& name, const Screen& screen) {
   std::vector<uint32_t> bgra;

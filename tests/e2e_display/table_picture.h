@@ -19,6 +19,11 @@ struct Screen {
   uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// The `width` x `height` area at (`left`, `top`) of the X screen of
+// $DISPLAY, which is `screen_width` x `screen_height`; what lies off the
+// screen, or all of it when the screen cannot be read, is black.
+Screen ReadXArea(int screen_width, int screen_height, int left, int top, int width, int height);
+
 // Kept as screenshots/<name> under the working folder for a person to look
 // at; the path written, or "" when it could not be.
 std::string KeepScreenshot(const std::string& name, const Screen& screen);

@@ -173,23 +173,11 @@ class TributeOnScreen {
  private:
   // The window's client area as the X server shows it, 0xRRGGBB.
   test::Screen Shown() {
-    test::Screen out;
     const plat::Hwnd w = game_->app().GetMainWnd();
     auto* wnd = dynamic_cast<CGameWnd*>(game_->app().GetMainFrame()->GetRootObject());
-    const std::vector<uint32_t> all = test::ReadXScreen(screen_->width, screen_->height);
     const plat::Point at = plat::client_to_screen(w, plat::Point{0, 0});
-    out.width = int(wnd->GetViewWidth());
-    out.height = int(wnd->GetViewHeight());
-    out.rgb.assign(size_t(out.width) * size_t(out.height), 0);
-    if (all.size() != size_t(screen_->width) * size_t(screen_->height)) return out;
-    for (int y = 0; y < out.height; ++y)
-      for (int x = 0; x < out.width; ++x) {
-        const int sx = at.x + x, sy = at.y + y;
-        if (sx >= 0 && sy >= 0 && sx < screen_->width && sy < screen_->height)
-          out.rgb[size_t(y) * size_t(out.width) + size_t(x)] =
-              all[size_t(sy) * size_t(screen_->width) + size_t(sx)];
-      }
-    return out;
+    return test::ReadXArea(screen_->width, screen_->height, at.x, at.y,
+                           int(wnd->GetViewWidth()), int(wnd->GetViewHeight()));
   }
   // Read until two readings agree (the X server shows what was drawn).
   test::Screen StillScreen() {
