@@ -48,7 +48,7 @@ namespace {
 // Field `index` (from 0) of /proc/<pid>/schedstat: time on a CPU, time
 // waiting for one (nanoseconds), time slices; -1 when it cannot be read.
 int64_t SchedStat(int pid, int index) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/schedstat"));
   int64_t value = -1;
   for (int i = 0; i <= index; ++i)
     if (!(in >> value)) return -1;
@@ -57,8 +57,7 @@ int64_t SchedStat(int pid, int index) {
 
 // True while process `pid` runs (not yet ended: neither a zombie nor gone).
 bool Runs(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
   const size_t name_end = stat.rfind(')');
   return name_end != std::string::npos && name_end + 2 < stat.size() &&
          stat[name_end + 2] != 'Z' && stat[name_end + 2] != 'X';

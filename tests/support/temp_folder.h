@@ -24,7 +24,7 @@ class TempFolder {
 
 // Small helpers over the OS directly, so tests check the layer's results
 // without going through it.
-std::string read_text(const std::string& os_path);  // "" when missing
+std::string read_text(const std::string& os_path);  // "" when missing or unreadable
 void write_text(const std::string& os_path, std::string_view bytes);  // makes the folders
 bool file_exists(const std::string& os_path);
 
