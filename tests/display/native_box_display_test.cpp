@@ -5,15 +5,16 @@
 // starts nothing.  (The client's box ended from outside, and the client
 // killed with one up: tests/e2e_display/program_end_display_test.cpp.)
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/init.h"
 #include "platform/message_box.h"
@@ -32,18 +33,45 @@ constexpr int kWaitMs = 60000;
 
 // The children of the UI thread (this process's first thread, which forks
 // the box's child).
-std::vector<int> UiThreadChildren() {
-  const std::string self = std::to_string(::getpid());
-  std::ifstream in("/proc/" + self + "/task/" + self + "/children");
-  std::vector<int> out;
-  for (int pid = 0; in >> pid;) out.push_back(pid);
+struct Children {
+  int pid[16];
+  int count = 0;
+  bool empty() const { return count == 0; }
+  int front() const { return pid[0]; }
+  const int* begin() const { return pid; }
+  const int* end() const { return pid + count; }
+};
+
+// Read without allocating: the helper thread reads them while the UI thread
+// forks, and a child forked while another thread holds a lock of
+// AddressSanitizer's allocator (whose runtime here has no fork handlers)
+// waits on that lock for ever, its box never shown.
+Children UiThreadChildren() {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", int(::getpid()),
+                int(::getpid()));
+  Children out;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  int pid = -1;
+  for (ssize_t i = 0; i <= n; ++i) {
+    if (i < n && text[i] >= '0' && text[i] <= '9') {
+      pid = (pid < 0 ? 0 : pid * 10) + (text[i] - '0');
+    } else if (pid >= 0) {
+      if (out.count < int(std::size(out.pid))) out.pid[out.count++] = pid;
+      pid = -1;
+    }
+  }
   return out;
 }
 
 // The box's child once its window shows on the X server; 0 when none came.
 int WaitForBox(const std::string& caption) {
   for (int waited = 0; waited < kWaitMs; waited += 20) {
-    const std::vector<int> children = UiThreadChildren();
+    const Children children = UiThreadChildren();
     if (!children.empty() && test::AWindowNamedIsShown(caption)) return children.front();
     test::SleepMs(20);
   }
@@ -91,6 +119,13 @@ void EndEveryChild() {
   for (int pid : UiThreadChildren()) ::kill(pid, SIGKILL);
 }
 
+// The box is asked for once the helper thread runs its own code: a thread
+// that is starting allocates (its runtime's state), which must not meet
+// the box's fork (see UiThreadChildren).
+void AwaitHelper(const std::atomic<bool>& running) {
+  while (!running) std::this_thread::yield();
+}
+
 TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
   BoxScene scene(false);
   ASSERT_TRUE(scene.up()) << "no X display (the test runs under xvfb-run)";
@@ -98,8 +133,9 @@ TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
   const std::string caption = "tavrel box under test";
   int child = 0;
   bool covered = false, shown_again = false;
-  std::atomic<bool> answered{false};
+  std::atomic<bool> running{false}, answered{false};
   std::thread helper([&] {
+    running = true;
     child = WaitForBox(caption);
     if (child > 0) {
       covered = test::CoverBriefly(0, 0, kW, kH);
@@ -117,6 +153,7 @@ TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
       test::SleepMs(20);
     }
   });
+  AwaitHelper(running);
   const int answer = plat::message_box(0, "Hidden and shown again", caption,
                                        plat::Buttons::ok_cancel, plat::Icon::information);
   answered = true;
@@ -130,23 +167,20 @@ TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
 }
 
 TEST(NativeBoxDisplay, TheProgramsTerminateSignalTakesTheBoxDownAndShowsNoOther) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under AddressSanitizer in a fresh minimal Debian root SDL's X11 box
-  // child at times never shows its window (SDL then falls back to zenity,
-  // which is not there); the plain build runs this test everywhere.
-  GTEST_SKIP() << "SDL's box child is not steady under AddressSanitizer";
-#endif
   BoxScene scene(true);
   ASSERT_TRUE(scene.up()) << "no X display (the test runs under xvfb-run)";
   const std::string caption = "tavrel box for a terminate signal";
   int child = 0;
+  std::atomic<bool> running{false};
   std::thread helper([&] {
+    running = true;
     child = WaitForBox(caption);
     if (child > 0)
       ::kill(::getpid(), SIGTERM);  // noted by the program's handler
     else
       EndEveryChild();
   });
+  AwaitHelper(running);
   const int answer = plat::message_box(0, "Start the hall?", caption, plat::Buttons::yes_no,
                                        plat::Icon::question);
   helper.join();
