@@ -59,10 +59,11 @@ struct MngPlayer {
   std::string failure;  // set by a callback that refused
 
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> canvas;  // B, G, R, A, rows top down
-  uint32_t now = 0;             // the clock libmng reads, in ms
-  uint32_t wait = 0;            // the last wait it asked for, in ms
-  bool drawn = false;           // the canvas changed since the last frame was taken
+  std::vector<uint8_t> canvas;   // B, G, R, A, rows top down
+  std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
+  uint32_t now = 0;              // the clock libmng reads, in ms
+  uint32_t wait = 0;             // the last wait it asked for, in ms
+  bool drawn = false;            // the canvas changed since the last frame was taken
 
   // The work libmng has done, against the caps above.
   uint32_t passes = 0;
@@ -126,7 +127,12 @@ mng_bool mng_read_data(mng_handle h, mng_ptr out, mng_uint32 length, mng_uint32p
 
 mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
   MngPlayer& p = player_of(h);
-  if (!p.canvas.empty()) return MNG_TRUE;  // a later header of the same stream
+  if (!p.canvas.empty()) {  // a later header of the same stream: the canvas stays
+    if (width == p.width && height == p.height) return MNG_TRUE;
+    return p.stop("the picture's size changes from " + std::to_string(p.width) + "x" +
+                  std::to_string(p.height) + " to " + std::to_string(width) + "x" +
+                  std::to_string(height));
+  }
   try {
     check_limits(width, height, 1, 4);
   } catch (const ImageError& e) {
@@ -141,10 +147,17 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 }
 
 // libmng draws into the row it gets without looking at it, so a row is
-// answered even past the cap; the refusal stops libmng at its next step.
+// answered even past the cap, and a row outside the canvas is answered with
+// a scratch row as wide as libmng's picture; the refusal stops libmng at its
+// next step.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line >= p.height || p.canvas.empty()) return nullptr;
+  if (line >= p.height || p.canvas.empty()) {
+    p.stop("row " + std::to_string(line) + " is outside the picture");
+    const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
+    if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
+    return p.scratch.data();
+  }
   p.drawn_pixels += p.width;
   if (p.drawn_pixels > kMngMaxDrawnPixels)
     p.stop("more than " + std::to_string(kMngMaxDrawnPixels) + " pixels drawn");
