@@ -7,6 +7,8 @@
 // 1,000 does (the ratios are printed).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <string>
 
@@ -51,30 +53,50 @@ void BM_AppendChatLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendChatLine)->Unit(benchmark::kMicrosecond);
 
-// A thousand lines appended to a display that already holds `from` lines
-// (the last 1,000 of them kept): the first thousand against the tenth.  An
+// A thousand lines appended to an empty display and a thousand appended to
+// one that already took 9,000 (the last 1,000 of them kept), timed in turn
+// in every iteration so that both meet the machine as it is then.  The
+// least time of each over the iterations is the display's own cost (a busy
+// machine only ever adds to a time), and their ratio is the flat ratio.  An
 // engine frame before and after the timed lines takes the animations that
 // the lines started and drops those of the lines gone, so that the engine's
 // records do not pile up from one display to the next.
-void BM_AppendThousandLinesAfter(benchmark::State& state) {
+double g_first_thousand = 0, g_tenth_thousand = 0;  // seconds, the least times
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_AppendThousandLinesFirstAndTenth(benchmark::State& state) {
   Bed bed;
   std::string lines[20];
   for (int i = 0; i < 20; ++i) lines[i] = Line(i);
-  const int from = int(state.range(0));
+  double least[2] = {0, 0};
   for (auto _ : state) {
-    state.PauseTiming();
-    CChatBox* box = bed.Box();
-    for (int i = 0; i < from; ++i) box->InsertMarkup(lines[i % 20].c_str());
-    bed.engine.Frames(1);
-    state.ResumeTiming();
-    for (int i = from; i < from + 1000; ++i) box->InsertMarkup(lines[i % 20].c_str());
-    state.PauseTiming();
-    bed.engine.root()->DestroyObject(box, false);
-    bed.engine.Frames(1);
-    state.ResumeTiming();
+    double iteration = 0;
+    for (int k = 0; k < 2; ++k) {
+      const int from = k == 0 ? 0 : 9000;
+      CChatBox* box = bed.Box();
+      for (int i = 0; i < from; ++i) box->InsertMarkup(lines[i % 20].c_str());
+      bed.engine.Frames(1);
+      const double start = Seconds();
+      for (int i = from; i < from + 1000; ++i) box->InsertMarkup(lines[i % 20].c_str());
+      const double took = Seconds() - start;
+      bed.engine.root()->DestroyObject(box, false);
+      bed.engine.Frames(1);
+      if (least[k] == 0 || took < least[k]) least[k] = took;
+      iteration += took;
+    }
+    state.SetIterationTime(iteration);
   }
+  g_first_thousand = least[0];
+  g_tenth_thousand = least[1];
+  state.counters["first_ms"] = least[0] * 1e3;
+  state.counters["tenth_ms"] = least[1] * 1e3;
 }
-BENCHMARK(BM_AppendThousandLinesAfter)->Arg(0)->Arg(9000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendThousandLinesFirstAndTenth)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One line appended to a full display that keeps `kept` lines: each new
 // line drops the oldest one.  As in the client, the engine takes the new
@@ -127,12 +149,12 @@ int main(int argc, char** argv) {
   if (kept > 0 && kept4 > 0)
     std::printf("a line with 4,000 lines kept against 1,000: %.2f times the time (flat: about 1)\n",
                 kept4 / kept);
-  const double first = reporter.time("BM_AppendThousandLinesAfter/0");
-  const double tenth = reporter.time("BM_AppendThousandLinesAfter/9000");
-  if (first > 0 && tenth > 0)
+  if (g_first_thousand > 0 && g_tenth_thousand > 0) {
+    const double ratio = g_tenth_thousand / g_first_thousand;
     std::printf("lines 9,001-10,000 against lines 1-1,000: %.2f times the time (target at most "
                 "1.3)%s\n",
-                tenth / first, tenth / first > 1.3 ? "  ABOVE TARGET" : "");
+                ratio, ratio > 1.3 ? "  ABOVE TARGET" : "");
+  }
   benchmark::Shutdown();
   return 0;
 }
