@@ -6,13 +6,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include "tests/e2e_display/table_picture.h"
 
 namespace test {
 namespace {
@@ -85,8 +92,44 @@ int64_t ProcessClock::ElapsedMs() const {
   return (end_ms_ >= 0 ? end_ms_ : NowMs()) - start_ms_ - CpuWaitMs();
 }
 
+namespace {
+
+// The last `count` lines of `lines`, each with `prefix`.
+void PrintTail(const std::string& title, const std::vector<std::string>& lines, size_t count) {
+  std::fprintf(stderr, "---- %s (last %zu of %zu lines)\n", title.c_str(),
+               std::min(count, lines.size()), lines.size());
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+    std::fprintf(stderr, "  %s\n", lines[i].c_str());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The size of each log file in `folder` (not below it).
+std::map<std::string, uintmax_t> LogSizes(const std::filesystem::path& folder) {
+  std::map<std::string, uintmax_t> sizes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().extension() == ".log") sizes[entry.path()] = entry.file_size(error);
+  return sizes;
+}
+
+// The client's program folder, where its logs go (shared with every other
+// test of the build folder: only what was written while this test ran is
+// shown).
+std::filesystem::path ClientProgramFolder() {
+  return std::filesystem::path(TAVREL_CLIENT_PROGRAM).parent_path();
+}
+
+}  // namespace
+
 LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options,
-                                       const std::string& table) {
+                                       const std::string& table)
+    : program_logs_(LogSizes(ClientProgramFolder())) {
   // A client whose stand-in dies comes to the test, which can then wait for it.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<std::string> argv = {TAVREL_SERVER_PROGRAM};
@@ -101,7 +144,37 @@ LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_op
   if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
 }
 
+
+// A failed test explains itself: the tails of the server's and the stand-in's
+// output (the client's own output is the stand-in's), of the logs the client
+// wrote meanwhile, and the X screen as it stands, kept as a screenshot.
+void LocalGameProcesses::ReportFailure() const {
+  PrintTail("the game server's output", server_lines_, 40);
+  PrintTail("the hall stand-in's and the client's output", hall_lines_, 40);
+  for (const auto& [path, size] : LogSizes(ClientProgramFolder())) {
+    const auto before = program_logs_.find(path);
+    const uintmax_t from = before == program_logs_.end() ? 0 : before->second;
+    const std::string text = read_text(path);
+    if (text.size() > from) PrintTail(path + " (written during the test)",
+                                      Lines(text.substr(size_t(from))), 40);
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path(), error))
+    if (entry.path().extension() == ".log") PrintTail(entry.path(), Lines(read_text(entry.path())), 40);
+  if (const char* display = std::getenv("DISPLAY"); display && *display) {
+    int width = 1280, height = 1024;
+    if (const char* screen = std::getenv("TAVREL_E2E_SCREEN"))
+      std::sscanf(screen, "%dx%d", &width, &height);
+    const std::string name = std::string("failed_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".png";
+    const std::string kept = KeepScreenshot(name, ReadXArea(width, height, 0, 0, width, height));
+    std::fprintf(stderr, "---- the screen: %s\n", kept.empty() ? "(not kept)" : kept.c_str());
+  }
+}
+
 LocalGameProcesses::~LocalGameProcesses() {
+  if (::testing::Test::HasFailure()) ReportFailure();
   if (client_pid_ > 0 && !client_reaped_) {
     ::kill(client_pid_, SIGKILL);
     ::waitpid(client_pid_, nullptr, WNOHANG);  // when it came to the test

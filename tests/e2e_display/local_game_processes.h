@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,9 +77,11 @@ class LocalGameProcesses {
   std::optional<int> WaitForOrphanedClient(int ms, ProcessClock* clock = nullptr);
 
  private:
+  void ReportFailure() const;
   static std::string Find(ChildProcess& process, std::vector<std::string>& lines,
                           const std::string& text, int ms);
 
+  std::map<std::string, uintmax_t> program_logs_;  // sizes at the start
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> hall_;
   TempFolder folder_;

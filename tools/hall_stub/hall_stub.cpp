@@ -44,6 +44,8 @@
 // answers with a line of its own ("expected ...", "missed ...", "sent ...",
 // "failed ...", "error ...").  The hall ends when its input ends.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +54,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -88,6 +92,7 @@ constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // How long a session waits for a client that ended without a word to come
 // back (it lost its connection and starts itself again).
 constexpr uint32_t kRelaunchWaitMs = 20000;
+constexpr uint32_t kRelaunchStartMs = 180000;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
@@ -123,6 +128,25 @@ std::optional<uint32_t> number(const std::string& text) {
   const long long v = std::strtoll(text.c_str(), &end, 0);
   if (*end != '\0' || v < INT32_MIN || v > UINT32_MAX) return std::nullopt;
   return uint32_t(v);
+}
+
+// Whether a child of this process still runs: in a session the hall is the
+// reaper of its clients, so a client that started itself again (and whose
+// parent, the client before it, has ended) is its child.  Such children
+// that have ended are collected here; the one the hall started itself is
+// collected by the platform and was seen ending before this is asked.
+bool HasLiveChild() {
+  bool live = false;
+  std::error_code error;
+  for (const std::filesystem::directory_entry& task :
+       std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (int pid = 0; children >> pid;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == 0) live = true;
+    }
+  }
+  return live;
 }
 
 // Lines of standard input, read by a thread of their own.
@@ -226,7 +250,10 @@ class Hall : public plat::WindowProc {
     }
     if (id < plat::msg::user) return 0;  // our own window's create, size and destroy
     say("post " + hex_message(id) + " " + std::to_string(w) + " " + std::to_string(l));
-    if (id == kGameStart || id == kMatchStart) client_ = plat::Hwnd(w);
+    if (id == kGameStart || id == kMatchStart) {
+      client_ = plat::Hwnd(w);
+      ++starts_;
+    }
     if (id == kMatchStart) user_id_ = uint32_t(l);
     if (id == kWebSign) sign_ = {plat::Hwnd(w), uint32_t(l)};
     if (session_ && (id == kGameStart || id == kMatchStart)) entry_due_ = id;
@@ -286,16 +313,26 @@ class Hall : public plat::WindowProc {
   // The client ended without a word to its hall: one that lost its
   // connection starts itself again and asks for its entry.  True when a new
   // client asked within `ms` (its entry goes at the next serve_session).
+  // The new client may have asked (and had its entry) before the end of the
+  // one before it was seen here: on a loaded machine it starts while this
+  // process waits its turn.  Past `ms`, a new client that still runs (it
+  // comes here, the hall being its reaper) is waited for up to
+  // kRelaunchStartMs, as a slow start is no failed one.
   bool await_relaunch(uint32_t ms) {
     if (status_seen_) return false;
     child_.reset();
+    ++clients_ended_;
+    if (starts_ > clients_ended_) return true;
     client_ = 0;
-    for (const plat::Deadline deadline{ms}; deadline.remaining_ms() > 0;) {
+    const plat::Deadline deadline{ms};
+    const plat::Deadline longest{kRelaunchStartMs};
+    for (;;) {
       plat::wait_message(100);
       drain();
-      if (entry_due_ && client_) return true;
+      if (starts_ > clients_ended_ && client_) return true;
+      if (deadline.remaining_ms() > 0) continue;
+      if (longest.remaining_ms() == 0 || !HasLiveChild()) return false;
     }
-    return false;
   }
 
   // One script line; false ends the hall.
@@ -467,6 +504,8 @@ class Hall : public plat::WindowProc {
   bool sign_due_ = false;
   std::optional<std::pair<plat::Hwnd, int32_t>> show_user_due_;  // 0x9108: window, user
   bool status_seen_ = false;  // the client told its hall it leaves
+  size_t starts_ = 0;          // clients that announced themselves
+  size_t clients_ended_ = 0;   // clients whose end was seen
 };
 
 struct SessionOptions {
@@ -562,6 +601,9 @@ int RunSession(Hall& hall, const SessionOptions& options) {
     say(NameSessionPages(ini, pages->host()) ? "pages named in " + ini
                                              : "error cannot write " + ini);
   }
+  // A client that starts itself again is the child of the client before it,
+  // which ends: it comes to the hall (await_relaunch follows it).
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   hall.start_session(&session);
   if (!hall.spawn_client(client, line)) return 1;
   for (;;) {
