@@ -333,16 +333,13 @@ class TableAtSize {
   }
 
   // The own player says something at the table (the side bar sends it, the
-  // server sends it back): where the view is high enough for a bubble, it
-  // runs until the bubble's words show on the screen.
+  // server sends it back): it runs until the bubble's words show on the
+  // screen, at every window size.
   void Say(const char* words) {
     CEngineObject* host = game.app().GetSubSystem();
     ASSERT_NE(host, nullptr);
     EngineEvent phrase{0, SYSTEMBAR_EVENT_PHRASE, uintptr_t(words), 0};
     host->OnEvent(&phrase);
-    RECT area;
-    game.view().GetViewRect(&area);
-    if (area.bottom - area.top < 600) return;
     // Within the bubble's five seconds.
     EXPECT_TRUE(game.RunUntil(
         [&] {
@@ -599,11 +596,11 @@ class TableAtSize {
           return false;
         },
         60000, "the own turn"));
-    // The own player says something: the bubble by the own seat, where the
-    // view is high enough for one, covers no card.
+    // The own player says something: the bubble by the own seat, at every
+    // size, covers no card.
     ASSERT_NO_FATAL_FAILURE(Say("大家好，快点出牌吧！"));
     const test::Screen turn = CheckMoment("turn");
-    if (case_.height >= 600 + 100) {
+    {
       CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair());
       EXPECT_TRUE(own && own->chatBubble && own->chatBubble->IsVisible()) << "no chat bubble";
     }
