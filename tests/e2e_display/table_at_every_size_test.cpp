@@ -389,11 +389,9 @@ class TableAtSize {
       clear.push_back(p);
     }
     std::vector<CEngineObject*> felts;
-    for (CEngineObject* felt :
-         {view.ResultBoard, static_cast<CEngineObject*>(view.DeclareBoard),
-          static_cast<CEngineObject*>(view.RevolutionBoard),
-          static_cast<CEngineObject*>(view.ClaimLeadBoard),
-          static_cast<CEngineObject*>(view.ReturnTributeBoard)}) {
+    // Every board the felt shows (the result, question and return boards, the
+    // prompts, the card counter, the settings board).
+    for (CEngineObject* felt : view.ShownFeltBoards()) {
       if (!felt || !felt->IsVisible()) continue;
       clear.push_back(RECT{int32_t(felt->GetLeft()), int32_t(felt->GetTop()),
                            int32_t(felt->GetRight()), int32_t(felt->GetBottom())});
@@ -418,6 +416,16 @@ class TableAtSize {
       clear.push_back(RECT{int32_t(card->GetLeft()), int32_t(card->GetTop()),
                            int32_t(card->GetRight()), int32_t(card->GetBottom())});
     }
+    // The turn's buttons and clock, which the bubble keeps clear of as of
+    // the cards.
+    for (CEngineObject* item : {static_cast<CEngineObject*>(view.StartButton),
+                                static_cast<CEngineObject*>(view.PassButton),
+                                static_cast<CEngineObject*>(view.HintButton),
+                                static_cast<CEngineObject*>(view.ThrowButton),
+                                static_cast<CEngineObject*>(view.Clock)})
+      if (item && item->IsVisible())
+        clear.push_back(RECT{int32_t(item->GetLeft()), int32_t(item->GetTop()),
+                             int32_t(item->GetRight()), int32_t(item->GetBottom())});
     if (!a_place_clears()) return faults;
     for (CCardHandCtrl* card : cards) {
       const RECT c{int32_t(card->GetLeft()), int32_t(card->GetTop()), int32_t(card->GetRight()),
