@@ -19,8 +19,8 @@
 namespace seat_plates_display_test {
 
 const char* const kNames[6] = {
-    "长长长长长长长长长长长长长长长W", "abcdefghijklmnopqrstuvwxyzABCDE", "玩家2", "玩家3",
-    "长长长长长长长长长长长长长长长W", "玩家5",
+    "长长长长长长长长长长长长长长长W", "abcdefghijklmnopqrstuvwxyzABCDE",
+    "玩家2", "玩家3", "长长长长长长长长长长长长长长长W", "玩家5",
 };
 
 template <int W, int H>
@@ -56,9 +56,9 @@ class PlatesScene {
       board->ShowKaiMark(1);
       board->ShowBombCount(12);
     }
-    dynamic_cast<CGamePlayerBoard*>(view->Boards[0])->ShowPlayerChat("大家好，快点出牌吧！");
-    t.scene().Frames(3);
     auto* own = dynamic_cast<CGamePlayerBoard*>(view->Boards[0]);
+    own->ShowPlayerChat("大家好，快点出牌吧！");
+    t.scene().Frames(3);
     bubble_shown = own->chatBubble && own->chatBubble->IsVisible();
     return t.scene().window();
   }

@@ -137,9 +137,8 @@ class BubbleTable : public ::testing::Test {
     for (CEngineObject* b : boards)
       if (b && b->IsVisible()) clear.push_back(Bounds(b));
     const POINT centre{int32_t(board->chatBubble->GetX()), int32_t(board->chatBubble->GetY())};
-    const auto clear_place = seat_geometry::NearestClearPlace(centre, seat_geometry::kChatBubbleWidth,
-                                                       seat_geometry::kChatBubbleHeight, area,
-                                                       clear);
+    const auto clear_place = seat_geometry::NearestClearPlace(
+        centre, seat_geometry::kChatBubbleWidth, seat_geometry::kChatBubbleHeight, area, clear);
     for (CEngineObject* b : boards) {
       if (!b || !b->IsVisible() || !Overlap(bubble, Bounds(b))) continue;
       if (clear_place)

@@ -5,6 +5,7 @@
 // lies on another seat's plate or reaches out of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
