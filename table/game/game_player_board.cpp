@@ -295,6 +295,7 @@ void CGamePlayerBoard::SetChair(int32_t chair) {
     Conceal(scoreDigits);
   }
   Conceal(bombBadge);
+  PlaceBadges();
   Show();
   Invalidate();
   RefreshCharacter();
@@ -337,6 +338,10 @@ void CGamePlayerBoard::ClearTurnState() {
 void CGamePlayerBoard::DrawNamePlate() {
   CGameAppBase* app = GetGameApp();
   if (!plate_ || !app || chair_ < 0) return;
+  // Clear of the badges that stand on the plate now.
+  const seat_geometry::BadgeRow row = PlateBadgeRow();
+  name_from_ = row.name_from;
+  name_to_ = row.name_to;
   plate_->Clear();
   const ImageFrameRecord frame = LoadTablePicture(this, kBoardPlatePicture, PlateFrame(position_));
   if (frame.image) plate_->DrawImage(&frame, 0, 0, -1, -1, 0, 1.0);
@@ -360,8 +365,8 @@ void CGamePlayerBoard::DrawNamePlate() {
     // ends: a longer one ends in dots.  A side plate turns with its text,
     // which is cut along the plate's length.
     NameBox box;
-    box.left = name_left;
-    box.right = w - kPlateEndMargin;
+    box.left = std::max(name_left, name_from_);
+    box.right = std::min(w - kPlateEndMargin, name_to_);
     box.top = h / 2 - kPlateNameSize / 2;
     box.centre = w / 2;
     DrawName(*plate_, TextField(user->nickname), box);
@@ -395,11 +400,49 @@ void CGamePlayerBoard::Layout() {
     portrait->MoveTo(int32_t(board.portrait_x), int32_t(board.portrait_y));
     portrait->Invalidate();
   }
+  PlaceBadges();
   LayoutPicture();
   PlaceEffect(0, 0);
   PlacePassMarks();
   PlaceFinishBadge();
   PlaceBurnMark();
+}
+
+seat_geometry::BadgeRow CGamePlayerBoard::PlateBadgeRow() {
+  seat_geometry::PlateBadgeSizes sizes;
+  seat_geometry::ShownBadges shown;
+  if (xuanMark) {
+    sizes.xuan_w = int32_t(xuanMark->GetWidth());
+    shown.xuan = xuanMark->IsVisible() != 0;
+  }
+  if (kaiMark) {
+    sizes.kai_w = int32_t(kaiMark->GetWidth());
+    shown.kai = kaiMark->IsVisible() != 0;
+  }
+  sizes.bomb_w = kBombBadgeWidth;
+  sizes.bomb_h = kBombBadgeHeight;
+  shown.bomb = bombBadge && bombBadge->IsVisible();
+  return seat_geometry::PlateBadges(MakeSeatPlace(), sizes, shown);
+}
+
+void CGamePlayerBoard::PlaceBadges() {
+  if (!plate_) return;
+  const seat_geometry::BadgeRow row = PlateBadgeRow();
+  // A point of the plate's middle line, `along` from its start, as the
+  // plate stands turned (the engine turns with y upwards).
+  const double turn = plate_->GetAngle() * 3.14159265358979323846 / 180.0;
+  const auto exact = [](double v) { return std::round(v * 1e9) / 1e9; };
+  const double c = exact(std::cos(turn)), s = exact(std::sin(turn));
+  const auto place = [&](CEngineObject* badge, double along) {
+    if (!badge) return;
+    const double d = along - plate_->GetPixelWidth() / 2.0;
+    badge->MoveTo(plate_->GetX() + d * c, plate_->GetY() - d * s);
+    badge->Invalidate();
+  };
+  place(xuanMark, row.xuan);
+  place(kaiMark, row.kai);
+  place(bombBadge, row.bomb);
+  if (row.name_from != name_from_ || row.name_to != name_to_) DrawNamePlate();
 }
 
 void CGamePlayerBoard::LayoutPicture() {
@@ -505,6 +548,7 @@ void CGamePlayerBoard::ShowBombCount(int32_t n) {
   if (!bombBadge) return;
   if (n == 0) {
     Conceal(bombBadge);
+    PlaceBadges();
     return;
   }
   bombBadge->Clear();
@@ -517,6 +561,7 @@ void CGamePlayerBoard::ShowBombCount(int32_t n) {
   }
   bombBadge->Show();
   bombBadge->Invalidate();
+  PlaceBadges();
 }
 
 // ---- marks and effects ----------------------------------------------------
@@ -576,12 +621,14 @@ void CGamePlayerBoard::ShowXuanMark(int32_t on) {
   if (!xuanMark) return;
   on ? xuanMark->Show() : xuanMark->Hide();
   xuanMark->Invalidate();
+  PlaceBadges();
 }
 
 void CGamePlayerBoard::ShowKaiMark(int32_t on) {
   if (!kaiMark) return;
   on ? kaiMark->Show() : kaiMark->Hide();
   kaiMark->Invalidate();
+  PlaceBadges();
 }
 
 void CGamePlayerBoard::PlayBurnAnimation() {
@@ -658,8 +705,6 @@ void CGamePlayerBoard::HideFinishBadge() { Conceal(finishBadge); }
 
 void CGamePlayerBoard::ShowPlayerChat(const char* text) {
   if (!chatBubble || !chatText) return;
-  const RECT view = GetViewArea();
-  if (view.bottom - view.top < seat_geometry::kChatMinViewHeight) return;
   Conceal(chatBubble);
   ClearChatFaces();
   CancelAction(chatTimer);
@@ -689,11 +734,8 @@ void CGamePlayerBoard::ShowPlayerChat(const char* text) {
 
 void CGamePlayerBoard::PlaceChatBubble() {
   if (!chatBubble) return;
+  // At every view height: the place gives up what it may, never the bubble.
   const seat_geometry::SeatPlace place = MakeSeatPlace();
-  if (place.view.bottom - place.view.top < seat_geometry::kChatMinViewHeight) {
-    Conceal(chatBubble);
-    return;
-  }
   constexpr int32_t w = seat_geometry::kChatBubbleWidth, h = seat_geometry::kChatBubbleHeight;
   std::vector<CEngineObject*> boards;
   const seat_geometry::BubbleObstacles obstacles = ChatObstacles(&boards);

@@ -98,6 +98,12 @@ class CGamePlayerBoard : public CPlayerBoard {
   void PlaceBurnMark();
   POINT GetFinishBadgePoint();
   void PlaceFinishBadge();
+  // The 宣 and 开 badges and the bomb count where they stand now on and by
+  // the plate (seat_geometry::PlateBadges), and the span they leave the name.
+  seat_geometry::BadgeRow PlateBadgeRow();
+  // Moves them there, as the plate is turned, and draws the name again when
+  // its span changed.
+  void PlaceBadges();
 
   // The chat bubble: the text for five seconds (with faces, its first 127
   // bytes).
@@ -148,6 +154,8 @@ class CGamePlayerBoard : public CPlayerBoard {
   void ShowAt(CImageObject* image, POINT at);
   void Conceal(CEngineObject* object);
   void SetEffectPicture(const char* picture, int32_t frame);
+  // The name's span along the plate as last drawn.
+  int32_t name_from_ = 0, name_to_ = 0;
   CNumberControl* NewNumberDisplay(const char* digits, uint32_t flags, const char* unit_picture,
                                    const char* unit);
 };

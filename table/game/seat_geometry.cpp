@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "table/game/card_sprite.h"
@@ -153,6 +154,54 @@ POINT FinishBadgePoint(const SeatPlace& p) {
   const int32_t x = Left(p.seat) ? f.L + side : Right(p.seat) ? f.L + f.W - side : f.L + f.W / 2;
   const bool below = p.seat == 1 || p.seat == 5 || p.seat == 3;
   return {x, below ? band.bottom + kClear : band.top - kClear};
+}
+
+RECT AlongPlate(const SeatPlace& p, double along, int32_t length, int32_t across) {
+  const BoardPlace b = Board(p);
+  // The distance from the plate's centre, turned as the plate stands.
+  const double d = along - p.plate_w / 2.0;
+  double x = b.centre.x, y = b.centre.y, w = length, h = across;
+  if (Left(p.seat)) {
+    y += d;
+    std::swap(w, h);
+  } else if (Right(p.seat)) {
+    y -= d;
+    std::swap(w, h);
+  } else {
+    x += d;
+  }
+  return RECT{int32_t(std::floor(x - w / 2)), int32_t(std::floor(y - h / 2)),
+              int32_t(std::ceil(x + w / 2)), int32_t(std::ceil(y + h / 2))};
+}
+
+RECT PlateRect(const SeatPlace& p) { return AlongPlate(p, p.plate_w / 2.0, p.plate_w, p.plate_h); }
+
+BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown) {
+  BadgeRow row;
+  const double end = p.plate_w - kBadgeEndMargin;
+  row.kai = end - sizes.kai_w / 2.0;
+  row.xuan = (shown.kai ? end - sizes.kai_w : end) - sizes.xuan_w / 2.0;
+  row.name_from = 0;
+  row.name_to = p.plate_w;
+  if (shown.kai) row.name_to = int32_t(std::floor(end - sizes.kai_w));
+  if (shown.xuan) row.name_to = int32_t(std::floor(row.xuan - sizes.xuan_w / 2.0));
+  // Beyond the end when it reaches no other plate and stays in the view.
+  row.bomb = p.plate_w + sizes.bomb_w / 2.0;
+  const RECT beyond = AlongPlate(p, row.bomb, sizes.bomb_w, sizes.bomb_h);
+  bool clear = beyond.left >= p.view.left && beyond.top >= p.view.top &&
+               beyond.right <= p.view.right && beyond.bottom <= p.view.bottom;
+  for (int32_t seat = 0; clear && seat < kSeatCount; ++seat) {
+    if (seat == p.seat) continue;
+    SeatPlace other = p;
+    other.seat = seat;
+    clear = !Overlap(beyond, PlateRect(other));
+  }
+  if (!clear) {
+    row.bomb_over_start = true;
+    row.bomb = sizes.bomb_w / 2.0;
+    if (shown.bomb) row.name_from = sizes.bomb_w;
+  }
+  return row;
 }
 
 POINT ChatBubbleCentre(const SeatPlace& p) {

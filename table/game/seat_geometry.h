@@ -23,8 +23,6 @@ inline constexpr int32_t kPortraitWidth = 135;
 inline constexpr int32_t kPortraitHeight = 270;
 inline constexpr int32_t kChatBubbleWidth = 187;
 inline constexpr int32_t kChatBubbleHeight = 140;
-// Below this view height no chat bubble is shown.
-inline constexpr int32_t kChatMinViewHeight = 600;
 
 struct SeatPlace {
   RECT view{};             // the game view's rectangle
@@ -70,7 +68,37 @@ POINT BurnMarkPoint(const SeatPlace& p);
 // the lower ones'); the top seat's just below its row.
 inline constexpr int32_t kFinishBadgeHalfHeight = 14;
 POINT FinishBadgePoint(const SeatPlace& p);
-// The chat bubble's centre (the view at least 600 pixels high).
+// ---- the plate and its badges ----
+// A seat's plate on the screen, turned as it stands at its seat.
+RECT PlateRect(const SeatPlace& p);
+// The screen rectangle of a box `length` long along the seat's plate and
+// `across` wide across it, centred on the plate's middle line `along`
+// pixels from the plate's start (its left end as drawn: the top of a left
+// plate, the bottom of a right one, which are turned).
+RECT AlongPlate(const SeatPlace& p, double along, int32_t length, int32_t across);
+
+// The 宣 and 开 badges stand on the plate's end, 开 last, and a badge that
+// is not shown leaves its place to the other; the bomb count stands just
+// beyond the end, or, where that would reach another seat's plate or out
+// of the view (the side plates meet end to end below 1401 pixels), over the
+// plate's start.  The name keeps to what they leave: from the bomb count
+// over the start, up to the first badge on the end.
+inline constexpr int32_t kBadgeEndMargin = 4;
+struct PlateBadgeSizes {
+  int32_t xuan_w = 0, kai_w = 0;
+  int32_t bomb_w = 0, bomb_h = 0;
+};
+struct ShownBadges {
+  bool xuan = false, kai = false, bomb = false;
+};
+struct BadgeRow {
+  double xuan = 0, kai = 0, bomb = 0;  // centres along the plate
+  bool bomb_over_start = false;
+  int32_t name_from = 0, name_to = 0;  // along the plate, `name_to` exclusive
+};
+BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown);
+
+// The chat bubble's seat point, before it moves clear of what the table shows.
 POINT ChatBubbleCentre(const SeatPlace& p);
 // A box of w x h centred on `centre`, moved as little as needed (the
 // shortest move, sideways, up or down or both) to lie over none of `clear`

@@ -9,8 +9,9 @@
 // hand, a button reaching out of the window or lying over another button or
 // the turn clock, a line through the chat input's text row, a chat pane of
 // fewer than three whole lines or with a line cut at its top, the own chat
-// bubble over a card, a seat's plate or a board on the felt (the result
-// board at the end), or its words hidden.  The checks read
+// bubble missing (at every size), over a seat's plate, over a card or a
+// board on the felt (the result board at the end) where a place clears
+// them, or its words hidden.  The checks read
 // object rectangles, not the skin's pixels; the empty input row is read in
 // the X server's pixels and must be one colour, and the bubble's words must
 // show there where its text canvas has them.  At the own turn the
@@ -51,6 +52,7 @@
 #include "table/framework/player_board.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_wnd.h"
+#include "table/game/seat_geometry.h"
 #include "tests/display/x_screen.h"
 #include "tests/e2e/local_game.h"
 #include "tests/e2e_display/table_picture.h"
@@ -333,16 +335,13 @@ class TableAtSize {
   }
 
   // The own player says something at the table (the side bar sends it, the
-  // server sends it back): where the view is high enough for a bubble, it
-  // runs until the bubble's words show on the screen.
+  // server sends it back): it runs until the bubble's words show on the
+  // screen, at every window size.
   void Say(const char* words) {
     CEngineObject* host = game.app().GetSubSystem();
     ASSERT_NE(host, nullptr);
     EngineEvent phrase{0, SYSTEMBAR_EVENT_PHRASE, uintptr_t(words), 0};
     host->OnEvent(&phrase);
-    RECT area;
-    game.view().GetViewRect(&area);
-    if (area.bottom - area.top < 600) return;
     // Within the bubble's five seconds.
     EXPECT_TRUE(game.RunUntil(
         [&] {
@@ -352,9 +351,11 @@ class TableAtSize {
         kChatShowMs - 1000, "the own chat bubble's words on the screen"));
   }
 
-  // The own seat's chat bubble, when shown, lies over no card in a hand or
-  // on the table, over no seat's plate and over or under no board on the
-  // felt, and every pixel of its words shows on the screen.
+  // The own seat's chat bubble, when shown, lies over no seat's plate and
+  // under no board on the felt, and every pixel of its words shows on the
+  // screen; it lies over a board only where no place in the view clears the
+  // plates and the boards (and then above it), over a card only where none
+  // clears the cards too.
   std::vector<std::string> BubbleFaults(const test::Screen& shown) {
     std::vector<std::string> faults;
     CGameView& view = game.view();
@@ -363,6 +364,15 @@ class TableAtSize {
     if (!bubble || !bubble->IsVisible()) return faults;
     const RECT b{int32_t(bubble->GetLeft()), int32_t(bubble->GetTop()),
                  int32_t(bubble->GetRight()), int32_t(bubble->GetBottom())};
+    RECT area;
+    view.GetViewRect(&area);
+    std::vector<RECT> clear;  // the plates, then the boards, then the cards
+    const auto a_place_clears = [&] {
+      return seat_geometry::NearestClearPlace(
+                 POINT{int32_t(bubble->GetX()), int32_t(bubble->GetY())},
+                 seat_geometry::kChatBubbleWidth, seat_geometry::kChatBubbleHeight, area, clear)
+          .has_value();
+    };
     for (int32_t chair = 0; chair < 6; ++chair) {
       CGamePlayerBoard* seat = view.GameBoardOfChair(chair);
       CEngineObject* plate = seat ? seat->GetPlate() : nullptr;
@@ -376,25 +386,48 @@ class TableAtSize {
       if (Overlap(b, p))
         faults.push_back("the own chat bubble " + Text(b) + " covers the plate of chair " +
                          std::to_string(chair) + " " + Text(p));
+      clear.push_back(p);
     }
-    for (CEngineObject* felt :
-         {view.ResultBoard, static_cast<CEngineObject*>(view.DeclareBoard),
-          static_cast<CEngineObject*>(view.RevolutionBoard),
-          static_cast<CEngineObject*>(view.ClaimLeadBoard),
-          static_cast<CEngineObject*>(view.ReturnTributeBoard)}) {
+    std::vector<CEngineObject*> felts;
+    // Every board the felt shows (the result, question and return boards, the
+    // prompts, the card counter, the settings board).
+    for (CEngineObject* felt : view.ShownFeltBoards()) {
       if (!felt || !felt->IsVisible()) continue;
-      const RECT r{int32_t(felt->GetLeft()), int32_t(felt->GetTop()), int32_t(felt->GetRight()),
-                   int32_t(felt->GetBottom())};
-      if (Overlap(b, r))
-        faults.push_back("the own chat bubble " + Text(b) + " lies on " + Name(felt) + " " +
+      clear.push_back(RECT{int32_t(felt->GetLeft()), int32_t(felt->GetTop()),
+                           int32_t(felt->GetRight()), int32_t(felt->GetBottom())});
+      felts.push_back(felt);
+    }
+    const bool boards_clearable = a_place_clears();
+    for (size_t i = 0; i < felts.size(); ++i) {
+      const RECT& r = clear[clear.size() - felts.size() + i];
+      if (!Overlap(b, r)) continue;
+      if (boards_clearable || bubble->GetZ() <= felts[i]->GetZ())
+        faults.push_back("the own chat bubble " + Text(b) + " lies on " + Name(felts[i]) + " " +
                          Text(r));
     }
     if (const auto [on_screen, all] = BubbleWordsShown(shown); on_screen < all || all == 0)
       faults.push_back("the own chat bubble shows " + std::to_string(on_screen) + " of its " +
                        std::to_string(all) + " word pixels");
+    std::vector<CCardHandCtrl*> cards;
     for (CCardHandCtrl* card : game.view().Cards) {
       if (!card || !card->IsVisible() || (card->state != kCardInHand && card->state != kCardPlayed))
         continue;
+      cards.push_back(card);
+      clear.push_back(RECT{int32_t(card->GetLeft()), int32_t(card->GetTop()),
+                           int32_t(card->GetRight()), int32_t(card->GetBottom())});
+    }
+    // The turn's buttons and clock, which the bubble keeps clear of as of
+    // the cards.
+    for (CEngineObject* item : {static_cast<CEngineObject*>(view.StartButton),
+                                static_cast<CEngineObject*>(view.PassButton),
+                                static_cast<CEngineObject*>(view.HintButton),
+                                static_cast<CEngineObject*>(view.ThrowButton),
+                                static_cast<CEngineObject*>(view.Clock)})
+      if (item && item->IsVisible())
+        clear.push_back(RECT{int32_t(item->GetLeft()), int32_t(item->GetTop()),
+                             int32_t(item->GetRight()), int32_t(item->GetBottom())});
+    if (!a_place_clears()) return faults;
+    for (CCardHandCtrl* card : cards) {
       const RECT c{int32_t(card->GetLeft()), int32_t(card->GetTop()), int32_t(card->GetRight()),
                    int32_t(card->GetBottom())};
       if (Overlap(b, c)) {
@@ -599,11 +632,11 @@ class TableAtSize {
           return false;
         },
         60000, "the own turn"));
-    // The own player says something: the bubble by the own seat, where the
-    // view is high enough for one, covers no card.
+    // The own player says something: the bubble by the own seat, at every
+    // size, covers no card.
     ASSERT_NO_FATAL_FAILURE(Say("大家好，快点出牌吧！"));
     const test::Screen turn = CheckMoment("turn");
-    if (case_.height >= 600 + 100) {
+    {
       CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair());
       EXPECT_TRUE(own && own->chatBubble && own->chatBubble->IsVisible()) << "no chat bubble";
     }

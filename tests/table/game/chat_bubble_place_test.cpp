@@ -1,13 +1,15 @@
 // Where the chat bubble stands on the real table, at the window sizes
 // players use, for every seat, with the boards the felt shows (the result
 // board, a question board, the return board with its prompt) and without:
-// the bubble lies over no seat's plate and over or under no board, whether
-// the board came before the words or after them, and its words show on the
-// screen.  Where no place clears a board, the bubble stands above it.
+// the bubble shows at every size, over no seat's plate and over or under no
+// board, whether the board came before the words or after them, and its
+// words show on the screen.  Where no place clears a board (the result board
+// in the restored window's low view), the bubble stands above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
 #include "table/game/result_board.h"
+#include "table/game/seat_geometry.h"
 #include "tests/table/game/turn_end_view.h"
 
 namespace chat_bubble_place_test {
@@ -127,9 +130,24 @@ class BubbleTable : public ::testing::Test {
       if (Overlap(bubble, PlateOnScreen(Board(seat))))
         faults.push_back("the bubble " + Text(bubble) + " covers the plate of seat " +
                          std::to_string(seat) + " " + Text(PlateOnScreen(Board(seat))));
+    // Over a board only where no place in the view clears the plates and
+    // the boards, and then above it.
+    std::vector<RECT> clear;
+    for (int seat = 0; seat < 6; ++seat) clear.push_back(PlateOnScreen(Board(seat)));
     for (CEngineObject* b : boards)
-      if (b && b->IsVisible() && Overlap(bubble, Bounds(b)))
-        faults.push_back("the bubble " + Text(bubble) + " lies on the board " + Text(Bounds(b)));
+      if (b && b->IsVisible()) clear.push_back(Bounds(b));
+    const POINT centre{int32_t(board->chatBubble->GetX()), int32_t(board->chatBubble->GetY())};
+    const auto clear_place = seat_geometry::NearestClearPlace(
+        centre, seat_geometry::kChatBubbleWidth, seat_geometry::kChatBubbleHeight, area, clear);
+    for (CEngineObject* b : boards) {
+      if (!b || !b->IsVisible() || !Overlap(bubble, Bounds(b))) continue;
+      if (clear_place)
+        faults.push_back("the bubble " + Text(bubble) + " lies on the board " + Text(Bounds(b)) +
+                         " though a place clears it");
+      else if (board->chatBubble->GetZ() <= b->GetZ())
+        faults.push_back("the bubble " + Text(bubble) + " lies under the board " +
+                         Text(Bounds(b)));
+    }
     faults.push_back(WordsFault(board));
     if (faults.back().empty()) faults.pop_back();
     return faults;
@@ -164,12 +182,10 @@ class ChatBubblePlace : public BubbleTable, public ::testing::WithParamInterface
 };
 
 // For every seat and every board, the board shown before the words and
-// after them: the bubble keeps clear of the plates and the board, inside
-// the view, its words on top.  Below 600 pixels of view no bubble shows.
+// after them: the bubble shows, clear of the plates and the board, inside
+// the view, its words on top (the restored window's view is less than 600
+// pixels high).
 TEST_P(ChatBubblePlace, ClearOfEveryPlateAndBoardItsWordsInSight) {
-  RECT area;
-  view->GetViewRect(&area);
-  const bool shown = area.bottom - area.top >= 600;
   for (Felt felt : {Felt::nothing, Felt::result, Felt::declare, Felt::give_back})
     for (bool board_first : {true, false})
       for (int seat = 0; seat < 6; ++seat) {
@@ -180,11 +196,8 @@ TEST_P(ChatBubblePlace, ClearOfEveryPlateAndBoardItsWordsInSight) {
         if (board_first) boards = Show(felt);
         board->ShowPlayerChat("大家好，快点出牌吧！");
         if (!board_first) boards = Show(felt);
-        ASSERT_EQ(board->chatBubble->IsVisible() != 0, shown);
-        if (shown) {
-          const std::vector<std::string> faults = Faults(board, boards);
-          for (const std::string& f : faults) ADD_FAILURE() << f;
-        }
+        ASSERT_NE(board->chatBubble->IsVisible(), 0u);
+        for (const std::string& f : Faults(board, boards)) ADD_FAILURE() << f;
         Hide(felt);
         t.scene().RunFor(kChatShowMs);
         ASSERT_EQ(board->chatBubble->IsVisible(), 0u);

@@ -3,6 +3,7 @@
 // and the emoticon names the bubble reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -339,6 +340,117 @@ TEST(SeatGeometry, TheBubbleGivesWayToPlatesThenBoardsThenTheRest) {
     EXPECT_TRUE(Same(got.centre, c.want)) << c.what << Str(got.centre);
     EXPECT_EQ(got.over_board, c.over_board) << c.what;
   }
+}
+
+// ---- the plate's badges ---------------------------------------------------------
+
+// The views of the window sizes players use (the side bar open) and the
+// default skin's sizes: the plate, 宣 and 开, and the bomb count's canvas.
+struct SizedView {
+  const char* what;
+  RECT view;
+};
+const SizedView kPlayerViews[] = {
+    {"1920x1080", {4, 25, 1634, 1076}},
+    {"1280x1024", {4, 25, 994, 1020}},
+    {"1050x600", {4, 25, 764, 596}},
+    {"1024x768", {4, 25, 738, 764}},
+};
+constexpr seat_geometry::PlateBadgeSizes kSkinBadges{28, 28, 80, 30};
+// The name starts past the plate's character picture (44 to 76, then 4).
+constexpr int32_t kNameStart = 80;
+
+SeatPlace SkinPlace(const RECT& view, int32_t seat) {
+  SeatPlace p;
+  p.view = view;
+  p.plate_w = 176;
+  p.plate_h = 34;
+  p.wide = view.right - view.left > 1400;
+  p.seat = seat;
+  p.board_h = 34;
+  p.card_h = p.wide ? 132 : 96;
+  p.small_h = p.wide ? 96 : 68;
+  return p;
+}
+
+// At every size, every seat, with every set of badges shown: the name's span
+// along the plate lies before the badges on the plate's end and after the
+// bomb count over its start, and leaves room for a short name ("玩家5", 35
+// pixels); no badge lies on another, on another seat's plate or out of the
+// view; and the chat bubble finds a place clear of every plate in the view.
+TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
+  for (const SizedView& v : kPlayerViews)
+    for (int32_t seat = 0; seat < seat_geometry::kSeatCount; ++seat) {
+      const SeatPlace p = SkinPlace(v.view, seat);
+      std::vector<RECT> plates;
+      for (int32_t other = 0; other < seat_geometry::kSeatCount; ++other)
+        plates.push_back(seat_geometry::PlateRect(SkinPlace(v.view, other)));
+      for (int shown_bits = 0; shown_bits < 8; ++shown_bits) {
+        const seat_geometry::ShownBadges shown{(shown_bits & 1) != 0, (shown_bits & 2) != 0,
+                                               (shown_bits & 4) != 0};
+        SCOPED_TRACE(std::string(v.what) + " seat " + std::to_string(seat) +
+                     (shown.xuan ? " 宣" : "") + (shown.kai ? " 开" : "") +
+                     (shown.bomb ? " 炸" : ""));
+        const seat_geometry::BadgeRow row = seat_geometry::PlateBadges(p, kSkinBadges, shown);
+        // The shown badges: their span along the plate and their screen
+        // rectangle.
+        struct Shown {
+          const char* name;
+          double from, to;
+          RECT rect;
+        };
+        std::vector<Shown> badges;
+        const auto add = [&](bool on, const char* name, double centre, int32_t length,
+                             int32_t across) {
+          if (!on) return;
+          badges.push_back({name, centre - length / 2.0, centre + length / 2.0,
+                            seat_geometry::AlongPlate(p, centre, length, across)});
+        };
+        add(shown.xuan, "宣", row.xuan, kSkinBadges.xuan_w, 24);
+        add(shown.kai, "开", row.kai, kSkinBadges.kai_w, 24);
+        add(shown.bomb, "炸", row.bomb, kSkinBadges.bomb_w, kSkinBadges.bomb_h);
+        const int32_t from = std::max(row.name_from, kNameStart);
+        EXPECT_GE(row.name_to - from, 36) << "the name's span " << from << ".." << row.name_to;
+        for (size_t i = 0; i < badges.size(); ++i) {
+          const Shown& b = badges[i];
+          EXPECT_TRUE(b.to <= from || b.from >= row.name_to)
+              << b.name << " at " << b.from << ".." << b.to << " on the name's span " << from
+              << ".." << row.name_to;
+          EXPECT_TRUE(b.rect.left >= v.view.left && b.rect.top >= v.view.top &&
+                      b.rect.right <= v.view.right && b.rect.bottom <= v.view.bottom)
+              << b.name << " " << Str(b.rect) << " out of the view";
+          for (int32_t other = 0; other < seat_geometry::kSeatCount; ++other) {
+            if (other == seat) continue;
+            EXPECT_FALSE(Overlap(b.rect, plates[size_t(other)]))
+                << b.name << " " << Str(b.rect) << " on the plate of seat " << other << " "
+                << Str(plates[size_t(other)]);
+          }
+          for (size_t j = i + 1; j < badges.size(); ++j)
+            EXPECT_FALSE(Overlap(b.rect, badges[j].rect)) << b.name << " on " << badges[j].name;
+        }
+      }
+      const seat_geometry::BubblePlace bubble = seat_geometry::PlaceBubble(
+          seat_geometry::ChatBubbleCentre(p), seat_geometry::kChatBubbleWidth,
+          seat_geometry::kChatBubbleHeight, v.view, {plates, {}, {}});
+      EXPECT_FALSE(seat_geometry::BoxOverlaps(bubble.centre, seat_geometry::kChatBubbleWidth,
+                                              seat_geometry::kChatBubbleHeight, plates))
+          << v.what << " seat " << seat << " bubble at " << Str(bubble.centre);
+    }
+}
+
+// The bomb count stands just beyond the plate's end where that is free: on
+// the top and bottom plates, on the side plates whose end is the outer one,
+// and on every side plate on the wide layout, where the side plates stand
+// apart; over the plate's start on the side plates whose end meets the next.
+TEST(SeatGeometry, TheBombCountGoesOverThePlatesStartOnlyWhereItsEndMeetsAnother) {
+  for (const SizedView& v : kPlayerViews)
+    for (int32_t seat = 0; seat < seat_geometry::kSeatCount; ++seat) {
+      const SeatPlace p = SkinPlace(v.view, seat);
+      const bool meets = !p.wide && (seat == 2 || seat == 5);
+      const seat_geometry::BadgeRow row = seat_geometry::PlateBadges(p, kSkinBadges, {});
+      EXPECT_EQ(row.bomb_over_start, meets) << v.what << " seat " << seat;
+      EXPECT_EQ(row.bomb, meets ? 40.0 : 176.0 + 40.0) << v.what << " seat " << seat;
+    }
 }
 
 // ---- the cards' places --------------------------------------------------------
