@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
 #include "engine/core/object_module.h"
 #include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
