@@ -529,11 +529,13 @@ TEST_F(RichTextViewTest, EveryLineInThePaneIsDrawnWhereverThePaneMoves) {
                        pane.top + item->y - top + item->height};
         const RECT shown = IntersectRect(box, pane);
         if (IsRectEmpty(shown)) {
-          EXPECT_EQ(found, drawn.end()) << "a picture at " << item->y << " drawn, scroll " << top;
+          EXPECT_TRUE(found == drawn.end()) << "a picture at " << item->y << " drawn, scroll "
+                                            << top;
           continue;
         }
         ++pictures;
-        ASSERT_NE(found, drawn.end()) << "a picture at " << item->y << " not drawn, scroll " << top;
+        ASSERT_TRUE(found != drawn.end()) << "a picture at " << item->y << " not drawn, scroll "
+                                          << top;
         EXPECT_EQ(found->bounds.left, shown.left) << "a picture at " << item->y;
         EXPECT_EQ(found->bounds.top, shown.top) << "a picture at " << item->y;
         EXPECT_EQ(found->bounds.right, shown.right) << "a picture at " << item->y;
