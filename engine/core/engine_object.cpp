@@ -196,8 +196,16 @@ void CEngineObject::BringToFront() {
   if (IsAttached()) SetZ(object_module_->GetTopZ(GetLayer()) + 1.0);
 }
 
+// The object module draws what its draw list holds, and the list changes
+// only through a report of the object (Invalidate): Show and Hide report a
+// change of the visible flag themselves, so that a hidden object is never
+// drawn, hit or counted as seen, whether or not its caller invalidates it
+// afterwards.  Only a change is reported: showing a shown object repaints
+// nothing.
 void CEngineObject::Show() {
+  const uint32_t was_visible = info_.visible;
   info_.visible = 1;
+  if (!was_visible && IsAttached()) object_module_->OnObjectChanged(this);
   ForEachLinked(LINK_SHOW | LINK_HIDE_RESTORE, [](ChildLink* n) {
     if (n->link & LINK_SHOW) {
       n->child->Show();
@@ -209,7 +217,9 @@ void CEngineObject::Show() {
 }
 
 void CEngineObject::Hide() {
+  const uint32_t was_visible = info_.visible;
   info_.visible = 0;
+  if (was_visible && IsAttached()) object_module_->OnObjectChanged(this);
   ForEachLinked(LINK_HIDE | LINK_HIDE_RESTORE, [](ChildLink* n) {
     if (n->link & LINK_HIDE) {
       n->child->Hide();

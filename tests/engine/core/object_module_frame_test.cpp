@@ -433,4 +433,61 @@ TEST_F(ObjectFrame, BatchesCarryTheDirtyAreasAndTheObjectsThatMeetThem) {
   EXPECT_EQ(paint->batches[3].records.size(), 3u);
 }
 
+// Show and Hide reach the draw list themselves, whether or not the caller
+// reports the object afterwards: a hidden picture is drawn in no batch and
+// the area it covered is painted again; shown again, it is drawn.  A child
+// that follows its parent's hiding goes with it; showing a shown picture
+// paints nothing.
+TEST_F(ObjectFrame, ShowingAndHidingReachTheDrawListWithoutAReport) {
+  struct Case {
+    const char* name;
+    std::function<void(Picture* parent, Picture* child)> change;
+    bool parent_drawn, child_drawn;
+    std::vector<RECT> dirty;
+  } cases[] = {
+      {"hidden", [](Picture* p, Picture*) { p->Hide(); }, false, true, {{-5, -5, 5, 5}}},
+      {"hidden with its child",
+       [](Picture* p, Picture* c) {
+         p->AddChild(c, LINK_HIDE);
+         p->Hide();
+       },
+       false, false, {{-5, -5, 5, 5}, {15, 15, 25, 25}}},
+      {"hidden and shown again",
+       [this](Picture* p, Picture*) {
+         p->Hide();
+         NextFrame();
+         p->Show();
+       },
+       true, true, {{-5, -5, 5, 5}}},
+      {"shown while shown", [](Picture* p, Picture*) { p->Show(); }, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* parent = Place<Picture>(0, 0);
+    auto* child = Place<Picture>(20, 20);
+    NextFrame();
+    paint->batches.clear();
+    c.change(parent, child);
+    EXPECT_EQ(module->GetDirtyRects(), c.dirty);
+    const auto drawn = module->DrawnObjects();
+    const auto listed = [&](CEngineObject* o) {
+      return std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) { return d.object == o; });
+    };
+    EXPECT_EQ(listed(parent), c.parent_drawn);
+    EXPECT_EQ(listed(child), c.child_drawn);
+    module->InvalidateAll();  // a batch of the whole view, at once
+    ASSERT_FALSE(paint->batches.empty());
+    const auto& records = paint->batches.back().records;
+    const auto drawn_in_batch = [&](Picture* o) {
+      return std::any_of(records.begin(), records.end(),
+                         [&](const DrawRecord& r) { return r.image == &o->holder; });
+    };
+    EXPECT_EQ(drawn_in_batch(parent), c.parent_drawn);
+    EXPECT_EQ(drawn_in_batch(child), c.child_drawn);
+    module->RemoveObject(parent->GetId());
+    module->RemoveObject(child->GetId());
+    NextFrame();
+  }
+}
+
 }  // namespace object_module_frame_test

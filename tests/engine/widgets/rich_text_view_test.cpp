@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine/core/canvas_object.h"
+#include "engine/core/image_object.h"
+#include "engine/core/object_module.h"
+#include "engine/widgets/rich_inline_object.h"
 #include "engine/widgets/scroll_bar_control.h"
 #include "tests/support/widget_test_bed.h"
 
@@ -495,24 +498,48 @@ TEST_F(RichTextViewTest, ObjectsStandOverTheirBoxes) {
 
 // Drawing starts at the line at the pane's top, sought from the one found
 // before: wherever the pane goes (following the end past dropped lines, up
-// to the top, onto a cut line, over lines wrapped anew), each line showing
-// in it is drawn, its picture shown, and the pictures above it are not.
+// to the top, onto a cut line, a few lines down and up, over lines wrapped
+// anew, into a lower or higher pane), each line showing in it is drawn, and
+// the object module draws each picture over its own box, cut to the pane,
+// and no picture whose box lies outside the pane.  Half the pictures are
+// inline pictures, whose drawn part is their body.
 TEST_F(RichTextViewTest, EveryLineInThePaneIsDrawnWhereverThePaneMoves) {
+  bed.AddPicture("pic", 8, 8, {0x00FF00});
   CRichTextView* view = View(100, 60, RICHVIEW_FOLLOW);
   view->SetMaxLines(12);
   CCanvasObject* canvas = view->GetTextCanvas();
   auto check = [&](const char* when) {
     SCOPED_TRACE(when);
     view->DoRedraw(false);
+    const std::vector<CObjectModule::DrawnObject> drawn = bed.objects()->DrawnObjects();
     const int32_t top = view->GetScrollY(), bottom = top + view->GetTextAreaHeight();
+    const RECT pane = view->GetTextRect();
+    int32_t pictures = 0;
     for (RichItem* item : Items(view)) {
-      // The line reaches into the pane (a picture low on a line whose top
-      // is in it counts: clipped, it shows nothing).
       const bool in_pane = item->y + item->height > top && item->line_top < bottom;
       if (item->flags & RICH_ITEM_OBJECT) {
         CEngineObject* picture = view->FindObjectById(item->content.object_id);
         ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(bool(picture->IsVisible()), in_pane) << "a picture at " << item->y;
+        auto* inline_picture = dynamic_cast<CRichInlineObject*>(picture);
+        CEngineObject* part = inline_picture ? inline_picture->GetImageObject() : picture;
+        const auto found = std::find_if(drawn.begin(), drawn.end(),
+                                        [&](const auto& d) { return d.object == part; });
+        const int32_t left = pane.left + item->x - view->GetScrollX();
+        const RECT box{left, pane.top + item->y - top, left + item->width,
+                       pane.top + item->y - top + item->height};
+        const RECT shown = IntersectRect(box, pane);
+        if (IsRectEmpty(shown)) {
+          EXPECT_TRUE(found == drawn.end()) << "a picture at " << item->y << " drawn, scroll "
+                                            << top;
+          continue;
+        }
+        ++pictures;
+        ASSERT_TRUE(found != drawn.end()) << "a picture at " << item->y << " not drawn, scroll "
+                                          << top;
+        EXPECT_EQ(found->bounds.left, shown.left) << "a picture at " << item->y;
+        EXPECT_EQ(found->bounds.top, shown.top) << "a picture at " << item->y;
+        EXPECT_EQ(found->bounds.right, shown.right) << "a picture at " << item->y;
+        EXPECT_EQ(found->bounds.bottom, shown.bottom) << "a picture at " << item->y;
       } else if (in_pane && item->y < bottom && item->content.bytes[0] != '\n') {
         // A row of the box glyph's inside that lies in the pane.
         const int32_t row = std::clamp(item->y + item->height / 2, top, bottom - 1);
@@ -520,17 +547,29 @@ TEST_F(RichTextViewTest, EveryLineInThePaneIsDrawnWhereverThePaneMoves) {
             << "a letter at " << item->y << ", scroll " << top;
       }
     }
+    EXPECT_GT(pictures, 0) << "no picture in the pane";
   };
   for (int i = 0; i < 20; ++i) {
-    view->InsertObject(bed.root()->CreateCanvas(8, 8, 0x00FF00));
+    if (i % 2) {
+      auto* picture = bed.Add(new CRichInlineObject);
+      const ImageFrameRecord frame = bed.Picture("pic");
+      picture->SetPicture(&frame, 0, 0);
+      view->InsertObject(picture);
+    } else {
+      view->InsertObject(bed.root()->CreateCanvas(8, 8, 0x00FF00));
+    }
     view->InsertMarkup("ab\n");
-    if (i == 2 || i == 15) check("following");
+    if (i == 2 || i == 15 || i == 19) check("following");
   }
   ASSERT_EQ(view->GetLineCount(), 12) << "lines were dropped";
   view->ScrollToTop();
   check("at the top");
   view->ScrollTo(view->GetScrollY() + 40);  // the top line shows cut
   check("on a cut line");
+  view->ScrollDown();
+  check("a few lines down");
+  view->ScrollUp();
+  check("a few lines up");
   view->ScrollToEnd();
   check("back at the end");
   // Read back in place: a relayout keeps the pane on its line.
@@ -544,6 +583,10 @@ TEST_F(RichTextViewTest, EveryLineInThePaneIsDrawnWhereverThePaneMoves) {
   check("a wrapped line at the top");
   view->ResizeTextArea(100, 60);  // that "b" back behind its line's picture
   check("unwrapped");
+  view->ResizeTextArea(100, 30);
+  check("a lower pane");
+  view->ResizeTextArea(100, 90);
+  check("a higher pane");
 }
 
 TEST_F(RichTextViewTest, PasswordModeDrawsStars) {
