@@ -31,12 +31,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/deadline.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
+#include "platform/serviced_wait.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
@@ -221,8 +221,15 @@ class EngineWebView : public detail::WebViewWindow {
 
   void navigate(std::string url, const NavigateExtras& extras) override {
     if (fallback_) return fallback_->navigate(std::move(url), extras);
-    if (!page_) {  // asked when it leaves the queue, by the engine or the link panel
+    if (!page_) {
+      // Asked now, as with the engine running: a page the hook refuses
+      // starts no engine.  What it allows waits for the engine.
+      std::weak_ptr<bool> alive = alive_;
+      if (AskBeforeNavigate(url)) return;
+      if (alive.expired() || !*alive.lock()) return;  // the answer closed the view
+      if (page_ || fallback_) return page_ ? Load(url, extras) : fallback_->navigate(url, extras);
       waiting_.push_back({std::move(url), extras});
+      ScheduleBind();
       return;
     }
     if (AskBeforeNavigate(url)) return;
@@ -243,9 +250,10 @@ class EngineWebView : public detail::WebViewWindow {
     last_ = {};
   }
 
-  // The engine joins the view at the next chance while it is shown.
+  // The engine joins the view at the next chance while it is shown and a
+  // page the hook allowed waits for it.
   void ScheduleBind() {
-    if (page_ || fallback_ || !window() || !visible_) return;
+    if (page_ || fallback_ || !window() || !visible_ || waiting_.empty()) return;
     set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
       if (!visible_) {  // hidden meanwhile: nothing starts until it shows
         kill_timer(window(), kBindTimer);
@@ -301,10 +309,11 @@ class EngineWebView : public detail::WebViewWindow {
   void PumpEngine(uint32_t wait_ms);
 
   // A command or a click needs the page now: the engine joins at once, or
-  // the link panel takes its place.  False when the view is gone: the answer
-  // to a navigation that waited for the engine closed it.
+  // the link panel takes its place; with no page allowed yet there is
+  // nothing to ask and nothing starts.  False when the view is gone: the
+  // answer to a navigation that waited for the engine closed it.
   bool Join() {
-    if (page_ || fallback_) return true;
+    if (page_ || fallback_ || waiting_.empty()) return true;
     std::weak_ptr<bool> alive = alive_;
     BindOrFallBack();
     return !alive.expired() && *alive.lock();
@@ -429,7 +438,12 @@ class EngineWebView : public detail::WebViewWindow {
     std::weak_ptr<bool> alive = alive_;
     script_result_.reset();
     waiting_script_ = page_->run_script(script);
-    for (Deadline d(kScriptWaitMs); !script_result_ && !d.passed() && engine_;) PumpEngine(20);
+    // A serviced wait: a terminate signal cuts it short.
+    detail::serviced_wait(kScriptWaitMs, [&](uint32_t slice) {
+      if (script_result_ || !engine_) return true;
+      PumpEngine(std::min<uint32_t>(slice, 20));
+      return script_result_ || alive.expired() || !*alive.lock() || !engine_;
+    });
     if (alive.expired() || !*alive.lock()) return "\x01";
     waiting_script_ = 0;
     return script_result_.value_or("\x01");
@@ -524,12 +538,8 @@ bool EngineWebView::Bind(std::string* error) {
   s.views.push_back(registered_);
   s.bound.push_back(this);
   if (s.pump_target.load() == 0) s.pump_target = registered_;
-  for (auto& [url, extras] : std::exchange(waiting_, {})) {
-    const bool cancel = AskBeforeNavigate(url);
-    if (alive.expired() || !*alive.lock()) return true;  // the answer closed the view
-    if (!page_) return true;  // its engine ended meanwhile: the rest waits again
-    if (!cancel) Load(url, extras);
-  }
+  // The hook allowed them when they were asked for.
+  for (auto& [url, extras] : std::exchange(waiting_, {})) Load(url, extras);
   PumpEngine(0);  // the watcher looks at the new page's sources
   return true;
 }
