@@ -1,15 +1,18 @@
 // The web view on a display with a real engine: the page is the engine's
 // child window of the frame's X11 window (platform/web_engine.h), placed over
-// the view's rectangle.  The platform's own child window of the view stays a
-// hidden record: it keeps the rectangle and receives the view's completions.
+// the view's rectangle.  The platform's own child window of the view keeps
+// the rectangle and receives the view's completions; it is hidden under a
+// page and shows white (the engine's empty page) where there is none.
 //
 // Every engine event is queued and handled at the owner's next pass, one a
 // pass: the navigation hook decides each navigation the page makes (links,
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
 // loaded when a view is first shown once the program's first picture is on
-// the screen (a view made later joins a running engine at once), in its
-// host process when the host is installed (platform/web_engine_wire.h); an
+// the screen (a view made later joins a running engine at once) with a page
+// the navigation hook allowed, in its host process when the host is
+// installed (platform/web_engine_wire.h); until then the view's window shows
+// the engine's empty page, white, without the engine.  An
 // engine that cannot start leaves a link panel in the view's place, saying
 // so.  A host that ends is reaped and started again once, when a view is
 // next shown, and the views load their pages again; when the second one
@@ -31,11 +34,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
+#include "platform/presenter.h"
 #include "platform/serviced_wait.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
@@ -61,6 +66,7 @@ constexpr int kBindPollLimit = 250;
 // Posted by the engine's waker to the window of one view.
 constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
+constexpr uint32_t kEmptyPageColour = 0xFFFFFF;  // COLORREF
 // Host processes started in a run: the first, and one in its place.
 constexpr int kHostStarts = 2;
 // The link panel's line when the engine failed (what failed, in the
@@ -193,8 +199,9 @@ class EngineWebView : public detail::WebViewWindow {
     *alive_ = false;
   }
 
-  intptr_t OnWindowMessage(Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+  intptr_t OnWindowMessage(Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
     if (id == kPumpMessage && engine_) PumpEngine(0);
+    if (id == msg::paint) PaintEmptyPage(self);
     return 0;
   }
 
@@ -203,7 +210,7 @@ class EngineWebView : public detail::WebViewWindow {
   // is on the screen, so that loading the engine never delays it and a
   // view never shown starts nothing.  Until then navigations wait.
   bool Create(Hwnd parent, Rect r, std::string* error) {
-    if (!CreateWindow(parent, r, "web engine view", false)) return false;
+    if (!CreateWindow(parent, r, "web engine view", true)) return false;
     Hwnd top = parent;
     for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
       top = st.parent;
@@ -245,6 +252,7 @@ class EngineWebView : public detail::WebViewWindow {
     engine_ = nullptr;
     queue_.clear();
     approved_.clear();
+    ShowWindow(visible_);
     script_result_ = std::string("\x01");  // a script waited for has no answer
     if (!last_.first.empty()) waiting_.insert(waiting_.begin(), last_);
     last_ = {};
@@ -282,6 +290,7 @@ class EngineWebView : public detail::WebViewWindow {
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
     fallback_ = create_link_panel(parent_, rect_, panel_events_, slot().note);
     if (!fallback_) return;
+    ShowWindow(false);
     fallback_->show(visible_);
     for (auto& [url, extras] : std::exchange(waiting_, {})) {
       fallback_->navigate(url, extras);
@@ -374,6 +383,7 @@ class EngineWebView : public detail::WebViewWindow {
 
   void show(bool visible) override {
     visible_ = visible;
+    ShowWindow(visible && !page_ && !fallback_);
     if (fallback_) fallback_->show(visible);
     Place();
     if (visible) ScheduleBind();
@@ -415,6 +425,17 @@ class EngineWebView : public detail::WebViewWindow {
   void Queue(Event e) {
     queue_.push_back(std::move(e));
     if (queue_.size() == 1) PostCompletion();
+  }
+
+  // No page in the view (none asked for, or the hook refused it, or the
+  // engine not there yet): the engine's empty page, white, as it would show.
+  void PaintEmptyPage(Hwnd self) {
+    PaintScope scope = begin_paint(self);
+    const Rect client = client_rect(self);
+    if (client.empty()) return;
+    Surface surface(client.width(), client.height());
+    Canvas(surface).fill_rect(Rect{0, 0, client.width(), client.height()}, kEmptyPageColour);
+    scope.present(surface.view());
   }
 
   // The view's rectangle in the frame's coordinates: the offsets of the
@@ -529,6 +550,7 @@ bool EngineWebView::Bind(std::string* error) {
     on_host_ended();  // when it ended meanwhile: another may start
     return false;
   }
+  ShowWindow(false);  // the page's window takes the view's place
   Place();
   set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) {
     if (engine_) PumpEngine(0);
