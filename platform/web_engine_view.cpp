@@ -110,22 +110,52 @@ void start_waker(EngineSlot& s) {
   s.waking = true;
 }
 
+bool engine_switched_off() {
+  const char* off = std::getenv("TAVREL_WEB_ENGINE");
+  return off && std::string(off) == "off";
+}
+
+// Beside the program, or where TAVREL_WEB_ENGINE names the module.
+std::string engine_module_path() {
+  std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
+  if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
+  return path;
+}
+
+// The engine's host program beside the module, when it is to be used
+// (TAVREL_WEB_HOST=off keeps the engine in this process); "" for none.
+std::string engine_host_path(const std::string& module) {
+  const std::string host = module.substr(0, module.rfind('/') + 1) + we::wire::kHostFile;
+  const char* host_env = std::getenv("TAVREL_WEB_HOST");
+  if (::access(host.c_str(), X_OK) != 0 || (host_env && std::string(host_env) == "off"))
+    return "";
+  return host;
+}
+
+// Whether an engine may start here: none when it is switched off, neither
+// its host nor its module is installed, or it failed already (opening it
+// then costs nothing and gives the link panel).
+bool engine_may_start() {
+  const EngineSlot& s = slot();
+  if (s.tried) return s.engine != nullptr;
+  if (engine_switched_off()) return false;
+  const std::string module = engine_module_path();
+  return ::access(module.c_str(), F_OK) == 0 || !engine_host_path(module).empty();
+}
+
 we::Engine* open_engine(const std::string& display) {
   EngineSlot& s = slot();
   if (s.tried) return s.engine;
   s.tried = true;
-  if (const char* off = std::getenv("TAVREL_WEB_ENGINE"); off && std::string(off) == "off") {
+  if (engine_switched_off()) {
     s.failure = "switched off by TAVREL_WEB_ENGINE";
     return nullptr;
   }
-  // Beside the program, or where TAVREL_WEB_ENGINE names the module.
-  std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
-  if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
+  const std::string path = engine_module_path();
   // The engine runs in its host process when the host lies beside the
   // module (TAVREL_WEB_HOST=off keeps it in this process).
-  const std::string host = path.substr(0, path.rfind('/') + 1) + we::wire::kHostFile;
-  const char* host_env = std::getenv("TAVREL_WEB_HOST");
-  if (::access(host.c_str(), X_OK) == 0 && !(host_env && std::string(host_env) == "off")) {
+  const std::string host = engine_host_path(path);
+  if (!host.empty()) {
     ++s.host_starts;
     s.process = detail::open_engine_process(host, path, display, &s.failure);
     s.engine = s.process;
@@ -259,9 +289,11 @@ class EngineWebView : public detail::WebViewWindow {
   }
 
   // The engine joins the view at the next chance while it is shown and a
-  // page the hook allowed waits for it.
+  // page the hook allowed waits for it (without an engine to start, the
+  // link panel takes the view's place as before, page or not).
   void ScheduleBind() {
-    if (page_ || fallback_ || !window() || !visible_ || waiting_.empty()) return;
+    if (page_ || fallback_ || !window() || !visible_) return;
+    if (waiting_.empty() && engine_may_start()) return;
     set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
       if (!visible_) {  // hidden meanwhile: nothing starts until it shows
         kill_timer(window(), kBindTimer);

@@ -343,8 +343,15 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseHallIsStopped) {
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
   ASSERT_EQ(::kill(game.hall_pid(), SIGSTOP), 0);
-  // Connected and checked: the client makes its window and turns to its hall.
+  // Connected and checked, the client shows its window and asks its hall
+  // whether the hall's window is there (a question that waited 2 s).
   ASSERT_NE(game.ServerLine("connection 1: version check, answered", kStateMs), "");
+  const std::string display = std::getenv("DISPLAY");
+  bool shown = false;
+  for (int waited = 0; waited < kStateMs && !(shown = test::AWindowIsPainted(display));
+       waited += 20)
+    SleepMs(20);
+  ASSERT_TRUE(shown) << "the client's window did not show";
   EndsWithinASecond(game);
   ::kill(game.hall_pid(), SIGCONT);
   EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
