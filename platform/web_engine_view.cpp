@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -320,7 +321,19 @@ class EngineWebView : public detail::WebViewWindow {
       if (slot().tried) break;  // no host to start in its place
     }
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
-    fallback_ = create_link_panel(parent_, rect_, panel_events_, slot().note);
+    // The pages waiting were allowed when asked for: the panel does not ask
+    // the hook about them again.
+    Events events = panel_events_;
+    auto allowed = std::make_shared<std::multiset<std::string>>();
+    for (const auto& waiting : waiting_) allowed->insert(waiting.first);
+    events.before_navigate = [allowed, ask = panel_events_.before_navigate](std::string_view url) {
+      if (auto it = allowed->find(std::string(url)); it != allowed->end()) {
+        allowed->erase(it);
+        return false;
+      }
+      return ask && ask(url);
+    };
+    fallback_ = create_link_panel(parent_, rect_, std::move(events), slot().note);
     if (!fallback_) return;
     ShowWindow(false);
     fallback_->show(visible_);
