@@ -14,12 +14,16 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/bus_internal.h"
 #include "platform/init.h"
 #include "platform/journal.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/sent_call.h"
+#include "platform/serviced_wait.h"
 
 namespace plat::detail {
 namespace {
@@ -29,6 +33,7 @@ constexpr uint32_t kQueryTimeoutMs = 2000;
 
 struct Connection {
   int fd = -1;
+  uint64_t number = 0;  // one of its own for each connection the thread makes
   ~Connection() {
     if (fd >= 0) ::close(fd);
   }
@@ -43,6 +48,18 @@ thread_local std::map<std::string, std::unique_ptr<Connection>> t_connections;
 thread_local std::map<uint32_t, BusPeer> t_blocks;
 
 thread_local uint32_t t_generation = 0;
+
+enum class Outcome { answered, no_window, gone, failed };
+
+struct Result {
+  Outcome outcome = Outcome::failed;
+  intptr_t value = 0;
+};
+
+// The serials this thread waits for the answers of, innermost last, and
+// answers read by an inner wait for an outer one.
+thread_local std::vector<uint32_t> t_awaited;
+thread_local std::map<uint32_t, Result> t_kept_replies;
 
 // Forgets the thread's connections and known blocks when the bus was set up
 // again (another folder, in tests).
@@ -62,12 +79,6 @@ std::optional<BusPeer> owner_of(uint32_t block) {
 }
 std::atomic<uint32_t> g_serial{1};
 
-enum class Outcome { answered, no_window, gone, failed };
-
-struct Result {
-  Outcome outcome = Outcome::failed;
-  intptr_t value = 0;
-};
 
 // A connected socket, -1 when the peer is unreachable; `gone` when nobody
 // listens on the endpoint any more.
@@ -131,8 +142,10 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
         log_line("bus: cannot reach the owner of window %u", to);
         return {Outcome::failed};
       }
+      static thread_local uint64_t last_number = 0;
       slot = std::make_unique<Connection>();
       slot->fd = fd;
+      slot->number = ++last_number;
     }
     const int fd = slot->fd;
     if (send_frame_packets(fd, frame, deadline)) break;
@@ -148,29 +161,76 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
   }
   if (!reply) return {Outcome::answered};
 
-  // The answer is hardly ever there at once: wait first, then read.
-  const int fd = t_connections[peer->endpoint]->fd;
+  // The answer is hardly ever there at once: wait first, then read.  The
+  // wait is a serviced one on the UI thread (a terminate signal ends it),
+  // and on any thread it serves the messages other processes send to this
+  // thread meanwhile, as a sender waiting on Windows does: the peer may be
+  // waiting for this thread's answer at the same time.  A message run
+  // meanwhile may send on this connection too; the answers it reads that
+  // belong to a wait further out are kept for it.
+  const Connection* const conn = t_connections[peer->endpoint].get();
+  const int fd = conn->fd;
+  const uint64_t number = conn->number;
+  const std::string endpoint = peer->endpoint;
+  t_awaited.push_back(serial);
+  Result result{Outcome::failed};
+  bool done = false;
+  auto take_kept = [&] {
+    auto it = t_kept_replies.find(serial);
+    if (it == t_kept_replies.end()) return false;
+    result = it->second;
+    t_kept_replies.erase(it);
+    return done = true;
+  };
+  // Still the connection this wait sent on (a message run meanwhile may
+  // have dropped it).
+  auto same_connection = [&] {
+    auto it = t_connections.find(endpoint);
+    return it != t_connections.end() && it->second && it->second->number == number;
+  };
   uint8_t buffer[bus::kFrameHeaderSize + 16];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(std::min<uint32_t>(deadline.remaining_ms(), 1u << 30)));
-    if (ready == 0) return {Outcome::failed};  // time-out; a late answer is skipped next time
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
-    if (n > 0 && size_t(n) <= sizeof buffer) {
-      auto f = bus::read_frame(std::span(buffer, size_t(n)));
-      if (f && f->kind == bus::FrameKind::reply && f->serial == serial)
-        return {f->wparam ? Outcome::answered : Outcome::no_window, intptr_t(int32_t(f->lparam))};
-      continue;  // an answer that came too late for an earlier request
+  auto wait_slice = [&](uint32_t ms) {
+    for (const Deadline slice(ms);;) {
+      run_sent_calls();
+      if (take_kept()) return true;
+      if (!same_connection()) {
+        log_line("bus: the connection to the owner of window %u went while it was waited on", to);
+        return done = true;
+      }
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, int(std::min<uint32_t>(slice.remaining_ms(), kServicedSliceMs)));
+      if (ready > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+        if (n > 0 && size_t(n) <= sizeof buffer) {
+          auto f = bus::read_frame(std::span(buffer, size_t(n)));
+          if (f && f->kind == bus::FrameKind::reply) {
+            const Result r{f->wparam ? Outcome::answered : Outcome::no_window,
+                           intptr_t(int32_t(f->lparam))};
+            if (f->serial == serial) {
+              result = r;
+              return done = true;
+            }
+            // An answer for a wait further out is kept; one that came too
+            // late for an earlier request is skipped.
+            if (std::find(t_awaited.begin(), t_awaited.end(), f->serial) != t_awaited.end())
+              t_kept_replies[f->serial] = r;
+          }
+          continue;
+        }
+        if (!(n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))) {
+          drop_connection(endpoint);
+          t_blocks.erase(block);
+          log_line("bus: the owner of window %u went away before answering", to);
+          return done = true;
+        }
+      }
+      if (slice.passed()) return false;
     }
-    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
-      if (deadline.passed()) return {Outcome::failed};
-      continue;
-    }
-    drop_connection(peer->endpoint);
-    t_blocks.erase(block);
-    log_line("bus: the owner of window %u went away before answering", to);
-    return {Outcome::failed};
-  }
+  };
+  serviced_wait(deadline.remaining_ms(), wait_slice);
+  if (!done) take_kept();  // a time-out; a late answer is skipped next time
+  t_awaited.pop_back();
+  return result;
 }
 
 Result request(Hwnd to, bus::FrameKind kind, uint32_t id, uint64_t w, uint64_t l,

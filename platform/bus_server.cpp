@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sent_call.h"
+#include "platform/serviced_wait.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
 
@@ -194,10 +195,14 @@ bool send_frame_packets(int fd, std::span<const uint8_t> frame, const Deadline& 
     if (n >= 0) return false;  // a packet goes whole or not at all
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    const uint32_t left = deadline.remaining_ms();
-    if (left == 0) return false;
-    pollfd p{fd, POLLOUT, 0};
-    ::poll(&p, 1, int(std::min<uint32_t>(left, 1u << 30)));
+    // A peer that does not read: on the UI thread a serviced wait, which a
+    // terminate signal ends.
+    bool room = false;
+    serviced_wait(deadline.remaining_ms(), [&](uint32_t ms) {
+      pollfd p{fd, POLLOUT, 0};
+      return room = ::poll(&p, 1, int(std::min<uint32_t>(ms, 1u << 30))) > 0;
+    });
+    if (!room) return false;
   }
   return true;
 }

@@ -122,6 +122,13 @@ ChildSpawnAttributes::ChildSpawnAttributes() {
 }
 
 ChildSpawnAttributes::~ChildSpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+
+void ChildSpawnAttributes::own_process_group() {
+  short flags = 0;
+  posix_spawnattr_getflags(&attr_, &flags);
+  posix_spawnattr_setpgroup(&attr_, 0);
+  posix_spawnattr_setflags(&attr_, short(flags | POSIX_SPAWN_SETPGROUP));
+}
 }  // namespace detail
 
 std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& args) {

@@ -3,8 +3,10 @@
 // handle only what never reaches program code (exposure, the windows of
 // other threads it mirrors, the window manager's ping, other programs'
 // clipboard requests).  No message, timer or input reaches the program
-// meanwhile: they stay queued, in order.  A terminate signal cuts the wait
-// short (terminate_signal.h).
+// meanwhile: they stay queued, in order (a thread waiting for another
+// process's answer on the hall bus runs the messages sent to it meanwhile:
+// bus_client.cpp).  A terminate signal cuts the wait short
+// (terminate_signal.h).
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,9 @@ class ChildSpawnAttributes {
   ChildSpawnAttributes& operator=(const ChildSpawnAttributes&) = delete;
 
   const posix_spawnattr_t* get() const { return &attr_; }
+  // The child leads a process group of its own (its number is the child's),
+  // so that it and whatever it starts can be ended together.
+  void own_process_group();
 
  private:
   posix_spawnattr_t attr_;

@@ -28,9 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/deadline.h"
+#include "platform/event.h"
 #include "platform/log.h"
+#include "platform/serviced_wait.h"
 #include "platform/spawn_attributes.h"
+#include "platform/terminate_signal.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
 
@@ -100,21 +102,26 @@ class HostEngine : public EngineProcess {
   }
 
   // Waits for the host to end (ending it first when `end` and it still
-  // runs), so that no zombie stays; notes how it ended.
+  // runs), so that no zombie stays; notes how it ended.  The host leads a
+  // process group of its own with the engine's processes it started: the
+  // group is ended with it, by SIGKILL, which ends a stopped process too.
+  // Its number is not used again before the host is reaped here.
   void Reap(bool end) {
-    if (pid_ <= 0) return;
-    int status = 0;
-    pid_t r;
-    while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    if (pid_ <= 1) return;
+    siginfo_t info{};
+    int r;
+    while ((r = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+           errno == EINTR) {
     }
-    if (r == 0) {
-      if (!end) return;
-      ::kill(pid_, SIGKILL);
-      while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-      }
+    const bool exited = r == 0 && info.si_pid == pid_;
+    if (!exited && !end) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     pid_ = 0;
-    if (r <= 0) return;
+    if (reaped <= 0) return;
     char text[64];
     if (WIFSIGNALED(status))
       std::snprintf(text, sizeof text, "killed by signal %d", WTERMSIG(status));
@@ -204,7 +211,7 @@ class HostEngine : public EngineProcess {
   bool Read(uint32_t wait_ms) {
     if (gone_) return false;
     pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(wait_ms));
+    const int ready = ::poll(&p, 1, wait_ms == kInfinite ? -1 : int(wait_ms));
     if (ready <= 0) return false;
     bool any = false;
     for (;;) {
@@ -227,9 +234,12 @@ class HostEngine : public EngineProcess {
   }
 
   // Waits for the answer of `type` (about page `id`, or any for -1) and
-  // takes it out of the queue; the rest stays for the next pump.
+  // takes it out of the queue; the rest stays for the next pump.  On the UI
+  // thread a serviced wait, which a terminate signal cuts short.  A host
+  // that does not answer in time is ended (with the engine's processes it
+  // started): it is not waited for again.
   bool Await(wire::Type type, int64_t id, uint32_t ms, std::string* answer) {
-    for (Deadline d(ms);;) {
+    auto take = [&] {
       for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         wire::Reader r(*it);
         if (r.type() != type) continue;
@@ -238,9 +248,19 @@ class HostEngine : public EngineProcess {
         queue_.erase(it);
         return true;
       }
-      if (gone_ || d.passed()) return false;
-      Read(std::max<uint32_t>(1, d.remaining_ms()));
-    }
+      return false;
+    };
+    bool found = false;
+    serviced_wait(ms, [&](uint32_t slice) {
+      if ((found = take()) || gone_) return true;
+      Read(slice);
+      return (found = take()) || gone_;
+    });
+    if (found || gone_) return found;
+    log_line("web engine: its host (process %d) did not answer%s; it is ended",
+             int(started_pid_), terminating() ? " before the program's end" : "");
+    Gone();
+    return false;
   }
 
   void Dispatch(const std::string& message) {
@@ -395,7 +415,10 @@ EngineProcess* open_engine_process(const std::string& host, const std::string& m
   posix_spawn_file_actions_adddup2(&actions, child_end, wire::kHostSocket);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, wire::kHostSocket + 1);
-  const ChildSpawnAttributes attr;
+  // Its own process group: the host and the engine's processes it starts
+  // are ended together (HostEngine::Reap).
+  ChildSpawnAttributes attr;
+  attr.own_process_group();
   std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(module.c_str()),
                              const_cast<char*>(display.c_str()), nullptr};
   pid_t pid = 0;

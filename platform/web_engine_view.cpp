@@ -1,15 +1,18 @@
 // The web view on a display with a real engine: the page is the engine's
 // child window of the frame's X11 window (platform/web_engine.h), placed over
-// the view's rectangle.  The platform's own child window of the view stays a
-// hidden record: it keeps the rectangle and receives the view's completions.
+// the view's rectangle.  The platform's own child window of the view keeps
+// the rectangle and receives the view's completions; it is hidden under a
+// page and shows white (the engine's empty page) where there is none.
 //
 // Every engine event is queued and handled at the owner's next pass, one a
 // pass: the navigation hook decides each navigation the page makes (links,
 // frames, scripts, new windows) before the engine takes it, and completion
 // and errors are reported as the other backends report them.  The engine is
 // loaded when a view is first shown once the program's first picture is on
-// the screen (a view made later joins a running engine at once), in its
-// host process when the host is installed (platform/web_engine_wire.h); an
+// the screen (a view made later joins a running engine at once) with a page
+// the navigation hook allowed, in its host process when the host is
+// installed (platform/web_engine_wire.h); until then the view's window shows
+// the engine's empty page, white, without the engine.  An
 // engine that cannot start leaves a link panel in the view's place, saying
 // so.  A host that ends is reaped and started again once, when a view is
 // next shown, and the views load their pages again; when the second one
@@ -25,18 +28,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/deadline.h"
+#include "platform/canvas.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
+#include "platform/presenter.h"
+#include "platform/serviced_wait.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
@@ -61,6 +67,7 @@ constexpr int kBindPollLimit = 250;
 // Posted by the engine's waker to the window of one view.
 constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
+constexpr uint32_t kEmptyPageColour = 0xFFFFFF;  // COLORREF
 // Host processes started in a run: the first, and one in its place.
 constexpr int kHostStarts = 2;
 // The link panel's line when the engine failed (what failed, in the
@@ -104,22 +111,52 @@ void start_waker(EngineSlot& s) {
   s.waking = true;
 }
 
+bool engine_switched_off() {
+  const char* off = std::getenv("TAVREL_WEB_ENGINE");
+  return off && std::string(off) == "off";
+}
+
+// Beside the program, or where TAVREL_WEB_ENGINE names the module.
+std::string engine_module_path() {
+  std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
+  if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
+  return path;
+}
+
+// The engine's host program beside the module, when it is to be used
+// (TAVREL_WEB_HOST=off keeps the engine in this process); "" for none.
+std::string engine_host_path(const std::string& module) {
+  const std::string host = module.substr(0, module.rfind('/') + 1) + we::wire::kHostFile;
+  const char* host_env = std::getenv("TAVREL_WEB_HOST");
+  if (::access(host.c_str(), X_OK) != 0 || (host_env && std::string(host_env) == "off"))
+    return "";
+  return host;
+}
+
+// Whether an engine may start here: none when it is switched off, neither
+// its host nor its module is installed, or it failed already (opening it
+// then costs nothing and gives the link panel).
+bool engine_may_start() {
+  const EngineSlot& s = slot();
+  if (s.tried) return s.engine != nullptr;
+  if (engine_switched_off()) return false;
+  const std::string module = engine_module_path();
+  return ::access(module.c_str(), F_OK) == 0 || !engine_host_path(module).empty();
+}
+
 we::Engine* open_engine(const std::string& display) {
   EngineSlot& s = slot();
   if (s.tried) return s.engine;
   s.tried = true;
-  if (const char* off = std::getenv("TAVREL_WEB_ENGINE"); off && std::string(off) == "off") {
+  if (engine_switched_off()) {
     s.failure = "switched off by TAVREL_WEB_ENGINE";
     return nullptr;
   }
-  // Beside the program, or where TAVREL_WEB_ENGINE names the module.
-  std::string path = gbk::to_utf8(folders().program) + we::kModuleFile;
-  if (const char* named = std::getenv("TAVREL_WEB_ENGINE"); named && *named) path = named;
+  const std::string path = engine_module_path();
   // The engine runs in its host process when the host lies beside the
   // module (TAVREL_WEB_HOST=off keeps it in this process).
-  const std::string host = path.substr(0, path.rfind('/') + 1) + we::wire::kHostFile;
-  const char* host_env = std::getenv("TAVREL_WEB_HOST");
-  if (::access(host.c_str(), X_OK) == 0 && !(host_env && std::string(host_env) == "off")) {
+  const std::string host = engine_host_path(path);
+  if (!host.empty()) {
     ++s.host_starts;
     s.process = detail::open_engine_process(host, path, display, &s.failure);
     s.engine = s.process;
@@ -193,8 +230,9 @@ class EngineWebView : public detail::WebViewWindow {
     *alive_ = false;
   }
 
-  intptr_t OnWindowMessage(Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+  intptr_t OnWindowMessage(Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
     if (id == kPumpMessage && engine_) PumpEngine(0);
+    if (id == msg::paint) PaintEmptyPage(self);
     return 0;
   }
 
@@ -203,7 +241,7 @@ class EngineWebView : public detail::WebViewWindow {
   // is on the screen, so that loading the engine never delays it and a
   // view never shown starts nothing.  Until then navigations wait.
   bool Create(Hwnd parent, Rect r, std::string* error) {
-    if (!CreateWindow(parent, r, "web engine view", false)) return false;
+    if (!CreateWindow(parent, r, "web engine view", true)) return false;
     Hwnd top = parent;
     for (detail::WindowState st; detail::window_state(top, st) && st.kind == WindowKind::child;)
       top = st.parent;
@@ -221,8 +259,15 @@ class EngineWebView : public detail::WebViewWindow {
 
   void navigate(std::string url, const NavigateExtras& extras) override {
     if (fallback_) return fallback_->navigate(std::move(url), extras);
-    if (!page_) {  // asked when it leaves the queue, by the engine or the link panel
+    if (!page_) {
+      // Asked now, as with the engine running: a page the hook refuses
+      // starts no engine.  What it allows waits for the engine.
+      std::weak_ptr<bool> alive = alive_;
+      if (AskBeforeNavigate(url)) return;
+      if (alive.expired() || !*alive.lock()) return;  // the answer closed the view
+      if (page_ || fallback_) return page_ ? Load(url, extras) : fallback_->navigate(url, extras);
       waiting_.push_back({std::move(url), extras});
+      ScheduleBind();
       return;
     }
     if (AskBeforeNavigate(url)) return;
@@ -238,14 +283,18 @@ class EngineWebView : public detail::WebViewWindow {
     engine_ = nullptr;
     queue_.clear();
     approved_.clear();
+    ShowWindow(visible_);
     script_result_ = std::string("\x01");  // a script waited for has no answer
     if (!last_.first.empty()) waiting_.insert(waiting_.begin(), last_);
     last_ = {};
   }
 
-  // The engine joins the view at the next chance while it is shown.
+  // The engine joins the view at the next chance while it is shown and a
+  // page the hook allowed waits for it (without an engine to start, the
+  // link panel takes the view's place as before, page or not).
   void ScheduleBind() {
     if (page_ || fallback_ || !window() || !visible_) return;
+    if (waiting_.empty() && engine_may_start()) return;
     set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
       if (!visible_) {  // hidden meanwhile: nothing starts until it shows
         kill_timer(window(), kBindTimer);
@@ -272,8 +321,21 @@ class EngineWebView : public detail::WebViewWindow {
       if (slot().tried) break;  // no host to start in its place
     }
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
-    fallback_ = create_link_panel(parent_, rect_, panel_events_, slot().note);
+    // The pages waiting were allowed when asked for: the panel does not ask
+    // the hook about them again.
+    Events events = panel_events_;
+    auto allowed = std::make_shared<std::multiset<std::string>>();
+    for (const auto& waiting : waiting_) allowed->insert(waiting.first);
+    events.before_navigate = [allowed, ask = panel_events_.before_navigate](std::string_view url) {
+      if (auto it = allowed->find(std::string(url)); it != allowed->end()) {
+        allowed->erase(it);
+        return false;
+      }
+      return ask && ask(url);
+    };
+    fallback_ = create_link_panel(parent_, rect_, std::move(events), slot().note);
     if (!fallback_) return;
+    ShowWindow(false);
     fallback_->show(visible_);
     for (auto& [url, extras] : std::exchange(waiting_, {})) {
       fallback_->navigate(url, extras);
@@ -301,10 +363,11 @@ class EngineWebView : public detail::WebViewWindow {
   void PumpEngine(uint32_t wait_ms);
 
   // A command or a click needs the page now: the engine joins at once, or
-  // the link panel takes its place.  False when the view is gone: the answer
-  // to a navigation that waited for the engine closed it.
+  // the link panel takes its place; with no page allowed yet there is
+  // nothing to ask and nothing starts.  False when the view is gone: the
+  // answer to a navigation that waited for the engine closed it.
   bool Join() {
-    if (page_ || fallback_) return true;
+    if (page_ || fallback_ || waiting_.empty()) return true;
     std::weak_ptr<bool> alive = alive_;
     BindOrFallBack();
     return !alive.expired() && *alive.lock();
@@ -365,6 +428,7 @@ class EngineWebView : public detail::WebViewWindow {
 
   void show(bool visible) override {
     visible_ = visible;
+    ShowWindow(visible && !page_ && !fallback_);
     if (fallback_) fallback_->show(visible);
     Place();
     if (visible) ScheduleBind();
@@ -408,6 +472,17 @@ class EngineWebView : public detail::WebViewWindow {
     if (queue_.size() == 1) PostCompletion();
   }
 
+  // No page in the view (none asked for, or the hook refused it, or the
+  // engine not there yet): the engine's empty page, white, as it would show.
+  void PaintEmptyPage(Hwnd self) {
+    PaintScope scope = begin_paint(self);
+    const Rect client = client_rect(self);
+    if (client.empty()) return;
+    Surface surface(client.width(), client.height());
+    Canvas(surface).fill_rect(Rect{0, 0, client.width(), client.height()}, kEmptyPageColour);
+    scope.present(surface.view());
+  }
+
   // The view's rectangle in the frame's coordinates: the offsets of the
   // child windows between the view and the frame are added.
   void Place() {
@@ -429,7 +504,12 @@ class EngineWebView : public detail::WebViewWindow {
     std::weak_ptr<bool> alive = alive_;
     script_result_.reset();
     waiting_script_ = page_->run_script(script);
-    for (Deadline d(kScriptWaitMs); !script_result_ && !d.passed() && engine_;) PumpEngine(20);
+    // A serviced wait: a terminate signal cuts it short.
+    detail::serviced_wait(kScriptWaitMs, [&](uint32_t slice) {
+      if (script_result_ || !engine_) return true;
+      PumpEngine(std::min<uint32_t>(slice, 20));
+      return script_result_ || alive.expired() || !*alive.lock() || !engine_;
+    });
     if (alive.expired() || !*alive.lock()) return "\x01";
     waiting_script_ = 0;
     return script_result_.value_or("\x01");
@@ -515,6 +595,7 @@ bool EngineWebView::Bind(std::string* error) {
     on_host_ended();  // when it ended meanwhile: another may start
     return false;
   }
+  ShowWindow(false);  // the page's window takes the view's place
   Place();
   set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) {
     if (engine_) PumpEngine(0);
@@ -524,12 +605,8 @@ bool EngineWebView::Bind(std::string* error) {
   s.views.push_back(registered_);
   s.bound.push_back(this);
   if (s.pump_target.load() == 0) s.pump_target = registered_;
-  for (auto& [url, extras] : std::exchange(waiting_, {})) {
-    const bool cancel = AskBeforeNavigate(url);
-    if (alive.expired() || !*alive.lock()) return true;  // the answer closed the view
-    if (!page_) return true;  // its engine ended meanwhile: the rest waits again
-    if (!cancel) Load(url, extras);
-  }
+  // The hook allowed them when they were asked for.
+  for (auto& [url, extras] : std::exchange(waiting_, {})) Load(url, extras);
   PumpEngine(0);  // the watcher looks at the new page's sources
   return true;
 }

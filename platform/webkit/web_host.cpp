@@ -140,8 +140,10 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ends with the client even if the socket were kept open elsewhere.
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // Ends with the client even if the socket were kept open elsewhere, and
+  // even when stopped (SIGKILL ends a stopped process; SIGTERM would wait
+  // for it to go on).
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::signal(SIGPIPE, SIG_IGN);
   auto fail = [](const std::string& why) {
     Send(wire::Writer(wire::Type::ready).num(0).text(why));

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/deadline.h"
@@ -25,6 +26,7 @@
 #include "platform/message_loop.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
+#include "platform/window_system.h"
 #include "tests/display/display_check.h"
 #include "tests/display/painted_window.h"
 #include "tests/display/x_screen.h"
@@ -172,6 +174,49 @@ TEST(WebHostRestart, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     later->navigate("http://127.0.0.1:9/later.htm");
     EXPECT_TRUE(PumpUntil([&] { return views.completed["http://127.0.0.1:9/later.htm"] == 1; }));
     EXPECT_EQ(host.starts().size(), 2u);
+  }
+  plat::shutdown();
+}
+
+// A view whose pages the navigation hook refuses (the demonstration table's
+// and a replay's advert bar) starts no host, shown or asked for a command;
+// the first page the hook allows starts it.
+TEST(WebHostRestart, APageTheHookRefusesStartsNoHost) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  StandInHost host("serve.so");
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    test::PaintedWindow frame_window(kW, kH, "web host", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    Views views;
+    std::vector<std::string> asked;
+    const std::string allowed = "http://127.0.0.1:9/allowed.htm";
+    plat::WebView::Events events = views.Events();
+    events.before_navigate = [&](std::string_view url) {
+      asked.emplace_back(url);
+      return url != allowed;  // true cancels
+    };
+    auto view = plat::create_web_view(frame, kView, events);
+    ASSERT_TRUE(view);
+    view->show(true);
+    view->navigate(kPage);
+    EXPECT_EQ(asked, std::vector<std::string>{kPage});
+    // Past the first picture and the engine's time to join a shown view.
+    EXPECT_TRUE(PumpUntil([] { return plat::detail::presents_so_far() > 0; }));
+    PumpUntil([] { return false; }, 600);
+    EXPECT_FALSE(view->run_command("refresh"));
+    EXPECT_TRUE(host.starts().empty());
+
+    view->navigate(allowed);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[allowed] == 1; }));
+    EXPECT_EQ(host.starts().size(), 1u);
+    EXPECT_EQ(host.loads(), 1);
+    EXPECT_EQ(views.completed[kPage], 0);
+    EXPECT_EQ(asked.size(), 2u) << "the allowed page is asked for once";
   }
   plat::shutdown();
 }

@@ -4,10 +4,15 @@
 // the connect wait with the wait window up (a server that accepts and never
 // answers), and while its connect never completes (a server whose queue is
 // full).  A terminate signal ends it through its own end, with code 0,
-// taking the box's child with it; killed, it leaves no box behind.
+// taking the box's child with it; killed, it leaves no box behind.  With a
+// helper that does not answer (its hall stopped at its start, its web host
+// stopped under the shown page) a terminate signal ends it within a second
+// of its own time, and the stopped web host and the engine's processes
+// under it end with it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -290,6 +295,108 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseConnectHangs) {
   ASSERT_TRUE(waits) << "the client's connect did not start";
   ASSERT_TRUE(client.process().Runs());
   EndsOnTerminate(client);
+}
+
+// The processes started by `pid`'s threads, and theirs, and so on.
+std::vector<int> Descendants(int pid) {
+  std::vector<int> out;
+  DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!tasks) return out;
+  while (const dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + task->d_name + "/children");
+    for (int child = 0; in >> child;) {
+      out.push_back(child);
+      for (int grandchild : Descendants(child)) out.push_back(grandchild);
+    }
+  }
+  closedir(tasks);
+  return out;
+}
+
+std::string CommandName(int pid) {
+  std::string name = test::read_text("/proc/" + std::to_string(pid) + "/comm");
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// A terminate signal to the client of `game`, which must end within a
+// second of its own (its waits for a CPU on a loaded machine not counted).
+void EndsWithinASecond(test::LocalGameProcesses& game) {
+  test::ProcessClock clock(game.client_pid());
+  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+  for (const int64_t end = test::NowMs() + kStateMs; clock.Sample() && test::NowMs() < end;)
+    ::usleep(2000);
+  EXPECT_FALSE(clock.Sample()) << "the client still runs";
+  const int64_t took = clock.ElapsedMs();
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  EXPECT_LE(took, 1000) << "the client ended " << took << " ms after the signal (and waited "
+                        << clock.CpuWaitMs() << " ms more for a CPU)";
+}
+
+// The hall stopped before the client asks it anything: the client's
+// questions to it (is its window there, the copy-data records) get no
+// answer, and the signal does not wait for them (it waited 2 to 4 s).
+TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseHallIsStopped) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_EQ(::kill(game.hall_pid(), SIGSTOP), 0);
+  // Connected and checked, the client shows its window and asks its hall
+  // whether the hall's window is there (a question that waited 2 s).
+  ASSERT_NE(game.ServerLine("connection 1: version check, answered", kStateMs), "");
+  const std::string display = std::getenv("DISPLAY");
+  bool shown = false;
+  for (int waited = 0; waited < kStateMs && !(shown = test::AWindowIsPainted(display));
+       waited += 20)
+    SleepMs(20);
+  ASSERT_TRUE(shown) << "the client's window did not show";
+  EndsWithinASecond(game);
+  ::kill(game.hall_pid(), SIGCONT);
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+}
+
+// The 资讯 page shown by the engine in its host; the host stopped.  The
+// client's end drops the page, whose answer never comes (it waited 20 s);
+// the host and the engine's processes under it do not outlive the client.
+TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseWebHostIsStopped) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  const std::string program = TAVREL_CLIENT_PROGRAM;
+  const std::string dir = program.substr(0, program.rfind('/') + 1);
+  if (::access((dir + "tavrel_webkit.so").c_str(), R_OK) != 0 ||
+      ::access((dir + "tavrel_web_host").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "built without the web engine";
+  ::unsetenv("TAVREL_WEB_ENGINE");  // the engine beside the client
+  ::unsetenv("TAVREL_WEB_HOST");
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  // The host, once the engine's own processes run under it (its web
+  // process and its network process).
+  int host = 0;
+  std::vector<int> engine;
+  for (int waited = 0; waited < 2 * kStateMs; waited += 20) {
+    host = 0;
+    for (int pid : Descendants(game.client_pid()))
+      if (CommandName(pid) == "tavrel_web_host") host = pid;
+    engine = host ? Descendants(host) : std::vector<int>{};
+    if (engine.size() >= 2) break;
+    SleepMs(20);
+  }
+  ASSERT_GT(host, 0) << "no web host started";
+  ASSERT_GE(engine.size(), 2u) << "the engine's processes did not start";
+  std::vector<Process> helpers{Process(host)};
+  for (int pid : engine) helpers.emplace_back(pid);
+  ASSERT_EQ(::kill(host, SIGSTOP), 0);
+  EndsWithinASecond(game);
+  for (const Process& p : helpers) {
+    const bool ended = p.WaitForEnd(kStateMs) >= 0;
+    EXPECT_TRUE(ended) << "process " << p.pid() << " (" << CommandName(p.pid())
+                       << ") outlived the client";
+    if (!ended) ::kill(p.pid(), SIGKILL);
+  }
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
 }
 
 }  // namespace program_end_display_test

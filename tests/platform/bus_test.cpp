@@ -247,6 +247,31 @@ TEST_F(BusTest, AReceiverThatDoesNotPumpMakesTheSenderTimeOutAndHandlesItLater) 
   EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000), 1);
 }
 
+// Each side sends the other copy-data while the other waits in its own
+// send: a sender serves the messages sent to it meanwhile, so neither waits
+// for the other's time-out (before, both waited their whole 5 s).
+TEST_F(BusTest, BothSidesSendingCopyDataToEachOtherAtOnceBothComplete) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 5000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  client.answer = 6;
+  hall->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+  // The hall's message waits for us: the hall waits in its send.
+  ASSERT_TRUE(plat::wait_message(20000));
+  ASSERT_TRUE(client.got.empty());
+  // Now we send to it before handling anything.
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 20000), 1);
+  // The hall's message was handled while we waited, and it has our answer.
+  ASSERT_EQ(client.got.size(), 1u);
+  EXPECT_EQ(client.got[0].l, 4u);
+  EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6");
+  EXPECT_EQ(hall->wait_for("copydata 13").substr(0, 12), "copydata 13 ");
+}
+
 TEST_F(BusTest, HandlesNeverCollide) {
   start_hall();
   std::set<plat::Hwnd> handles{hall->handle()};
