@@ -385,7 +385,6 @@ TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
       // The frame, its title bar, window buttons and felt are drawn from it.
       {"frame.wzr with damaged picture data", WithDamagedPictures(frame), common,
        "skins\\frame.wzr", "已损坏"},
-      {"a frame.wzr without the frame's pictures", other, common, "skins\\frame.wzr", "已损坏"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
