@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "engine/core/canvas_object.h"
@@ -73,9 +74,10 @@ void CGameWnd::LoadSkins() {
   // pictures: checked before the hook below, which would tell the first
   // damaged one in the chat box of a table that cannot be played.
   if (required && brokenTablePack_.empty()) {
-    if (const char* picture = FirstBadTablePicture()) {
+    int pack = 0;
+    if (const char* picture = FirstBadTablePicture(&pack)) {
       LogPrintf("table picture missing or damaged: %s", picture);
-      brokenTablePack_ = kGameSkinPacks[kTablePicturesPack];
+      brokenTablePack_ = kGameSkinPacks[pack];
     }
   }
   // A pack whose directory is whole may still hold damaged pictures: the
@@ -90,11 +92,19 @@ void CGameWnd::LoadSkins() {
   hooksDamagedPictures_ = true;
 }
 
-const char* CGameWnd::FirstBadTablePicture() {
-  for (const char* name : kTablePictures) {
-    const ImageFrameRecord picture = LoadResource(name, 0);
-    if (!picture.image) return name;
-    ReloadImage(name, false);
+const char* CGameWnd::FirstBadTablePicture(int* pack) {
+  struct Needed {
+    int pack;
+    std::span<const char* const> names;
+  };
+  for (const Needed& needed : {Needed{kFramePicturesPack, kFramePictures},
+                               Needed{kTablePicturesPack, kTablePictures}}) {
+    for (const char* name : needed.names) {
+      const ImageFrameRecord picture = LoadResource(name, 0);
+      *pack = needed.pack;
+      if (!picture.image) return name;
+      ReloadImage(name, false);
+    }
   }
   return nullptr;
 }

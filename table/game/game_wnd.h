@@ -32,6 +32,14 @@ inline constexpr const char* kTablePictures[] = {
     "牌正面71x96",  "牌正面82x110", "牌正面98x132",  "PlayerBoardSmall",
     "btn_StartGame", "btnThrow",    "btnPass",       "btnRemaind"};
 inline constexpr int kTablePicturesPack = 1;
+// The frame pack's pictures without which the table shows no frame, title
+// bar, window buttons or felt: checked as the table's pictures are.
+inline constexpr const char* kFramePictures[] = {
+    "Frame_Top",     "Frame_Left",    "Frame_Right",   "Frame_Bottom",  "FramePatternLeft",
+    "FramePatternMiddle", "FramePatternRight", "GameIcon", "btnFrameClose", "btnFrameFit",
+    "btnFrameMax",   "btnFrameMin",   "TablePatten",   "TableCornerLT", "TableCornerRT",
+    "TableCornerLB", "TableCornerRB"};
+inline constexpr int kFramePicturesPack = 0;
 // Posted to the window when a picture first fails to decode.
 inline constexpr uint32_t kGameWndEventDamagedPicture = 80000191;
 
@@ -49,7 +57,8 @@ class CGameWnd : public CGameTableWnd {
   // The close button posts the main window's close; the rest is the shell's.
   uint32_t OnEvent(EngineEvent* event) override;
   // One of the table's own packs missing or refused, or one of the table's
-  // own pictures (kTablePictures) missing or not decoding, stops start-up
+  // own pictures (kFramePictures, kTablePictures) missing or not decoding,
+  // stops start-up
   // (BrokenTablePack).  Any other pack refused (damaged, empty) is a system
   // line once the side bar is up; any other pack missing is a log line.
   // Where the application does not require the table's pictures (a test
@@ -104,10 +113,10 @@ class CGameWnd : public CGameTableWnd {
   // Centres the detail board at (x, y), kept inside `view`, at `depth`
   // with `alpha`; its shop button only for another user's board.
   void PlaceBoard(const RECT& view, double x, double y, double depth, double alpha);
-  // The first of kTablePictures that is missing or does not decode, or
-  // null.  Each is decoded once and dropped again: only the sizes in use
-  // stay cached.
-  const char* FirstBadTablePicture();
+  // The first of kFramePictures and kTablePictures that is missing or does
+  // not decode, or null, and the pack (its index) it belongs in.  Each is
+  // decoded once and dropped again: only the pictures in use stay cached.
+  const char* FirstBadTablePicture(int* pack);
   CGameApp* game_;
   std::string brokenTablePack_;
   bool tablePackMissing_ = false;

@@ -24,14 +24,22 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/display/x_screen.h"
 #include "tests/e2e_display/local_game_processes.h"
 #include "tests/support/child_process.h"
+#include "platform/file_system.h"
+#include "table/game/game_wnd.h"
+#include "tests/support/default_skin_table_wnd.h"
+#include "tests/support/pack_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace program_end_display_test {
 
@@ -102,23 +110,26 @@ class Process {
   unsigned long long start_ = 0;
 };
 
-// The client started by hand with `command_line`, on folders of its own.
+// The client started by hand with `command_line` (none: the offline table),
+// on folders of its own, and with `environment` ("NAME=value") besides.
 class Client {
  public:
-  explicit Client(const std::string& command_line) {
+  explicit Client(const std::optional<std::string>& command_line,
+                  const std::vector<std::string>& environment = {}) {
     for (const char* sub : {"config", "data", "bus"})
       std::filesystem::create_directories(folder_ / sub);
     // The leak checker would only report the display libraries' caches (see
     // LocalGameProcesses::StartClient).
     const char* asan = std::getenv("ASAN_OPTIONS");
-    program_.emplace(
-        std::vector<std::string>{"env", "TAVREL_CONFIG_DIR=" + (folder_ / "config"),
-                                 "TAVREL_DATA_DIR=" + (folder_ / "data"),
-                                 "TAVREL_BUS_DIR=" + (folder_ / "bus"),
-                                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                                     (asan ? ":" : "") + "detect_leaks=0",
-                                 TAVREL_CLIENT_PROGRAM, command_line},
-        120);
+    std::vector<std::string> argv = {"env", "TAVREL_CONFIG_DIR=" + (folder_ / "config"),
+                                     "TAVREL_DATA_DIR=" + (folder_ / "data"),
+                                     "TAVREL_BUS_DIR=" + (folder_ / "bus"),
+                                     "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                         (asan ? ":" : "") + "detect_leaks=0"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(TAVREL_CLIENT_PROGRAM);
+    if (command_line) argv.push_back(*command_line);
+    program_.emplace(argv, 120, /*with_errors=*/true);
     // `timeout` runs `env`, which becomes the client.
     for (int waited = 0; waited < kStateMs; waited += 5) {
       const std::vector<int> children = Process(program_->pid()).Children();
@@ -135,6 +146,12 @@ class Client {
   const Process& process() const { return process_; }
   // Its exit code once it ended (through `timeout`); -1 when it did not.
   int ExitCode() { return program_->stop(kStateMs); }
+  // Waits up to `ms` for a line of its output (and errors) holding `text`.
+  bool WaitForLine(const std::string& text, int ms) {
+    for (const int64_t start = test::NowMs(); test::NowMs() - start < ms;)
+      if (program_->read_line(ms).find(text) != std::string::npos) return true;
+    return false;
+  }
 
  private:
   test::TempFolder folder_;
@@ -143,11 +160,11 @@ class Client {
 };
 
 // A terminate signal to the client, which ends through its own end (exit
-// code 0) within kEndMs.
-void EndsOnTerminate(Client& client) {
+// code 0) within `end_ms`.
+void EndsOnTerminate(Client& client, int end_ms = kEndMs) {
   ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
-  const int64_t took = client.process().WaitForEnd(kEndMs);
-  EXPECT_GE(took, 0) << "the client still runs " << kEndMs << " ms after the signal";
+  const int64_t took = client.process().WaitForEnd(end_ms);
+  EXPECT_GE(took, 0) << "the client still runs " << end_ms << " ms after the signal";
   std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
   if (took >= 0) {
     EXPECT_EQ(client.ExitCode(), 0);
@@ -397,6 +414,63 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseWebHostIsStopped) {
     if (!ended) ::kill(p.pid(), SIGKILL);
   }
   EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+}
+
+// The default skin with every picture the table can do without replaced by
+// a 164-byte metafile whose bitmap record asks libwmf for 12 GiB (a second
+// and more of its time each, before the bitmap was checked first).
+void InstallSkinOfMetafileBombs(const std::string& program_folder) {
+  ASSERT_TRUE(test::InstallDefaultSkin(program_folder));
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string bomb = test::read_text(std::string(source) +
+                                           "/fuzz/corpus/image_wmf/pattern_brush_without_bitmap.wmf");
+  ASSERT_EQ(bomb.size(), 164u);
+  auto needed = [](const char* name) {
+    for (const std::span<const char* const> list :
+         {std::span<const char* const>(kFramePictures), std::span<const char* const>(kTablePictures)})
+      for (const char* n : list)
+        if (std::string(n) == name) return true;
+    return false;
+  };
+  SkinPainter painter;
+  int bombs = 0;
+  for (const auto& [pack, path] : {std::pair{SkinPack::frame, "skins/frame.wzr"},
+                                   std::pair{SkinPack::common, "skins/common.wzr"}}) {
+    test::PackWriter writer;
+    for (const SkinRow& row : SkinPictures()) {
+      if (row.pack != pack) continue;
+      const std::string name = std::string(row.name) + ".imge";
+      if (!needed(row.name)) {
+        writer.add(name, ".wmf", bomb);
+        ++bombs;
+        continue;
+      }
+      const std::vector<uint8_t> file = EncodeSkinPicture(painter.Paint(row));
+      writer.add(name, ".pps", std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    }
+    if (pack == SkinPack::common) writer.add(kEmoticonIndexResource, ".txt", EmoticonIndexText());
+    const std::vector<uint8_t> built = writer.build();
+    ASSERT_TRUE(plat::fs::write_file_atomic(program_folder + path,
+                                            std::string(built.begin(), built.end())));
+  }
+  ASSERT_GT(bombs, 100);
+}
+
+// Every picture the offline table draws at start but its own is such a
+// metafile: each is refused at once, so a terminate signal that comes while
+// the client reads them (at its first refusal) ends it within a second (it
+// came a minute and more late).
+TEST(ProgramEndOnXvfb, ATerminateSignalDuringAStartOfBadPicturesEndsTheClientAtOnce) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::TempFolder program;
+  InstallSkinOfMetafileBombs(program.path());
+  if (HasFatalFailure()) return;
+  Client client(std::nullopt, {"TAVREL_PROGRAM_DIR=" + program.path()});
+  ASSERT_TRUE(client.WaitForLine("WMF picture refused", kStateMs))
+      << "the client read no picture of the skin";
+  ASSERT_TRUE(client.process().Runs());
+  EndsOnTerminate(client, 1000);
 }
 
 }  // namespace program_end_display_test

@@ -496,6 +496,135 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
 }
 
 
+// A placeable WMF of 40 x 30 units at 96 an inch (40 x 30 pixels): its
+// records, each a function and its fields (16-bit words), then the end.
+using WmfRecord = std::pair<uint16_t, std::vector<uint16_t>>;
+Bytes WmfOf(const std::vector<WmfRecord>& records) {
+  Bytes out;
+  auto u16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  uint32_t words = 9 + 3, longest = 3;
+  for (const auto& [function, fields] : records) {
+    words += 3 + uint32_t(fields.size());
+    longest = std::max(longest, 3 + uint32_t(fields.size()));
+  }
+  const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 40, 30, 96, 0, 0};
+  uint16_t sum = 0;
+  for (uint16_t w : placeable) sum ^= w;
+  for (uint16_t w : placeable) u16(w);
+  u16(sum);
+  u16(1), u16(9), u16(0x300), u32(words), u16(1), u32(longest), u16(0);
+  for (const auto& [function, fields] : records) {
+    u32(3 + uint32_t(fields.size()));
+    u16(function);
+    for (uint16_t f : fields) u16(f);
+  }
+  u32(3), u16(0);
+  return out;
+}
+
+// A bitmap as a WMF record carries it: the 40-byte header, the colour
+// table and the pixels, as 16-bit words.
+std::vector<uint16_t> DibWords(uint32_t header_size, int32_t width, int32_t height, uint16_t bits,
+                               uint32_t compression, uint32_t colours, const Bytes& rest) {
+  Bytes b;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  u32(header_size), u32(uint32_t(width)), u32(uint32_t(height));
+  b.insert(b.end(), {1, 0, uint8_t(bits), uint8_t(bits >> 8)});
+  u32(compression), u32(0), u32(0), u32(0), u32(colours), u32(0);
+  b.insert(b.end(), rest.begin(), rest.end());
+  if (b.size() % 2) b.push_back(0);
+  std::vector<uint16_t> words;
+  for (size_t i = 0; i < b.size(); i += 2) words.push_back(uint16_t(b[i] | b[i + 1] << 8));
+  return words;
+}
+
+// DIBSTRETCHBLT (source copy) of the bitmap's `w` x `h` over the picture.
+WmfRecord StretchBlt(uint16_t w, uint16_t h, const std::vector<uint16_t>& dib) {
+  std::vector<uint16_t> fields = {0x0020, 0x00CC, h, w, 0, 0, 30, 40, 0, 0};
+  fields.insert(fields.end(), dib.begin(), dib.end());
+  return {0x0B41, fields};
+}
+
+// libwmf trusts a bitmap record's header: a colour count, a header size or
+// sides it cannot hold make it allocate gigabytes or step over billions of
+// bytes (a second and more) before it finds the bitmap cut.  The records are
+// checked first, and such a picture is refused with its reason.
+TEST(ImageDecoder, WmfBitmapsAreCheckedBeforeLibwmfReadsThem) {
+  test::HeadlessPlatform platform;
+  // 4 x 4 pixels of 24 bits (blue, green, red), rows bottom up, in blocks of
+  // 2 x 2: blue and green at the bottom, red and white at the top.  libwmf
+  // scales with interpolation: each block's inside keeps its colour.
+  Bytes pixels;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint32_t c = y < 2 ? (x < 2 ? 0x0000FF : 0x00FF00) : (x < 2 ? 0xFF0000 : 0xFFFFFF);
+      pixels.insert(pixels.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+  const Bytes drawn = WmfOf({StretchBlt(4, 4, DibWords(40, 4, 4, 24, 0, 0, pixels))});
+  std::string why;
+  const auto image = Decode(drawn, ImageFormat::wmf, &why);
+  ASSERT_TRUE(image) << why;
+  ASSERT_EQ(image->width, 40u);
+  ASSERT_EQ(image->height, 30u);
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = image->frames[0].pixels.data() + (size_t(y) * 40 + x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(pixel(2, 2), 0xFF0000u);    // red, top left
+  EXPECT_EQ(pixel(37, 27), 0x00FF00u);  // green, bottom right
+
+  const Bytes fuzzer_find = [] {
+    const char* source = std::getenv("TAVREL_SOURCE_DIR");
+    std::ifstream in(std::filesystem::path(source ? source : ".") / "fuzz" / "corpus" /
+                         "image_wmf" / "pattern_brush_without_bitmap.wmf",
+                     std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+  }();
+  ASSERT_FALSE(fuzzer_find.empty()) << "missing seed";
+  const Bytes few(16, 0);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"the fuzzer's find: a pattern brush of no bitmap at all (164 bytes)", fuzzer_find,
+       "without its bitmap"},
+      {"a header of 2 GiB", WmfOf({StretchBlt(2, 2, DibWords(0x7FFFFFFF, 2, 2, 24, 0, 0, pixels))}),
+       "a bitmap header of 2147483647 bytes"},
+      {"a header under 40 bytes (libwmf would skip 4 GiB)",
+       WmfOf({StretchBlt(2, 2, DibWords(39, 2, 2, 24, 0, 0, pixels))}), "a bitmap header of 39"},
+      {"2^32 - 1 colours of 32 bits",
+       WmfOf({StretchBlt(2, 2, DibWords(40, 2, 2, 32, 0, 0xFFFFFFFF, pixels))}),
+       "4294967295 colours"},
+      {"4097 x 4097 run-length pixels of a few bytes",
+       WmfOf({StretchBlt(2, 2, DibWords(40, 4097, 4097, 8, 1, 2, few))}),
+       "over the limit of 16777216 pixels"},
+      {"1000 x 1000 pixels in 16 bytes",
+       WmfOf({StretchBlt(2, 2, DibWords(40, 1000, -1000, 24, 0, 0, pixels))}), "truncated"},
+      {"a bitmap of 7 bits a pixel", WmfOf({StretchBlt(2, 2, DibWords(40, 2, 2, 7, 0, 0, pixels))}),
+       "7 bits a pixel"},
+      {"SETDIBTODEV's own sides of 65535 x 65535 over a 2 x 2 bitmap",
+       WmfOf({{0x0D33, [&] {
+                 std::vector<uint16_t> f = {0, 0xFFFF, 0xFFFF, 0, 0, 30, 40, 0, 0};
+                 const auto dib = DibWords(40, 2, 2, 24, 0, 0, pixels);
+                 f.insert(f.end(), dib.begin(), dib.end());
+                 return f;
+               }()}}),
+       "decoded size over the limit"},
+      {"DIBBITBLT cut inside its fields", WmfOf({{0x0940, {0x0020, 0x00CC, 0}}}),
+       "too short for its fields"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    why.clear();
+    EXPECT_FALSE(Decode(c.bytes, ImageFormat::wmf, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+}
+
 TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   test::HeadlessPlatform platform;
   // Headers that promise more than the limits, each with a tiny body.

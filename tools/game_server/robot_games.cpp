@@ -32,7 +32,7 @@ class RunSink final : public ITableSink {
 }  // namespace
 
 RobotRun RunRobotGames(const TableDescription& description, TableOptions options, int games,
-                       const NoticeObserverFn& observe) {
+                       const NoticeObserverFn& observe, const GameOverFn& game_over) {
   RobotRun run;
   CGameReferee referee(options.roomFlags);
   RunSink sink(run, referee, observe);
@@ -53,7 +53,9 @@ RobotRun RunRobotGames(const TableDescription& description, TableOptions options
       run.faults.push_back("game " + std::to_string(g + 1) + " did not end");
       break;
     }
+    if (game_over && !table.Results().empty()) game_over(table.Results().back());
   }
+  run.games = table.GamesFinished();
   run.results = table.Results();
   run.counts = referee.Counts();
   run.faults.insert(run.faults.end(), referee.Faults().begin(), referee.Faults().end());

@@ -15,7 +15,8 @@
 namespace game_server {
 
 struct RobotRun {
-  std::vector<GameSummary> results;
+  int games = 0;                     // played to their end
+  std::vector<GameSummary> results;  // the last kKeptResults of them
   RefereeCounts counts;
   std::vector<std::string> faults;
   // Every notification id sent, and every game message id (inside 229500
@@ -25,10 +26,12 @@ struct RobotRun {
 };
 
 using NoticeObserverFn = std::function<void(uint32_t id, const Bytes& body)>;
+using GameOverFn = std::function<void(const GameSummary& game)>;
 
 // Plays `games` games in a row at one table of robots (the options' delays
-// are ignored: robots act at once).
+// are ignored: robots act at once); `game_over` gets each game's summary as
+// it ends.  What the run keeps does not grow with the games.
 RobotRun RunRobotGames(const TableDescription& description, TableOptions options, int games,
-                       const NoticeObserverFn& observe = {});
+                       const NoticeObserverFn& observe = {}, const GameOverFn& game_over = {});
 
 }  // namespace game_server

@@ -133,9 +133,8 @@ bool ParseHold(const char* text, game_server::ServerConfig& config) {
 // Robots alone, refereed: a summary line per game, the referee's findings.
 int RunRobotsOnly(const game_server::ServerConfig& config, int games,
                   const game_server::NoticeObserver& observe) {
-  const game_server::RobotRun run =
-      game_server::RunRobotGames(config.table, config.options, games, observe);
-  for (const game_server::GameSummary& g : run.results) {
+  // Each game's line as it ends: the run keeps the last games only.
+  auto print_game = [](const game_server::GameSummary& g) {
     std::printf("game %d: %d plays, %d passes, places", g.gameNumber, g.plays, g.passes);
     for (int c = 0; c < 6; ++c) std::printf(" %d", int(g.places[c]));
     std::printf(", scores");
@@ -147,7 +146,9 @@ int RunRobotsOnly(const game_server::ServerConfig& config, int games,
       std::printf(" %d", left);
     }
     std::printf("\n");
-  }
+  };
+  const game_server::RobotRun run =
+      game_server::RunRobotGames(config.table, config.options, games, observe, print_game);
   const game_server::RefereeCounts& n = run.counts;
   Say("tribute paid 点贡 %d (levels %d %d %d), 憋贡 %d, 烧贡 %d, 落贡 %d; returned %d %d %d %d\n",
               n.tributes[0], n.pointLevels[0], n.pointLevels[1], n.pointLevels[2], n.tributes[1],

@@ -245,7 +245,9 @@ void CServerTable::FinishGame() {
   }
   current_.record = body;
   NoteGameEnd(body);
+  if (results_.size() >= kKeptResults) results_.erase(results_.begin());
   results_.push_back(current_);
+  ++gamesFinished_;
   running_ = false;
   phase_ = Phase::kIdle;
   words_.phaseFlags = 0;

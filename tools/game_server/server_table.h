@@ -91,6 +91,10 @@ class ITableSink {
   virtual void RoundStarted() = 0;
 };
 
+// The games whose summaries a table keeps (each holds its 1800-byte game
+// record).
+inline constexpr size_t kKeptResults = 64;
+
 class CServerTable {
  public:
   CServerTable(const TableDescription& description, const TableOptions& options, ITableSink* sink);
@@ -131,7 +135,12 @@ class CServerTable {
   bool Running() const { return running_; }
   int GameNumber() const { return gameNumber_; }
   int PlaysMade() const { return totalPlays_; }
+  // The summaries of the last kKeptResults games, oldest first: a server
+  // that plays on for ever keeps no more (the session's totals are kept
+  // apart, TotalScore and TotalSilver).
   const std::vector<GameSummary>& Results() const { return results_; }
+  // The games finished at this table since it was made.
+  int GamesFinished() const { return gamesFinished_; }
   const CardTableWords& Words() const { return words_; }
   CCardRulesTable& Rules() { return *rules_; }
   const TableDescription& Description() const { return description_; }
@@ -239,7 +248,8 @@ class CServerTable {
   PlayRecord pendingPlay_{};  // the play at stake while burn offers stand
   int burnChair_ = -1;        // the last burner, until it finishes or the game ends
   GameSummary current_;
-  std::vector<GameSummary> results_;
+  std::vector<GameSummary> results_;  // at most kKeptResults
+  int gamesFinished_ = 0;
   int32_t lastPlaces_[6] = {};
   uint32_t nextRobotAt_ = 0;
   bool robotClockSet_ = false;

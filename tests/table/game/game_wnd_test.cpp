@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/canvas_object.h"
@@ -29,6 +31,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/pack_writer.h"
 #include "tests/table/game/quiet_comm_thread.h"
+#include "tools/table_skin/table_skin.h"
 
 namespace game_wnd_test {
 
@@ -379,6 +382,9 @@ TEST(DamagedSkins, ATableWithoutItsPicturesSaysSoAndEnds) {
       {"common.wzr with damaged picture data", frame, WithDamagedPictures(common),
        "skins\\common.wzr", "已损坏"},
       {"a common.wzr without the table's pictures", frame, other, "skins\\common.wzr", "已损坏"},
+      // The frame, its title bar, window buttons and felt are drawn from it.
+      {"frame.wzr with damaged picture data", WithDamagedPictures(frame), common,
+       "skins\\frame.wzr", "已损坏"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -435,14 +441,31 @@ TEST(DamagedSkins, AnotherDamagedPackIsALineAndTheTableComesUp) {
   EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
 }
 
-// Pictures damaged inside a pack whose directory is whole (a byte in a
-// thousand flipped past the directory), none of them the table's own (the
-// frame's): the table comes up and the first picture that does not decode
-// is told once in the chat box.
+// The default frame pack with every picture the table can do without (the
+// halo, the optional buttons, the splitter's) cut to half its data.
+std::string FrameWithDamagedExtras() {
+  SkinPainter painter;
+  test::PackWriter writer;
+  for (const SkinRow& row : SkinPictures()) {
+    if (row.pack != SkinPack::frame) continue;
+    std::vector<uint8_t> file = EncodeSkinPicture(painter.Paint(row));
+    if (std::none_of(std::begin(kFramePictures), std::end(kFramePictures),
+                     [&](const char* name) { return std::string(name) == row.name; }))
+      file.resize(file.size() / 2);
+    writer.add(std::string(row.name) + ".imge", ".pps",
+               std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  }
+  const std::vector<uint8_t> built = writer.build();
+  return std::string(built.begin(), built.end());
+}
+
+// Pictures damaged inside a pack whose directory is whole, none of them the
+// table's own: the table comes up and the first picture that does not
+// decode is told once in the chat box.
 TEST(DamagedSkins, DamagedPicturesInAWholePackAreToldOnce) {
   test::HeadlessPlatform platform;
   const auto& packs = test::DefaultSkinPacks();
-  const std::string frame = WithDamagedPictures(std::string(packs[0].begin(), packs[0].end()));
+  const std::string frame = FrameWithDamagedExtras();
   const std::string skins = platform.folders().program() + "skins/";
   ASSERT_TRUE(plat::fs::create_directories(skins));
   ASSERT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", frame));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "rules/card_codes.h"
 #include "tools/game_server/robot_games.h"
@@ -43,6 +44,26 @@ TEST(Referee, ASeedPlaysTheSameGamesAgain) {
   ASSERT_EQ(a.results.size(), b.results.size());
   for (size_t g = 0; g < a.results.size(); ++g) EXPECT_EQ(a.results[g].record, b.results[g].record);
   EXPECT_EQ(a.notices, b.notices);
+}
+
+// A table that plays on keeps the summaries of its last games only, so its
+// memory does not grow with the games; each game's summary still reaches the
+// caller as it ends, in order, and the count goes on.
+TEST(Referee, ARunKeepsTheLastGamesAndTellsEachAsItEnds) {
+  gs::TableOptions options;
+  options.seed = 3;
+  const int games = int(gs::kKeptResults) + 6;
+  std::vector<int> told;
+  const gs::RobotRun run = gs::RunRobotGames(
+      gs::DefaultTableDescription(), options, games, {},
+      [&](const gs::GameSummary& game) { told.push_back(game.gameNumber); });
+  ASSERT_TRUE(run.faults.empty()) << run.faults.front();
+  EXPECT_EQ(run.games, games);
+  ASSERT_EQ(told.size(), size_t(games));
+  for (size_t g = 1; g < told.size(); ++g) EXPECT_GT(told[g], told[g - 1]);
+  ASSERT_EQ(run.results.size(), gs::kKeptResults);
+  EXPECT_EQ(run.results.front().gameNumber, told[6]);
+  EXPECT_EQ(run.results.back().gameNumber, told.back());
 }
 
 // Forged games: chair 0 holds three kings and a big joker's worth of cards,
