@@ -180,11 +180,15 @@ uint32_t CAdvertBar::OnEvent(EngineEvent* event) {
 void CAdvertBar::Navigate() {
   // The whole address goes to the web view, however long.
   const bool offline = !app_ || app_->IsOffline();
-  NavigateUrl(offline ? kOfflineShopUrl : app_->GetAdvertUrl().c_str());
+  advert_url_ = offline ? kOfflineShopUrl : app_->GetAdvertUrl();
+  NavigateUrl(advert_url_.c_str());
 }
 
 void CAdvertBar::NavigateUrl(const char* url) {
   if (!url || !*url || !web_.GetSafeHwnd()) return;
+  // A page loaded in the advert page's place (帮助) stays until the advert
+  // tab brings the advert page back.
+  other_page_ = advert_url_ != url;
   web_.Navigate2(url, 0, nullptr, nullptr, nullptr, 0);
 }
 
@@ -214,6 +218,8 @@ void CAdvertBar::RestoreWebWindow() {
 // ---- the pages -------------------------------------------------------------------
 
 void CAdvertBar::ShowAdvertPage() {
+  // The advert tab shows the advert page, not the page opened in its place.
+  if (other_page_ && !advert_url_.empty()) NavigateUrl(advert_url_.c_str());
   if (!second_tab_ || !score_canvas_) return;  // the advert page is the only one
   advert_tab_->SetChecked(true);
   second_tab_->SetChecked(false);

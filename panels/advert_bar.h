@@ -100,6 +100,7 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   virtual void OnScrollPosition(const ScrollPositionRecord* record);
   virtual void ScrollBack();
   virtual void ScrollForward();
+  // Loads the advert page again when another page was opened in its place.
   virtual void ShowAdvertPage();
   // Also arms the automatic return while returns are left.
   virtual void ShowScorePage();
@@ -154,5 +155,7 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   CCanvasObject* score_canvas_ = nullptr;
   CSkinScrollBar* scroll_bar_ = nullptr;
   uint64_t return_timer_ = 0;  // the pending wait's serial, 0 for none
+  std::string advert_url_;     // the advert page's address, once loaded
+  bool other_page_ = false;    // the web page shows another address
   bool created_ = false;
 };

@@ -51,6 +51,20 @@ std::vector<UserListColumnSpec> UserListColumnsFor(bool silver) {
           {5, 80, "旁观对象"}};
 }
 
+// A bar button's tip stands over the button, where the menu or picker the
+// button opens has its last row: it does not show while its button is held
+// down (what it opened is up).
+class CBarButtonTip : public CToolTip {
+ public:
+  uint32_t OnEvent(EngineEvent* event) override {
+    if (event && event->id == ORVALIS_EVENT_SHOW) {
+      auto* button = dynamic_cast<CButtonControl*>(FindObjectById(uint32_t(event->p1)));
+      if (button && button->IsChecked()) return 1;
+    }
+    return CToolTip::OnEvent(event);
+  }
+};
+
 }  // namespace
 
 CSystemBarHost::CSystemBarHost(CGameAppBase* app) : app_(app) {}
@@ -222,10 +236,11 @@ void CSystemBarHost::AddBarButton(const char* picture, uint32_t event_id, const 
   button->SetZ(bar->GetZ() + kButtonDepth);
   button->Show();
   button->Invalidate();
-  auto* tip = new CToolTip;
+  auto* tip = new CBarButtonTip;
   AddObject(tip);
   if (tip->IsAttached()) {
     tip->Attach(button, tooltip, SYSTEMBAR_TOOLTIP_WIDTH);
+    button_tips_.emplace_back(button->GetId(), tip->GetId());
   } else {
     delete tip;
   }
@@ -475,6 +490,7 @@ void CSystemBarHost::OnClearButton() {
 
 void CSystemBarHost::OnEmoticonButton() {
   if (CSystemChatBox* chat = ChatBar()) chat->ShowEmoticonBoard();
+  HideTipsOfHeldButtons();
 }
 
 void CSystemBarHost::OnSafeBoxButton() {
@@ -483,6 +499,24 @@ void CSystemBarHost::OnSafeBoxButton() {
   bar->ToggleDepositPopup(true);
   bar->ReadFixedAmounts();
   bar->RefreshPresetItems();
+  HideTipsOfHeldButtons();
+}
+
+CToolTip* CSystemBarHost::GetBarButtonTip(CEngineObject* button) {
+  for (const auto& [button_id, tip_id] : button_tips_)
+    if (button && button_id == button->GetId())
+      return dynamic_cast<CToolTip*>(FindObjectById(tip_id));
+  return nullptr;
+}
+
+void CSystemBarHost::HideTipsOfHeldButtons() {
+  // The pointer rests on the button just clicked: its tip, up since the
+  // pointer came, would stand over what the button opened.
+  for (const auto& [button_id, tip_id] : button_tips_) {
+    auto* button = dynamic_cast<CButtonControl*>(FindObjectById(button_id));
+    auto* tip = dynamic_cast<CToolTip*>(FindObjectById(tip_id));
+    if (button && tip && button->IsChecked() && tip->IsVisible()) tip->Hide();
+  }
 }
 
 void CSystemBarHost::RefreshMatchList() {

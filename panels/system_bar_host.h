@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/view_object.h"
 #include "shell/advert_bar_services.h"  // SYSTEMBAR_EVENT_ADVERT_URL
@@ -17,6 +19,7 @@
 class CCanvasObject;
 class CGameAppBase;
 class CSystemChatBox;
+class CToolTip;
 class CUserListBar;
 
 // The bar buttons' events, and the match bar's press on the own picture.
@@ -159,6 +162,8 @@ class CSystemBarHost : public CViewObject {
   uint32_t GetLastChatTime() const { return last_chat_time_; }
   // The bar of that engine name under the host, none when absent.
   CEngineObject* FindBar(const char* name);
+  // The tip of a bar button the host made, none for another object.
+  CToolTip* GetBarButtonTip(CEngineObject* button);
 
  private:
   int32_t Setting(int32_t key);
@@ -174,6 +179,8 @@ class CSystemBarHost : public CViewObject {
   void Adopt(CEngineObject* bar);
   void AddBarButton(const char* picture, uint32_t event_id, const char* name,
                     const char* tooltip);
+  // Hides the tip of every bar button held down (its menu or picker open).
+  void HideTipsOfHeldButtons();
   void LayoutStrip(double cx, double top, int32_t height, int32_t width);
   // The safe-box button and its menu added, or taken away, as the room
   // allows now.
@@ -189,5 +196,6 @@ class CSystemBarHost : public CViewObject {
   uint32_t last_chat_time_ = 0;
   bool chatted_ = false;  // a message has gone since the host was made
   CCanvasObject* strip_ = nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> button_tips_;  // bar button id, its tip's id
   CGameAppBase* app_;
 };

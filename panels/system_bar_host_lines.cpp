@@ -310,5 +310,10 @@ void CSystemBarHost::CaptureScreen() {
 
 void CSystemBarHost::OpenAdvicePage() {
   if (!app_) return;
-  app_->SendStringToHall(AdviceAddress(kAdviceWebHost, app_->GetGameKind()).c_str(), 1);
+  const std::string address = AdviceAddress(kAdviceWebHost, app_->GetGameKind());
+  if (!app_->IsOffline() && app_->SendStringToHall(address.c_str(), 1)) return;
+  // No hall to open it (offline, or gone): the program opens the page
+  // itself, as the character shop's offline, and a machine without a
+  // browser says so in the chat.
+  app_->OpenUrl(address.c_str(), false);
 }

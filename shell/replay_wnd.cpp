@@ -151,7 +151,9 @@ void CReplayWnd::ShowButtonTip(uint32_t button_id) {
   const char* text = nullptr;
   auto is = [button_id](CButtonControl* b) { return b && b->GetId() == button_id; };
   CButtonControl* button = nullptr;
-  for (auto [b, tip] : {std::pair{play_button_, "播放"}, std::pair{reset_button_, "停止"},
+  // The play button's tip says what its picture says: 停止 while playing.
+  const char* play_tip = stop_shown_ ? "停止" : "播放";
+  for (auto [b, tip] : {std::pair{play_button_, play_tip}, std::pair{reset_button_, "停止"},
                         std::pair{pre_step_button_, "上一步"}, std::pair{next_step_button_, "下一步"},
                         std::pair{open_file_button_, "选择录像"}}) {
     if (is(b)) {
@@ -160,6 +162,7 @@ void CReplayWnd::ShowButtonTip(uint32_t button_id) {
     }
   }
   if (!text) return;
+  tip_button_ = button_id;
   if (!tooltip_) {
     tooltip_ = CreateCanvas(6, kTipHeight, kWhite);
     if (!tooltip_) return;
@@ -186,6 +189,11 @@ void CReplayWnd::SetPlayPicture(const char* picture) {
   if (!play_button_) return;
   const ImageFrameRecord frame = LoadResource(picture, 0);
   play_button_->SetPicture(&frame, false);
+  stop_shown_ = std::strcmp(picture, kReplayStopPicture) == 0;
+  // A tip still up over the button (a click leaves it until the pointer
+  // moves) follows the new picture.
+  if (tooltip_ && tooltip_->IsVisible() && tip_button_ == play_button_->GetId())
+    ShowButtonTip(tip_button_);
 }
 
 // ---- events -------------------------------------------------------------------------

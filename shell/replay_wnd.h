@@ -202,6 +202,8 @@ class CReplayWnd : public CPanelObject {
   int scheduled_time_ = 0;
   CProgressBar* progress_ = nullptr;
   CCanvasObject* tooltip_ = nullptr;
+  uint32_t tip_button_ = 0;   // the button whose tip was shown last
+  bool stop_shown_ = false;   // the play button shows the stop picture
   CReplayStream stream_;
   size_t cursor_ = 0;
   int record_index_ = 0;

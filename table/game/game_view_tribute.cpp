@@ -340,8 +340,11 @@ bool CGameView::SendTribute(int32_t kind) {
   // The server chooses the cards: its answer's notice names them.
   const TributeNotice paid = RecordOf(TributeRecord);
   const bool answered = TributeNoticesTaken != taken && paid.giver == OwnChair();
-  WriteGameLog("own tribute sent: %s, server answer %u: %s", TributeKindName(kind),
-               unsigned(result), answered ? PaidCardsText(paid).c_str() : "no card");
+  // The round's first request asks by place (点贡); the payment the server
+  // makes for it may be of another kind, and the line names what was paid.
+  WriteGameLog("own tribute sent: %s, server answer %u: %s",
+               TributeKindName(answered ? paid.kind : kind), unsigned(result),
+               answered ? PaidCardsText(paid).c_str() : "no card");
   // A failed send answers 10100, not 0: neither is a success.
   return result != 0 && result != kResultRequestFailed;
 }

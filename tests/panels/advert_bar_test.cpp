@@ -489,6 +489,46 @@ TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{std::string("navigate ") + kOfflineShopUrl}));
 }
 
+// A page opened in the advert page's place (帮助, through the host): the
+// advert tab brings the advert page back, also after a visit to the score
+// page; pointing at the tab while the advert page shows loads nothing.
+TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterAnotherPage) {
+  AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
+  s.Build();
+  s.bar->Navigate();
+  auto loads = [&s] {
+    std::vector<std::string> out;
+    for (const std::string& call : s.web.Take())
+      if (call.rfind("navigate ", 0) == 0) out.push_back(call.substr(9));
+    return out;
+  };
+  using Loads = std::vector<std::string>;
+  const std::string advert = "http://ads.example/wz.htm", help = "http://help.example/";
+  EXPECT_EQ(loads(), Loads{advert});
+  s.PointAt(s.bar->GetAdvertTab());
+  EXPECT_FALSE(s.bar->IsScorePageShown());
+  s.PointOff();
+  s.PointAt(s.bar->GetAdvertTab());
+  EXPECT_EQ(loads(), Loads{});
+
+  s.bar->NavigateUrl(help.c_str());
+  EXPECT_EQ(loads(), Loads{help});
+  s.PointOff();
+  s.PointAt(s.bar->GetAdvertTab());
+  EXPECT_EQ(loads(), Loads{advert});
+  EXPECT_EQ(s.web.LastShow(), 1);
+
+  s.bar->NavigateUrl(help.c_str());
+  s.PointOff();
+  s.PointAt(s.bar->GetSecondTab());
+  EXPECT_TRUE(s.bar->IsScorePageShown());
+  s.PointOff();
+  s.PointAt(s.bar->GetAdvertTab());
+  EXPECT_FALSE(s.bar->IsScorePageShown());
+  EXPECT_EQ(loads(), (Loads{help, advert}));
+  EXPECT_EQ(s.web.LastShow(), 1);
+}
+
 TEST(AdvertBarWeb, WithoutItsWindowThePageOperationsDoNothing) {
   AdvertScene s;
   auto* bar = s.h.Add(new CAdvertBar(&s.h.app()));

@@ -14,14 +14,19 @@
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/text_list.h"
+#include "engine/widgets/tool_tip.h"
 #include "panels/advert_bar.h"
 #include "panels/chat_box.h"
 #include "panels/emoticon_board.h"
 #include "panels/popup_menu.h"
+#include "panels/system_bar_lines.h"
 #include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
 #include "panels/system_match_list_bar.h"
 #include "panels/user_list_bar.h"
+#include "platform/deadline.h"
+#include "platform/event.h"
+#include "platform/journal.h"
 #include "tests/panels/system_bar_fixture.h"
 
 namespace system_bar_host_test {
@@ -294,6 +299,77 @@ TEST(SystemBarHost, AClickOnTheSafeBoxButtonOpensTheMenuAndASecondClosesIt) {
   s.h.Click(int(button->GetX()), int(button->GetY()));
   s.h.Frames(20);
   EXPECT_FALSE(popup->IsVisible());
+}
+
+// The pointer rests on a bar button, its tip up over it; a click opens the
+// button's picker or menu, whose last row the tip would cover: the tip goes
+// and stays away while that is open, the pointer going and coming back
+// included; once it is closed, the tip shows again.
+TEST(SystemBarHost, ATipNeverStandsOverWhatItsButtonOpened) {
+  for (const int index : {0, 4}) {  // 表情 and 保险箱
+    SCOPED_TRACE(index);
+    HostScene s([](HostApp& a) { a.Room(true, SYSTEMBAR_SAFE_BOX_OPTION); });
+    s.Place(kL, kT, kW, 700);
+    auto* bar = dynamic_cast<CSystemInputBar*>(s.host()->FindBar("InputBar"));
+    auto* button = dynamic_cast<CButtonControl*>(bar->GetBarButton(index));
+    ASSERT_NE(button, nullptr);
+    CToolTip* tip = s.host()->GetBarButtonTip(button);
+    ASSERT_NE(tip, nullptr);
+    const int x = int(button->GetX()), y = int(button->GetY());
+    auto rest_on_button = [&] {
+      s.h.MouseMove(kL + kW / 2, kT + 20);  // away, over the advert bar
+      s.h.Frames(2);
+      s.h.MouseMove(x, y);
+      s.h.Frames(20);
+    };
+    rest_on_button();
+    ASSERT_TRUE(tip->IsVisible());
+    const int tx = int(tip->GetLeft()) + 1, ty = int(tip->GetTop()) + 1;
+    // The tip's white (blended from its fade, one step short of it).
+    auto tip_white = [&] {
+      const uint32_t c = s.h.ScreenPixel(tx, ty);
+      return (c & 0xFF) >= 0xF0 && (c >> 8 & 0xFF) >= 0xF0 && (c >> 16 & 0xFF) >= 0xF0;
+    };
+    EXPECT_TRUE(tip_white());
+
+    s.h.Click(x, y);
+    s.h.Frames(20);
+    ASSERT_TRUE(button->IsChecked()) << "the picker or menu is open";
+    EXPECT_FALSE(tip->IsVisible());
+    EXPECT_FALSE(tip_white());
+    rest_on_button();
+    ASSERT_TRUE(button->IsChecked());
+    EXPECT_FALSE(tip->IsVisible());
+
+    s.h.Click(x, y);  // closed again
+    s.h.Frames(20);
+    ASSERT_FALSE(button->IsChecked());
+    rest_on_button();
+    EXPECT_TRUE(tip->IsVisible());
+  }
+}
+
+// Without a hall to hand it to (offline, or none there), the complaint
+// button's page goes to the program's own opener, which tells the chat when
+// the machine has no browser.
+TEST(SystemBarHost, TheAdvicePageOpensItselfWithoutAHall) {
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline);
+    HostScene s([offline](HostApp& a) { a.SetOffline(offline); });
+    s.Place(kL, kT, kW, 700);
+    s.Raise(SYSTEMBAR_EVENT_ADVICE);
+    const std::string page = AdviceAddress(kAdviceWebHost, s.app.GetGameKind());
+    // The opener is a thread of its own: its entry is waited for.
+    plat::Deadline until(10000);
+    plat::Event idle(plat::Reset::manual, false);
+    bool opened = false;
+    while (!opened && !until.passed()) {
+      for (const plat::JournalEntry& e : s.platform.journal())
+        opened = opened || (e.kind == plat::JournalKind::open_url && e.text == page);
+      if (!opened) idle.wait_for(5);
+    }
+    EXPECT_TRUE(opened) << page;
+  }
 }
 
 // ---- the router -------------------------------------------------------------------

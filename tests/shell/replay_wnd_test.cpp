@@ -250,4 +250,63 @@ TEST_F(ReplayWndTest, TheTipStandsOverTheTopmostBoard) {
   }
 }
 
+// The bed in the real glyphs, where the tips' words differ in their pixels.
+class RealGlyphBed : private test::HeadlessPlatformHolder, public test::WidgetEngine {
+ public:
+  RealGlyphBed() : WidgetEngine(640, 480) {}
+  test::HeadlessPlatform& platform() { return platform_; }
+
+ protected:
+  void AdvanceTime(uint32_t ms) override { platform_.clock().advance(ms); }
+};
+
+std::vector<uint32_t> TipPixels(CReplayWnd* replay) {
+  std::vector<uint32_t> pixels;
+  CCanvasObject* tip = replay->GetTooltip();
+  if (!tip || !tip->IsVisible()) return pixels;
+  for (int y = 0; y < tip->GetPixelHeight(); ++y)
+    for (int x = 0; x < tip->GetPixelWidth(); ++x)
+      pixels.push_back(test::WidgetEngine::CanvasPixel(tip, x, y));
+  return pixels;
+}
+
+// The play button shows the stop picture while playing; its tip says 停止
+// then (as the reset button's does), the tip already up included, and 播放
+// again once paused.
+TEST(ReplayTip, ThePlayButtonsTipSaysWhatItsPictureShows) {
+  RealGlyphBed bed;
+  for (const std::vector<uint8_t>& pack : test::DefaultSkinPacks())
+    bed.root()->LoadPackMemory(pack.data(), uint32_t(pack.size()));
+  bed.AddSound(test::kReplaySound);
+  test::ReplayApp app;
+  const std::string path = bed.platform().folders().program() + "game.tvrep";
+  test::WriteReplayFile(app, bed.platform().clock(), {0, 100, 60000}, path);
+  auto* replay = bed.Add(new CReplayFormat1(app));
+  replay->MoveTo(320, 400);
+  replay->Show();
+  app.handler.sounder = replay;
+  ASSERT_TRUE(replay->LoadFile(path));
+  auto send = [replay](uint32_t id, uintptr_t p1 = 0) {
+    EngineEvent e{replay->GetId(), id, p1, 0};
+    replay->OnEvent(&e);
+  };
+  const uintptr_t play = replay->GetPlayButton()->GetId();
+  send(kReplayEventTip, replay->GetResetButton()->GetId());
+  const std::vector<uint32_t> stop_tip = TipPixels(replay);
+  send(kReplayEventTip, play);
+  const std::vector<uint32_t> play_tip = TipPixels(replay);
+  ASSERT_FALSE(stop_tip.empty());
+  ASSERT_NE(play_tip, stop_tip);
+
+  send(kReplayEventPlay);  // clicked: the tip stays up until the pointer moves
+  ASSERT_TRUE(replay->IsPlaying());
+  EXPECT_EQ(TipPixels(replay), stop_tip);
+  send(kReplayEventTipHide);
+  send(kReplayEventTip, play);
+  EXPECT_EQ(TipPixels(replay), stop_tip);
+  send(kReplayEventPlay);
+  EXPECT_EQ(TipPixels(replay), play_tip);
+  app.handler.sounder = nullptr;
+}
+
 }  // namespace replay_wnd_test

@@ -49,6 +49,11 @@ int RecordingRequester::ProcessRequest(std::string& err_text, uint32_t request_i
     it->second.pop_front();
   }
   reply = nullptr;
+  if (auto it = meanwhile_.find(request_id); it != meanwhile_.end() && !it->second.empty()) {
+    const std::function<void()> step = std::move(it->second.front());
+    it->second.pop_front();
+    step();
+  }
   if (!answer.answered) {
     result = kResultRequestFailed;
     err_text = "request failed";

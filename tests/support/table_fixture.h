@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/game_table_wnd.h"
@@ -57,6 +59,11 @@ class RecordingRequester : public CGameRequester {
                      const void* data, uint32_t& result, uint8_t*& reply,
                      int want_reply) override;
   void Script(uint32_t request_id, Answer answer) { answers_[request_id].push_back(answer); }
+  // Runs while the next request of that id waits for its answer (a notice
+  // the server pushes before it answers).
+  void Meanwhile(uint32_t request_id, std::function<void()> step) {
+    meanwhile_[request_id].push_back(std::move(step));
+  }
   // "disconnect" in the journal, then the channel's own.
   void Disconnect() override;
   // The requests of that id, in order.
@@ -67,6 +74,7 @@ class RecordingRequester : public CGameRequester {
 
  private:
   std::map<uint32_t, std::deque<Answer>> answers_;
+  std::map<uint32_t, std::deque<std::function<void()>>> meanwhile_;
 };
 
 // The game's application with the recording request road and the journal.

@@ -95,6 +95,20 @@ TEST(HallSession, EntryDataAgreesWithTheCommandLineForEverySeat) {
     EXPECT_EQ(app.GetTableInfo().lookerCount, 1);
     EXPECT_EQ(app.GetChairUserName(5), game_server::NameGbk(table.seats[5].name));
     EXPECT_EQ(app.GetSeatUser(2)->silver, table.seats[2].silver);
+    EXPECT_EQ(app.GetSeatUser(2)->score, table.seats[2].score);
+    // An onlooker brings neither score nor silver, in the entry data and in
+    // his own user record alike (the user list shows both).
+    const std::vector<uint8_t> alone = BuildSessionUserRecord(table, 6001);
+    ASSERT_EQ(alone.size(), sizeof(UserRecord));
+    UserRecord record;
+    std::memcpy(&record, alone.data(), sizeof record);
+    const UserRecord* in_entry = app.FindUser(6001);
+    for (const UserRecord* looker : {in_entry, static_cast<const UserRecord*>(&record)}) {
+      ASSERT_NE(looker, nullptr);
+      EXPECT_EQ(looker->looker, 1);
+      EXPECT_EQ(looker->score, 0);
+      EXPECT_EQ(looker->silver, 0);
+    }
   }
   EXPECT_FALSE(FindSessionSeat(table, 4999).has_value());
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/resource_module.h"
 #include "engine/scene/view_object.h"
@@ -20,6 +21,7 @@
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/widget_test_bed.h"
+#include "tools/table_skin/skin_painter.h"
 #include "tools/table_skin/skin_text.h"
 
 namespace table_skin_test {
@@ -164,6 +166,40 @@ TEST(DefaultSkin, AJokersTwoCharactersDoNotRunIntoEachOther) {
     }
   }
   EXPECT_EQ(sizes, 4);
+}
+
+// The side bar's page tabs: the chosen one (held down, frame 2) stands out
+// over any tab not chosen, whichever two they are, and runs into its page
+// (square and filled down to its bottom row); the tabs not chosen look
+// alike, so that none looks chosen by its colour, and lighten under the
+// pointer.
+TEST(DefaultSkin, TheChosenPageTabStandsOutOverTheOthers) {
+  test::HeadlessPlatform platform;
+  SkinPainter painter;
+  std::vector<SkinBitmap> tabs;
+  for (const SkinRow& row : SkinPictures())
+    for (const char* tab : {"btnAdvertTab", "btnScoreTab", "btnDepositTab"})
+      if (std::string(row.name) == tab) tabs.push_back(painter.Paint(row));
+  ASSERT_EQ(tabs.size(), 3u);
+  auto pixel = [](const SkinBitmap& b, int frame, int x, int y) {
+    return b.pixels[(size_t(frame) * b.height + size_t(y)) * b.width + size_t(x)];
+  };
+  // The plate halfway down its left end, clear of the caption; its lightness.
+  auto plate = [&](const SkinBitmap& b, int frame) {
+    return pixel(b, frame, 4, b.height / 2) & 0xFFFFFF;
+  };
+  auto light = [](uint32_t p) {
+    return 0.11 * (p & 0xFF) + 0.59 * (p >> 8 & 0xFF) + 0.3 * (p >> 16 & 0xFF);
+  };
+  for (const SkinBitmap& chosen : tabs) {
+    EXPECT_EQ(pixel(chosen, 2, 0, chosen.height - 1) >> 24, 0xFFu);
+    EXPECT_EQ(pixel(chosen, 0, 0, chosen.height - 1) >> 24, 0u);
+    EXPECT_GT(light(plate(chosen, 1)), light(plate(chosen, 0)));
+    for (const SkinBitmap& other : tabs) {
+      EXPECT_EQ(plate(other, 0), plate(chosen, 0));
+      EXPECT_GT(light(plate(chosen, 2)), light(plate(other, 1)) + 20);
+    }
+  }
 }
 
 TEST(DefaultSkin, TwoRunsWriteTheSameFiles) {

@@ -35,6 +35,11 @@ UserRecord UserOf(int32_t user_id, int chair, const std::string& utf8_name, int3
                   bool looker) {
   UserRecord r = hallrec::MakeUser(user_id, chair, game_server::NameGbk(utf8_name), {}, looker);
   r.tableNo = table;
+  // The table's description gives a seat its silver and score (the caller
+  // sets them) and an onlooker none: the writer's sample values, made from
+  // the user id, would show in the user list as his score.
+  r.silver = 0;
+  r.score = 0;
   return r;
 }
 

@@ -132,9 +132,11 @@ constexpr SkinRow kPictures[] = {
     {"digitUserRest", K::glyphs, 16, 22, 0, kWhite, 0, "0123456789", C},
     {"bitDivision", K::text, 12, 24, 1, kWhite, 0, "/", C},
     // ---- the advert bar: its tabs, the score table and the horizontal scroll bar ----
-    {"btnAdvertTab", K::button, 60, 28, 0, kBlue, kWhite, "资讯", C},
-    {"btnScoreTab", K::button, 60, 28, 0, kGreen, kWhite, "积分", C},
-    {"btnDepositTab", K::button, 60, 28, 0, kGreen, kWhite, "银子", C},
+    // The tabs share one colour: the chosen one (held down) is told by its
+    // look, never by its colour.
+    {"btnAdvertTab", K::tab, 60, 28, 0, kGreen, kWhite, "资讯", C},
+    {"btnScoreTab", K::tab, 60, 28, 0, kGreen, kWhite, "积分", C},
+    {"btnDepositTab", K::tab, 60, 28, 0, kGreen, kWhite, "银子", C},
     {"bitHistoryTitle", K::bar, 64, 22, 1, 0xB0D4B4, 0x80A888, "", C},
     {"jf_line", K::border, 2, 16, 1, 0x90B498, kWhite, "", C},
     {"ScrollBar_HorzBack", K::track, 32, 12, 1, 0xC8D8C8, kWhite, "", C},
@@ -426,7 +428,7 @@ std::span<const SkinSound> SkinSounds() { return kSounds; }
 
 int SkinFrameCount(const SkinRow& row) {
   if (row.frames > 0) return row.frames;
-  if (row.kind == SkinKind::button) return 4;
+  if (row.kind == SkinKind::button || row.kind == SkinKind::tab) return 4;
   if (row.kind == SkinKind::thumb) return 3;
   if (row.kind == SkinKind::glyphs) return int(SplitGbk(row.caption).size());
   return 1;

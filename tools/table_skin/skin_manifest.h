@@ -20,6 +20,8 @@ enum class SkinKind {
   corner,     // a quarter ring; the caption "LT", "RT", "LB" or "RB" turns it
   icon,       // a disc with the caption
   button,     // four frames: normal, hover, pressed, disabled
+  tab,        // a page tab's four frames: not chosen (muted, lower), hover, chosen (held
+              // down: bright, taller, open at the bottom into its page), disabled
   badge,      // one rounded plate with the caption (a picture inside a text line)
   board,      // a framed panel with its caption as a title
   text,       // the caption on transparency, as a board's picture of words

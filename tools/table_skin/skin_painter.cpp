@@ -212,6 +212,27 @@ void PaintButton(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
           true);
 }
 
+void PaintTab(CTextRenderer* t, Frame& f, const SkinRow& r, int state) {
+  // Not chosen: darker, muted towards grey, two pixels lower, the caption dimmed;
+  // hover lightens it.  Chosen (held down): the bright colour, the full
+  // height, and no edge or rounding at the bottom, so that it runs into
+  // the page under it.  Disabled: grey.
+  const bool chosen = state == 2;
+  uint32_t base = Mix(Darker(r.colour, 0.35), 0x707070, 0.4);
+  if (state == 1) base = Lighter(base, 0.12);
+  if (chosen) base = Lighter(r.colour, 0.25);
+  if (state == 3) base = Mix(0xA0A0A0, r.colour, 0.1);
+  const int radius = std::min(6, f.height() / 3);
+  const int top = chosen ? 0 : 2;
+  const int bottom = chosen ? f.height() + radius + 1 : f.height();
+  f.Plate(0, top, f.width(), bottom, radius, Lighter(base, chosen ? 0.35 : 0.15), base,
+          Darker(base, 0.45));
+  const uint32_t ink = chosen ? r.accent : Mix(r.accent, base, state == 1 ? 0.15 : 0.35);
+  const int characters = std::max<int>(1, int(SplitGbk(r.caption).size()));
+  const int size = std::clamp(std::min(f.height() - 8, (f.width() - 6) / characters), 9, 16);
+  Caption(t, f, r.caption, f.width() / 2.0, (top + f.height()) / 2.0, size, ink, true);
+}
+
 void PaintBoard(CTextRenderer* t, Frame& f, const SkinRow& r) {
   f.Plate(0, 0, f.width(), f.height(), 8, Lighter(r.colour, 0.3), r.colour, r.accent);
   // An inner line and, with a caption, a title band.
@@ -483,6 +504,7 @@ SkinBitmap SkinPainter::Paint(const SkinRow& row) {
       case SkinKind::corner: PaintCorner(f, row); break;
       case SkinKind::icon: PaintIcon(text_, f, row); break;
       case SkinKind::button: PaintButton(text_, f, row, i); break;
+      case SkinKind::tab: PaintTab(text_, f, row, i); break;
       case SkinKind::badge: PaintButton(text_, f, row, 0); break;
       case SkinKind::board: PaintBoard(text_, f, row); break;
       case SkinKind::text:

@@ -16,6 +16,7 @@
 #include "engine/core/image_object.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
+#include "platform/gbk.h"
 #include "table/game/game_messages.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
@@ -305,6 +306,20 @@ TEST(PaymentDue, EachOwnPaymentAndReturnWritesOneLine) {
     EXPECT_TRUE(Has(lines[0], "own return sent at the time-out: ")) << lines[0];
     EXPECT_TRUE(Has(lines[0], " [5] to chair 5, kind 9, server answer 10")) << lines[0];
   }
+}
+
+// The round's first request asks by place (a 点贡); the payment the server
+// makes for it, pushed before its answer, is a 落贡: the line names that.
+TEST(PaymentDue, TheTributeLineNamesTheKindTheServerPaid) {
+  PaymentDueFixture f(1280, 900, 0x20);
+  f.t.requester().Meanwhile(229510, [&f] { f.Paid(kOwn, 5, 0); });
+  f.DealOver(kPhaseTribute, kOwn);
+  ASSERT_EQ(f.t.requester().Sent(229510).size(), 1u);
+  const std::vector<std::string> lines = OwnPaymentLines(f.t);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines[0], plat::gbk::to_utf8("own tribute sent: 落贡, server answer 10: ")))
+      << lines[0];
+  EXPECT_TRUE(Has(lines[0], " to chair 5")) << lines[0];
 }
 
 }  // namespace payment_due_test
