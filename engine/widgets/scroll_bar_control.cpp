@@ -17,6 +17,18 @@ int32_t Pixels(double length) {
   return length > 0xFFFF ? 0xFFFF : int32_t(length);
 }
 
+// Where the painter draws a part of `pixels` whose centre lies at `centre`
+// along one axis: its first pixel is the centre rounded down less the
+// rounded-up half (an odd length at a half-pixel centre stands a pixel
+// before its exact start), and the centre that puts its first pixel at
+// `first`.
+double FirstDrawnPixel(double centre, int32_t pixels) {
+  return std::floor(centre) - double((int64_t(pixels) + 1) / 2);
+}
+double CentreForFirstPixel(double first, int32_t pixels) {
+  return first + double((int64_t(pixels) + 1) / 2);
+}
+
 }  // namespace
 
 void CScrollBarControl::Create(uint32_t owner, int32_t width, int32_t height,
@@ -43,19 +55,21 @@ void CScrollBarControl::Create(uint32_t owner, int32_t width, int32_t height,
 
 // ---- geometry along the bar ----
 
+// The track's first pixel as drawn.
 double CScrollBarControl::TrackStart() {
-  return IsVertical() ? track_->GetTop() : track_->GetLeft();
+  const double centre = IsVertical() ? track_->GetY() : track_->GetX();
+  return FirstDrawnPixel(centre, int32_t(TrackLength()));
 }
 
 double CScrollBarControl::TrackLength() {
   return IsVertical() ? track_->GetHeight() : track_->GetWidth();
 }
 
-// The thumb's start and length: the whole pixels it was sized and placed
-// with.
+// The thumb's first pixel as drawn, and its length: the whole pixels it was
+// sized and placed with.
 double CScrollBarControl::ThumbStart() {
   const double centre = IsVertical() ? thumb_->GetY() : thumb_->GetX();
-  return centre - ThumbLength() / 2.0;
+  return FirstDrawnPixel(centre, int32_t(ThumbLength()));
 }
 
 double CScrollBarControl::ThumbLength() {
@@ -118,17 +132,20 @@ void CScrollBarControl::PlaceThumb() {
   Redraw();
 
   thumb_length_ = pixels;
-  const double half = pixels / 2.0;
-  const double start = TrackStart(), end = start + track_length;
-  double centre = start + half;
+  // Placed in the pixels the painter draws: the track's first drawn pixel,
+  // the thumb's first pixel from the range, rounded down.
+  const double start = TrackStart(), end = start + double(int32_t(track_length));
+  double first = start;
   if (scrollable) {
-    const double at = (track_length - 2 * half) * position_ / range + start + half;
-    if (std::isfinite(at)) centre = at;
+    const double at = std::floor((track_length - pixels) * position_ / range);
+    if (std::isfinite(at)) first = start + at;
   }
-  // The thumb's top and bottom stay on the track: its top at least a pixel
-  // in (exactly a pixel in at the start), its bottom at the end.
-  if (centre - half < start + 1) centre = start + 1 + half;
-  if (centre + half > end) centre = end - half;
+  // The thumb stays on the track: its first pixel at least a pixel in (at
+  // the start one row of track shows before it), its last at the track's
+  // last.
+  if (first < start + 1) first = start + 1;
+  if (first + pixels > end) first = end - pixels;
+  const double centre = CentreForFirstPixel(first, pixels);
   if (IsVertical())
     thumb_->MoveTo(track_->GetX(), centre);
   else
@@ -189,10 +206,34 @@ void CScrollBarControl::DrawPart(CCanvasObject* canvas, const ImageFrameRecord& 
       canvas->DrawStretchedV(frame);
     else
       canvas->DrawStretchedH(frame);
+    DrawBareMiddle(canvas, frame);
   } else {
     canvas->DrawBorder(0x000000, 1);
   }
   canvas->Invalidate();
+}
+
+// A picture without a cap value (its caps the two halves of it) has no rows
+// between its caps to stretch: on a part longer than the two caps, its middle
+// row is stretched over the middle, which would otherwise stay unpainted.
+void CScrollBarControl::DrawBareMiddle(CCanvasObject* canvas, const ImageFrameRecord& frame) {
+  const bool vertical = IsVertical();
+  const int64_t length = vertical ? frame.height : frame.width;
+  const int64_t extent = vertical ? canvas->GetPixelHeight() : canvas->GetPixelWidth();
+  const int64_t cap = int16_t(frame.image->extra[vertical ? 1 : 0]) + (length + 1) / 2;
+  if (length < 1 || cap < 0 || !(2 * cap < extent) || length - 2 * cap > 0) return;
+  ImageFrameRecord row = frame;
+  const auto middle = int32_t((length - 1) / 2);
+  const auto at = int32_t(cap), span = int32_t(extent - 2 * cap);
+  if (vertical) {
+    row.source_y += middle;
+    row.height = 1;
+    canvas->DrawImage(&row, 0, at, 0, span, 0, 1.0);
+  } else {
+    row.source_x += middle;
+    row.width = 1;
+    canvas->DrawImage(&row, at, 0, span, 0, 0, 1.0);
+  }
 }
 
 void CScrollBarControl::Redraw() {

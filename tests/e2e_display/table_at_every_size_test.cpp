@@ -8,7 +8,10 @@
 // side-bar panels over one another, anything over the lowest row of the own
 // hand, a button reaching out of the window or lying over another button or
 // the turn clock, a line through the chat input's text row, a chat pane of
-// fewer than three whole lines or with a line cut at its top, the own chat
+// fewer than three whole lines or with a line cut at its top, a scroll bar
+// whose thumb or track shows a gap (the chat's long thumb among them) or
+// whose thumb at the start leaves no row of track after the arrow, a turn
+// clock digit that the screen shows short of its picture, the own chat
 // bubble missing (at every size), over a seat's plate, over a card or a
 // board on the felt (the result board at the end) where a place clears
 // them, or its words hidden.  The checks read
@@ -42,10 +45,12 @@
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "engine/widgets/rich_edit.h"
+#include "engine/widgets/scroll_bar_control.h"
 #include "panels/chat_box.h"
 #include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
+#include "platform/deadline.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -439,6 +444,150 @@ class TableAtSize {
     return faults;
   }
 
+  // Near enough on the screen: the blend of an opaque pixel may lose a step.
+  static bool Near(uint32_t rgb, uint32_t colorref) {
+    const uint32_t want = (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((rgb >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 3) return false;
+    return true;
+  }
+
+  // Where `part` is drawn in the window (unclipped), and its place in the
+  // draw list (-1: not drawn).
+  std::pair<RECT, int> DrawnAt(const std::vector<CObjectModule::DrawnObject>& drawn,
+                               CEngineObject* part) {
+    RECT view{};
+    Objects()->GetViewRect(&view);
+    RECT r = GetObjectBoundRect(part->Info());
+    r = RECT{r.left - view.left, r.top - view.top, r.right - view.left, r.bottom - view.top};
+    for (size_t i = 0; i < drawn.size(); ++i)
+      if (drawn[i].object == part) return {r, int(i)};
+    return {r, -1};
+  }
+  // Whether the window's pixel (x, y) lies under something drawn after the
+  // `index`th drawn object.
+  static bool Covered(const std::vector<CObjectModule::DrawnObject>& drawn, int index, int x,
+                      int y) {
+    for (size_t j = size_t(index) + 1; j < drawn.size(); ++j) {
+      const RECT& b = drawn[j].bounds;
+      if (Draws(drawn[j].object) && x >= b.left && x < b.right && y >= b.top && y < b.bottom)
+        return true;
+    }
+    return false;
+  }
+
+  // Every scroll bar drawn, as the screen shows it along the line through
+  // its middle: the thumb painted over its whole length (ends and middle)
+  // and shown, the track painted where the thumb leaves it, and at the start
+  // one row of track before the thumb.  The faults found, one a line.
+  std::vector<std::string> ScrollBarFaults(const std::vector<CObjectModule::DrawnObject>& drawn,
+                                           const test::Screen& shown) {
+    std::vector<std::string> faults;
+    std::vector<CScrollBarControl*> bars;
+    for (const auto& d : drawn)
+      for (CEngineObject* p = d.object; p; p = p->GetParent())
+        if (auto* bar = dynamic_cast<CScrollBarControl*>(p)) {
+          if (bar->IsVisible() && std::find(bars.begin(), bars.end(), bar) == bars.end())
+            bars.push_back(bar);
+          break;
+        }
+    for (CScrollBarControl* bar : bars) {
+      CCanvasObject* thumb = bar->GetThumb();
+      CCanvasObject* track = bar->GetTrack();
+      // A bar with nothing to scroll has its thumb over the whole track.
+      if (!thumb || !track || !thumb->IsVisible() || bar->GetTotal() <= bar->GetPage()) continue;
+      const bool v = bar->IsVertical();
+      const auto [t, thumb_index] = DrawnAt(drawn, thumb);
+      const auto [k, track_index] = DrawnAt(drawn, track);
+      if (thumb_index < 0 || track_index < 0) continue;
+      const std::string name = Name(bar) + (v ? " (vertical)" : " (horizontal)") + " thumb " +
+                               Text(t) + " track " + Text(k);
+      // Along the middle line of each part.
+      const auto check = [&](CCanvasObject* part, const RECT& r, int index, const char* what) {
+        const int across = v ? part->GetPixelWidth() / 2 : part->GetPixelHeight() / 2;
+        const int length = v ? part->GetPixelHeight() : part->GetPixelWidth();
+        int bare = 0, unlike = 0;
+        for (int i = 0; i < length; ++i) {
+          const int x = v ? across : i, y = v ? i : across;
+          const int sx = r.left + x, sy = r.top + y;
+          if (part == track && (v ? sy >= t.top && sy < t.bottom : sx >= t.left && sx < t.right))
+            continue;  // under the thumb
+          if (part->GetPixelAlpha(x, y) != 255) {
+            ++bare;
+            continue;
+          }
+          if (Covered(drawn, index, sx, sy)) continue;  // the grip
+          if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height ||
+              !Near(shown.at(sx, sy), part->GetPixelColour(x, y)))
+            ++unlike;
+        }
+        if (bare)
+          faults.push_back(name + ": " + std::to_string(bare) + " of the " + what + "'s " +
+                           std::to_string(length) + " pixels along it are unpainted");
+        if (unlike)
+          faults.push_back(name + ": " + std::to_string(unlike) + " of the " + what +
+                           "'s pixels along it are not on the screen");
+      };
+      check(thumb, t, thumb_index, "thumb");
+      check(track, k, track_index, "track");
+      if (bar->GetPosition() <= 0 && (v ? t.top != k.top + 1 : t.left != k.left + 1))
+        faults.push_back(name + ": at the start the thumb stands " +
+                         std::to_string(v ? t.top - k.top : t.left - k.left) +
+                         " pixels into the track, not 1");
+    }
+    return faults;
+  }
+
+  // The turn clock, when shown: its canvas holds each digit's picture whole
+  // in the digit's cell, and the screen shows every opaque pixel of it.
+  std::vector<std::string> ClockFaults(const std::vector<CObjectModule::DrawnObject>& drawn,
+                                       const test::Screen& shown) {
+    std::vector<std::string> faults;
+    CNumberControl* clock = game.view().Clock;
+    CCanvasObject* canvas = clock ? clock->GetCanvas() : nullptr;
+    if (!canvas || !clock->IsVisible() || !canvas->IsVisible() || canvas->GetPixelWidth() <= 0)
+      return faults;
+    const auto [r, index] = DrawnAt(drawn, canvas);
+    if (index < 0) return faults;
+    const std::string text = std::to_string(clock->GetValue());
+    const std::string name = "the turn clock \"" + text + "\" at " + Text(r) + " drawn in " + Text(drawn[size_t(index)].bounds) + " alpha " + std::to_string(canvas->Info().alpha) + " parent visible " + std::to_string(clock->IsVisible());
+    // Each digit's cell against its picture (opaque pixels only).
+    int cell_x = 0, cut = 0;
+    for (char digit : text) {
+      const ImageFrameRecord* glyph = clock->FindGlyph(uint8_t(digit));
+      if (!glyph || !glyph->image || glyph->image->frames_per_row > 1) continue;
+      const ImageRecord& image = *glyph->image;
+      for (int y = 0; y < glyph->height && y < canvas->GetPixelHeight(); ++y)
+        for (int x = 0; x < glyph->width && cell_x + x < canvas->GetPixelWidth(); ++x) {
+          const size_t at = ((size_t(glyph->frame) * image.height + glyph->source_y + y) *
+                                 image.width + glyph->source_x + x) * 4;
+          if (at + 3 >= image.size || image.pixels[at + 3] != 255) continue;
+          if (canvas->GetPixelAlpha(cell_x + x, y) != 255) ++cut;
+        }
+      cell_x += clock->GetGlyphWidth() / 2 + clock->GetSpacing() / 2;
+    }
+    if (cut) faults.push_back(name + ": " + std::to_string(cut) + " pixels of its digits' pictures are missing");
+    int missing = 0, columns_short = 0;
+    for (int x = 0; x < canvas->GetPixelWidth(); ++x) {
+      bool column_short = false;
+      for (int y = 0; y < canvas->GetPixelHeight(); ++y) {
+        if (canvas->GetPixelAlpha(x, y) != 255) continue;
+        const int sx = r.left + x, sy = r.top + y;
+        if (Covered(drawn, index, sx, sy)) continue;
+        if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height ||
+            !Near(shown.at(sx, sy), canvas->GetPixelColour(x, y))) {
+          ++missing;
+          column_short = true;
+        }
+      }
+      columns_short += column_short;
+    }
+    if (missing)
+      faults.push_back(name + ": the screen lacks " + std::to_string(missing) + " of its pixels in " +
+                       std::to_string(columns_short) + " columns");
+    return faults;
+  }
+
   // Every check over the drawn objects and `shown`, the window as the
   // screen shows it; the faults found, one a line.
   std::vector<std::string> Check(const test::Screen& shown) {
@@ -547,6 +696,22 @@ class TableAtSize {
     return out;
   }
 
+  // The window as the screen shows it once two readings agree (the X
+  // server has shown what the client sent), within a bound that only ends a
+  // failing run.  Nothing of the client runs meanwhile: the game stands
+  // where the manual clock has it.
+  test::Screen StillScreen() {
+    test::Screen last = Shown();
+    if (!screen_) return last;
+    const plat::Deadline deadline(20000);
+    while (!deadline.passed()) {
+      test::Screen again = Shown();
+      if (again.rgb == last.rgb) return again;
+      last = std::move(again);
+    }
+    return last;
+  }
+
   static std::vector<uint8_t> Bgra(const test::Screen& shown) {
     std::vector<uint8_t> bgra(shown.rgb.size() * 4);
     for (size_t i = 0; i < shown.rgb.size(); ++i) {
@@ -579,10 +744,27 @@ class TableAtSize {
   // Checks the moment, keeps its screenshot and reports its faults.
   test::Screen CheckMoment(const std::string& moment) {
     game.Step(50);
-    const test::Screen shown = Shown();
-    const std::vector<std::string> faults = Check(shown);
+    const test::Screen shown = StillScreen();
+    std::vector<std::string> faults = Check(shown);
     Keep(shown, moment);
-    EXPECT_TRUE(faults.empty()) << moment << ":" << Report(faults, shown, moment);
+    // The scroll bars and the clock in the screen's pixels: what the last
+    // step changed is drawn at the next engine tick, so a few ticks more
+    // (well within a second of the clock) until the screen shows them as
+    // drawn.
+    test::Screen pixels = shown;
+    for (int tick = 0;; ++tick) {
+      const std::vector<CObjectModule::DrawnObject> drawn = Objects()->DrawnObjects();
+      std::vector<std::string> seen = ScrollBarFaults(drawn, pixels);
+      for (const std::string& f : ClockFaults(drawn, pixels)) seen.push_back(f);
+      if (seen.empty()) break;
+      if (tick == 40) {
+        faults.insert(faults.end(), seen.begin(), seen.end());
+        break;
+      }
+      game.Step(5);
+      pixels = StillScreen();
+    }
+    EXPECT_TRUE(faults.empty()) << moment << ":" << Report(faults, pixels, moment);
     return shown;
   }
 
@@ -598,6 +780,18 @@ class TableAtSize {
       game.app().ShowSystemText(
           (" <z=tv系统通知> <c=255>第" + std::to_string(i) + "行\r\n").c_str());
     game.app().ShowSystemText(" 表情#嗯哈#大哭\r\n");  // faces in a line
+    // Lines until the chat's scroll bar shows: its thumb then as long as it
+    // gets; on a tall pane longer than its picture (40 rows), whose middle it
+    // stretches.
+    auto* chat = dynamic_cast<CSystemChatBox*>(Window()->FindObjectByName("ChatBox"));
+    ASSERT_TRUE(chat && chat->GetDisplay());
+    CChatBox* display = chat->GetDisplay();
+    for (int i = 9; i <= 80 && !display->IsVerticalBarShown(); ++i)
+      game.app().ShowSystemText((" <c=255>第" + std::to_string(i) + "行\r\n").c_str());
+    ASSERT_TRUE(display->IsVerticalBarShown() && display->GetVerticalBar());
+    if (display->GetVerticalBar()->GetTrack()->GetPixelHeight() >= 200) {
+      EXPECT_GT(display->GetVerticalBar()->GetThumbLength(), 40) << "the chat's thumb is short";
+    }
     CheckMoment("start");
     ASSERT_TRUE(game.ClickButton(view.StartButton));
 
@@ -702,6 +896,12 @@ class TableAtSize {
     // of the plates, its words on top.
     ASSERT_NO_FATAL_FAILURE(Say("再来一局！"));
     CheckMoment("end");
+    // The chat's thumb at the start: a row of track after the arrow.
+    if (CChatBox* display = chat->GetDisplay()) {
+      display->ScrollToTop();
+      CheckMoment("chat_top");
+      display->ScrollToEnd();
+    }
     if (case_.restored) {
       ToggleSideBar();
       CheckMoment("end_folded");

@@ -68,15 +68,17 @@ TEST_F(SkinScrollBarTest, TheThumbTakesItsLengthAndCentreFromTheRecord) {
     int32_t length;
     double centre;
   } cases[] = {
-      {"a tenth of the content", 100, 100, 1000, 0, 15, 58.5},  // the minimum, then the clamp
-      {"small page: the 15-pixel minimum", 100, 10, 1000, 0, 15, 58.5},
+      // An odd length is drawn from its centre rounded down less half its
+      // length rounded up: its centre stands half a pixel past the middle.
+      {"a tenth of the content", 100, 100, 1000, 0, 15, 59},  // the minimum, then the clamp
+      {"small page: the 15-pixel minimum", 100, 10, 1000, 0, 15, 59},
       {"half way", 100, 50, 100, 25, 50, 100},
       {"at the end", 100, 50, 100, 50, 50, 125},
       {"the start held one pixel in", 100, 40, 100, 0, 40, 71},
       // 16.8 pixels: 16, placed by those 16, its top exactly a pixel in.
       {"a length of a fraction", 100, 168, 1000, 0, 16, 59},
-      {"past the end: held at the end", 100, 10, 1000, 5000, 15, 142.5},
-      {"below zero: held one pixel in", 100, 10, 1000, -50, 15, 58.5},
+      {"past the end: held at the end", 100, 10, 1000, 5000, 15, 143},
+      {"below zero: held one pixel in", 100, 10, 1000, -50, 15, 59},
       {"page = total: the whole track", 100, 100, 100, 0, 100, 100},
       {"page above the total: the whole track", 100, 300, 100, 20, 100, 100},
       {"a track shorter than the minimum", 10, 1, 100, 0, 10, 100},

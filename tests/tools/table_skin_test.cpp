@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,6 +137,40 @@ TEST(DefaultSkin, GlyphStripsHoldOneCellPerCharacter) {
   EXPECT_EQ(words->width, 40);
   EXPECT_EQ(words->height, 42);
   EXPECT_EQ(SkinFrameCount(*words), 18);  // 17 characters and the colon
+}
+
+// Every strip of digits holds its 0 whole: across the 0's middle row its
+// left and right strokes are alike (a 0 cut by its cell kept its left stroke
+// and lost most of its right one).
+TEST(DefaultSkin, DigitStripsHoldTheirZeroWhole) {
+  test::HeadlessPlatform platform;
+  SkinPainter painter;
+  int strips = 0;
+  for (const SkinRow& row : SkinPictures()) {
+    if (row.kind != SkinKind::glyphs || std::string(row.caption).rfind("0123456789", 0) != 0)
+      continue;
+    SCOPED_TRACE(row.name);
+    ++strips;
+    const SkinBitmap digits = painter.Paint(row);
+    const uint32_t* zero = digits.pixels.data();  // frame 0
+    const auto strong = [&](int x, int y) { return (zero[size_t(y) * digits.width + x] >> 24) >= 128; };
+    int top = digits.height, bottom = -1, left = digits.width, right = -1;
+    for (int y = 0; y < digits.height; ++y)
+      for (int x = 0; x < digits.width; ++x)
+        if (strong(x, y)) {
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+    ASSERT_GE(bottom, top);
+    const int middle = (top + bottom) / 2, centre2 = left + right;  // twice the centre
+    int left_stroke = 0, right_stroke = 0;
+    for (int x = left; x <= right; ++x)
+      if (strong(x, middle)) (2 * x < centre2 ? left_stroke : right_stroke) += 1;
+    EXPECT_LE(std::abs(left_stroke - right_stroke), 1)
+        << left_stroke << " pixels on the left, " << right_stroke << " on the right";
+    EXPECT_GT(right_stroke, 1);
+  }
+  EXPECT_GE(strips, 10);
 }
 
 // A joker's face writes its two characters one above the other, apart: each

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/render/text_renderer.h"
 #include "tools/table_skin/skin_text.h"
@@ -249,15 +251,36 @@ void PaintBoard(CTextRenderer* t, Frame& f, const SkinRow& r) {
   }
 }
 
-void PaintGlyph(CTextRenderer* t, Frame& f, const SkinRow& r, const std::string& character) {
-  const int size = std::min(f.height() - 6, character.size() == 1 ? f.width() * 3 / 2 : f.width());
+// The full-width form of a printable single-byte character (GBK row A3), the
+// others as they are.  The text renderer keeps a single-byte character within
+// a cell of half its size, narrower than the ink of a bold digit at the sizes
+// the strips use (9 pixels for the clock's 18 pixels), which lost its last
+// columns; the full-width cell holds it whole.
+std::string WholeCellCharacter(const std::string& character) {
+  if (character.size() != 1) return character;
+  const auto c = uint8_t(character[0]);
+  if (c < 0x21 || c > 0x7E) return character;
+  return std::string{char(0xA3), char(c + 0x80)};
+}
+
+void PaintGlyph(CTextRenderer* t, Frame& f, const SkinRow& r, const std::string& single) {
+  const int size = std::min(f.height() - 6, single.size() == 1 ? f.width() * 3 / 2 : f.width());
+  const std::string character = WholeCellCharacter(single);
+  // Drawn on a wider sheet, whose middle is the frame: a cell wider than the
+  // frame would not be drawn at all, though its ink fits.
+  const int margin = std::max(size, 0) + 2;
+  std::vector<uint32_t> sheet(size_t(f.width() + 2 * margin) * f.height(), 0);
+  Frame wide(sheet.data(), f.width() + 2 * margin, f.height());
   // A dark rim under the character keeps it readable on any table.
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
       if (dx || dy)
-        Caption(t, f, character, f.width() / 2.0 + dx, f.height() / 2.0 + dy, size, 0x202020,
-                true);
-  Caption(t, f, character, f.width() / 2.0, f.height() / 2.0, size, r.colour, true);
+        Caption(t, wide, character, wide.width() / 2.0 + dx, f.height() / 2.0 + dy, size,
+                0x202020, true);
+  Caption(t, wide, character, wide.width() / 2.0, f.height() / 2.0, size, r.colour, true);
+  for (int y = 0; y < f.height(); ++y)
+    std::memcpy(f.bytes() + size_t(y) * f.width() * 4,
+                sheet.data() + size_t(y) * wide.width() + margin, size_t(f.width()) * 4);
 }
 
 void PaintGrade(CTextRenderer* t, Frame& f, const SkinRow& r, int grade) {

@@ -52,6 +52,9 @@ std::vector<uint8_t> EncodeSkinPicture(const SkinBitmap& bitmap) {
   bool opaque = true;
   for (uint32_t p : bitmap.pixels) opaque = opaque && (p >> 24) == 0xFF;
   record.flags = opaque ? 0 : IMAGE_FLAG_ALPHA | IMAGE_FLAG_TRANSPARENT;
+  // The stretch caps of tracks and thumbs travel in the file's trailing pair,
+  // written only under its flag: without it a long thumb would lose its middle.
+  if (bitmap.extra[0] || bitmap.extra[1]) record.flags |= IMAGE_FLAG_EXTRA_PAIR;
   record.size = uint32_t(bitmap.pixels.size() * 4);
   std::vector<uint8_t> pixels(record.size);
   std::memcpy(pixels.data(), bitmap.pixels.data(), record.size);

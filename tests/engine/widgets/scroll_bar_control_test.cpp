@@ -30,6 +30,9 @@ const std::vector<uint32_t> kTrackRows = {kBands[0], kBands[1], kBands[2], kBand
                                           kBands[2], kBands[2], kBands[6], kBands[7]};
 const std::vector<uint32_t> kThumbLooks = {0x00C000, 0x00C0C0, 0xC000C0};
 
+// The rows (or columns) a part covers on the screen, as the painter draws it.
+RECT Drawn(CEngineObject* part) { return GetObjectBoundRect(part->Info()); }
+
 class ScrollBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,7 +93,7 @@ TEST_F(ScrollBarTest, TheThumbTakesItsLengthAndPlaceFromTheRange) {
     bar->SetRange(c.position, c.page, c.total, 1);
     EXPECT_EQ(bar->GetThumbLength(), c.length);
     EXPECT_EQ(bar->GetThumb()->GetPixelHeight(), c.length);
-    EXPECT_EQ(bar->GetThumb()->GetTop(), c.top);
+    EXPECT_EQ(Drawn(bar->GetThumb()).top, c.top);
     EXPECT_EQ(bar->GetThumb()->GetX(), kX);
   }
   // Horizontal: the same along x.
@@ -178,25 +181,25 @@ TEST_F(ScrollBarTest, DraggingTheThumbClampsAtTheEndsAndIgnoresThePointerOffTheT
 }
 
 // A length of 15.5 pixels: the thumb is 15 long and is placed and dragged
-// by those 15 (placed by 15.5, its top would stand 0.25 off the track's
-// start and its bottom 0.25 short of the end).
+// by those 15 pixels as they are drawn (placed by 15.5, its top would stand
+// 0.25 off the track's start and its bottom 0.25 short of the end).
 TEST_F(ScrollBarTest, OneLengthSizesPlacesAndDragsTheThumb) {
   CScrollBarControl* bar = Make(true);
   bar->SetRange(0, 15.5, 100, 1);  // at the start: exactly a pixel in
   EXPECT_EQ(bar->GetThumbLength(), 15);
   EXPECT_EQ(bar->GetThumb()->GetHeight(), 15);
-  EXPECT_EQ(bar->GetThumb()->GetTop(), 51);
+  EXPECT_EQ(Drawn(bar->GetThumb()).top, 51);
   bar->SetRange(84.5, 15.5, 100, 1);  // at the end
-  EXPECT_EQ(bar->GetThumb()->GetBottom(), 150);
-  bar->SetRange(42.25, 15.5, 100, 1);  // half way: centred on the track
-  EXPECT_DOUBLE_EQ(bar->GetThumb()->GetY(), 100);
+  EXPECT_EQ(Drawn(bar->GetThumb()).bottom, 150);
+  bar->SetRange(42.25, 15.5, 100, 1);  // half way: 42.5 rows in, rounded down
+  EXPECT_EQ(Drawn(bar->GetThumb()).top, 92);
   bed.MouseMove(kX, 100);
   bed.MouseDown(kX, 100);
-  bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92.5 + 10 - 50) / (100 - 15)
+  bed.MouseMove(kX, 110);  // 10 down: 84.5 x (92 + 10 - 50) / (100 - 15)
   bed.MouseUp(kX, 110);
   const std::vector<double> positions = Positions();
   ASSERT_EQ(positions.size(), 1u);
-  EXPECT_DOUBLE_EQ(positions[0], 84.5 * 52.5 / 85);
+  EXPECT_DOUBLE_EQ(positions[0], 84.5 * 52 / 85);
 }
 
 TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
@@ -284,6 +287,77 @@ TEST_F(ScrollBarTest, TrackPicturesAreDrawnInThreeSlicesOrTwoHalves) {
     const ImageFrameRecord track = bed.Picture(c.vertical ? "track_down" : "track_across");
     bar->SetTrackPicture(&track);
     EXPECT_EQ(Bands(bar->GetTrack(), c.vertical), c.bands);
+  }
+}
+
+// On the screen, along the bar's axis through its middle: the arrows, one
+// row of track, then the thumb whole (its caps and its middle, stretched
+// from a picture without a cap value, whose halves meet) at any length,
+// odd lengths at half-pixel centres too; at the end the thumb's last row is
+// the track's last.
+TEST_F(ScrollBarTest, TheThumbIsDrawnWholeAfterOneRowOfTrack) {
+  constexpr uint32_t kArrow = 0xC00000, kTrack = 0x406040;
+  const std::vector<uint32_t> thumb = {0x00C000, 0x00C0C0, 0xC000C0, 0xC0C000};  // a b c d
+  pictures.Add(bed.root(), "plain_arrow", test::BandPicture::Solid(16, 16, {kArrow}));
+  pictures.Add(bed.root(), "plain_track", test::BandPicture::Solid(16, 16, {kTrack}));
+  pictures.Add(bed.root(), "thumb_down", test::BandPicture::Rows(16, thumb, 0));
+  pictures.Add(bed.root(), "thumb_across", test::BandPicture::Columns(16, thumb, 0));
+  struct Case {
+    const char* name;
+    bool vertical;
+    double offset;          // of the bar's centre across whole pixels
+    double position, page;  // of a total of 168, the track's length
+    int before, length;     // rows of track before the thumb, the thumb's
+  } cases[] = {
+      {"short (15), at the start", true, 0, 0, 1, 1, 15},
+      {"short, at the end", true, 0, 167, 1, 153, 15},
+      {"long and odd (101), at the start", true, 0, 0, 101, 1, 101},
+      {"long and odd, at the end", true, 0, 67, 101, 67, 101},
+      {"long and odd, the bar at a half pixel", true, 0.5, 0, 101, 1, 101},
+      {"long and even (120), at the start", true, 0, 0, 120, 1, 120},
+      {"across, long and odd, at the start", false, 0, 0, 101, 1, 101},
+      {"across, long and odd, at the end", false, 0, 67, 101, 67, 101},
+  };
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScrollBarControl* bar = Make(c.vertical, 200);
+    const ImageFrameRecord arrow = bed.Picture("plain_arrow");
+    const ImageFrameRecord track = bed.Picture("plain_track");
+    const ImageFrameRecord look = bed.Picture(c.vertical ? "thumb_down" : "thumb_across");
+    bar->SetTrackPicture(&track);
+    bar->SetThumbPicture(&look);
+    bar->CreateUpArrow(&arrow);
+    bar->CreateDownArrow(&arrow);
+    bar->CreateLeftArrow(&arrow);
+    bar->CreateRightArrow(&arrow);
+    bar->Resize(c.vertical ? 16 : 200, c.vertical ? 200 : 16);
+    bar->MoveTo(kX + (c.vertical ? 0 : c.offset), kY + (c.vertical ? c.offset : 0));
+    bar->SetRange(c.position, c.page, 168, 1);
+    bed.Frames(2);
+    std::string expected = std::string(16, 'r') + std::string(size_t(c.before), 't') + "ab" +
+                           std::string(size_t(c.length - 4), 'b') + "cd";
+    expected += std::string(200 - 16 - expected.size(), 't') + std::string(16, 'r');
+    std::string shown;
+    const RECT track_drawn = Drawn(bar->GetTrack());
+    const int first = (c.vertical ? track_drawn.top : track_drawn.left) - 16;
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t p = c.vertical ? bed.ScreenPixel(kX, first + i)
+                                    : bed.ScreenPixel(first + i, kY);
+      char letter = '?';
+      if (near(p, kArrow)) letter = 'r';
+      if (near(p, kTrack)) letter = 't';
+      for (size_t k = 0; k < thumb.size(); ++k)
+        if (near(p, thumb[k])) letter = char('a' + k);
+      shown += letter;
+    }
+    EXPECT_EQ(shown, expected);
+    bed.root()->DestroyObject(bar, false);
+    bed.Frames(1);
   }
 }
 
