@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/messages.h"
 #include "platform/sent_call.h"
 #include "platform/serviced_wait.h"
+#include "platform/terminate_signal.h"
 
 namespace plat::detail {
 namespace {
@@ -61,12 +63,19 @@ struct Result {
 thread_local std::vector<uint32_t> t_awaited;
 thread_local std::map<uint32_t, Result> t_kept_replies;
 
+// The peers (by endpoint) whose last awaited answer did not come in time.
+// Once the program is ending, an answer from such a peer is not waited for
+// again: its ending would otherwise give each of its questions to a stopped
+// or hung hall what is left of the terminate grace.
+thread_local std::set<std::string> t_silent;
+
 // Forgets the thread's connections and known blocks when the bus was set up
 // again (another folder, in tests).
 void follow_generation(uint32_t generation) {
   if (t_generation == generation) return;
   t_connections.clear();
   t_blocks.clear();
+  t_silent.clear();
   t_generation = generation;
 }
 
@@ -172,6 +181,11 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
   const int fd = conn->fd;
   const uint64_t number = conn->number;
   const std::string endpoint = peer->endpoint;
+  if (plat::detail::terminating() && t_silent.count(endpoint)) {
+    log_line("bus: the owner of window %u did not answer before; the ending does not wait for it",
+             to);
+    return {Outcome::failed};
+  }
   t_awaited.push_back(serial);
   Result result{Outcome::failed};
   bool done = false;
@@ -229,6 +243,10 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
   };
   serviced_wait(deadline.remaining_ms(), wait_slice);
   if (!done) take_kept();  // a time-out; a late answer is skipped next time
+  if (done)
+    t_silent.erase(endpoint);
+  else
+    t_silent.insert(endpoint);
   t_awaited.pop_back();
   return result;
 }

@@ -1,4 +1,5 @@
 // The bus between two processes: this test and the hall stand-in.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "platform/deadline.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
+#include "platform/terminate_signal.h"
 #include "platform/window.h"
 #include "shell/hall_cipher.h"
 #include "tests/support/hall_stub.h"
@@ -270,6 +272,32 @@ TEST_F(BusTest, BothSidesSendingCopyDataToEachOtherAtOnceBothComplete) {
   EXPECT_EQ(client.got[0].l, 4u);
   EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6");
   EXPECT_EQ(hall->wait_for("copydata 13").substr(0, 12), "copydata 13 ");
+}
+
+// A peer that let an answer go by (a stopped or hung hall) is not waited for
+// again once the program is ending: its close path asks the hall twice and
+// would spend the terminate grace on it.  Before the signal it is asked as
+// ever, and one that answers again is waited for again.
+TEST_F(BusTest, OnceEndingAPeerThatDidNotAnswerIsNotWaitedForAgain) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  const Bytes bytes = pattern(32, 5);
+  hall->run("sleep 1500");
+  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1500");
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 100).has_value());
+  EXPECT_FALSE(logged("ending does not wait"));
+  EXPECT_EQ(hall->wait_for("slept"), "slept 1500");
+  // Not ending: asked and answered again, so no longer silent.
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000), 1);
+
+  hall->run("sleep 1500");
+  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1500");
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 100).has_value());
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000).has_value());
+  EXPECT_TRUE(logged("ending does not wait"));
+  plat::detail::reset_terminate_signals();
 }
 
 TEST_F(BusTest, HandlesNeverCollide) {
