@@ -352,8 +352,9 @@ class SdlWindowSystem : public detail::WindowSystem {
         auto id = by_id_.find(input_event_window_id(e));
         if (id == by_id_.end()) continue;
         SDL_Event routed = e;
-        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
-          PlaceButton(routed, id->second);
+        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+            !PlaceButton(routed, id->second))
+          continue;
         handle_input_event(routed, RouteToChild(routed, id->second));
         continue;
       }
@@ -490,14 +491,17 @@ class SdlWindowSystem : public detail::WindowSystem {
   // press on the chat input after the page would then land on the page's
   // place.  So the pointer's entry is a motion of its own, and a button
   // takes the place its X event names, a motion there first when the two
-  // differ.
+  // differ.  A button the X server gave the window for a child window of
+  // another program (the page takes its own clicks) is the child's: passed
+  // on, it would take the keyboard's object away and capture the mouse,
+  // taking the page's release and with it the click on its link.
   void NotePointer(const SDL_Event& e) {
     const SDL_SysWMmsg* m = e.syswm.msg;
     if (!m || m->subsystem != SDL_SYSWM_X11) return;
     const XEvent& x = m->msg.x11.event;
     if (x.type == ButtonPress || x.type == ButtonRelease) {
       x_button_ = XButtonPlace{true, static_cast<unsigned long>(x.xbutton.window), x.xbutton.x,
-                               x.xbutton.y};
+                               x.xbutton.y, x.xbutton.subwindow != 0};
       return;
     }
     if (x.type != EnterNotify) return;
@@ -510,11 +514,13 @@ class SdlWindowSystem : public detail::WindowSystem {
     handle_input_event(moved, RouteToChild(moved, top));
   }
 
-  void PlaceButton(SDL_Event& e, Hwnd top) {
+  // False for a button that is a child window's.
+  bool PlaceButton(SDL_Event& e, Hwnd top) {
     const XButtonPlace place = x_button_;
     x_button_ = XButtonPlace{};
-    if (!place.valid || TopOfXid(place.xid) != top) return;
-    if (e.button.x == place.x && e.button.y == place.y) return;
+    if (!place.valid || TopOfXid(place.xid) != top) return true;
+    if (place.in_child && !capture_window()) return false;
+    if (e.button.x == place.x && e.button.y == place.y) return true;
     SDL_Event moved{};
     moved.type = SDL_MOUSEMOTION;
     moved.motion.x = place.x;
@@ -522,6 +528,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     handle_input_event(moved, RouteToChild(moved, top));
     e.button.x = place.x;
     e.button.y = place.y;
+    return true;
   }
 
   // The top-level window whose X window is `xid`; 0 for none.
@@ -871,6 +878,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     bool valid = false;
     unsigned long xid = 0;
     int x = 0, y = 0;
+    bool in_child = false;  // over a child X window
   };
   XButtonPlace x_button_;
   std::vector<Rect> shown_;         // a present's rectangles

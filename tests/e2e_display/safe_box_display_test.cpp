@@ -734,11 +734,16 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
   ASSERT_TRUE(phrase) << fail("no phrase button on the input bar", "no_phrase_button");
   const test::Box input = phrase->back();
   // A chat line typed after a click on the chat input reaches the server.
+  // A line sent within two seconds of the last one stays in the field: Enter
+  // is pressed again until it has gone.
   const auto chat = [&](const std::string& line, const std::string& shot) {
     Click(input.left - 40, input.cy());
     Type(client, line);
-    Xdotool({"key", "Return"});
-    const bool reached = game.ServerLine("chat from user 10001: " + line, kBound) != "";
+    bool reached = false;
+    for (const int64_t end = test::NowMs() + kBound; !reached && test::NowMs() < end;) {
+      Xdotool({"key", "Return"});
+      reached = game.ServerLine("chat from user 10001: " + line, 1000) != "";
+    }
     if (!reached) screen = ReadScreen();
     EXPECT_TRUE(reached) << fail("the chat line \"" + line + "\" did not reach the server", shot);
   };
@@ -770,9 +775,14 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
       screen, kBound))
       << fail("the 资讯 page did not show", "no_page");
   KeepScreenshot(prefix + "shown.png", screen);
-  // The band's link: the hall is told to change clothes.
-  Click(band->cx(), band->cy());
-  EXPECT_NE(game.HallLine("post 0x86EF", kBound), "")
+  // The band's link: the hall is told to change clothes.  (A page that has
+  // just been drawn may not follow a click yet: clicked until it does.)
+  bool told = false;
+  for (const int64_t end = test::NowMs() + kBound; !told && test::NowMs() < end;) {
+    Click(band->cx(), band->cy());
+    told = game.HallLine("post 0x86EF", 5000) != "";
+  }
+  EXPECT_TRUE(told)
       << fail("the band's link did not reach the hall (the band at " + std::to_string(band->cx()) +
                   "," + std::to_string(band->cy()) + ")",
               "no_band_link");
