@@ -57,6 +57,10 @@ void Click(int x, int y) {
   Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove", "5",
            std::to_string(kScreen.h - 5)});
 }
+// The pointer left where it clicked, as a player's hand leaves it.
+void ClickAndStay(int x, int y) {
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
 // Waits until the X server's input focus is in a window of process `pid`;
 // false (with where it is) when it is not within `ms`.
 bool WaitForFocusOf(int pid, int ms, std::string* where = nullptr) {
@@ -754,7 +758,7 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
         [&](const test::Screen& s) { return ColourBox(s, side_bar, 0x0066CC, 20, 1); }, screen,
         kBound);
     ASSERT_TRUE(link) << fail("no link panel in the side bar", "no_panel");
-    Click(link->cx(), link->cy());
+    ClickAndStay(link->cx(), link->cy());
     bool asked = false;
     for (const int64_t end = test::NowMs() + kBound; !asked && test::NowMs() < end;)
       asked = test::read_text(opened).find("/advert/window/") != std::string::npos;
@@ -779,7 +783,7 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
   // just been drawn may not follow a click yet: clicked until it does.)
   bool told = false;
   for (const int64_t end = test::NowMs() + kBound; !told && test::NowMs() < end;) {
-    Click(band->cx(), band->cy());
+    ClickAndStay(band->cx(), band->cy());
     told = game.HallLine("post 0x86EF", 5000) != "";
   }
   EXPECT_TRUE(told)
@@ -787,11 +791,12 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
                   "," + std::to_string(band->cy()) + ")",
               "no_band_link");
   chat("typed after the link", "no_chat_after_link");
-  // The page's plain ground, below its news.
-  Click(page->cx(), page->bottom - 8);
+  // The page's plain ground, below its news; the pointer goes from the page
+  // straight to the chat input, as a player's does.
+  ClickAndStay(page->cx(), page->bottom - 8);
   chat("typed after the page", "no_chat_after_page");
   // A click on the page, then its host gone: the page leaves the screen.
-  Click(page->cx(), page->bottom - 8);
+  ClickAndStay(page->cx(), page->bottom - 8);
   const std::vector<int> hosts = ChildrenNamed(client, "tavrel_web_host");
   ASSERT_EQ(hosts.size(), 1u) << "no web host beside the client";
   ::kill(hosts[0], SIGKILL);
