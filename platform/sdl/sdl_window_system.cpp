@@ -344,10 +344,17 @@ class SdlWindowSystem : public detail::WindowSystem {
         continue;
       }
       if (e.type == g_wake_event) continue;
+      if (e.type == SDL_SYSWMEVENT) {
+        NotePointer(e);
+        continue;
+      }
       if (e.type != SDL_WINDOWEVENT) {
         auto id = by_id_.find(input_event_window_id(e));
         if (id == by_id_.end()) continue;
         SDL_Event routed = e;
+        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+            !PlaceButton(routed, id->second))
+          continue;
         handle_input_event(routed, RouteToChild(routed, id->second));
         continue;
       }
@@ -475,6 +482,61 @@ class SdlWindowSystem : public detail::WindowSystem {
                     frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4, size_t(c.width()) * 4);
       m.dirty = true;
     }
+  }
+
+  // The pointer where the X server saw it.  SDL places a button at the last
+  // motion it kept, and it keeps none when the pointer comes back from a
+  // child window of another program (a web page): the crossing sets SDL's
+  // last place before its own motion, which then seems no motion at all.  A
+  // press on the chat input after the page would then land on the page's
+  // place.  So the pointer's entry is a motion of its own, and a button
+  // takes the place its X event names, a motion there first when the two
+  // differ.  A button the X server gave the window for a child window of
+  // another program (the page takes its own clicks) is the child's: passed
+  // on, it would take the keyboard's object away and capture the mouse,
+  // taking the page's release and with it the click on its link.
+  void NotePointer(const SDL_Event& e) {
+    const SDL_SysWMmsg* m = e.syswm.msg;
+    if (!m || m->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = m->msg.x11.event;
+    if (x.type == ButtonPress || x.type == ButtonRelease) {
+      x_button_ = XButtonPlace{true, static_cast<unsigned long>(x.xbutton.window), x.xbutton.x,
+                               x.xbutton.y, x.xbutton.subwindow != 0};
+      return;
+    }
+    if (x.type != EnterNotify) return;
+    const Hwnd top = TopOfXid(static_cast<unsigned long>(x.xcrossing.window));
+    if (!top) return;
+    SDL_Event moved{};
+    moved.type = SDL_MOUSEMOTION;
+    moved.motion.x = x.xcrossing.x;
+    moved.motion.y = x.xcrossing.y;
+    handle_input_event(moved, RouteToChild(moved, top));
+  }
+
+  // False for a button that is a child window's.
+  bool PlaceButton(SDL_Event& e, Hwnd top) {
+    const XButtonPlace place = x_button_;
+    x_button_ = XButtonPlace{};
+    if (!place.valid || TopOfXid(place.xid) != top) return true;
+    if (place.in_child && !capture_window()) return false;
+    if (e.button.x == place.x && e.button.y == place.y) return true;
+    SDL_Event moved{};
+    moved.type = SDL_MOUSEMOTION;
+    moved.motion.x = place.x;
+    moved.motion.y = place.y;
+    handle_input_event(moved, RouteToChild(moved, top));
+    e.button.x = place.x;
+    e.button.y = place.y;
+    return true;
+  }
+
+  // The top-level window whose X window is `xid`; 0 for none.
+  Hwnd TopOfXid(unsigned long xid) const {
+    if (!xid) return 0;
+    for (const auto& [hwnd, w] : windows_)
+      if (w.window && XidOf(w.window) == xid) return hwnd;
+    return 0;
   }
 
   // The X window of an SDL window; 0 elsewhere than on X11.
@@ -811,6 +873,14 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
+  // The last X button event's window and place, for the SDL button it makes.
+  struct XButtonPlace {
+    bool valid = false;
+    unsigned long xid = 0;
+    int x = 0, y = 0;
+    bool in_child = false;  // over a child X window
+  };
+  XButtonPlace x_button_;
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
 };
@@ -837,6 +907,8 @@ std::unique_ptr<detail::WindowSystem> make_window_system() {
   }
   WatchDisplayConnection();
   install_input();
+  // The X events themselves, for the pointer's place (NotePointer).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return std::make_unique<SdlWindowSystem>();
 }
 

@@ -6,8 +6,10 @@
 // the real dialogs with the mouse and the keyboard.  The key pad's shuffled
 // digits are read off the screen against the text renderer's own glyphs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "tests/support/headless_platform.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tools/hall_stub/session_pages.h"
 #include "tools/table_skin/skin_manifest.h"
 #include "tools/table_skin/skin_painter.h"
 
@@ -53,6 +56,10 @@ void Xdotool(std::vector<std::string> args) {
 void Click(int x, int y) {
   Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove", "5",
            std::to_string(kScreen.h - 5)});
+}
+// The pointer left where it clicked, as a player's hand leaves it.
+void ClickAndStay(int x, int y) {
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 // Waits until the X server's input focus is in a window of process `pid`;
 // false (with where it is) when it is not within `ms`.
@@ -598,6 +605,225 @@ TEST(SafeBoxOnXvfb, KeysReachTheFieldsAfterTheWaitWindow) {
 
 TEST(SafeBoxOnXvfb, KeysReachTheFieldsAfterTheWaitWindowUnderOpenbox) {
   KeysReachTheFieldsAfterTheWaitWindow(true);
+}
+
+// ---- the keys after a click in the side bar's page -----------------------------------------
+
+// The box that the rows' runs of colour `rgb` in `region` fill, the runs at
+// least `run` pixels long (stray pixels of the colour elsewhere do not
+// count); none when fewer than `rows` rows hold such a run.
+std::optional<test::Box> ColourBox(const test::Screen& s, test::Box region, uint32_t rgb,
+                                   int run, int rows = 4) {
+  test::Box box{region.right, region.bottom, region.left, region.top};
+  int found = 0;
+  for (int y = region.top; y < region.bottom; ++y) {
+    int best_left = 0, best = 0;
+    for (int x = region.left; x < region.right;) {
+      int end = x;
+      while (end < region.right && s.at(end, y) == rgb) ++end;
+      if (end - x > best) best = end - x, best_left = x;
+      x = end == x ? x + 1 : end;
+    }
+    if (best < run) continue;
+    ++found;
+    box.left = std::min(box.left, best_left);
+    box.right = std::max(box.right, best_left + best);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y + 1);
+  }
+  if (found < rows) return std::nullopt;
+  return box;
+}
+
+// An environment variable set (or unset, with no value) for the test's life.
+class EnvFor {
+ public:
+  EnvFor(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvFor() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvFor(const EnvFor&) = delete;
+  EnvFor& operator=(const EnvFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The children of process `pid` whose program is named `name`.
+std::vector<int> ChildrenNamed(int pid, const std::string& name) {
+  std::vector<int> found;
+  const std::string list = test::read_text("/proc/" + std::to_string(pid) + "/task/" +
+                                           std::to_string(pid) + "/children");
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = list.find(' ', at);
+    const int child = std::atoi(list.substr(at, end - at).c_str());
+    at = end == std::string::npos ? list.size() : end + 1;
+    std::string comm = test::read_text("/proc/" + std::to_string(child) + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (child > 0 && name.rfind(comm, 0) == 0 && !comm.empty()) found.push_back(child);
+  }
+  return found;
+}
+
+// The side bar's 资讯 page (the hall stand-in's news page: its own colour, a
+// band across its top that is one link to a hall command) in the web
+// engine, or the link panel in its place with the engine off.  A click on
+// the page's link or its plain ground, then on the chat input: the keys
+// typed reach the input and the chat line the server, as they do after a
+// click on the felt.  With the engine, a page whose host has gone leaves the
+// keyboard with the window too.  Links the panel opens go to an opener of
+// the test's own, which only notes what it was asked.
+void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openbox) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const std::string client_program = TAVREL_CLIENT_PROGRAM;
+  const std::string module =
+      client_program.substr(0, client_program.rfind('/') + 1) + "tavrel_webkit.so";
+  if (web_engine && test::read_text(module).empty())
+    GTEST_SKIP() << "the web engine is not built (no " << module << ")";
+  struct WindowManager {
+    std::unique_ptr<test::ChildProcess> process;
+    ~WindowManager() {
+      if (process) process->stop(0);
+    }
+  } window_manager;
+  if (under_openbox) {
+    if (!test::have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(test::WindowManagerRuns()) << "a window manager runs already";
+    window_manager.process =
+        std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
+    bool runs = false;
+    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
+      runs = test::WindowManagerRuns();
+    ASSERT_TRUE(runs) << "openbox did not start";
+  }
+  test::TempFolder folder;
+  const std::string opened = folder / "opened.txt";
+  test::write_text(folder / "bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + opened + "'\n");
+  ASSERT_EQ(::chmod((folder / "bin/xdg-open").c_str(), 0755), 0);
+  const char* path = std::getenv("PATH");
+  EnvFor opener("PATH", folder / "bin" + (path ? ":" + std::string(path) : ""));
+  EnvFor engine("TAVREL_WEB_ENGINE",
+                web_engine ? std::nullopt : std::optional<std::string>("off"));
+  const test::SkinFrame phrases = Painted("btnQuickChat");
+  ASSERT_GT(phrases.width, 0);
+
+  test::LocalGameProcesses game({"--seed", "3"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
+  const int client = game.client_pid();
+
+  const test::Box side_bar{kScreen.w * 2 / 3, 0, kScreen.w, kScreen.h / 2};
+  const test::Box input_bar{kScreen.w / 2, kScreen.h * 3 / 4, kScreen.w, kScreen.h};
+  test::Screen screen;
+  using Found = std::vector<test::Box>;
+  const std::string prefix = std::string(web_engine ? "page_" : "panel_") +
+                             (under_openbox ? "openbox_" : "");
+  const auto fail = [&](const std::string& what, const std::string& shot) {
+    return what + "; the screen: " + KeepScreenshot(prefix + shot + ".png", screen);
+  };
+  const std::optional<Found> phrase =
+      WaitFor<Found>(FindAtLeast(phrases, input_bar, 0.8, 1), screen, kBound);
+  ASSERT_TRUE(phrase) << fail("no phrase button on the input bar", "no_phrase_button");
+  const test::Box input = phrase->back();
+  // A chat line typed after a click on the chat input reaches the server.
+  // A line sent within two seconds of the last one stays in the field: Enter
+  // is pressed again until it has gone.
+  const auto chat = [&](const std::string& line, const std::string& shot) {
+    Click(input.left - 40, input.cy());
+    Type(client, line);
+    bool reached = false;
+    for (const int64_t end = test::NowMs() + kBound; !reached && test::NowMs() < end;) {
+      Xdotool({"key", "Return"});
+      reached = game.ServerLine("chat from user 10001: " + line, 1000) != "";
+    }
+    if (!reached) screen = ReadScreen();
+    EXPECT_TRUE(reached) << fail("the chat line \"" + line + "\" did not reach the server", shot);
+  };
+
+  if (!web_engine) {
+    // The panel's link, in its own colour.
+    const std::optional<test::Box> link = WaitFor<test::Box>(
+        [&](const test::Screen& s) { return ColourBox(s, side_bar, 0x0066CC, 20, 1); }, screen,
+        kBound);
+    ASSERT_TRUE(link) << fail("no link panel in the side bar", "no_panel");
+    ClickAndStay(link->cx(), link->cy());
+    bool asked = false;
+    for (const int64_t end = test::NowMs() + kBound; !asked && test::NowMs() < end;)
+      asked = test::read_text(opened).find("/advert/window/") != std::string::npos;
+    EXPECT_TRUE(asked) << "the opener was asked for: " << test::read_text(opened);
+    chat("typed after the panel", "no_chat_after_panel");
+    return;
+  }
+
+  // The page and the band across its top, each in its own colour.
+  std::optional<test::Box> page, band;
+  ASSERT_TRUE(WaitFor<bool>(
+      [&](const test::Screen& s) -> std::optional<bool> {
+        page = ColourBox(s, side_bar, kSessionNewsColour, 200, 100);
+        band = ColourBox(s, side_bar, kSessionBandColour, 100, kSessionBandHeight / 2);
+        if (page && band) return true;
+        return std::nullopt;
+      },
+      screen, kBound))
+      << fail("the 资讯 page did not show", "no_page");
+  KeepScreenshot(prefix + "shown.png", screen);
+  // The band's link: the hall is told to change clothes.  (A page that has
+  // just been drawn may not follow a click yet: clicked until it does.)
+  bool told = false;
+  for (const int64_t end = test::NowMs() + kBound; !told && test::NowMs() < end;) {
+    ClickAndStay(band->cx(), band->cy());
+    told = game.HallLine("post 0x86EF", 5000) != "";
+  }
+  EXPECT_TRUE(told)
+      << fail("the band's link did not reach the hall (the band at " + std::to_string(band->cx()) +
+                  "," + std::to_string(band->cy()) + ")",
+              "no_band_link");
+  chat("typed after the link", "no_chat_after_link");
+  // The page's plain ground, below its news; the pointer goes from the page
+  // straight to the chat input, as a player's does.
+  ClickAndStay(page->cx(), page->bottom - 8);
+  chat("typed after the page", "no_chat_after_page");
+  // A click on the page, then its host gone: the page leaves the screen.
+  ClickAndStay(page->cx(), page->bottom - 8);
+  const std::vector<int> hosts = ChildrenNamed(client, "tavrel_web_host");
+  ASSERT_EQ(hosts.size(), 1u) << "no web host beside the client";
+  ::kill(hosts[0], SIGKILL);
+  ASSERT_TRUE(WaitFor<bool>(
+      [&](const test::Screen& s) -> std::optional<bool> {
+        if (ColourBox(s, side_bar, kSessionNewsColour, 200, 100)) return std::nullopt;
+        return true;
+      },
+      screen, kBound))
+      << fail("the page stayed after its host had gone", "page_stayed");
+  chat("typed after the host", "no_chat_after_host");
+}
+
+TEST(SidePageOnXvfb, KeysReachTheChatInputAfterThePage) {
+  KeysReachTheChatInputAfterTheSideBarsPage(true, false);
+}
+
+TEST(SidePageOnXvfb, KeysReachTheChatInputAfterThePageUnderOpenbox) {
+  KeysReachTheChatInputAfterTheSideBarsPage(true, true);
+}
+
+TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanel) {
+  KeysReachTheChatInputAfterTheSideBarsPage(false, false);
+}
+
+TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanelUnderOpenbox) {
+  KeysReachTheChatInputAfterTheSideBarsPage(false, true);
 }
 
 }  // namespace safe_box_display_test
