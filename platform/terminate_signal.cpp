@@ -84,4 +84,6 @@ void reset_terminate_signals() {
 
 }  // namespace detail
 
+bool ending() { return detail::terminating(); }
+
 }  // namespace plat

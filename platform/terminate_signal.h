@@ -21,6 +21,11 @@ namespace plat {
 inline constexpr uintptr_t kCloseOnSignal = 1;
 inline constexpr uint32_t kTerminateGraceMs = 400;
 
+// [any thread] True from the first terminate or interrupt signal on: the
+// program is ending, and work that only readies what would be shown later
+// (decoding a picture not drawn yet, the rest of start-up) can be left.
+bool ending();
+
 // [ui] Takes SIGTERM and SIGINT from the default action (only the program
 // does this; tests keep the default, so that a signal still ends them).
 void install_terminate_signals();

@@ -12,6 +12,7 @@
 #include "engine/core/resource_module.h"
 #include "engine/render/pps_image.h"
 #include "platform/image_decoder.h"
+#include "platform/terminate_signal.h"
 
 namespace {
 
@@ -200,6 +201,9 @@ ImageRecord* CImageCache::FindImage(std::string_view resource_name) {
 
 int CImageCache::LoadImageByKey(const NameKey& key) {
   if (!resources_ || !resources_->HasEntry(key)) return 0;
+  // A program that is ending draws nothing new: a picture not decoded yet
+  // (a start-up reading a whole skin) is left, and the end is not held up.
+  if (plat::ending()) return 0;
   const ResourceEntry* entry = resources_->GetData(key);
   if (!entry) return 0;
   ImageRecord record;

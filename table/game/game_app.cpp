@@ -11,6 +11,7 @@
 #include "platform/message_queue.h"
 #include "shell/game_frame_wnd.h"
 #include "platform/profile.h"
+#include "platform/terminate_signal.h"
 #include "platform/window.h"
 #include "table/game/game_view.h"
 #include "table/game/game_wnd.h"
@@ -137,6 +138,15 @@ bool CGameApp::CreateMainFrame() {
   COrvalisWnd* frame = GetMainFrame();
   if (!frame || !frame->GetRootObject()) {
     LogPrintf("start-up stopped: the engine did not start in the main window");
+    return false;
+  }
+  // A terminate signal during start-up: the pictures not read by then were
+  // left, so the table is not judged by them; the program ends at once.
+  if (plat::ending()) {
+    LogPrintf("start-up stopped: the program was asked to end");
+    const plat::Hwnd main = GetMainWnd();
+    if (!IsOffline()) SendStatusToHall(0);
+    if (main) plat::destroy_window(main);
     return false;
   }
   // Without the table's own pictures the game cannot be played: the player

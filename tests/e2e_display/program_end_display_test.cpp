@@ -470,7 +470,18 @@ TEST(ProgramEndOnXvfb, ATerminateSignalDuringAStartOfBadPicturesEndsTheClientAtO
   ASSERT_TRUE(client.WaitForLine("WMF picture refused", kStateMs))
       << "the client read no picture of the skin";
   ASSERT_TRUE(client.process().Runs());
-  EndsOnTerminate(client, 1000);
+  // Within a second of the client's own time (a loaded machine's waits for
+  // a CPU are not the client's), through its own end.
+  test::ProcessClock clock(client.process().pid());
+  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
+  for (const int64_t end = test::NowMs() + kStateMs; clock.Sample() && test::NowMs() < end;)
+    ::usleep(2000);
+  ASSERT_FALSE(clock.Sample()) << "the client still runs";
+  const int64_t took = clock.ElapsedMs();
+  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
+  EXPECT_LE(took, 1000) << "the client ended " << took << " ms after the signal (and waited "
+                        << clock.CpuWaitMs() << " ms more for a CPU)";
+  EXPECT_EQ(client.ExitCode(), 0);
 }
 
 }  // namespace program_end_display_test
