@@ -10,8 +10,8 @@
 //
 // Target: a line costs at most 0.3 ms of CPU, drawn: the time of a line
 // with its 30 ms of ticks, less the time of the same ticks without a line
-// (measured in the same run, over the same full display whose emoticons
-// animate).  Both figures and their difference are printed.
+// (measured in the same run, over the same full display of 1,000 lines,
+// dropping its oldest with each new one, whose emoticons animate).  Both figures and their difference are printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +25,7 @@
 #include "panels/chat_box.h"
 #include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
+#include "platform/journal.h"
 #include "tests/panels/system_bar_fixture.h"
 
 namespace {
@@ -76,7 +77,8 @@ struct ChatFlow {
       notices.push_back(std::move(body));
     }
     // A full display, dropping its oldest line with every new one.
-    for (int i = 0; i < 700; ++i) Line();
+    for (int i = 0; i < 1100; ++i) Line();
+    plat::Journal::clear();
   }
 
   void Line() {
@@ -86,15 +88,33 @@ struct ChatFlow {
   }
 };
 
+// The headless platform journals every outward effect (each invalidated
+// rectangle among them); the client on a display keeps no such record, so
+// the journal is emptied between lines, untimed, before it grows.
+void ForgetJournal(benchmark::State& state, int n) {
+  if (n % 64 != 0) return;
+  state.PauseTiming();
+  plat::Journal::clear();
+  state.ResumeTiming();
+}
+
 void BM_ChatLineDrawn(benchmark::State& state) {
   ChatFlow flow;
-  for (auto _ : state) flow.Line();
+  int n = 0;
+  for (auto _ : state) {
+    flow.Line();
+    ForgetJournal(state, ++n);
+  }
 }
 BENCHMARK(BM_ChatLineDrawn)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatTicksWithoutLine(benchmark::State& state) {
   ChatFlow flow;
-  for (auto _ : state) flow.scene.h.Tick(kTicksPerLine);
+  int n = 0;
+  for (auto _ : state) {
+    flow.scene.h.Tick(kTicksPerLine);
+    ForgetJournal(state, ++n);
+  }
 }
 BENCHMARK(BM_ChatTicksWithoutLine)->Unit(benchmark::kMicrosecond);
 

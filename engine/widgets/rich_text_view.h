@@ -377,9 +377,12 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   int32_t next_y_ = 0;
   int32_t line_height_ = 0;
   RichItem* open_line_first_ = nullptr;
-  // The line TopLine found last; forgotten when its item goes or the lines
-  // are laid out again from anywhere but the end.
+  // The line TopLine found last, and the one it found before that when that
+  // lay higher (the view may scroll back a little: a walk from there stays
+  // short); forgotten when their items go or the lines are laid out again
+  // from anywhere but the end.
   RichItem* top_line_ = nullptr;
+  RichItem* prior_top_line_ = nullptr;
   RichItem* first_ = nullptr;
   RichItem* last_ = nullptr;
   RichItem* run_first_ = nullptr;
