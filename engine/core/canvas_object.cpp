@@ -169,6 +169,17 @@ void CCanvasObject::Clear() {
   holder_.SetBlank(fill_colour_ == Key() || (pixel >> 24) == 0);
 }
 
+bool CCanvasObject::ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t bytes) {
+  if (!record_ || !record_->pixels || !buffer ||
+      bytes != size_t(BufferWidth()) * size_t(BufferHeight()) * 4)
+    return false;
+  uint8_t* shown = record_->pixels;
+  record_->pixels = buffer.release();
+  buffer.reset(shown);
+  holder_.MarkChanged();
+  return true;
+}
+
 void CCanvasObject::SetPixel(int32_t x, int32_t y, uint32_t colour) {
   holder_.SetBlank(false);
   if (uint32_t* p = PixelAt(x, y)) *p = MakePixel(colour, Key());

@@ -5,7 +5,9 @@
 // canvas goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/engine_object.h"
 #include "engine/core/image_holder.h"
@@ -120,6 +122,12 @@ class CCanvasObject : public CEngineObject {
     return record_ ? record_->pixels : nullptr;
   }
   virtual TextStyle* GetTextFormat(TextStyle* out);
+
+  // Exchanges the canvas's pixels with `buffer`, which holds exactly as
+  // many (width x height 32-bit pixels, made with new[]): the canvas then
+  // shows the buffer's pixels and `buffer` holds what the canvas showed.
+  // False, and nothing exchanged, when the sizes differ.
+  bool ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t bytes);
 
   // The estimated width of a text from the format's size and pitch.
   int64_t EstimateTextWidth(const char* text) const;

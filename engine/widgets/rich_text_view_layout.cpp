@@ -226,7 +226,8 @@ void CRichTextView::ResizeTextArea(int32_t width, int32_t height) {
   }
   RefitObjects();
   UpdateTextClip();
-  pixel_cache_.assign(size_t(text_width_) * size_t(text_height_), 0);
+  pixel_cache_bytes_ = size_t(text_width_) * size_t(text_height_) * 4;
+  pixel_cache_.reset(new uint8_t[pixel_cache_bytes_]());
   cache_origin_ = RICHVIEW_NO_CACHE;
   RelayoutAll();
   UpdateTextClip();
