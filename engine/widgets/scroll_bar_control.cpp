@@ -111,15 +111,11 @@ void CScrollBarControl::PlaceThumb() {
   // holds.  (Placed from the exact length, a thumb of 16 pixels for 16.8
   // would stand 0.4 off the track's start.)
   const int32_t pixels = Pixels(length);
-  // A thumb of the same length shows the same pictures: drawn again only
-  // when its buffer changes size (a chat display moves its thumb with
-  // every line).
-  const int32_t before = IsVertical() ? thumb_->GetPixelHeight() : thumb_->GetPixelWidth();
   if (IsVertical())
     SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), pixels);
   else
     SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
-  if (before != pixels || thumb_length_ != pixels) Redraw();
+  Redraw();
 
   thumb_length_ = pixels;
   const double half = pixels / 2.0;
