@@ -160,18 +160,33 @@ void CCanvasObject::Clear() {
   if (!record_) return;
   const size_t count = size_t(BufferWidth()) * BufferHeight();
   auto* pixels = reinterpret_cast<uint32_t*>(record_->pixels);
+  const uint32_t pixel = MakePixel(fill_colour_, Key());
   if (fill_colour_ == Key())
     std::memset(pixels, 0, count * 4);
   else
-    std::fill(pixels, pixels + count, MakePixel(fill_colour_, Key()));
+    std::fill(pixels, pixels + count, pixel);
   holder_.MarkChanged();
+  holder_.SetBlank(fill_colour_ == Key() || (pixel >> 24) == 0);
+}
+
+bool CCanvasObject::ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t bytes) {
+  if (!record_ || !record_->pixels || !buffer ||
+      bytes != size_t(BufferWidth()) * size_t(BufferHeight()) * 4)
+    return false;
+  uint8_t* shown = record_->pixels;
+  record_->pixels = buffer.release();
+  buffer.reset(shown);
+  holder_.MarkChanged();
+  return true;
 }
 
 void CCanvasObject::SetPixel(int32_t x, int32_t y, uint32_t colour) {
+  holder_.SetBlank(false);
   if (uint32_t* p = PixelAt(x, y)) *p = MakePixel(colour, Key());
 }
 
 void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha) {
+  holder_.SetBlank(false);
   if (uint32_t* p = PixelAt(x, y))
     *p = (*p & 0xFFFFFF) | uint32_t(UnitToByte(alpha)) << 24;
 }

@@ -5,12 +5,29 @@
 // canvas goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/engine_object.h"
 #include "engine/core/image_holder.h"
 #include "engine/render/image_record.h"
 #include "engine/render/text_renderer.h"
+
+// A canvas's holder knows when the canvas was cleared to transparent and
+// nothing drawn since: any change of the pixels makes it unsure again.
+class CCanvasImageHolder : public CImageHolder {
+ public:
+  bool IsKnownBlank() override { return blank_; }
+  void MarkChanged() override {
+    blank_ = false;
+    CImageHolder::MarkChanged();
+  }
+  void SetBlank(bool blank) { blank_ = blank; }
+
+ private:
+  bool blank_ = false;
+};
 
 class CCanvasObject : public CEngineObject {
  public:
@@ -99,8 +116,18 @@ class CCanvasObject : public CEngineObject {
   virtual ImageFrameRecord* GetFrameRecord(ImageFrameRecord* out) {
     return holder_.GetFrameRecord(out);
   }
-  virtual uint8_t* GetPixels() { return record_ ? record_->pixels : nullptr; }
+  // Whoever takes the pixels may write them.
+  virtual uint8_t* GetPixels() {
+    holder_.SetBlank(false);
+    return record_ ? record_->pixels : nullptr;
+  }
   virtual TextStyle* GetTextFormat(TextStyle* out);
+
+  // Exchanges the canvas's pixels with `buffer`, which holds exactly as
+  // many (width x height 32-bit pixels, made with new[]): the canvas then
+  // shows the buffer's pixels and `buffer` holds what the canvas showed.
+  // False, and nothing exchanged, when the sizes differ.
+  bool ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t bytes);
 
   // The estimated width of a text from the format's size and pitch.
   int64_t EstimateTextWidth(const char* text) const;
@@ -120,7 +147,7 @@ class CCanvasObject : public CEngineObject {
   void DrawEdgeRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step);
   bool TagAccepted(const char* tag, int32_t length);
 
-  CImageHolder holder_;
+  CCanvasImageHolder holder_;
   ImageRecord* record_ = nullptr;
   TextStyle format_{};
   CTextRenderer* renderer_ = nullptr;

@@ -26,3 +26,18 @@ void CDirtyRectStore::Add(const RECT& rect, const RECT& view) {
   }
   rects_.push_back(rect);
 }
+
+bool CDirtyRectStore::Holds(const RECT& rect, const RECT& view) const {
+  if (IsRectEmpty(IntersectRect(rect, view))) return true;
+  // Add's walk: the first stored rectangle that can take the new one.
+  for (const RECT& stored : rects_) {
+    const RECT u = UnionRect(rect, stored);
+    if (IsRectEmpty(u)) continue;
+    if (u == stored) return true;
+    if (u == rect) return false;
+    if ((rect.left == stored.left && rect.right == stored.right) ||
+        (rect.top == stored.top && rect.bottom == stored.bottom))
+      return false;
+  }
+  return false;
+}

@@ -15,6 +15,9 @@ class CDirtyRectStore {
   // rectangle of an empty store is kept clipped to the view; the painter
   // clamps every rectangle before use.
   void Add(const RECT& rect, const RECT& view);
+  // Whether Add(rect, view) would change nothing: the rectangle lies outside
+  // the view or within the stored rectangle that Add would give it to.
+  bool Holds(const RECT& rect, const RECT& view) const;
   void Clear() { rects_.clear(); }
 
   bool IsEmpty() const { return rects_.empty(); }

@@ -15,6 +15,9 @@ class CImageHolderBase {
 class CImageHolder : public CImageHolderBase {
  public:
   virtual bool SkipDraw() { return false; }
+  // Known to hold no pixel that draws (every alpha 0): the paint module
+  // passes over it.  False when unsure.
+  virtual bool IsKnownBlank() { return false; }
   virtual bool IsOpaqueAt(int32_t x, int32_t y);
   // Every pixel of the rectangle (frame coordinates, inside the frame) is
   // drawn fully opaque, whatever lies below: 32-bit pixels of alpha 255, or

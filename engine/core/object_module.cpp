@@ -120,7 +120,7 @@ bool CObjectModule::IsSeen(CEngineObject* object) {
   const ObjectRecord* record = object ? FindRecord(object->GetId()) : nullptr;
   if (!record || record->object != object) return false;
   if (!record->in_draw_list) return false;
-  const RECT area = IntersectRect(GetClippedBounds(record->info), view_rect_);
+  const RECT area = IntersectRect(record->bounds, view_rect_);
   return !IsRectEmpty(area) && !IsCovered(record, area);
 }
 
@@ -134,7 +134,7 @@ bool CObjectModule::IsCovered(const ObjectRecord* record, const RECT& area) {
     if (info.angle != 0.0 || info.alpha < 1.0 || (info.flags & (BLIT_FLAG_INVERT | BLIT_FLAG_OVER_OPAQUE)))
       continue;
     if (info.x != std::floor(info.x) || info.y != std::floor(info.y)) continue;
-    const RECT bounds = GetClippedBounds(info);
+    const RECT& bounds = (*at)->bounds;
     if (area.left < bounds.left || area.top < bounds.top || area.right > bounds.right ||
         area.bottom > bounds.bottom)
       continue;
@@ -289,6 +289,7 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   auto place = std::find_if(draw_list_.begin(), draw_list_.end(), goes_after);
   draw_list_.insert(place, record);
   record->in_draw_list = 1;
+  record->bounds = GetClippedBounds(record->info);
 }
 
 void CObjectModule::RemoveFromDrawList(ObjectRecord* record) {
@@ -414,18 +415,27 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
     return;
   }
   // A new picture of an object that stays where it was, wholly under an
-  // opaque picture, changes nothing on the screen.
+  // opaque picture or inside an area already to be painted again, changes
+  // nothing more on the screen.
   if (drawn && record->in_draw_list && SameGeometry(record->info, info) &&
       record->info.layer == info.layer && record->info.z == info.z &&
-      record->info.flags == info.flags && SameRect(GetClippedBounds(record->info), bounds) &&
-      IsCovered(record, IntersectRect(bounds, view_rect_))) {
+      record->info.flags == info.flags && SameRect(record->bounds, bounds) &&
+      (dirty_.Holds(bounds, view_rect_) || IsCovered(record, IntersectRect(bounds, view_rect_)))) {
     StoreRecordInfo(record->info, info);
     return;
   }
   if (!SameGeometry(record->info, info)) AddDirtyRect(GetClippedBounds(record->info));
   AddDirtyRect(bounds);
+  // A drawn object whose layer and z are those it was placed by keeps its
+  // place: most changes are a new picture or position, and taking the
+  // entry out and walking the list to put it back would only move every
+  // entry above it twice.  A new layer or z re-sorts it.
+  const bool same_key = record->info.layer == info.layer && record->info.z == info.z;
   StoreRecordInfo(record->info, info);
-  // Placed again on every change, so a new layer or z re-sorts it.
+  if (drawn && record->in_draw_list && same_key) {
+    record->bounds = bounds;
+    return;
+  }
   if (record->in_draw_list) RemoveFromDrawList(record);
   if (drawn) InsertIntoDrawList(record);
 }

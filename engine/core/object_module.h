@@ -55,6 +55,7 @@ struct ObjectRecord {
   CEngineObject* object = nullptr;
   uint32_t in_draw_list = 0;
   ObjectInfo info;  // as the store last saw it
+  RECT bounds{};    // of `info`, clipped; kept while the record is in the draw list
 };
 
 // 1 when position, size and angle are exactly equal.

@@ -167,7 +167,8 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
 void CGdiPaintModule::DrawBatchRecord(::DrawRecord* record, CImageHolder* holder) {
   if (!record || !holder || !holder->GetImageRecord()) return;
   if (!holder->IsCurrent() && RevalidateImage(holder) == 0) return;
-  if (holder->SkipDraw()) return;
+  // A picture without a pixel that draws (a cleared canvas) changes nothing.
+  if (holder->SkipDraw() || holder->IsKnownBlank()) return;
   DrawRecord(record, holder);
 }
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <semaphore>
+#include <mutex>
 #include <string>
 
 #include "platform/glyph_source.h"
@@ -43,8 +43,14 @@ class CTextRenderer {
   // buffer, an empty script list.
   void CreateGlyphBitmap();
   void Release();
-  void Lock() { lock_.acquire(); }
-  void Unlock() { lock_.release(); }
+  // Held around each text operation of a canvas.  Only the UI thread draws
+  // text (engine objects are touched under the core lock; the wait dialog
+  // of the communication thread draws through the platform's canvas), so
+  // the lock is never contended: a mutex then takes and releases it in user
+  // space, where a semaphore's release would call the kernel to wake a
+  // waiter that is not there.
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
 
   void SetFont(int32_t size, int32_t weight, const char* face, uint32_t italic,
                uint32_t underline);
@@ -123,7 +129,7 @@ class CTextRenderer {
   int64_t widest_ = 0;  // right margin included
   int64_t bottom_ = 0;
 
-  std::binary_semaphore lock_{1};
+  std::mutex lock_;
   std::deque<std::string> scripts_;  // newest first
   int32_t script_index_ = -1;
 };

@@ -301,7 +301,7 @@ RichItem* CRichTextView::ItemAt(int32_t index) {
 // ---- Deleting ----------------------------------------------------------
 
 RichItem* CRichTextView::CutBefore(RichItem* from) {
-  top_line_ = nullptr;  // the lines from `from` on are laid out again
+  top_line_ = prior_top_line_ = nullptr;  // the lines from `from` on are laid out again
   RichItem* prev = nullptr;
   RichItem* line_first = first_;
   int32_t line_height = 0;
@@ -377,6 +377,7 @@ void CRichTextView::DeleteItemAt(int32_t index) { DeleteItem(ItemAt(index)); }
 void CRichTextView::FreeItem(RichItem* item) {
   if (!item) return;
   if (item == top_line_) top_line_ = nullptr;
+  if (item == prior_top_line_) prior_top_line_ = nullptr;
   if ((item->flags & RICH_ITEM_OBJECT) && item->content.object_id) {
     if (CEngineObject* object = FindObjectById(item->content.object_id))
       DestroyObject(object, false);
@@ -515,7 +516,7 @@ void CRichTextView::Clear() {
   content_width_ = content_height_ = 0;
   line_height_ = 0;
   open_line_first_ = nullptr;
-  top_line_ = nullptr;
+  top_line_ = prior_top_line_ = nullptr;
   line_count_ = item_count_ = 0;
   caret_item_ = first_ = last_ = nullptr;
   run_first_ = run_last_ = nullptr;

@@ -10,8 +10,10 @@
 // first line top down instead of moving the remaining items.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -370,16 +372,22 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   int32_t cache_scroll_x_ = 0;
   int32_t content_height_ = 0;
   int32_t content_width_ = 0;
-  std::vector<uint32_t> pixel_cache_;
+  // The last drawing's pixels (text width x height), exchanged with the
+  // text canvas's at each drawing that may copy from it.
+  std::unique_ptr<uint8_t[]> pixel_cache_;
+  size_t pixel_cache_bytes_ = 0;
   // The layout cursor, and the first item of the line it fills (null when
   // it stands at the start of a line).
   int32_t next_x_ = 0;
   int32_t next_y_ = 0;
   int32_t line_height_ = 0;
   RichItem* open_line_first_ = nullptr;
-  // The line TopLine found last; forgotten when its item goes or the lines
-  // are laid out again from anywhere but the end.
+  // The line TopLine found last, and the one it found before that when that
+  // lay higher (the view may scroll back a little: a walk from there stays
+  // short); forgotten when their items go or the lines are laid out again
+  // from anywhere but the end.
   RichItem* top_line_ = nullptr;
+  RichItem* prior_top_line_ = nullptr;
   RichItem* first_ = nullptr;
   RichItem* last_ = nullptr;
   RichItem* run_first_ = nullptr;

@@ -113,12 +113,12 @@ void CRichTextView::DoRedraw(bool use_cache) {
   // The cache holds the last drawing; it serves when the view moved by less
   // than its height, and only up or down: after a sideways scroll its
   // columns would be the wrong ones.
-  const size_t pixels = size_t(text_width_) * size_t(text_height_);
+  // The last drawing goes into the cache by exchanging the two buffers: the
+  // canvas is cleared below whatever it then holds.
+  const size_t bytes = size_t(text_width_) * size_t(text_height_) * 4;
   use_cache = use_cache && scroll_x_ == cache_scroll_x_ &&
               std::abs(int64_t(scroll_y_) - cache_origin_) < text_height_ &&
-              pixel_cache_.size() == pixels && text_canvas_->GetPixels() &&
-              size_t(text_canvas_->GetPixelWidth()) * text_canvas_->GetPixelHeight() == pixels;
-  if (use_cache) std::memcpy(pixel_cache_.data(), text_canvas_->GetPixels(), pixels * 4);
+              pixel_cache_bytes_ == bytes && text_canvas_->ExchangePixels(pixel_cache_, bytes);
   ClearTextCanvas();
   RichPoint marker = redraw_marker_;
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
@@ -147,11 +147,11 @@ bool CRichTextView::CopyFromCache(const RichItem* item) {
   const int32_t right = std::min(text_width_, item->x + item->width - scroll_x_);
   if (right <= left) return true;
   auto* canvas = reinterpret_cast<uint32_t*>(text_canvas_->GetPixels());
+  const auto* cache = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
   for (int32_t row = 0; row < item->height; ++row) {
     const size_t from = size_t(item->y - cache_origin_ + row) * text_width_;
     const size_t to = size_t(item->y - scroll_y_ + row) * text_width_;
-    std::memcpy(canvas + to + left, pixel_cache_.data() + from + left,
-                size_t(right - left) * 4);
+    std::memcpy(canvas + to + left, cache + from + left, size_t(right - left) * 4);
   }
   return true;
 }

@@ -146,16 +146,24 @@ RichItem* CRichTextView::FindLineAt(int32_t y) {
 
 RichItem* CRichTextView::TopLine() {
   if (view_flags_ & RICHVIEW_SINGLE_LINE) return first_;
-  RichItem* line = top_line_ && top_line_->line_top <= scroll_y_ ? top_line_ : first_;
+  RichItem* line = first_;
+  if (top_line_ && top_line_->line_top <= scroll_y_)
+    line = top_line_;
+  else if (prior_top_line_ && prior_top_line_->line_top <= scroll_y_)
+    line = prior_top_line_;
   if (!line) return nullptr;
   for (RichItem* item = line->next; item && item->line_top <= scroll_y_; item = item->next)
     if (item->line_top != line->line_top) line = item;
+  if (top_line_ && top_line_->line_top < line->line_top)
+    prior_top_line_ = top_line_;
+  else if (prior_top_line_ && prior_top_line_->line_top >= line->line_top)
+    prior_top_line_ = nullptr;
   top_line_ = line;
   return line;
 }
 
 void CRichTextView::RelayoutAll() {
-  top_line_ = nullptr;
+  top_line_ = prior_top_line_ = nullptr;
   if (!first_) {
     content_width_ = content_height_ = 0;
     scroll_y_ = first_line_top_;
@@ -218,7 +226,8 @@ void CRichTextView::ResizeTextArea(int32_t width, int32_t height) {
   }
   RefitObjects();
   UpdateTextClip();
-  pixel_cache_.assign(size_t(text_width_) * size_t(text_height_), 0);
+  pixel_cache_bytes_ = size_t(text_width_) * size_t(text_height_) * 4;
+  pixel_cache_.reset(new uint8_t[pixel_cache_bytes_]());
   cache_origin_ = RICHVIEW_NO_CACHE;
   RelayoutAll();
   UpdateTextClip();

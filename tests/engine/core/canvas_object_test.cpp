@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_core.h"
@@ -527,6 +529,30 @@ TEST_F(CanvasTest, FaceNamesAreCutOnACharacterBoundary) {
 
 // Canvases made by the object module, released with and without a paint
 // module to hand their pictures to.
+// A canvas cleared to transparent is known to draw nothing, so the paint
+// module passes over it; whatever writes a pixel afterwards, through the
+// canvas or through its raw pixels, makes it drawn again.
+TEST_F(CanvasTest, OnlyACanvasClearedToTransparentIsKnownBlank) {
+  CCanvasObject& opaque = Make(8, 6, 0x00FF00);
+  EXPECT_FALSE(opaque.GetImage()->IsKnownBlank());
+  const std::pair<const char*, std::function<void(CCanvasObject&)>> writers[] = {
+      {"text", [](CCanvasObject& c) { c.SetFont(6, 400, ""); c.DrawText(0, 0, "ab"); }},
+      {"pixel", [](CCanvasObject& c) { c.SetPixel(1, 1, 0x0000FF); }},
+      {"pixel alpha", [](CCanvasObject& c) { c.SetPixelAlpha(1, 1, 1.0); }},
+      {"raw pixels", [](CCanvasObject& c) { c.GetPixels()[3] = 0xFF; }},
+      {"rectangle", [](CCanvasObject& c) { c.DrawRect(0, 0, 2, 2, true); }},
+      {"rescaled", [](CCanvasObject& c) { c.ScalePixels(4, 3); }},
+  };
+  for (const auto& [name, write] : writers) {
+    CCanvasObject& c = Make(8, 6);
+    EXPECT_TRUE(c.GetImage()->IsKnownBlank()) << name;
+    write(c);
+    EXPECT_FALSE(c.GetImage()->IsKnownBlank()) << name;
+    c.Clear();
+    EXPECT_TRUE(c.GetImage()->IsKnownBlank()) << name;
+  }
+}
+
 TEST(CanvasModule, CreateCanvasSharesTheRendererAndReleasesTheBuffer) {
   test::HeadlessPlatform platform;
   for (bool with_paint : {false, true}) {

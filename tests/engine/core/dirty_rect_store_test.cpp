@@ -53,4 +53,31 @@ TEST(DirtyRectStore, MergeRules) {
   }
 }
 
+// Holds answers whether an Add would leave the store as it is: checked
+// before every step of every case, and for probes of every kind (inside,
+// covering, sharing columns or rows, apart, outside) against each final store.
+TEST(DirtyRectStore, HoldsAnswersWhetherAnAddWouldChangeNothing) {
+  const RECT view{0, 0, 100, 100};
+  const std::vector<RECT> probes = {{12, 12, 18, 18}, {10, 10, 20, 20}, {0, 0, 100, 100},
+                                    {10, 40, 20, 45}, {60, 10, 70, 20},  {95, 95, 99, 99},
+                                    {100, 0, 120, 20}, {20, 20, 30, 30}, {50, 50, 60, 60},
+                                    {0, 10, 70, 20}};
+  for (const MergeCase& c : kCases) {
+    CDirtyRectStore store;
+    for (const RECT& r : c.added) {
+      const bool holds = store.Holds(r, view);
+      const std::vector<RECT> before = store.Rects();
+      store.Add(r, view);
+      EXPECT_EQ(holds, store.Rects() == before) << c.name;
+    }
+    for (const RECT& probe : probes) {
+      CDirtyRectStore copy = store;
+      copy.Add(probe, view);
+      EXPECT_EQ(store.Holds(probe, view), copy.Rects() == store.Rects())
+          << c.name << ", probe " << probe.left << "," << probe.top << "," << probe.right << ","
+          << probe.bottom;
+    }
+  }
+}
+
 }  // namespace dirty_rect_store_test

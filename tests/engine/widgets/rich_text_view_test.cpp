@@ -444,6 +444,26 @@ TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDraws) {
   }
 }
 
+// A pane that steps down line by line and now and then back a few pixels
+// (as a chat display does when its end moves up a little) finds its top
+// line from the ones it drew last: every drawing equals a full one.
+TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDrawsWhenThePaneStepsBack) {
+  CRichTextView* view = View(100, 60, RICHVIEW_DEFAULT_FLAGS);
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "中a" + std::to_string(i) + "bc\n";
+  view->GetFormat().colour = 0x2040C0;
+  Feed(view, text);
+  view->DoRedraw(false);
+  for (int32_t y : {20, 40, 37, 31, 60, 58, 45, 90, 89, 12}) {
+    SCOPED_TRACE(y);
+    view->ScrollTo(y);
+    view->DoRedraw(true);
+    const auto cached = Pixels(view);
+    view->DoRedraw(false);
+    EXPECT_EQ(cached, Pixels(view));
+  }
+}
+
 TEST_F(RichTextViewTest, TheCacheIsUsedOnlyForUpAndDown) {
   // A pixel marked inside a drawn glyph box travels with a vertical scroll
   // (it was copied), but not with a sideways one nor in caret mode.
