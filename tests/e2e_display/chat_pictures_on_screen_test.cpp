@@ -150,18 +150,7 @@ class ChatPictures {
       return test::ReadXArea(screen_->width, screen_->height, at.x, at.y,
                              int(Window()->GetViewWidth()), int(Window()->GetViewHeight()));
     }
-    test::Screen out;
-    const std::optional<plat::ScreenBuffer> buffer = plat::screen_buffer(w);
-    if (!buffer || buffer->depth != 32) return out;
-    out.width = buffer->width;
-    out.height = buffer->height;
-    out.rgb.resize(size_t(out.width) * size_t(out.height));
-    for (size_t i = 0; i < out.rgb.size(); ++i) {
-      uint32_t p;
-      std::memcpy(&p, &buffer->bytes[i * 4], 4);
-      out.rgb[i] = p & 0xFFFFFF;
-    }
-    return out;
+    return test::HeadlessScreen(w);
   }
   // Read until two readings agree: the X server shows what was drawn.
   test::Screen StillScreen() {

@@ -337,11 +337,11 @@ std::string CommandName(int pid) {
   return name;
 }
 
-// A terminate signal to the client of `game`, which must end within a
-// second of its own (its waits for a CPU on a loaded machine not counted).
-void EndsWithinASecond(test::LocalGameProcesses& game) {
-  test::ProcessClock clock(game.client_pid());
-  ASSERT_EQ(::kill(game.client_pid(), SIGTERM), 0);
+// A terminate signal to the client `pid`, which must end within a second of
+// its own (its waits for a CPU on a loaded machine not counted).
+void EndsWithinASecond(int pid) {
+  test::ProcessClock clock(pid);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
   for (const int64_t end = test::NowMs() + kStateMs; clock.Sample() && test::NowMs() < end;)
     ::usleep(2000);
   EXPECT_FALSE(clock.Sample()) << "the client still runs";
@@ -369,7 +369,7 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseHallIsStopped) {
        waited += 20)
     SleepMs(20);
   ASSERT_TRUE(shown) << "the client's window did not show";
-  EndsWithinASecond(game);
+  EndsWithinASecond(game.client_pid());
   ::kill(game.hall_pid(), SIGCONT);
   EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
 }
@@ -406,7 +406,7 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseWebHostIsStopped) {
   std::vector<Process> helpers{Process(host)};
   for (int pid : engine) helpers.emplace_back(pid);
   ASSERT_EQ(::kill(host, SIGSTOP), 0);
-  EndsWithinASecond(game);
+  EndsWithinASecond(game.client_pid());
   for (const Process& p : helpers) {
     const bool ended = p.WaitForEnd(kStateMs) >= 0;
     EXPECT_TRUE(ended) << "process " << p.pid() << " (" << CommandName(p.pid())
@@ -470,17 +470,8 @@ TEST(ProgramEndOnXvfb, ATerminateSignalDuringAStartOfBadPicturesEndsTheClientAtO
   ASSERT_TRUE(client.WaitForLine("WMF picture refused", kStateMs))
       << "the client read no picture of the skin";
   ASSERT_TRUE(client.process().Runs());
-  // Within a second of the client's own time (a loaded machine's waits for
-  // a CPU are not the client's), through its own end.
-  test::ProcessClock clock(client.process().pid());
-  ASSERT_EQ(::kill(client.process().pid(), SIGTERM), 0);
-  for (const int64_t end = test::NowMs() + kStateMs; clock.Sample() && test::NowMs() < end;)
-    ::usleep(2000);
-  ASSERT_FALSE(clock.Sample()) << "the client still runs";
-  const int64_t took = clock.ElapsedMs();
-  std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
-  EXPECT_LE(took, 1000) << "the client ended " << took << " ms after the signal (and waited "
-                        << clock.CpuWaitMs() << " ms more for a CPU)";
+  // Within a second of the client's own time, through its own end.
+  EndsWithinASecond(client.process().pid());
   EXPECT_EQ(client.ExitCode(), 0);
 }
 

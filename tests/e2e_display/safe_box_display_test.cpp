@@ -47,6 +47,24 @@ test::Screen ReadScreen() {
 }
 
 // Runs xdotool to its end (a loaded machine starts a program slowly).
+// The window manager on the test's own server, ended at once with the test.
+struct WindowManager {
+  std::unique_ptr<test::ChildProcess> process;
+  ~WindowManager() {
+    if (process) process->stop(0);
+  }
+  // Starts openbox and waits until it manages the screen.
+  void StartOpenbox() {
+    ASSERT_FALSE(test::WindowManagerRuns()) << "a window manager runs already";
+    process =
+        std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
+    bool runs = false;
+    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
+      runs = test::WindowManagerRuns();
+    ASSERT_TRUE(runs) << "openbox did not start";
+  }
+};
+
 void Xdotool(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
   test::ChildProcess xdotool(args, 120);
@@ -480,22 +498,11 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
 void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
   if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  // The window manager on the test's own server, ended at once with the test.
-  struct WindowManager {
-    std::unique_ptr<test::ChildProcess> process;
-    ~WindowManager() {
-      if (process) process->stop(0);
-    }
-  } window_manager;
+  WindowManager window_manager;
   if (under_openbox) {
     if (!test::have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
-    ASSERT_FALSE(test::WindowManagerRuns()) << "a window manager runs already";
-    window_manager.process =
-        std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
-    bool runs = false;
-    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
-      runs = test::WindowManagerRuns();
-    ASSERT_TRUE(runs) << "openbox did not start";
+    window_manager.StartOpenbox();
+    if (::testing::Test::HasFatalFailure()) return;
   }
   test::TempFolder folder;
   const std::string table = folder / "table.txt";
@@ -691,21 +698,11 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
       client_program.substr(0, client_program.rfind('/') + 1) + "tavrel_webkit.so";
   if (web_engine && test::read_text(module).empty())
     GTEST_SKIP() << "the web engine is not built (no " << module << ")";
-  struct WindowManager {
-    std::unique_ptr<test::ChildProcess> process;
-    ~WindowManager() {
-      if (process) process->stop(0);
-    }
-  } window_manager;
+  WindowManager window_manager;
   if (under_openbox) {
     if (!test::have_program("openbox")) GTEST_SKIP() << "openbox is not installed";
-    ASSERT_FALSE(test::WindowManagerRuns()) << "a window manager runs already";
-    window_manager.process =
-        std::make_unique<test::ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, 300);
-    bool runs = false;
-    for (const int64_t end = test::NowMs() + kBound; !runs && test::NowMs() < end;)
-      runs = test::WindowManagerRuns();
-    ASSERT_TRUE(runs) << "openbox did not start";
+    window_manager.StartOpenbox();
+    if (::testing::Test::HasFatalFailure()) return;
   }
   test::TempFolder folder;
   const std::string opened = folder / "opened.txt";

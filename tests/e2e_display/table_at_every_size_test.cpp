@@ -675,7 +675,6 @@ class TableAtSize {
   // The window's client area as the screen shows it, 0xRRGGBB: read from
   // the X server, or the headless backend's screen buffer.
   test::Screen Shown() {
-    test::Screen out;
     const plat::Hwnd w = game.app().GetMainWnd();
     if (screen_) {
       const plat::Point at = plat::client_to_screen(w, plat::Point{0, 0});
@@ -683,17 +682,7 @@ class TableAtSize {
       return test::ReadXArea(screen_->width, screen_->height, at.x, at.y,
                              int(wnd->GetViewWidth()), int(wnd->GetViewHeight()));
     }
-    const std::optional<plat::ScreenBuffer> buffer = plat::screen_buffer(w);
-    if (!buffer || buffer->depth != 32) return out;
-    out.width = buffer->width;
-    out.height = buffer->height;
-    out.rgb.resize(size_t(out.width) * size_t(out.height));
-    for (size_t i = 0; i < out.rgb.size(); ++i) {
-      uint32_t p;
-      std::memcpy(&p, &buffer->bytes[i * 4], 4);
-      out.rgb[i] = p & 0xFFFFFF;
-    }
-    return out;
+    return test::HeadlessScreen(w);
   }
 
   // The window as the screen shows it once two readings agree (the X

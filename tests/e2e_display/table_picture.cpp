@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -26,6 +27,21 @@ Screen ReadXArea(int screen_width, int screen_height, int left, int top, int wid
         out.rgb[size_t(y) * size_t(width) + size_t(x)] =
             all[size_t(sy) * size_t(screen_width) + size_t(sx)];
     }
+  return out;
+}
+
+Screen HeadlessScreen(plat::Hwnd w) {
+  Screen out;
+  const std::optional<plat::ScreenBuffer> buffer = plat::screen_buffer(w);
+  if (!buffer || buffer->depth != 32) return out;
+  out.width = buffer->width;
+  out.height = buffer->height;
+  out.rgb.resize(size_t(out.width) * size_t(out.height));
+  for (size_t i = 0; i < out.rgb.size(); ++i) {
+    uint32_t p;
+    std::memcpy(&p, &buffer->bytes[i * 4], 4);
+    out.rgb[i] = p & 0xFFFFFF;
+  }
   return out;
 }
 

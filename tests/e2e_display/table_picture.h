@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/screen.h"
+
 namespace test {
 
 // 0xRRGGBB pixels, rows top-down.
@@ -23,6 +25,10 @@ struct Screen {
 // $DISPLAY, which is `screen_width` x `screen_height`; what lies off the
 // screen, or all of it when the screen cannot be read, is black.
 Screen ReadXArea(int screen_width, int screen_height, int left, int top, int width, int height);
+
+// The window `w` as the headless backend holds it (its 32-bit screen
+// buffer); an empty screen when it has none of that depth.
+Screen HeadlessScreen(plat::Hwnd w);
 
 // Kept as screenshots/<name> under the working folder for a person to look
 // at; the path written, or "" when it could not be.
