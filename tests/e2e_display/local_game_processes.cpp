@@ -198,6 +198,10 @@ bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_option
   const char* asan = std::getenv("ASAN_OPTIONS");
   ScopedEnv no_leak_check("ASAN_OPTIONS",
                           std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
+  // The hall bus of this game alone: the client finds its hall by the hall
+  // window's class, and the stand-ins of tests running beside this one
+  // publish the same class.
+  ScopedEnv own_bus("TAVREL_BUS_DIR", folder_ / "bus/");
   std::vector<std::string> argv{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
                                 "--folder", folder_ / "session/", "--client",
                                 TAVREL_CLIENT_PROGRAM};

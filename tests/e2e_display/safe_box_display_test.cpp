@@ -779,17 +779,13 @@ void KeysReachTheChatInputAfterTheSideBarsPage(bool web_engine, bool under_openb
   KeepScreenshot(prefix + "shown.png", screen);
   // The band's link: the hall is told to change clothes.  (A page that has
   // just been drawn may not follow a click yet: clicked until it does.)
-  // What is checked here is the keyboard after the click; a link that the
-  // engine does not follow in time (seen with the machine loaded to four
-  // times its cores) is reported, not failed.
   bool told = false;
-  for (const int64_t end = test::NowMs() + kBound / 3; !told && test::NowMs() < end;) {
+  for (const int64_t end = test::NowMs() + kBound; !told && test::NowMs() < end;) {
     ClickAndStay(band->cx(), band->cy());
     told = game.HallLine("post 0x86EF", 5000) != "";
   }
-  if (!told)
-    std::printf("the band's link was clicked but did not reach the hall; the screen: %s\n",
-                KeepScreenshot(prefix + "band_link_not_followed.png", ReadScreen()).c_str());
+  if (!told) screen = ReadScreen();
+  EXPECT_TRUE(told) << fail("the band's link did not reach the hall", "band_link_not_followed");
   chat("typed after the link", "no_chat_after_link");
   // The page's plain ground, below its news; the pointer goes from the page
   // straight to the chat input, as a player's does.
