@@ -50,7 +50,6 @@
 #include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
-#include "platform/deadline.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -690,15 +689,8 @@ class TableAtSize {
   // failing run.  Nothing of the client runs meanwhile: the game stands
   // where the manual clock has it.
   test::Screen StillScreen() {
-    test::Screen last = Shown();
-    if (!screen_) return last;
-    const plat::Deadline deadline(20000);
-    while (!deadline.passed()) {
-      test::Screen again = Shown();
-      if (again.rgb == last.rgb) return again;
-      last = std::move(again);
-    }
-    return last;
+    if (!screen_) return Shown();
+    return test::StillScreen([this] { return Shown(); }, 20000);
   }
 
   static std::vector<uint8_t> Bgra(const test::Screen& shown) {
