@@ -153,7 +153,9 @@ TEST(WebEngineWire, AHostWhoseParentIsNotItsClientEndsAtOnce) {
     std::vector<std::string> messages;
     ASSERT_TRUE(wire::take_messages(said, messages));
     EXPECT_EQ(messages.size(), own_parent ? 1u : 0u) << parent;
-    if (!own_parent) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!own_parent) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
   }
 }
 #endif
