@@ -431,7 +431,6 @@ class EngineWebView : public detail::WebViewWindow {
   }
 
  private:
-
   // A command or a click needs the page now: the engine joins at once, or
   // the link panel takes its place; with no page allowed yet there is
   // nothing to ask and nothing starts.  False when the view is gone: the
