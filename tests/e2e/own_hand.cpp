@@ -9,41 +9,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
-#include "engine/core/image_object.h"
-#include "engine/core/object_module.h"
 #include "engine/widgets/button_control.h"
-#include "table/framework/card_hand_ctrl.h"
-#include "table/game/card_sprite.h"
 #include "table/game/game_messages.h"
-#include "table/game/main_frame.h"
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
+#include "tests/e2e/own_hand_check.h"
 #include "tools/game_server/table_description.h"
 
 namespace own_hand {
 
 constexpr uint32_t kGameMessageNotice = 229500;
-
-// A tribute room with the safe box, long names and two onlookers.
-constexpr const char* kTable =
-    "room 1001\n"
-    "table 1\n"
-    "flags 0x24\n"
-    "options 0x1000000\n"
-    "seat 0 10001 10000 0 WjqgyMWm_\n"
-    "seat 1 10002 10000 0 长长长长名字的玩家乙号\n"
-    "seat 2 10003 10000 0 玩家3\n"
-    "seat 3 10004 10000 0 VeryLongPlayerNameABCDE\n"
-    "seat 4 10005 10000 0 五\n"
-    "seat 5 10006 10000 0 玩家六号的名字很长很长\n"
-    "looker 20109 0 看客甲\n"
-    "looker 20110 3 旁观的人\n";
 constexpr int kOwn = 0;
 
 // What the games showed: the tribute kinds the own seat paid or was paid,
@@ -63,14 +42,12 @@ struct Seen {
     if (message == kGameMessageTribute && length >= sizeof(TributeNotice)) {
       TributeNotice n;
       std::memcpy(&n, body, sizeof n);
-      if (getenv("TRACE_HAND")) std::printf("tribute giver %d kind %d fall %d->%d count %d held %d->%d point %d->%d\n", n.giver, n.kind, n.fallCards[0], n.fallReceiver, n.fallCount, n.heldCard, n.heldReceiver, n.pointCards[0], n.pointReceiver);
       if (n.giver == kOwn || n.pointReceiver == kOwn || n.fallReceiver == kOwn ||
           n.heldReceiver == kOwn)
         tributeKinds.insert(n.kind);
     } else if (message == kGameMessageReturnTribute && length >= sizeof(ReturnTributeNotice)) {
       ReturnTributeNotice n;
       std::memcpy(&n, body, sizeof n);
-      if (getenv("TRACE_HAND")) std::printf("return chair %d card %d count %d -> %d\n", n.chair, n.cards[0], n.count, n.receiver);
       if (n.chair == kOwn && n.count > 0) ++returns;
       if (n.receiver == kOwn && n.count > 0) ++returnsToOwn;
     } else if (message == kGameMessageRevolution && length >= sizeof(RevolutionNotice)) {
@@ -84,7 +61,9 @@ struct Seen {
 test::LocalGameOptions TableOptions(uint32_t seed, Seen& seen) {
   test::LocalGameOptions options;
   std::string error;
-  EXPECT_TRUE(game_server::ParseTableDescription(kTable, options.table, error)) << error;
+  EXPECT_TRUE(
+      game_server::ParseTableDescription(test::kTributeRoomWithLongNames, options.table, error))
+      << error;
   options.roomFlags = options.table.roomFlags;
   options.seed = seed;
   options.robotDelayMs = 200;
@@ -93,45 +72,6 @@ test::LocalGameOptions TableOptions(uint32_t seed, Seen& seen) {
     seen.Watch(id, body, length);
   };
   return options;
-}
-
-// The own hand against the server's: "" when every card the own chair holds
-// is drawn and the hand shows no other, else what is wrong.  Nothing is checked while the deal runs or a
-// tribute's or return's card flies.
-std::string CheckOwnHand(test::LocalGame& game) {
-  if (!game.Settle()) return "the client did not take what the server sent";
-  CGameView& view = game.view();
-  if (view.DealRound < view.DealRounds()) return "";
-  for (CCardHandCtrl* card : view.Cards)
-    if (auto* sprite = dynamic_cast<CCardSprite*>(card); sprite && sprite->paymentInFlight)
-      return "";
-  const std::vector<int> held = game.server().ChairCards(kOwn);
-  if (held.empty()) return "";
-  auto* objects = dynamic_cast<CObjectModule*>(
-      game.app().GetMainFrame()->GetCore()->GetModule(ORVALIS_MODULE_OBJECT));
-  if (!objects) return "no object module";
-  std::set<const CEngineObject*> drawn;
-  for (const CObjectModule::DrawnObject& d : objects->DrawnObjects()) drawn.insert(d.object);
-  std::map<int32_t, CCardHandCtrl*> hand;
-  for (CCardHandCtrl* card : view.Cards)
-    if (card && card->ownerChair == kOwn && card->state == kCardInHand) hand[card->code] = card;
-  int missing = 0, hidden = 0, undrawn = 0;
-  for (int code : held) {
-    const auto at = hand.find(code);
-    CCardHandCtrl* card = at == hand.end() ? nullptr : at->second;
-    CImageObject* body = card ? card->GetBodyImage() : nullptr;
-    if (!card) ++missing;
-    else if (!card->IsVisible() || !body || !body->IsVisible()) ++hidden;
-    else if (!drawn.count(body)) ++undrawn;
-  }
-  const std::set<int> server(held.begin(), held.end());
-  int extra = 0;
-  for (const auto& [code, card] : hand) { extra += server.count(code) ? 0 : 1; if (!server.count(code) && getenv("TRACE_HAND")) std::printf("extra %d visible %d\n", code, int(card->IsVisible())); }
-  if (missing + hidden + undrawn + extra == 0) return "";
-  return "the own chair holds " + std::to_string(held.size()) + " cards: " +
-         std::to_string(missing) + " not in the own hand, " + std::to_string(hidden) +
-         " hidden, " + std::to_string(undrawn) + " not on the draw list; the hand shows " +
-         std::to_string(extra) + " more; " + game.DescribeTable();
 }
 
 bool ResultShown(CGameView& view) { return view.ResultBoard && view.ResultBoard->IsVisible(); }
@@ -148,7 +88,7 @@ TEST(LocalGameOwnHand, TheHandStaysDrawnAfterTributeAndRevolutionUnderAutoPlay) 
   CGameView& view = game.view();
   std::string fault;
   const auto checked = [&] {
-    if (fault.empty()) fault = CheckOwnHand(game);
+    if (fault.empty()) fault = test::OwnHandFault(game);
     return fault.empty();
   };
 
@@ -210,7 +150,7 @@ TEST(LocalGameOwnHand, ThirtyGamesWithAutoPlayTurnedOnAndOff) {
     int toggles = 0;
     ASSERT_TRUE(game.RunUntil(
         [&] {
-          const std::string now = CheckOwnHand(game);
+          const std::string now = test::OwnHandFault(game);
           ++checks;
           if (!now.empty()) fault = "game " + std::to_string(g) + ": " + now;
           if (!fault.empty()) return true;
