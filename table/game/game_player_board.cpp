@@ -705,6 +705,8 @@ void CGamePlayerBoard::HideFinishBadge() { Conceal(finishBadge); }
 
 void CGamePlayerBoard::ShowPlayerChat(const char* text) {
   if (!chatBubble || !chatText) return;
+  const RECT view = GetViewArea();
+  if (view.bottom - view.top < seat_geometry::kChatMinViewHeight) return;
   Conceal(chatBubble);
   ClearChatFaces();
   CancelAction(chatTimer);
@@ -734,8 +736,11 @@ void CGamePlayerBoard::ShowPlayerChat(const char* text) {
 
 void CGamePlayerBoard::PlaceChatBubble() {
   if (!chatBubble) return;
-  // At every view height: the place gives up what it may, never the bubble.
   const seat_geometry::SeatPlace place = MakeSeatPlace();
+  if (place.view.bottom - place.view.top < seat_geometry::kChatMinViewHeight) {
+    Conceal(chatBubble);
+    return;
+  }
   constexpr int32_t w = seat_geometry::kChatBubbleWidth, h = seat_geometry::kChatBubbleHeight;
   std::vector<CEngineObject*> boards;
   const seat_geometry::BubbleObstacles obstacles = ChatObstacles(&boards);

@@ -23,6 +23,8 @@ inline constexpr int32_t kPortraitWidth = 135;
 inline constexpr int32_t kPortraitHeight = 270;
 inline constexpr int32_t kChatBubbleWidth = 187;
 inline constexpr int32_t kChatBubbleHeight = 140;
+// Below this view height no chat bubble is shown.
+inline constexpr int32_t kChatMinViewHeight = 600;
 
 struct SeatPlace {
   RECT view{};             // the game view's rectangle
@@ -98,7 +100,8 @@ struct BadgeRow {
 };
 BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown);
 
-// The chat bubble's seat point, before it moves clear of what the table shows.
+// The chat bubble's seat point (the view at least 600 pixels high), before
+// it moves clear of what the table shows.
 POINT ChatBubbleCentre(const SeatPlace& p);
 // A box of w x h centred on `centre`, moved as little as needed (the
 // shortest move, sideways, up or down or both) to lie over none of `clear`
