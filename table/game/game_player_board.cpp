@@ -339,9 +339,7 @@ void CGamePlayerBoard::DrawNamePlate() {
   CGameAppBase* app = GetGameApp();
   if (!plate_ || !app || chair_ < 0) return;
   // Clear of the badges that stand on the plate now.
-  const seat_geometry::BadgeRow row = PlateBadgeRow();
-  name_from_ = row.name_from;
-  name_to_ = row.name_to;
+  name_to_ = PlateBadgeRow().name_to;
   plate_->Clear();
   const ImageFrameRecord frame = LoadTablePicture(this, kBoardPlatePicture, PlateFrame(position_));
   if (frame.image) plate_->DrawImage(&frame, 0, 0, -1, -1, 0, 1.0);
@@ -365,7 +363,7 @@ void CGamePlayerBoard::DrawNamePlate() {
     // ends: a longer one ends in dots.  A side plate turns with its text,
     // which is cut along the plate's length.
     NameBox box;
-    box.left = std::max(name_left, name_from_);
+    box.left = name_left;
     box.right = std::min(w - kPlateEndMargin, name_to_);
     box.top = h / 2 - kPlateNameSize / 2;
     box.centre = w / 2;
@@ -442,7 +440,7 @@ void CGamePlayerBoard::PlaceBadges() {
   place(xuanMark, row.xuan);
   place(kaiMark, row.kai);
   place(bombBadge, row.bomb);
-  if (row.name_from != name_from_ || row.name_to != name_to_) DrawNamePlate();
+  if (row.name_to != name_to_) DrawNamePlate();
 }
 
 void CGamePlayerBoard::LayoutPicture() {
