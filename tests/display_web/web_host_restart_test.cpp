@@ -14,7 +14,6 @@
 // process.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -382,13 +381,8 @@ TEST(WebHostRestart, AReleaseOverThePageEndsThePressBesideItAndTheWheelMovesNoCl
     std::string display_name;
     unsigned long xid = 0;
     ASSERT_TRUE(plat::detail::window_system().native_window(frame, display_name, xid));
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_TRUE(display);
-    const Window page = XCreateSimpleWindow(display, xid, kView.left, kView.top, kView.width(),
-                                            kView.height(), 0, 0, 0xFFFFFF);
-    XSelectInput(display, page, ExposureMask);
-    XMapWindow(display, page);
-    XSync(display, False);
+    const test::ChildXWindow page(xid, kView.left, kView.top, kView.width(), kView.height());
+    ASSERT_TRUE(page.made());
     const plat::Point origin = plat::client_to_screen(frame, plat::Point{});
     auto at = [&](int x, int y) {
       return std::vector<std::string>{"mousemove", "--sync", std::to_string(origin.x + x),
@@ -414,8 +408,6 @@ TEST(WebHostRestart, AReleaseOverThePageEndsThePressBesideItAndTheWheelMovesNoCl
     EXPECT_TRUE(PumpUntil([&] { return recorder.buttons.size() >= 2; }, 20000));
     EXPECT_EQ(recorder.buttons,
               (std::vector<B>{{msg::lbutton_down, 30, 200}, {msg::lbutton_up, 30, 200}}));
-    XDestroyWindow(display, page);
-    XCloseDisplay(display);
     plat::destroy_window(frame);
   }
   plat::shutdown();
