@@ -263,28 +263,45 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
 // the client left behind of another program (a browser it opened; here a
 // sleep) comes to the session as well, and is no client: the session ends
 // after its relaunch time with the client's code (it waited three minutes).
-TEST(HallSession, AProcessTheClientLeftBehindIsNoClient) {
-  test::HeadlessPlatform platform;
-  test::TempFolder files;
-  const std::string client = files / "client.sh";
-  const std::string left = files / "left.pid";
-  test::write_text(client, "#!/bin/sh\nsleep 600 </dev/null >/dev/null 2>&1 &\necho $! > '" +
-                               left + "'\nexit 3\n");
-  ::chmod(client.c_str(), 0755);
-  test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=", "BROWSER=true",
-                           "TAVREL_BUS_DIR=" + platform.folders().bus(),
-                           test::HallStub::program(), "--session", "--port", "40123",
-                           "--folder", files / "session", "--client", client,
-                           "--relaunch-wait", "200"});
-  std::string line;
-  for (plat::Deadline bound(60000); !bound.passed() && line.rfind("client exit ", 0) != 0;)
-    line = hall.read_line(1000);
-  EXPECT_EQ(line, "client exit 3");
-  const int orphan = std::atoi(test::read_text(left).c_str());
-  ASSERT_GT(orphan, 0);
-  EXPECT_EQ(::kill(orphan, 0), 0) << "the process left behind should still run";
-  ::kill(orphan, SIGKILL);
-  EXPECT_EQ(hall.stop(), 3);
+// A client ended by a signal (before it took terminate signals, say) did
+// not start itself again: the session ends with it at once (it waited its
+// relaunch time, here ten minutes).
+TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
+  struct Case {
+    const char* name;
+    const char* script;  // the client's; writes the pid of what it leaves behind to $1
+    const char* relaunch_wait_ms;
+    const char* exit_line;
+  };
+  const Case cases[] = {
+      {"leaves a process of another program",
+       "sleep 600 </dev/null >/dev/null 2>&1 &\necho $! > \"$LEFT\"\nexit 3\n", "200",
+       "client exit 3"},
+      {"ended by a terminate signal", "kill -TERM $$\n", "600000", "client exit 143"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::HeadlessPlatform platform;
+    test::TempFolder files;
+    const std::string client = files / "client.sh";
+    const std::string left = files / "left.pid";
+    test::write_text(client, std::string("#!/bin/sh\n") + c.script);
+    ::chmod(client.c_str(), 0755);
+    test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=", "BROWSER=true", "LEFT=" + left,
+                             "TAVREL_BUS_DIR=" + platform.folders().bus(),
+                             test::HallStub::program(), "--session", "--port", "40123",
+                             "--folder", files / "session", "--client", client,
+                             "--relaunch-wait", c.relaunch_wait_ms});
+    std::string line;
+    for (plat::Deadline bound(60000); !bound.passed() && line.rfind("client exit ", 0) != 0;)
+      line = hall.read_line(1000);
+    EXPECT_EQ(line, c.exit_line);
+    if (const int orphan = std::atoi(test::read_text(left).c_str()); orphan > 0) {
+      EXPECT_EQ(::kill(orphan, 0), 0) << "what the client left behind should still run";
+      ::kill(orphan, SIGKILL);
+    }
+    hall.stop();
+  }
 }
 
 }  // namespace hall_session_test

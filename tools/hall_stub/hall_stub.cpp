@@ -332,13 +332,17 @@ class Hall : public plat::WindowProc {
   // comes here, the hall being its reaper) is waited for up to
   // kRelaunchStartMs, as a slow start is no failed one.  A status record
   // that comes meanwhile (sent as the client ended, it may be handled here
-  // after its end was seen) ends the wait.
-  bool await_relaunch(uint32_t ms) {
+  // after its end was seen) ends the wait.  A client ended by a signal
+  // (`code` 128 + the signal: killed, or a terminate signal before it took
+  // them) is not waited for: one that starts itself again ends by itself,
+  // once the new one runs.
+  bool await_relaunch(uint32_t ms, int code) {
     if (status_seen_) return false;
     child_.reset();
     ++clients_ended_;
     if (starts_ > clients_ended_) return true;
     client_ = 0;
+    if (code > 128) return false;
     const plat::Deadline deadline{ms};
     const plat::Deadline longest{kRelaunchStartMs};
     for (;;) {
@@ -632,7 +636,7 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   for (;;) {
     hall.drain();
     if (auto code = hall.serve_session()) {
-      if (hall.await_relaunch(options.relaunch_wait_ms)) {
+      if (hall.await_relaunch(options.relaunch_wait_ms, *code)) {
         say("client relaunched");
         continue;
       }
