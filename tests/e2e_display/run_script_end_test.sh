@@ -6,8 +6,10 @@
 # HOW is how the script ends: TERM or INT (the signal sent to the script),
 # KILL (the script itself killed, so that no trap of its runs) or CRASH (its
 # working child killed, as when bash itself crashes).  MOMENT is what the
-# script has reached when it is ended: "server" (the game server has named its
-# port), "client" (the hall stand-in has started the client), "entered" (the
+# script has reached when it is ended: "packages" (its check of the installed
+# packages, which here never ends: a dpkg-query of the test's own, first on
+# PATH, waits for ever), "server" (the game server has named its port),
+# "client" (the hall stand-in has started the client), "entered" (the
 # stand-in has given the client its entry: it goes to the table), "play"
 # (the game's story has begun: without a display, where the own seat plays
 # by itself) or "page" (the side bar's page has started the client's web
@@ -35,6 +37,14 @@ if [ "$moment" = page ]; then
   ln -s "$build/tests/platform/fake_web_host" "$work/web/tavrel_web_host"
   export TAVREL_WEB_ENGINE="$work/web/linger.so" TAVREL_FAKE_HOST_LOG="$work/web/host.log"
   unset TAVREL_WEB_HOST
+fi
+if [ "$moment" = packages ]; then
+  # The check runs (nothing is built: the script is ended during it).
+  unset TAVREL_RUN_BUILT
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\n: >"%s"\nwhile :; do sleep 1; done\n' "$work/checking" >"$work/bin/dpkg-query"
+  chmod +x "$work/bin/dpkg-query"
+  export PATH="$work/bin:$PATH"
 fi
 
 script_pid=""
@@ -118,12 +128,15 @@ child_of_script() {
 }
 child=""
 find_child() { child="$(child_of_script)" && [ -n "$child" ]; }
-wait_for 60 find_child || fail "the script started no working child"
-running_session_of "$child" && work_session="$sid"
-[ -n "$work_session" ] || fail "the working child ended at once"
+if [ "$moment" != packages ]; then
+  wait_for 60 find_child || fail "the script started no working child"
+  running_session_of "$child" && work_session="$sid"
+  [ -n "$work_session" ] || fail "the working child ended at once"
+fi
 
 reached() {
   case "$moment" in
+    packages) [ -e "$work/checking" ] ;;
     server) grep -q '^== game server on' "$work/out" ;;
     client) grep -q '^spawned [0-9]' "$session/hall.log" 2>/dev/null ;;
     entered) grep -q '^sent entry' "$session/hall.log" 2>/dev/null ;;
