@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -381,8 +382,10 @@ TEST(WebHostRestart, AReleaseOverThePageEndsThePressBesideItAndTheWheelMovesNoCl
     std::string display_name;
     unsigned long xid = 0;
     ASSERT_TRUE(plat::detail::window_system().native_window(frame, display_name, xid));
-    const test::ChildXWindow page(xid, kView.left, kView.top, kView.width(), kView.height());
-    ASSERT_TRUE(page.made());
+    // Gone before the frame, its parent.
+    std::optional<test::ChildXWindow> page;
+    page.emplace(xid, kView.left, kView.top, kView.width(), kView.height());
+    ASSERT_TRUE(page->made());
     const plat::Point origin = plat::client_to_screen(frame, plat::Point{});
     auto at = [&](int x, int y) {
       return std::vector<std::string>{"mousemove", "--sync", std::to_string(origin.x + x),
@@ -408,6 +411,7 @@ TEST(WebHostRestart, AReleaseOverThePageEndsThePressBesideItAndTheWheelMovesNoCl
     EXPECT_TRUE(PumpUntil([&] { return recorder.buttons.size() >= 2; }, 20000));
     EXPECT_EQ(recorder.buttons,
               (std::vector<B>{{msg::lbutton_down, 30, 200}, {msg::lbutton_up, 30, 200}}));
+    page.reset();
     plat::destroy_window(frame);
   }
   plat::shutdown();

@@ -18,7 +18,6 @@
 #include "table/game/result_board.h"
 #include "tests/e2e/local_game.h"
 #include "tests/e2e/own_hand_check.h"
-#include "tools/game_server/table_description.h"
 
 namespace own_hand {
 
@@ -59,15 +58,7 @@ struct Seen {
 };
 
 test::LocalGameOptions TableOptions(uint32_t seed, Seen& seen) {
-  test::LocalGameOptions options;
-  std::string error;
-  EXPECT_TRUE(
-      game_server::ParseTableDescription(test::kTributeRoomWithLongNames, options.table, error))
-      << error;
-  options.roomFlags = options.table.roomFlags;
-  options.seed = seed;
-  options.robotDelayMs = 200;
-  options.dealPauseMs = 1500;
+  test::LocalGameOptions options = test::TributeRoomOptions(seed);
   options.dispatchWatch = [&seen](uint32_t id, const uint8_t* body, uint32_t length) {
     seen.Watch(id, body, length);
   };

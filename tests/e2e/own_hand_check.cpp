@@ -1,5 +1,7 @@
 #include "tests/e2e/own_hand_check.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <set>
@@ -12,6 +14,7 @@
 #include "table/game/card_sprite.h"
 #include "table/game/main_frame.h"
 #include "tests/e2e/local_game.h"
+#include "tools/game_server/table_description.h"
 
 namespace test {
 
@@ -35,6 +38,18 @@ constexpr char8_t kTributeRoomText[] =
 }  // namespace
 
 const char* const kTributeRoomWithLongNames = reinterpret_cast<const char*>(kTributeRoomText);
+
+LocalGameOptions TributeRoomOptions(uint32_t seed) {
+  LocalGameOptions options;
+  std::string error;
+  if (!game_server::ParseTableDescription(kTributeRoomWithLongNames, options.table, error))
+    ADD_FAILURE() << error;
+  options.roomFlags = options.table.roomFlags;
+  options.seed = seed;
+  options.robotDelayMs = 200;
+  options.dealPauseMs = 1500;
+  return options;
+}
 
 std::string OwnHandFault(LocalGame& game) {
   if (!game.Settle()) return "the client did not take what the server sent";

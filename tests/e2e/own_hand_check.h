@@ -3,15 +3,20 @@
 // object module's draw list, and the hand shows no other.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-namespace test {
+#include "tests/e2e/local_game.h"
 
-class LocalGame;
+namespace test {
 
 // A tribute room with the safe box, long names and two onlookers, as a
 // table file gives it (room option 0x1000000, flags 0x24).
 extern const char* const kTributeRoomWithLongNames;
+
+// A local game at that table as a player met it: the server's robots acting
+// after 200 ms, a pause of 1.5 s before each deal.
+LocalGameOptions TributeRoomOptions(uint32_t seed);
 
 // "" when the own hand is whole, else what is wrong (with the table's
 // description).  Settles the client first; nothing is checked while the deal

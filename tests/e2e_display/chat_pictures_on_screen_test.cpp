@@ -45,14 +45,6 @@
 
 namespace chat_pictures_on_screen_test {
 
-// The X server's screen as xvfb-run made it; none without it: headless.
-std::optional<plat::Size> XScreen() {
-  const char* s = std::getenv("TAVREL_E2E_SCREEN");
-  plat::Size size{};
-  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
-  return size;
-}
-
 std::string Text(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
@@ -255,7 +247,7 @@ class ChatPictures {
     EXPECT_GT(pictures, 0) << moment << ": no picture in the chat pane";
   }
 
-  const std::optional<plat::Size> screen_ = XScreen();
+  const std::optional<plat::Size> screen_ = test::XScreen();
   std::optional<test::LocalGame> game_;
 };
 

@@ -24,7 +24,6 @@
 #include "tests/e2e/local_game.h"
 #include "tests/e2e/own_hand_check.h"
 #include "tests/e2e_display/table_picture.h"
-#include "tools/game_server/table_description.h"
 
 namespace own_hand_on_screen_test {
 
@@ -34,29 +33,14 @@ constexpr uint32_t kGameMessageNotice = 229500;
 // shows none.
 constexpr int kLeastFacePixels = 2000;
 
-std::optional<plat::Size> XScreen() {
-  const char* s = std::getenv("TAVREL_E2E_SCREEN");
-  plat::Size size{};
-  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
-  return size;
-}
-
 TEST(OwnHandOnScreen, AfterTributeAndRevolutionUnderAutoPlay) {
-  const std::optional<plat::Size> screen = XScreen();
+  const std::optional<plat::Size> screen = test::XScreen();
   if (!screen) GTEST_SKIP() << "no X screen (the test runs under xvfb-run)";
   test::KeepDisplayLibrariesLoaded();
   const test::SkinColours skin;
   int revolutions = 0;
-  test::LocalGameOptions options;
-  std::string error;
-  ASSERT_TRUE(
-      game_server::ParseTableDescription(test::kTributeRoomWithLongNames, options.table, error))
-      << error;
-  options.roomFlags = options.table.roomFlags;
+  test::LocalGameOptions options = test::TributeRoomOptions(7);
   options.backend = plat::Backend::sdl;
-  options.seed = 7;
-  options.robotDelayMs = 200;
-  options.dealPauseMs = 1500;
   options.dispatchWatch = [&](uint32_t id, const uint8_t* body, uint32_t length) {
     if (id != kGameMessageNotice || length < 20 + sizeof(RevolutionNotice)) return;
     uint32_t message = 0;

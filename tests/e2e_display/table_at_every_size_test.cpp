@@ -74,18 +74,9 @@ struct SizeCase {
 // The headless desktop keeps a panel of 40 pixels along the bottom.
 constexpr int kPanelHeight = 40;
 
-// The X server's screen as xvfb-run made it (TAVREL_E2E_SCREEN, "1920x1080",
-// set by tests/e2e_display/CMakeLists.txt); none without it: headless.
-std::optional<plat::Size> XScreen() {
-  const char* s = std::getenv("TAVREL_E2E_SCREEN");
-  plat::Size size{};
-  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
-  return size;
-}
-
 test::LocalGameOptions GameOptions() {
   test::LocalGameOptions options;
-  if (XScreen()) {
+  if (test::XScreen()) {
     test::KeepDisplayLibrariesLoaded();
     options.backend = plat::Backend::sdl;
     // The X pointer would stand over the table once its window opens, and
@@ -131,7 +122,7 @@ class TableAtSize {
   // The skin's colours (painted on a platform of their own, before the
   // game's), for reading the screenshot.
   const test::SkinColours skin;
-  const std::optional<plat::Size> screen_ = XScreen();
+  const std::optional<plat::Size> screen_ = test::XScreen();
   test::LocalGame game{GameOptions()};
 
   CGameWnd* Window() {

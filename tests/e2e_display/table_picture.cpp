@@ -18,6 +18,13 @@
 
 namespace test {
 
+std::optional<plat::Size> XScreen() {
+  const char* s = std::getenv("TAVREL_E2E_SCREEN");
+  plat::Size size{};
+  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
+  return size;
+}
+
 Screen ReadXArea(int screen_width, int screen_height, int left, int top, int width, int height) {
   Screen out{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0)};
   const std::vector<uint32_t> all = ReadXScreen(screen_width, screen_height);

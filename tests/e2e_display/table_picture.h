@@ -15,6 +15,10 @@
 
 namespace test {
 
+// The X server's screen as xvfb-run made it (TAVREL_E2E_SCREEN, "1920x1080",
+// set by tests/e2e_display/CMakeLists.txt); none without it: headless.
+std::optional<plat::Size> XScreen();
+
 // 0xRRGGBB pixels, rows top-down.
 struct Screen {
   int width = 0, height = 0;

@@ -38,14 +38,6 @@ constexpr int kOwn = 2;
 constexpr uint32_t kGameMessageNotice = 229500;
 constexpr int64_t kHalfSecond = 500;
 
-// The X server's screen as xvfb-run made it (TAVREL_E2E_SCREEN).
-std::optional<plat::Size> XScreen() {
-  const char* s = std::getenv("TAVREL_E2E_SCREEN");
-  plat::Size size{};
-  if (!s || std::sscanf(s, "%dx%d", &size.width, &size.height) != 2) return std::nullopt;
-  return size;
-}
-
 
 bool Meet(const test::Box& a, const test::Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -191,7 +183,7 @@ class TributeOnScreen {
 
   std::string name_;
   bool restored_;
-  const std::optional<plat::Size> screen_ = XScreen();
+  const std::optional<plat::Size> screen_ = test::XScreen();
   const test::SkinColours skin_;
   std::optional<test::LocalGame> game_;
   int64_t endedAt_ = -1;
