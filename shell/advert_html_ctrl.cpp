@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/game_app_base.h"
 #include "shell/url_list_file.h"
 #include "shell/url_scheme_handler.h"
 
@@ -30,6 +31,14 @@ void CAdvertHtmlCtrl::OnDocumentComplete(const char* url) {
   const std::string u = url ? url : "";
   if (!u.empty() && LowerHost(u).find("about:blank") == std::string::npos && !error_)
     loaded_ = true;
+}
+
+void CAdvertHtmlCtrl::OpenInBrowser(const char* url) {
+  if (!app_ || !url) {
+    CHtmlCtrl::OpenInBrowser(url);
+    return;
+  }
+  app_->OpenUrl(url, false);
 }
 
 bool CAdvertHtmlCtrl::ClickElementByText(const char* text) {

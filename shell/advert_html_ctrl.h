@@ -22,6 +22,9 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
                          const std::vector<uint8_t>& post_data, const char* headers,
                          bool* cancel) override;
   void OnDocumentComplete(const char* url) override;
+  // Through the application's opener, which tells the chat when the desktop
+  // has no browser to open it.
+  void OpenInBrowser(const char* url) override;
   // Clicks every element of the page whose text is `text`, byte for byte.
   virtual bool ClickElementByText(const char* text);
   void OnNavigateErrorEvent(const char* url, const char* frame, int status,

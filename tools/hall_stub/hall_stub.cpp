@@ -88,6 +88,13 @@ constexpr uint32_t kWebSign = 0x910C;
 constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's card
 constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
+// The client frame's message that ends its URL opener's wait; l = 1 says the
+// desktop could not open the page (the frame shows it in the chat), w is a
+// block the frame frees (none from here).
+constexpr uint32_t kUrlOpenerDone = 0x8618;
+// How long the desktop's opener may take to say it cannot open a page, as the
+// client's own opener waits.
+constexpr uint32_t kOpenerWaitMs = 5000;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // How long a session waits for a client that ended without a word to come
 // back (it lost its connection and starts itself again).
@@ -96,9 +103,10 @@ constexpr uint32_t kRelaunchStartMs = 180000;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
+// One write a line: a page opener's thread says its lines too.
 void say(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  const std::string whole = line + '\n';
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -237,10 +245,10 @@ class Hall : public plat::WindowProc {
         status_seen_ = true;
       } else if (const std::optional<std::string> url =
                      session_ ? PageToOpen(data->kind, plain) : std::nullopt) {
-        // A page the client hands the hall (商城): the desktop's browser
+        // A page the client hands the hall (商城, 投诉): the desktop's browser
         // opens it, as the hall would.
         later_.push_back("open " + *url);
-        plat::open_with_default_handler(*url);
+        OpenPage(*url, plat::Hwnd(w));
       } else
         later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
                          " " + std::to_string(data->size) + " " +
@@ -397,6 +405,22 @@ class Hall : public plat::WindowProc {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
   }
 
+  // The desktop's opener on a worker (it may take seconds to fail); a page
+  // it cannot open (no browser) is told to the client that asked, which
+  // says so in its chat as for a page it opens itself.
+  void OpenPage(const std::string& url, plat::Hwnd client) {
+    std::erase_if(openers_, [](const std::unique_ptr<plat::Thread>& t) {
+      return t->exit_code() && t->join_for(0);
+    });
+    auto opener = plat::Thread::start("page opener", [url, client]() -> uint32_t {
+      if (plat::open_with_default_handler(url, kOpenerWaitMs)) return 0;
+      say("not opened " + url);
+      if (client) plat::post_message(client, kUrlOpenerDone, 0, 1);
+      return 0;
+    });
+    if (opener) openers_.push_back(std::move(opener));
+  }
+
   // Pumps until `done` or the time is up.
   bool wait_until(const std::function<bool()>& done, uint32_t ms) {
     plat::Deadline until(ms);
@@ -498,6 +522,7 @@ class Hall : public plat::WindowProc {
   std::optional<std::pair<plat::Hwnd, uint32_t>> sign_;
   std::deque<Got> got_;
   std::vector<std::string> later_;
+  std::vector<std::unique_ptr<plat::Thread>> openers_;  // the pages being opened
   std::optional<plat::Pid> child_;
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
