@@ -62,6 +62,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bus.h"
@@ -248,7 +249,7 @@ class Hall : public plat::WindowProc {
         // A page the client hands the hall (商城, 投诉): the desktop's browser
         // opens it, as the hall would.
         later_.push_back("open " + *url);
-        OpenPage(*url, plat::Hwnd(w));
+        pages_due_.emplace_back(*url, plat::Hwnd(w));
       } else
         later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
                          " " + std::to_string(data->size) + " " +
@@ -388,6 +389,9 @@ class Hall : public plat::WindowProc {
       const bool got = plat::peek_message(m);  // runs sent messages first
       for (const std::string& line : later_) say(line);
       later_.clear();
+      // Opened once said: the opener's own line comes after.
+      for (const auto& [url, client] : pages_due_) OpenPage(url, client);
+      pages_due_.clear();
       if (!got) return;
       if (m.hwnd) plat::dispatch_message(m);
     }
@@ -522,7 +526,8 @@ class Hall : public plat::WindowProc {
   std::optional<std::pair<plat::Hwnd, uint32_t>> sign_;
   std::deque<Got> got_;
   std::vector<std::string> later_;
-  std::vector<std::unique_ptr<plat::Thread>> openers_;  // the pages being opened
+  std::vector<std::pair<std::string, plat::Hwnd>> pages_due_;  // to open, for a client
+  std::vector<std::unique_ptr<plat::Thread>> openers_;        // the pages being opened
   std::optional<plat::Pid> child_;
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
