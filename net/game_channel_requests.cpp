@@ -679,8 +679,19 @@ int CGameChannel::TakeFromSafeBox(std::string& err_text, int32_t amount, uint32_
 int CGameChannel::SafeBoxTransfer(std::string& err_text, uint32_t id, int32_t& amount,
                                   uint32_t check, uint32_t& result) {
   CGameAppServices* app = GetGameApp();
-  if (!app || !app->IsSafeBoxAllowed()) return 0;
   const bool take = id == 200041;
+  if (!app) {
+    err_text = "请求发送失败。";
+    return 0;
+  }
+  if (!app->IsSafeBoxAllowed()) {
+    // Not sent: the room (as the client knows it now) has no safe box, or
+    // the player only looks on.  The player is told so, as by the server.
+    LogPrintf("safe-box %s of %d not sent: no safe box for this seat in this room",
+              take ? "take" : "save", int(amount));
+    err_text = FormatText("系统禁止在【%s】里存放银子。", app->GetWindowTitle());
+    return 0;
+  }
   Payload p(112);
   p.word(0, app->GetUserId()).word(4, app->GetGameKind()).word(8, app->GetRoomId());
   p.word(12, app->GetTableNo()).word(16, app->GetMyChair()).word(20, uint32_t(amount));

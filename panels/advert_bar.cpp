@@ -189,6 +189,7 @@ void CAdvertBar::NavigateUrl(const char* url) {
   // A page loaded in the advert page's place (帮助) stays until the advert
   // tab brings the advert page back.
   other_page_ = advert_url_ != url;
+  if (!other_page_) web_.ExpectHomePage();
   web_.Navigate2(url, 0, nullptr, nullptr, nullptr, 0);
 }
 
@@ -218,8 +219,10 @@ void CAdvertBar::RestoreWebWindow() {
 // ---- the pages -------------------------------------------------------------------
 
 void CAdvertBar::ShowAdvertPage() {
-  // The advert tab shows the advert page, not the page opened in its place.
-  if (other_page_ && !advert_url_.empty()) NavigateUrl(advert_url_.c_str());
+  // The advert tab shows the advert page, not the page opened in its place:
+  // by the host, or by a link of the advert page itself (its 帮助).
+  if ((other_page_ || web_.ShowsOtherPage()) && !advert_url_.empty())
+    NavigateUrl(advert_url_.c_str());
   if (!second_tab_ || !score_canvas_) return;  // the advert page is the only one
   advert_tab_->SetChecked(true);
   second_tab_->SetChecked(false);

@@ -31,6 +31,8 @@ constexpr int32_t kPresetBoxLeft = 40, kPresetBoxWidth = 90;
 void ShowDepositBox(CGameAppBase* app, const char* text, uint32_t target, uint32_t ok_event,
                     int32_t style) {
   if (!app || !text) return;
+  // A failure that brought no text of its own still says that it failed.
+  if (!*text) text = "操作失败！";
   const EngineEvent ok{target, ok_event, 0, 0};
   app->ShowMsgBox(text, ok_event ? &ok : nullptr, nullptr, DEPOSIT_BOX_SECONDS, style,
                   DEPOSIT_BOX_FACE);

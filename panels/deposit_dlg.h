@@ -67,7 +67,8 @@ inline constexpr const char* DEPOSIT_TAKE_WAIT = "正在取银子，请您稍等
 
 // The safe box's message box: the system box with the card player's face,
 // a 10-second countdown and, when `ok_event` is not 0, {target, ok_event}
-// sent when OK is pressed (Cancel sends nothing).
+// sent when OK is pressed (Cancel sends nothing).  An empty text (a failure
+// that brought none) shows "操作失败！".
 void ShowDepositBox(CGameAppBase* app, const char* text, uint32_t target, uint32_t ok_event,
                     int32_t style = DEPOSIT_BOX_STYLE);
 // Delivers {0, id, 0, 0} at once to the object with that engine name.

@@ -10,10 +10,8 @@
 #include "platform/cursor.h"
 #include "platform/gbk.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
-#include "platform/process.h"
 #include "platform/web_view.h"
 #include "platform/web_view_window.h"
 
@@ -97,9 +95,9 @@ class LinkPanel : public detail::WebViewWindow {
         release_capture();
         const Rect client = client_rect(self);
         const int x = msg::lparam_x(l), y = msg::lparam_y(l);
-        if (x >= 0 && y >= 0 && x < client.right && y < client.bottom && !host_.empty() &&
-            !open_with_default_handler(url_))
-          log_line("link panel: the page could not be opened");
+        // The owner's opener tells the player when the desktop cannot open it.
+        if (x >= 0 && y >= 0 && x < client.right && y < client.bottom && !host_.empty())
+          OpenInBrowser(url_);
         return 0;
       }
       default:

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/layer_reset.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/web_view_window.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -184,6 +185,15 @@ void WebViewWindow::ShowWindow(bool visible) {
 
 bool WebViewWindow::AskBeforeNavigate(const std::string& url) {
   return events_.before_navigate && events_.before_navigate(url);
+}
+
+void WebViewWindow::OpenInBrowser(const std::string& url) {
+  if (events_.open_in_browser) {
+    const WebView::Events events = events_;
+    events.open_in_browser(url);
+    return;
+  }
+  if (!open_with_default_handler(url)) log_line("web view: the page could not be opened");
 }
 
 void WebViewWindow::PostCompletion() {

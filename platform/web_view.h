@@ -37,6 +37,9 @@ class WebView {
     std::function<bool(std::string_view url)> before_navigate;
     std::function<void(std::string_view url)> document_complete;
     std::function<void(std::string_view url, int status)> navigate_error;
+    // A click that asks for the page in the user's browser (the link
+    // panel's); unset, the view hands the page to the desktop's opener itself.
+    std::function<void(std::string_view url)> open_in_browser;
   };
 
   virtual ~WebView() = default;

@@ -26,6 +26,10 @@ class WebViewWindow : public WebView, public WindowProc {
   void ShowWindow(bool visible);
   // True when the hook cancels the navigation.
   bool AskBeforeNavigate(const std::string& url);
+  // The page in the user's browser: through the owner's open_in_browser
+  // (which may destroy the view: the caller's last act), else the desktop's
+  // opener, a failure logged.
+  void OpenInBrowser(const std::string& url);
   // OnCompletion runs at the owner's next pass, once a post.
   void PostCompletion();
   virtual void OnCompletion() = 0;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/game_app_base.h"
 #include "shell/url_list_file.h"
 #include "shell/url_scheme_handler.h"
 
@@ -28,8 +29,24 @@ void CAdvertHtmlCtrl::OnBeforeNavigate2(const char* url, uint32_t flags, const c
 
 void CAdvertHtmlCtrl::OnDocumentComplete(const char* url) {
   const std::string u = url ? url : "";
-  if (!u.empty() && LowerHost(u).find("about:blank") == std::string::npos && !error_)
-    loaded_ = true;
+  const bool blank = u.empty() || LowerHost(u).find("about:blank") != std::string::npos;
+  if (!blank && !error_) loaded_ = true;
+  if (blank) return;
+  // The page's own links navigate the view without the owner: only the
+  // completions tell that another page shows now.
+  if (home_due_) {
+    home_due_ = false;
+    home_url_ = u;
+  }
+  other_page_ = !home_url_.empty() && u != home_url_;
+}
+
+void CAdvertHtmlCtrl::OpenInBrowser(const char* url) {
+  if (!app_ || !url) {
+    CHtmlCtrl::OpenInBrowser(url);
+    return;
+  }
+  app_->OpenUrl(url, false);
 }
 
 bool CAdvertHtmlCtrl::ClickElementByText(const char* text) {

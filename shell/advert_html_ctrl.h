@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell/fix_html_view.h"
@@ -22,6 +23,9 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
                          const std::vector<uint8_t>& post_data, const char* headers,
                          bool* cancel) override;
   void OnDocumentComplete(const char* url) override;
+  // Through the application's opener, which tells the chat when the desktop
+  // has no browser to open it.
+  void OpenInBrowser(const char* url) override;
   // Clicks every element of the page whose text is `text`, byte for byte.
   virtual bool ClickElementByText(const char* text);
   void OnNavigateErrorEvent(const char* url, const char* frame, int status,
@@ -31,6 +35,15 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
 
   bool HasError() const { return error_; }
   bool IsLoaded() const { return loaded_; }
+  // The page whose load the view completes next is the home page (the
+  // advert page), at whatever address it ends up after redirects.
+  void ExpectHomePage() {
+    home_due_ = true;
+    other_page_ = false;
+  }
+  // A page other than the home page completed after it: one of the page's
+  // own links (帮助), or an address navigated to from outside.
+  bool ShowsOtherPage() const { return other_page_; }
   bool GetForwardClose() const { return forward_close_; }
   void SetForwardClose(bool on) { forward_close_ = on; }
 
@@ -39,4 +52,7 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
   bool error_ = false;
   bool loaded_ = false;
   bool forward_close_ = false;
+  bool home_due_ = false;
+  bool other_page_ = false;
+  std::string home_url_;  // where the home page's load completed
 };

@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "shell/url_list_file.h"
 #include "shell/url_scheme_handler.h"
 
@@ -41,6 +42,9 @@ void CFixHtmlView::MakeWebView(plat::Rect client) {
   events.navigate_error = [this](std::string_view url, int status) {
     bool cancel = false;
     OnNavigateErrorEvent(std::string(url).c_str(), "", status, &cancel);
+  };
+  events.open_in_browser = [this](std::string_view url) {
+    OpenInBrowser(std::string(url).c_str());
   };
   view_ = plat::create_web_view(hwnd_, client, std::move(events));
   if (!view_) plat::log_line("%s: the web view could not be made", GetRuntimeClassName());
@@ -97,6 +101,11 @@ void CFixHtmlView::SetUrlListFile(const char* name) {
 void CFixHtmlView::OnBeforeNavigate2(const char* url, uint32_t, const char*,
                                      const std::vector<uint8_t>&, const char*, bool* cancel) {
   if (filter_ && !IsUrlAllowed(url)) *cancel = true;
+}
+
+void CFixHtmlView::OpenInBrowser(const char* url) {
+  if (url && !plat::open_with_default_handler(url))
+    plat::log_line("%s: the page could not be opened", GetRuntimeClassName());
 }
 
 size_t CFixHtmlView::LoadUrlList(std::vector<std::string>& list) {

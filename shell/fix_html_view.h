@@ -64,6 +64,9 @@ class CFixHtmlView : public plat::WindowProc {
   // file cannot be read or is over 1 MiB, logged once).
   virtual size_t LoadUrlList(std::vector<std::string>& list);
   virtual void OnDocumentComplete(const char* /*url*/) {}
+  // A click that asks for the page in the user's browser (the link panel
+  // that stands in for the page): the desktop's opener, a failure logged.
+  virtual void OpenInBrowser(const char* url);
   // The browser's navigation error event; `cancel` false lets it go on.
   virtual void OnNavigateErrorEvent(const char* /*url*/, const char* /*frame*/, int /*status*/,
                                     bool* /*cancel*/) {}

@@ -625,7 +625,8 @@ void CCanvasObject::DrawTextWrappedAbove(const char* text, int32_t y, int32_t bo
   };
   for (size_t i = 0; i < length;) {
     const size_t n = CharBytes(text, i);
-    pen += n == 2 ? size + 2 * int64_t(format_.pitch) : (size + 1) / 2 + format_.pitch;
+    pen += n == 2 ? size + 2 * int64_t(format_.pitch)
+                  : SingleByteAdvance(format_.size, format_.weight) + format_.pitch;
     if (pen > limit) {
       // A character that does not fit even on an empty line never will:
       // every further line would stay empty.

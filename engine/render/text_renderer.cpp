@@ -90,7 +90,7 @@ void CTextRenderer::SetFont(int32_t size, int32_t weight, const char* face, uint
   style_.italic = italic;
   style_.underline = underline;
   CopyFace(style_.face, face);
-  half_advance_ = int32_t((int64_t(size) + 1) / 2);
+  half_advance_ = SingleByteAdvance(size, weight);
   key_.face = style_.face;
   key_.px = size;
   key_.weight = weight;
@@ -146,7 +146,7 @@ void CTextRenderer::BeginLayout(int32_t x, int32_t y) {
   pen_x_ = x;
   line_top_ = y;
   saved_ = style_;
-  half_advance_ = int32_t((int64_t(style_.size) + 1) / 2);
+  half_advance_ = SingleByteAdvance(style_.size, style_.weight);
   if (style_.left_margin >= 1 && pen_x_ < style_.left_margin) pen_x_ = style_.left_margin;
   line_start_x_ = pen_x_;
   line_height_ = 1;

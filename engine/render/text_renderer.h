@@ -31,6 +31,15 @@ struct TextStyle {
 };
 
 constexpr int32_t kTextMaxSize = 300;
+// From this weight on a font is bold (as the glyphs are drawn).
+constexpr int32_t kTextBoldWeight = 600;
+
+// The advance of a single-byte character: half the size, rounded up, and one
+// pixel more in bold, whose wider strokes would otherwise run into the next
+// letter's.
+inline int32_t SingleByteAdvance(int32_t size, int32_t weight) {
+  return int32_t((int64_t(size) + 1) / 2) + (weight >= kTextBoldWeight ? 1 : 0);
+}
 
 class CTextRenderer {
  public:

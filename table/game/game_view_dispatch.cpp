@@ -471,8 +471,11 @@ void CGameView::SendReturnTribute(const char* how) {
   // One line in the daily log: the cards sent and the server's answer.
   std::string cards;
   for (int32_t i = 0; i < n; ++i) cards += (i ? ", " : "") + LogCardName(codes[i]);
-  WriteGameLog("own return sent %s: %s to chair %d, kind %d, server answer %u", how,
-               cards.c_str(), int(receiver), int(kind), unsigned(result));
+  // The kind by its name, as the server's own return and the tribute name theirs.
+  const char* kind_name = ReturnKindName(kind);
+  const std::string kind_text = *kind_name ? kind_name : "kind " + std::to_string(kind);
+  WriteGameLog("own return sent %s: %s to chair %d, %s, server answer %u", how, cards.c_str(),
+               int(receiver), kind_text.c_str(), unsigned(result));
   // A failed send (10100) keeps the button as a refusal (0) does, so the
   // player can try again.
   if (result != 0 && result != 10100) ShowReturnButton(0);

@@ -92,16 +92,6 @@ bool ReturnValid(const ReturnTributeNotice& n) {
   return true;
 }
 
-const char* ReturnKindName(int32_t kind) {
-  switch (kind) {
-    case kReturnPoint: return "点贡";
-    case kReturnBurn: return "烧贡";
-    case kReturnHeld: return "憋贡";
-    case kReturnFall: return "落贡";
-    default: return "";
-  }
-}
-
 // The kind the own player pays next after a payment, from the due words of
 // the kinds 2 to 5, the stop word and the kind just paid; 0 for none.
 int32_t NextTributeKind(const TributeNotice& r) {
@@ -186,6 +176,16 @@ std::string PaidCardsText(const TributeNotice& n) {
 }
 
 }  // namespace
+
+const char* ReturnKindName(int32_t kind) {
+  switch (kind) {
+    case kReturnPoint: return "点贡";
+    case kReturnBurn: return "烧贡";
+    case kReturnHeld: return "憋贡";
+    case kReturnFall: return "落贡";
+    default: return "";
+  }
+}
 
 // ---- the payments -----------------------------------------------------------------------
 

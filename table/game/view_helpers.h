@@ -15,6 +15,9 @@ inline constexpr double kCardSpeed = 40.0;
 // The word of the return-tribute record that holds how many cards go back.
 inline constexpr int32_t kReturnCountWord = 14;
 
+// The name of a return's kind (6 to 9: 点贡, 烧贡, 憋贡, 落贡); "" for any other.
+const char* ReturnKindName(int32_t kind);
+
 inline bool IsChair(int32_t chair) { return chair >= 0 && chair < kGameChairCount; }
 
 inline bool Visible(CEngineObject* object) { return object && object->IsVisible(); }

@@ -242,10 +242,12 @@ TEST_F(GameRequests, RefusedPreconditionsSendNothing) {
          a.looker = true;
        },
        [&](auto& c) { return c.Request201302(err); }, ""},
+      // A transfer the room does not allow is never silent: it says so.
       {"save without transfers allowed", [](auto& a) { a.safe_box_allowed = false; },
-       [&](auto& c) { return c.SaveToSafeBox(err, amount, result); }, ""},
+       [&](auto& c) { return c.SaveToSafeBox(err, amount, result); },
+       "系统禁止在【Tavrel】里存放银子。"},
       {"take without transfers allowed", [](auto& a) { a.safe_box_allowed = false; },
-       [&](auto& c) { return c.TakeFromSafeBox(err, 10, 0); }, ""},
+       [&](auto& c) { return c.TakeFromSafeBox(err, 10, 0); }, "系统禁止在【Tavrel】里存放银子。"},
       {"reward below 0", [](auto&) {}, [&](auto& c) { return c.TakeSilverReward(err, -1); }, ""},
       {"enter without own record", [](auto& a) { a.has_own_record = false; },
        [&](auto& c) { return c.EnterGame(err); }, "对象不存在。"},

@@ -11,16 +11,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/canvas_object.h"
 #include "engine/widgets/button_control.h"
 #include "panels/skin_scroll_bar.h"
+#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/journal.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
+#include "shell/url_list_file.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/temp_folder.h"
@@ -527,6 +530,53 @@ TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterAnotherPage) {
   EXPECT_FALSE(s.bar->IsScorePageShown());
   EXPECT_EQ(loads(), (Loads{help, advert}));
   EXPECT_EQ(s.web.LastShow(), 1);
+}
+
+// A link of the advert page itself (its 帮助) loads another page in the web
+// view past the bar, as the old scheme's page does (the control navigates
+// itself): the advert tab brings the advert page back, also after a visit to
+// the score page; with the advert page back, pointing at the tab loads nothing.
+TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterThePagesOwnLink) {
+  AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
+  // The web views' host list lets both pages load (and complete).
+  const std::string folder = s.h.platform().folders().program() + "Share/advert";
+  ASSERT_TRUE(plat::fs::create_directories(folder));
+  const auto hosts = WriteUrlList({"ads.example", "help.example"});
+  ASSERT_TRUE(hosts);
+  ASSERT_TRUE(
+      plat::fs::write_file_atomic(folder + "/domain.dat", std::span<const uint8_t>(*hosts)));
+  s.Build();
+  s.bar->Navigate();
+  auto loads = [&s] {
+    std::vector<std::string> out;
+    for (const std::string& call : s.web.Take())
+      if (call.rfind("navigate ", 0) == 0) out.push_back(call.substr(9));
+    return out;
+  };
+  using Loads = std::vector<std::string>;
+  const std::string advert = "http://ads.example/wz.htm", help = "http://help.example/";
+  EXPECT_EQ(loads(), Loads{advert});
+  s.PointAt(s.bar->GetAdvertTab());
+  s.PointOff();
+  s.PointAt(s.bar->GetAdvertTab());
+  EXPECT_EQ(loads(), Loads{});
+  for (const bool through_scores : {false, true}) {
+    SCOPED_TRACE(through_scores ? "through the score page" : "straight back");
+    s.bar->GetWebControl().Navigate2(help.c_str());
+    s.PointOff();  // the help page completes meanwhile
+    if (through_scores) {
+      s.PointAt(s.bar->GetSecondTab());
+      EXPECT_TRUE(s.bar->IsScorePageShown());
+      s.PointOff();
+    }
+    s.PointAt(s.bar->GetAdvertTab());
+    EXPECT_FALSE(s.bar->IsScorePageShown());
+    EXPECT_EQ(loads(), (Loads{help, advert}));
+    EXPECT_EQ(s.web.LastShow(), 1);
+    s.PointOff();
+    s.PointAt(s.bar->GetAdvertTab());
+    EXPECT_EQ(loads(), Loads{});
+  }
 }
 
 TEST(AdvertBarWeb, WithoutItsWindowThePageOperationsDoNothing) {

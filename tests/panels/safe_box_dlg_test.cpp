@@ -259,6 +259,25 @@ TEST_F(SafeBoxTest, ASuccessfulSaveRefreshesRemembersAndHidesOnOk) {
   EXPECT_EQ(save->GetAmountEntry()->GetValues().back(), "40");
 }
 
+// The room's record changes while the confirmation is up (the safe box is no
+// longer allowed): the save is not sent, and the player is told so rather
+// than left with nothing.
+TEST_F(SafeBoxTest, ASaveTheRoomNoLongerAllowsIsToldAndNotSent) {
+  CSafeBoxDlg* box = Open(0);
+  CSaveDepositDlg* save = OpenSave(box);
+  Type(save, "500");
+  Send(save, DEPOSIT_EVENT_SAVE_OK);
+  const std::vector<std::string> confirm = Boxes();
+  ASSERT_EQ(confirm.size(), 1u);
+  h.app().GetRoomInfo().roomOptions = 0;
+  AnswerOk(confirm[0]);
+  EXPECT_TRUE(NoRequest());
+  const std::string told =
+      std::string("系统禁止在【") + h.app().GetWindowTitle() + "】里存放银子。";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Box(told)}));
+  EXPECT_EQ(box->GetAmount(), 0);
+}
+
 TEST_F(SafeBoxTest, ACutSaveRewritesTheEntryAndKeepsItHidden) {
   CSafeBoxDlg* box = Open(1000);
   CSaveDepositDlg* save = OpenSave(box);

@@ -185,6 +185,24 @@ TEST_F(WebViewTest, TheLinkPanelShowsItsPageAndOpensItOnlyOnAClick) {
   EXPECT_EQ(opened[0].text, "http://ads.example/page?x=1");
 }
 
+// An owner that opens pages itself (the application's opener, which tells
+// the player when the desktop cannot) gets the click's page; the panel then
+// opens nothing of its own.
+TEST_F(WebViewTest, TheLinkPanelHandsItsClickToTheOwnersOpener) {
+  std::vector<std::string> asked;
+  plat::WebView::Events events = Events();
+  events.open_in_browser = [&asked](std::string_view url) { asked.emplace_back(url); };
+  std::unique_ptr<plat::WebView> panel =
+      plat::create_link_panel(frame, {0, 0, 100, 50}, events);
+  panel->navigate("http://ads.example/help");
+  plat::pump();
+  plat::inject_mouse(panel->window(), plat::MouseAction::press, {5, 5});
+  plat::inject_mouse(panel->window(), plat::MouseAction::release, {5, 5});
+  plat::pump();
+  EXPECT_EQ(asked, std::vector<std::string>{"http://ads.example/help"});
+  EXPECT_TRUE(plat::Journal::entries(plat::JournalKind::open_url).empty());
+}
+
 TEST_F(WebViewTest, TheLinkPanelWithoutAWebPageOpensNothing) {
   std::unique_ptr<plat::WebView> panel = plat::create_link_panel(frame, {0, 0, 100, 50}, Events());
   panel->navigate("about:blank");

@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bus.h"
@@ -302,6 +304,83 @@ TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
     }
     hall.stop();
   }
+}
+
+// A page the desktop cannot open (its opener ends with a failure, as
+// xdg-open does without a browser): the stand-in says so and tells the client
+// that handed it over, as the client's own opener tells its frame (0x8618,
+// l = 1), so the player reads it in the chat.
+TEST(HallSession, APageTheDesktopCannotOpenIsToldToTheClient) {
+  test::HeadlessPlatform platform;
+  test::TempFolder files;
+  const std::string stop = files / "stop";
+  const std::string client = files / "client.sh";
+  test::write_text(client, "#!/bin/sh\nwhile [ ! -e '" + stop +
+                               "' ]; do sleep 0.05; done\nexit 7\n");
+  ::chmod(client.c_str(), 0755);
+  test::write_text(files / "bin/xdg-open", "#!/bin/sh\nexit 3\n");
+  ::chmod((files / "bin/xdg-open").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=",
+                           "PATH=" + (files / "bin") + ":" + (path ? path : "/usr/bin:/bin"),
+                           "TAVREL_BUS_DIR=" + platform.folders().bus(),
+                           test::HallStub::program(), "--session", "--port", "40123",
+                           "--folder", files / "session", "--client", client});
+  auto next = [&](const std::string& prefix) {
+    for (;;) {
+      const std::string line = hall.read_line(10000);
+      if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+  };
+  const std::string first = next("hall ");
+  ASSERT_FALSE(first.empty());
+  const plat::Hwnd hall_wnd = plat::Hwnd(std::stoul(first.substr(5)));
+  EXPECT_EQ(next("spawned ").substr(0, 8), "spawned ");
+
+  struct Client : plat::WindowProc {
+    size_t records = 0;                                  // copy-data taken
+    std::vector<std::pair<uintptr_t, uintptr_t>> told;  // 0x8618's w and l
+    intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
+      if (id == plat::msg::copy_data) return intptr_t(++records);
+      if (id == 0x8618) told.emplace_back(w, l);
+      return 0;
+    }
+  } window;
+  auto pump_until = [](const std::function<bool()>& done) {
+    plat::Deadline until(10000);
+    while (!done() && !until.passed()) {
+      plat::wait_message(10);
+      plat::pump();
+    }
+    return done();
+  };
+  plat::WindowParams p;
+  p.kind = plat::WindowKind::message_only;
+  const plat::Hwnd w = plat::create_window(plat::WindowClass{"client"}, p, &window);
+  // The client announces itself and takes its entry, as the session's does.
+  ASSERT_TRUE(plat::post_message(hall_wnd, 0x9105, w, 1));
+  ASSERT_TRUE(pump_until([&] { return window.records == 1; }));
+  EXPECT_EQ(next("sent entry ").substr(0, 11), "sent entry ");
+  const std::string page = "http://www.tavrel.example/advice.aspx?gameid=53";
+  const std::vector<uint8_t> text =
+      BuildHallTextMessage(int32_t(w), 10001, 53, 1, int32_t(kHallTextOpenUrl), page.c_str());
+  ASSERT_TRUE(plat::send_copy_data(hall_wnd, w, kCopyText, text, 5000).has_value());
+  EXPECT_EQ(next("open "), "open " + page);
+  EXPECT_EQ(next("not opened "), "not opened " + page);
+  EXPECT_TRUE(pump_until([&] { return !window.told.empty(); }));
+  EXPECT_EQ(window.told, (std::vector<std::pair<uintptr_t, uintptr_t>>{{0, 1}}));
+
+  // The client leaves (its status record), then ends.
+  HallStatusMessage status{};
+  status.code = int32_t(w);
+  status.userId = 10001;
+  status.tableNo = 1;
+  status.gameKind = 53;
+  status.versionMajor = 4;
+  ASSERT_TRUE(SendHallStatus(hall_wnd, status).has_value());
+  test::write_text(stop, "");
+  EXPECT_EQ(next("client exit "), "client exit 7");
+  EXPECT_EQ(hall.stop(), 7);
 }
 
 }  // namespace hall_session_test

@@ -66,6 +66,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bus.h"
@@ -92,6 +93,13 @@ constexpr uint32_t kWebSign = 0x910C;
 constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's card
 constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
+// The client frame's message that ends its URL opener's wait; l = 1 says the
+// desktop could not open the page (the frame shows it in the chat), w is a
+// block the frame frees (none from here).
+constexpr uint32_t kUrlOpenerDone = 0x8618;
+// How long the desktop's opener may take to say it cannot open a page, as the
+// client's own opener waits.
+constexpr uint32_t kOpenerWaitMs = 5000;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // How long a session waits for a client that ended without a word to come
 // back (it lost its connection and starts itself again).
@@ -100,9 +108,10 @@ constexpr uint32_t kRelaunchStartMs = 180000;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
+// One write a line: a page opener's thread says its lines too.
 void say(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  const std::string whole = line + '\n';
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -248,10 +257,10 @@ class Hall : public plat::WindowProc {
         status_seen_ = true;
       } else if (const std::optional<std::string> url =
                      session_ ? PageToOpen(data->kind, plain) : std::nullopt) {
-        // A page the client hands the hall (商城): the desktop's browser
+        // A page the client hands the hall (商城, 投诉): the desktop's browser
         // opens it, as the hall would.
         later_.push_back("open " + *url);
-        plat::open_with_default_handler(*url);
+        pages_due_.emplace_back(*url, plat::Hwnd(w));
       } else
         later_.push_back("copydata " + std::to_string(data->kind) + " " + std::to_string(w) +
                          " " + std::to_string(data->size) + " " +
@@ -400,6 +409,9 @@ class Hall : public plat::WindowProc {
       const bool got = plat::peek_message(m);  // runs sent messages first
       for (const std::string& line : later_) say(line);
       later_.clear();
+      // Opened once said: the opener's own line comes after.
+      for (const auto& [url, client] : pages_due_) OpenPage(url, client);
+      pages_due_.clear();
       if (!got) return;
       if (m.hwnd) plat::dispatch_message(m);
     }
@@ -415,6 +427,22 @@ class Hall : public plat::WindowProc {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
+  }
+
+  // The desktop's opener on a worker (it may take seconds to fail); a page
+  // it cannot open (no browser) is told to the client that asked, which
+  // says so in its chat as for a page it opens itself.
+  void OpenPage(const std::string& url, plat::Hwnd client) {
+    std::erase_if(openers_, [](const std::unique_ptr<plat::Thread>& t) {
+      return t->exit_code() && t->join_for(0);
+    });
+    auto opener = plat::Thread::start("page opener", [url, client]() -> uint32_t {
+      if (plat::open_with_default_handler(url, kOpenerWaitMs)) return 0;
+      say("not opened " + url);
+      if (client) plat::post_message(client, kUrlOpenerDone, 0, 1);
+      return 0;
+    });
+    if (opener) openers_.push_back(std::move(opener));
   }
 
   // Pumps until `done` or the time is up.
@@ -518,6 +546,8 @@ class Hall : public plat::WindowProc {
   std::optional<std::pair<plat::Hwnd, uint32_t>> sign_;
   std::deque<Got> got_;
   std::vector<std::string> later_;
+  std::vector<std::pair<std::string, plat::Hwnd>> pages_due_;  // to open, for a client
+  std::vector<std::unique_ptr<plat::Thread>> openers_;        // the pages being opened
   std::optional<plat::Pid> child_;
   std::filesystem::path client_program_;  // what a session's clients run
   Session* session_ = nullptr;

@@ -1,6 +1,7 @@
 // The text renderer with the installed Chinese fonts: "测试ABC" in 宋体 and
-// 黑体 at 12, 16 and 24 px must match the golden pictures kept beside this
-// file, within a small tolerance for FreeType's own rounding.  Run with
+// 黑体 at 12, 16 and 24 px, and in bold 宋体 (its letters a pixel apart), must
+// match the golden pictures kept beside this file, within a small tolerance
+// for FreeType's own rounding.  Run with
 // TAVREL_UPDATE_GOLDEN=1 to write the pictures anew (then look at them).
 #include <gtest/gtest.h>
 
@@ -22,11 +23,13 @@ struct GoldenCase {
   const char* face;
   const char* file;  // under tests/engine/render/golden/
   int px;
+  int weight = 400;
 };
 
 const GoldenCase kCases[] = {
     {"宋体", "text_song_12", 12}, {"宋体", "text_song_16", 16}, {"宋体", "text_song_24", 24},
     {"黑体", "text_hei_12", 12},  {"黑体", "text_hei_16", 16},  {"黑体", "text_hei_24", 24},
+    {"宋体", "text_song_bold_12", 12, 700}, {"宋体", "text_song_bold_16", 16, 700},
 };
 
 struct Drawn {
@@ -35,16 +38,16 @@ struct Drawn {
 };
 
 // Dark blue text on opaque white, 2 px of border.
-Drawn DrawSample(CTextRenderer& renderer, const char* face, int px) {
+Drawn DrawSample(CTextRenderer& renderer, const char* face, int px, int weight) {
   Drawn d;
-  d.width = 2 * px + 3 * ((px + 1) / 2) + 4;
+  d.width = 2 * px + 3 * SingleByteAdvance(px, weight) + 4;
   d.height = px + 4;
   d.bgra.assign(size_t(d.width) * d.height * 4, 0xFF);
   TextStyle style{};
   std::strcpy(style.face, face);
   style.size = px;
   style.full_advance = px;
-  style.weight = 400;
+  style.weight = weight;
   style.colour = 0x00602010;  // red 0x10, green 0x20, blue 0x60
   style.wrap = 1;
   style.alpha = 255;
@@ -59,7 +62,7 @@ TEST(TextRendererFonts, SampleTextMatchesTheGoldenPictures) {
   const bool update = std::getenv("TAVREL_UPDATE_GOLDEN") != nullptr;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
-    const Drawn got = DrawSample(renderer, c.face, c.px);
+    const Drawn got = DrawSample(renderer, c.face, c.px, c.weight);
     const std::string path = test::source_dir() + "tests/engine/render/golden/" + c.file + ".png";
     if (update) {
       ASSERT_TRUE(test::WritePng(path, got.bgra.data(), got.width, got.height));

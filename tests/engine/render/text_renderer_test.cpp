@@ -499,6 +499,36 @@ TEST_F(TextRendererTest, TagBodiesAreAtMost255Bytes) {
   EXPECT_EQ(Current().size, 10);
 }
 
+// A bold letter is wider than half the size: its advance is a pixel more, so
+// bold letters keep a gap between them; a double-byte character keeps its
+// size, and the weight's end gives the letters their half back.
+TEST_F(TextRendererTest, BoldSingleByteLettersAdvanceAPixelFurther) {
+  struct Case {
+    const char* text;
+    int32_t width;
+  };
+  const Case cases[] = {
+      {"AB", 10},          {"<bold>AB", 12},      {"<bold>A</bold>B", 11},
+      {"<bold=400>AB", 10}, {"<bold=600>AB", 12}, {"<bold>中A", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Use(Style(10));
+    EXPECT_EQ(Width(c.text), c.width);
+  }
+  TextStyle bold = Style(10);
+  bold.weight = 700;
+  Use(bold);
+  EXPECT_EQ(Width("AB"), 12);
+  // Drawn: the boxes (inset by 1 px) of the three bold letters, then a plain one.
+  Use(Style(10));
+  Surface s(24, 10);
+  renderer_.DrawText(s.bytes.data(), 24, 10, 0, 0, "<bold>AAA</bold>A");
+  std::string row;
+  for (int x = 0; x < 24; ++x) row += s.ink(x, 5) ? '#' : '.';
+  EXPECT_EQ(row, ".###...###...###...###..");
+}
+
 TEST_F(TextRendererTest, OddGbkBytesKeepTheirAdvances) {
   struct Case {
     const char* name;

@@ -267,7 +267,7 @@ bool Has(const std::string& line, const std::string& part) {
 }
 
 // Sent by hand and refused, sent at the time-out, made by the server: one
-// line each, naming the card, the receiver, the kind and the answer.
+// line each, naming the card, the receiver, the kind (by its name) and the answer.
 TEST(PaymentDue, EachOwnPaymentAndReturnWritesOneLine) {
   {
     PaymentDueFixture f(1280, 900, 0x20);
@@ -288,7 +288,8 @@ TEST(PaymentDue, EachOwnPaymentAndReturnWritesOneLine) {
     EXPECT_TRUE(Has(lines[0], "own tribute sent: ")) << lines[0];
     EXPECT_TRUE(Has(lines[0], ", server answer 10: no card")) << lines[0];
     EXPECT_TRUE(Has(lines[1], "own return sent by hand: ")) << lines[1];
-    EXPECT_TRUE(Has(lines[1], " [8] to chair 5, kind 9, server answer 1010")) << lines[1];
+    EXPECT_TRUE(Has(lines[1], plat::gbk::to_utf8(" [8] to chair 5, 落贡, server answer 1010")))
+        << lines[1];
     EXPECT_TRUE(Has(lines[2], "own return made by the server: ")) << lines[2];
     EXPECT_TRUE(Has(lines[2], " [5] to chair 3")) << lines[2];
   }
@@ -304,7 +305,8 @@ TEST(PaymentDue, EachOwnPaymentAndReturnWritesOneLine) {
     const std::vector<std::string> lines = OwnPaymentLines(f.t);
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines[0], "own return sent at the time-out: ")) << lines[0];
-    EXPECT_TRUE(Has(lines[0], " [5] to chair 5, kind 9, server answer 10")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], plat::gbk::to_utf8(" [5] to chair 5, 落贡, server answer 10")))
+        << lines[0];
   }
 }
 
