@@ -32,8 +32,13 @@ constexpr size_t kMaxConnections = 256;
 // still waiting for its owner thread's answer.
 struct PeerConnection {
   int fd;
+  int pid = 0;  // the peer process, as the kernel names it
   bus::FrameAssembler assembler;
-  explicit PeerConnection(int f) : fd(f) {}
+  explicit PeerConnection(int f) : fd(f) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
+  }
   ~PeerConnection() { ::close(fd); }
 };
 
@@ -73,6 +78,7 @@ class BusSentCall : public SentCall {
     send_reply(conn_->fd, serial_, target_, true, result);
   }
   void abandon() override { send_reply(conn_->fd, serial_, target_, false, 0); }
+  int sender_pid() const override { return conn_->pid; }
 
  private:
   std::shared_ptr<PeerConnection> conn_;

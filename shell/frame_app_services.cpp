@@ -5,6 +5,7 @@
 
 #include "net/game_comm_thread.h"
 #include "platform/bus.h"
+#include "platform/terminate_signal.h"
 #include "platform/window.h"
 #include "shell/game_app_base.h"
 #include "shell/hall_messages.h"
@@ -15,7 +16,11 @@ plat::Hwnd CFrameAppServices::GetHallWnd() {
 
 std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   const plat::Hwnd hall = GetHallWnd();
-  if (IsRelaunchOnExit() || IsOffline() || !hall || !plat::is_window(hall)) return std::nullopt;
+  if (IsRelaunchOnExit() || IsOffline() || !hall) return std::nullopt;
+  // Once the program is ending the record goes without the question first:
+  // a hall that is gone refuses it all the same, and one that does not
+  // answer is not waited for twice.
+  if (!plat::ending() && !plat::is_window(hall)) return std::nullopt;
   const HallCommandLine& cmd = GetAppBase().GetCommandLine();
   HallStatusMessage m{};
   m.code = code;
