@@ -56,7 +56,10 @@ SdlAudioDevice::~SdlAudioDevice() {
     quit_ = true;
   }
   wake_.set();
+  // Told to quit, the watcher ends at once: a serviced wait on the UI
+  // thread, then a plain join of what a terminate signal cut short.
   if (watcher_) watcher_->join_for(kInfinite);
+  watcher_.reset();
   {
     std::lock_guard lock(mutex_);
     close_output();
