@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/terminate_signal.h"
 
 namespace plat::sdl {
 namespace {
@@ -69,6 +70,9 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 bool SdlAudioDevice::open_output() {
   if (device_ != 0) return true;
+  // Once the program is ending no output opens (opening one probes every
+  // sound card): nobody would hear it.
+  if (ending()) return false;
   SDL_AudioSpec want{};
   want.freq = AudioMixer::kRate;
   want.format = AUDIO_F32SYS;
