@@ -65,7 +65,9 @@ SdlAudioDevice::~SdlAudioDevice() {
     std::lock_guard lock(mutex_);
     close_output();
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // SDL's quit waits for its device watcher, which may be looking through
+  // every sound card: once the program is ending it goes with the process.
+  if (!ending()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioDevice::open_output() {
