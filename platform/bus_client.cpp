@@ -229,7 +229,7 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
     auto it = t_connections.find(endpoint);
     return it != t_connections.end() && it->second && it->second->number == number;
   };
-  // The peer's time so far: the wait less the time the messages run here took.
+  // Past it, any message of the peer may be what its answer waits for.
   const Deadline waited_enough(kPeerMayWaitMs);
   int64_t run_ns = 0;
   auto needed = [&](const SentCall& call) {
