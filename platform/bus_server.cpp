@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/sent_call.h"
 #include "platform/serviced_wait.h"
+#include "platform/terminate_signal.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
 
@@ -243,10 +244,13 @@ void stop_bus_server() {
   if (!s.thread) return;
   const uint64_t one = 1;
   (void)!::write(s.wake_fd, &one, sizeof one);
-  if (!s.thread->join_for(5000)) {
+  // Woken, it ends at once: a serviced wait on the UI thread, and what a
+  // terminate signal cut short of it a plain join.
+  if (!s.thread->join_for(5000) && !ending()) {
     log_line("bus: the bus thread did not stop; left to end by itself");
     s.thread->detach();
   } else {
+    s.thread.reset();
     ::close(s.listen_fd);
     ::close(s.wake_fd);
   }
