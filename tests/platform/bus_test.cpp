@@ -58,10 +58,12 @@ struct ClientProc : plat::WindowProc {
   };
   std::vector<Got> got;
   intptr_t answer = 0;
+  uint32_t copy_data_ms = 0;  // how long handling copy-data takes
   intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
     if (id == plat::msg::copy_data) {
       const auto* d = reinterpret_cast<const plat::CopyData*>(l);
       got.push_back({id, w, d->kind, Bytes(d->bytes, d->bytes + d->size)});
+      if (copy_data_ms) ::usleep(copy_data_ms * 1000);
       return answer;
     }
     if (id >= plat::msg::user) got.push_back({id, w, l, {}});
@@ -311,6 +313,28 @@ TEST_F(BusTest, MessagesOfOthersSentDuringAWaitRunAfterItInOrder) {
   EXPECT_EQ(client.got[1].id, plat::msg::user + 7);
   EXPECT_EQ(local_answer, 0);
   EXPECT_EQ(other->wait_for("sent copydata"), "sent copydata 4 6");
+}
+
+// The hall's record it sent first runs inside the client's send (the hall
+// waits for it), and takes longer than the send's time: the hall, which
+// answers once it has its answer, still gets the send's whole time (it was
+// counted as silent).
+TEST_F(BusTest, AMessageRunInsideAWaitDoesNotTakeThePeersTime) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 5000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  client.answer = 6;
+  client.copy_data_ms = 1000;
+  hall->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+  ASSERT_TRUE(plat::wait_message(20000));
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 200), 1);
+  ASSERT_EQ(client.got.size(), 1u);
+  EXPECT_EQ(client.got[0].l, 4u);
+  EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6");
 }
 
 // Once the program is ending the hall's own record does not run inside the
