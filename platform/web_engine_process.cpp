@@ -2,9 +2,12 @@
 // web_engine::Engine: page calls are sent as they are made; the host's
 // events are read and handed out only in pump, as the module's own engine
 // hands them out; making and dropping a page wait for the host's answer, so
-// a page's window is gone before the client's window it sits in.  A watcher
-// thread waits for the host's next message after each pump and calls the
-// waker once, as the module's watcher does for its own sources.
+// a page's window is gone before the client's window it sits in.  Nothing
+// waits for the host's start: the engine is asked whether it opened
+// (`start`) when the waker says the host wrote.  A watcher thread waits for
+// the host's next message after each pump (and, while the host starts, for
+// its first) and calls the waker once, as the module's watcher does for its
+// own sources.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -45,10 +48,9 @@ namespace {
 namespace we = web_engine;
 namespace wire = web_engine::wire;
 
-// How long the client waits for the host to start its engine, and for the
-// answer to making or dropping a page: the host's first page starts GTK's
-// window machinery, which on a loaded machine takes seconds.
-constexpr uint32_t kHostStartMs = 20000;
+// How long the client waits for the answer to making or dropping a page:
+// the host's first page starts GTK's window machinery, which on a loaded
+// machine takes seconds.
 constexpr uint32_t kHostAnswerMs = 20000;
 
 class HostEngine;
@@ -86,19 +88,35 @@ class HostEngine : public EngineProcess {
   std::string end_reason() const override { return end_reason_; }
   int pid() const override { return started_pid_; }
 
-  // Waits for the host's engine; false with the reason when it did not open.
-  bool Start(std::string* error) {
-    std::string message;
-    if (!Await(wire::Type::ready, -1, kHostStartMs, &message)) {
-      Reap(true);
-      *error = "the web engine's host did not start (" +
-               (end_reason_.empty() ? std::string("no answer") : end_reason_) + ")";
-      return false;
+  // Reads what the host sent so far; while its answer has not come, the
+  // watcher calls the waker when it next writes (or ends).
+  Start start(std::string* error) override {
+    if (start_ == Start::under_way) {
+      Read(0);
+      std::string message;
+      if (Take(wire::Type::ready, -1, &message)) {
+        wire::Reader r(message);
+        start_ = r.num() != 0 ? Start::ready : Start::failed;
+        if (start_ == Start::failed) start_error_ = r.text();
+      } else if (gone_) {
+        start_ = Start::failed;
+        start_error_ = "the web engine's host did not start (" +
+                       (end_reason_.empty() ? std::string("no answer") : end_reason_) + ")";
+      } else {
+        Arm();
+      }
     }
-    wire::Reader r(message);
-    const bool ok = r.num() != 0;
-    if (!ok) *error = r.text();
-    return ok;
+    *error = start_error_;
+    return start_;
+  }
+
+  void abandon_start() override {
+    if (start_ != Start::under_way) return;
+    log_line("web engine: its host (process %d) did not start in time; it is ended",
+             int(started_pid_));
+    Gone();
+    start_ = Start::failed;
+    start_error_ = "the web engine's host did not start (no answer in time)";
   }
 
   // Waits for the host to end (ending it first when `end` and it still
@@ -239,17 +257,7 @@ class HostEngine : public EngineProcess {
   // that does not answer in time is ended (with the engine's processes it
   // started): it is not waited for again.
   bool Await(wire::Type type, int64_t id, uint32_t ms, std::string* answer) {
-    auto take = [&] {
-      for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        wire::Reader r(*it);
-        if (r.type() != type) continue;
-        if (id >= 0 && r.num() != id) continue;
-        *answer = std::move(*it);
-        queue_.erase(it);
-        return true;
-      }
-      return false;
-    };
+    auto take = [&] { return Take(type, id, answer); };
     bool found = false;
     serviced_wait(ms, [&](uint32_t slice) {
       if ((found = take()) || gone_) return true;
@@ -260,6 +268,20 @@ class HostEngine : public EngineProcess {
     log_line("web engine: its host (process %d) did not answer%s; it is ended",
              int(started_pid_), terminating() ? " before the program's end" : "");
     Gone();
+    return false;
+  }
+
+  // Takes the first message of `type` (about page `id`, or any for -1) out
+  // of the queue.
+  bool Take(wire::Type type, int64_t id, std::string* answer) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      wire::Reader r(*it);
+      if (r.type() != type) continue;
+      if (id >= 0 && r.num() != id) continue;
+      *answer = std::move(*it);
+      queue_.erase(it);
+      return true;
+    }
     return false;
   }
 
@@ -352,6 +374,8 @@ class HostEngine : public EngineProcess {
   int fd_;
   pid_t pid_;  // 0 once reaped
   const pid_t started_pid_ = pid_;
+  Start start_ = Start::under_way;
+  std::string start_error_;  // why it failed to start
   std::string end_reason_;
   std::atomic<bool> gone_{false};
   std::string buffer_;
@@ -399,8 +423,8 @@ void HostPage::place(int x, int y, int width, int height, bool visible) {
 
 }  // namespace
 
-EngineProcess* open_engine_process(const std::string& host, const std::string& module,
-                                const std::string& display, std::string* error) {
+EngineProcess* start_engine_process(const std::string& host, const std::string& module,
+                                    const std::string& display, std::string* error) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     *error = "no socket for the web engine's host";
@@ -419,8 +443,12 @@ EngineProcess* open_engine_process(const std::string& host, const std::string& m
   // are ended together (HostEngine::Reap).
   ChildSpawnAttributes attr;
   attr.own_process_group();
+  // The client's id: the host ends at once when its parent is not this
+  // process any more (it ended before the host set its parent-death signal).
+  const std::string parent = std::to_string(::getpid());
   std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(module.c_str()),
-                             const_cast<char*>(display.c_str()), nullptr};
+                             const_cast<char*>(display.c_str()),
+                             const_cast<char*>(parent.c_str()), nullptr};
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, host.c_str(), &actions, attr.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -430,9 +458,7 @@ EngineProcess* open_engine_process(const std::string& host, const std::string& m
     *error = "the web engine's host cannot run: " + host;
     return nullptr;
   }
-  auto engine = std::make_unique<HostEngine>(pair[0], pid);
-  if (!engine->Start(error)) return nullptr;
-  return engine.release();
+  return new HostEngine(pair[0], pid);
 }
 
 }  // namespace plat::detail

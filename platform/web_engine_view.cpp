@@ -12,7 +12,10 @@
 // the screen (a view made later joins a running engine at once) with a page
 // the navigation hook allowed, in its host process when the host is
 // installed (platform/web_engine_wire.h); until then the view's window shows
-// the engine's empty page, white, without the engine.  An
+// the engine's empty page, white, without the engine.  Nothing waits for the
+// host's start: the loop runs on (the table plays on) while the views'
+// navigations wait, and the host's first answer is read when it writes; a
+// host that has not opened its engine within 20 seconds is ended.  An
 // engine that cannot start leaves a link panel in the view's place, saying
 // so.  A host that ends is reaped and started again once, when a view is
 // next shown, and the views load their pages again; when the second one
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
 #include "platform/log.h"
@@ -67,6 +71,9 @@ constexpr int kBindPollLimit = 250;
 // Posted by the engine's waker to the window of one view.
 constexpr uint32_t kPumpMessage = msg::user + 0x71;
 constexpr uint32_t kScriptWaitMs = 3000;
+// How long the host may take to open its engine (program time: the views'
+// timers watch it).
+constexpr uint32_t kHostStartMs = 20000;
 constexpr uint32_t kEmptyPageColour = 0xFFFFFF;  // COLORREF
 // Host processes started in a run: the first, and one in its place.
 constexpr int kHostStarts = 2;
@@ -76,19 +83,24 @@ constexpr const char* kEngineFailedNote = "网页引擎未能启动，请在浏�
 constexpr const char* kHostEndedNote = "网页引擎意外退出，请在浏览器中查看";
 
 class EngineWebView;
+void check_engine_start();
 
 // The engine of the process: opened once, on the first view shown; in the
 // client's process never closed (GTK cannot be unloaded), in its host
 // process replaced once when the host ends.  Null with the reason when it
-// cannot start.
+// cannot start, and while its host starts.
 struct EngineSlot {
   bool tried = false;
   we::Engine* engine = nullptr;
   detail::EngineProcess* process = nullptr;  // the engine, when in its host
+  bool starting = false;  // the host has not said yet whether its engine opened
+  uint32_t start_tick = 0;
+  std::vector<EngineWebView*> starting_views;  // views waiting for that
   int host_starts = 0;
   std::string failure;
   std::string note;  // the link panels' line (GBK)
-  // The views' windows (UI thread); the waker posts to the first of them.
+  // The views' windows (UI thread), bound or waiting for the host's start;
+  // the waker posts to the first of them.
   std::vector<Hwnd> views;
   std::vector<EngineWebView*> bound;  // the views holding a page
   std::atomic<Hwnd> pump_target{0};
@@ -104,8 +116,9 @@ EngineSlot& slot() {
 // binding to the platform's shutdown, never beyond (the engine itself stays
 // for the process).
 void start_waker(EngineSlot& s) {
-  if (!s.engine || s.waking) return;
-  s.engine->set_waker([] {
+  we::Engine* engine = s.process ? s.process : s.engine;
+  if (!engine || s.waking) return;
+  engine->set_waker([] {
     if (Hwnd target = slot().pump_target.load()) post_message(target, kPumpMessage, 0, 0);
   });
   s.waking = true;
@@ -138,7 +151,7 @@ std::string engine_host_path(const std::string& module) {
 // then costs nothing and gives the link panel).
 bool engine_may_start() {
   const EngineSlot& s = slot();
-  if (s.tried) return s.engine != nullptr;
+  if (s.tried) return s.engine != nullptr || s.starting;
   if (engine_switched_off()) return false;
   const std::string module = engine_module_path();
   return ::access(module.c_str(), F_OK) == 0 || !engine_host_path(module).empty();
@@ -158,9 +171,17 @@ we::Engine* open_engine(const std::string& display) {
   const std::string host = engine_host_path(path);
   if (!host.empty()) {
     ++s.host_starts;
-    s.process = detail::open_engine_process(host, path, display, &s.failure);
-    s.engine = s.process;
-    if (!s.engine) s.note = kEngineFailedNote;
+    s.process = detail::start_engine_process(host, path, display, &s.failure);
+    if (!s.process) {
+      s.note = kEngineFailedNote;
+      return nullptr;
+    }
+    // Its engine opens while the loop runs on: the views wait for it
+    // (check_engine_start), woken when the host writes.
+    s.starting = true;
+    s.start_tick = Clock::tick_ms();
+    start_waker(s);
+    return nullptr;
   } else {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -231,7 +252,7 @@ class EngineWebView : public detail::WebViewWindow {
   }
 
   intptr_t OnWindowMessage(Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
-    if (id == kPumpMessage && engine_) PumpEngine(0);
+    if (id == kPumpMessage) Run();
     if (id == msg::paint) PaintEmptyPage(self);
     return 0;
   }
@@ -293,7 +314,7 @@ class EngineWebView : public detail::WebViewWindow {
   // page the hook allowed waits for it (without an engine to start, the
   // link panel takes the view's place as before, page or not).
   void ScheduleBind() {
-    if (page_ || fallback_ || !window() || !visible_) return;
+    if (page_ || fallback_ || awaiting_start_ || !window() || !visible_) return;
     if (waiting_.empty() && engine_may_start()) return;
     set_timer(window(), kBindTimer, kBindPollMs, [this](Hwnd, uint32_t) {
       if (!visible_) {  // hidden meanwhile: nothing starts until it shows
@@ -310,7 +331,7 @@ class EngineWebView : public detail::WebViewWindow {
   // start; what was asked meanwhile goes to whichever took the view.
   void BindOrFallBack() {
     if (window()) kill_timer(window(), kBindTimer);
-    if (page_ || fallback_) return;
+    if (page_ || fallback_ || awaiting_start_) return;
     std::string why;
     std::weak_ptr<bool> alive = alive_;
     // A host that ends while the page is made is replaced as one that ends
@@ -318,8 +339,14 @@ class EngineWebView : public detail::WebViewWindow {
     for (int tries = 0; tries < 2; ++tries) {
       if (Bind(&why)) return;
       if (alive.expired() || !*alive.lock()) return;
+      if (slot().starting) {  // its host starts: the view waits for it
+        AwaitStart();
+        return;
+      }
       if (slot().tried) break;  // no host to start in its place
     }
+    if (window()) kill_timer(window(), kPumpTimer);
+    Unregister();
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
     // The pages waiting were allowed when asked for: the panel does not ask
     // the hook about them again.
@@ -345,9 +372,34 @@ class EngineWebView : public detail::WebViewWindow {
 
   bool Bind(std::string* error);
 
+  // The engine's host starts: the view waits for its answer, woken when
+  // the host writes, its slow timer watching the start's time.  Posted once
+  // now too, in case the host wrote before the view listened.
+  void AwaitStart() {
+    EngineSlot& s = slot();
+    awaiting_start_ = true;
+    if (std::find(s.starting_views.begin(), s.starting_views.end(), this) ==
+        s.starting_views.end())
+      s.starting_views.push_back(this);
+    Register();
+    set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { Run(); });
+    post_message(window(), kPumpMessage, 0, 0);
+  }
+
+  // The engine's pumps (and, while its host starts, the look at its answer)
+  // come to the views' windows.
+  void Register() {
+    if (registered_) return;
+    EngineSlot& s = slot();
+    registered_ = window();
+    s.views.push_back(registered_);
+    if (s.pump_target.load() == 0) s.pump_target = registered_;
+  }
+
   void Unregister() {
     EngineSlot& s = slot();
     std::erase(s.bound, this);
+    std::erase(s.starting_views, this);
     if (!registered_) return;
     // The waker's pumps go to another view from now; one is due there,
     // in case a pump posted here is lost with this window.
@@ -362,12 +414,29 @@ class EngineWebView : public detail::WebViewWindow {
   // may then hold no page).
   void PumpEngine(uint32_t wait_ms);
 
+  // The waker's pump, or the slow timer's: the engine runs, or the host's
+  // start is looked at.
+  void Run() {
+    if (engine_) PumpEngine(0);
+    else if (awaiting_start_) check_engine_start();
+  }
+
+ public:
+  // The host's start is over: the view binds the engine, or becomes the
+  // link panel.
+  void StartEnded() {
+    awaiting_start_ = false;
+    if (window()) kill_timer(window(), kPumpTimer);
+    BindOrFallBack();
+  }
+
+ private:
   // A command or a click needs the page now: the engine joins at once, or
   // the link panel takes its place; with no page allowed yet there is
   // nothing to ask and nothing starts.  False when the view is gone: the
   // answer to a navigation that waited for the engine closed it.
   bool Join() {
-    if (page_ || fallback_ || waiting_.empty()) return true;
+    if (page_ || fallback_ || waiting_.empty() || awaiting_start_) return true;
     std::weak_ptr<bool> alive = alive_;
     BindOrFallBack();
     return !alive.expired() && *alive.lock();
@@ -529,6 +598,7 @@ class EngineWebView : public detail::WebViewWindow {
   Hwnd top_ = 0;
   Rect rect_;
   bool visible_ = true;
+  bool awaiting_start_ = false;  // for the engine's host to open its engine
   std::deque<Event> queue_;
   std::multiset<std::string> approved_;
   uint64_t waiting_script_ = 0;
@@ -541,7 +611,7 @@ class EngineWebView : public detail::WebViewWindow {
 // run; after that the views become link panels.
 void on_host_ended() {
   EngineSlot& s = slot();
-  if (!s.process || !s.process->ended()) return;
+  if (s.starting || !s.process || !s.process->ended()) return;
   const std::string reason = s.process->end_reason();
   if (s.waking) s.engine->set_waker(nullptr);  // joins its thread
   s.waking = false;
@@ -561,6 +631,39 @@ void on_host_ended() {
              reason.empty() ? "no reason given" : reason.c_str());
   }
   for (EngineWebView* v : views) v->ScheduleBind();
+}
+
+// Looks at the host's answer while it starts (a view's pump or slow timer).
+// Once it opened its engine the views waiting bind it; when it failed, or did
+// not answer in time (it is then ended), they become link panels.  A view's
+// answer may close another (it leaves the list), or a host that ends at once
+// may begin another start, which the rest then wait for.
+void check_engine_start() {
+  EngineSlot& s = slot();
+  if (!s.starting) return;
+  std::string why;
+  auto state = s.process->start(&why);
+  if (state == detail::EngineProcess::Start::under_way) {
+    if (ticks_since(s.start_tick, Clock::tick_ms()) < kHostStartMs) return;
+    s.process->abandon_start();
+    state = s.process->start(&why);
+  }
+  s.starting = false;
+  if (state == detail::EngineProcess::Start::ready) {
+    s.engine = s.process;
+  } else {
+    if (s.waking) s.process->set_waker(nullptr);  // joins its thread
+    s.waking = false;
+    delete s.process;
+    s.process = nullptr;
+    s.failure = why;
+    s.note = kEngineFailedNote;
+  }
+  while (!s.starting && !s.starting_views.empty()) {
+    EngineWebView* v = s.starting_views.front();
+    s.starting_views.erase(s.starting_views.begin());
+    v->StartEnded();
+  }
 }
 
 void EngineWebView::PumpEngine(uint32_t wait_ms) {
@@ -597,14 +700,9 @@ bool EngineWebView::Bind(std::string* error) {
   }
   ShowWindow(false);  // the page's window takes the view's place
   Place();
-  set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) {
-    if (engine_) PumpEngine(0);
-  });
-  EngineSlot& s = slot();
-  registered_ = window();
-  s.views.push_back(registered_);
-  s.bound.push_back(this);
-  if (s.pump_target.load() == 0) s.pump_target = registered_;
+  set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { Run(); });
+  Register();
+  slot().bound.push_back(this);
   // The hook allowed them when they were asked for.
   for (auto& [url, extras] : std::exchange(waiting_, {})) Load(url, extras);
   PumpEngine(0);  // the watcher looks at the new page's sources
@@ -619,7 +717,8 @@ void stop_web_engine_waker() {
   EngineSlot& s = slot();
   s.pump_target = 0;
   s.views.clear();
-  if (s.engine && s.waking) s.engine->set_waker(nullptr);  // joins its thread
+  we::Engine* engine = s.process ? s.process : s.engine;
+  if (engine && s.waking) engine->set_waker(nullptr);  // joins its thread
   s.waking = false;
 }
 
@@ -628,7 +727,7 @@ std::string web_engine_note() { return slot().note; }
 std::unique_ptr<WebView> create_engine_web_view(Hwnd parent, Rect r, WebView::Events events,
                                                 std::string* why) {
   // An engine known not to start gives the link panel at once.
-  if (slot().tried && !slot().engine) {
+  if (slot().tried && !slot().engine && !slot().starting) {
     *why = slot().failure;
     return nullptr;
   }

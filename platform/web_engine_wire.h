@@ -144,22 +144,33 @@ inline bool take_messages(std::string& buffer, std::vector<std::string>& out) {
 
 namespace plat::detail {
 
-// The engine in its host process.  When the host ends (it died, or its
-// messages made no sense) the engine is ended: the host is reaped (ended
-// first if it still ran), its pages are gone and its calls do nothing; the
-// views drop their pages and the engine may then be deleted.
+// The engine in its host process.  The host opens its engine while the
+// client goes on: nothing waits for its start, which `start` tells.  When
+// the host ends (it died, or its messages made no sense) the engine is
+// ended: the host is reaped (ended first if it still ran), its pages are
+// gone and its calls do nothing; the views drop their pages and the engine
+// may then be deleted.
 class EngineProcess : public web_engine::Engine {
  public:
+  enum class Start { under_way, ready, failed };
+  // [ui] Whether the host's engine opened, from what the host sent so far,
+  // without waiting; the reason in *error when it failed.  While it is under
+  // way the waker (set_waker) is called once the host next writes or ends.
+  virtual Start start(std::string* error) = 0;
+  // The host did not open its engine in time: it is ended with the engine's
+  // processes it started, and its start failed.
+  virtual void abandon_start() = 0;
   virtual bool ended() const = 0;
   // How it ended, for the log ("killed by signal 9", "exited with 1").
   virtual std::string end_reason() const = 0;
   virtual int pid() const = 0;
 };
 
-// The engine run by the host program `host` (which loads the module at
-// `module` on `display`); null with the reason in *error when the host
-// cannot start or its engine cannot open.
-EngineProcess* open_engine_process(const std::string& host, const std::string& module,
-                                   const std::string& display, std::string* error);
+// Starts the host program `host` (which loads the module at `module` on
+// `display`) and returns at once, its engine opening meanwhile; null with
+// the reason in *error when the host cannot run.  The host is run as
+// `host MODULE DISPLAY PARENT`, PARENT being this process's id.
+EngineProcess* start_engine_process(const std::string& host, const std::string& module,
+                                    const std::string& display, std::string* error);
 
 }  // namespace plat::detail

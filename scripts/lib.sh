@@ -8,20 +8,32 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The packages listed in scripts/packages/*.txt that are not installed, one a
+# line.  One query asks for them all: a query each took seconds on a loaded
+# machine, and scripts/run acts on a signal only once the command under way
+# has ended.
+missing_packages() {
+  local wanted
+  wanted="$(cat "$TAVREL_ROOT"/scripts/packages/*.txt | grep -v '^\s*#' | awk 'NF && !seen[$1]++ {print $1}')"
+  # shellcheck disable=SC2086  # one word a package
+  dpkg-query -W -f='${Package} ${Status}\n' $wanted 2>/dev/null |
+    awk -v wanted="$wanted" '$2 == "install" && $3 == "ok" && $4 == "installed" { ok[$1] = 1 }
+      END { n = split(wanted, w, "\n"); for (i = 1; i <= n; i++) if (!(w[i] in ok)) print w[i] }'
+}
+
+# Installs the packages named (none: nothing).
+install_packages() {
+  [ "$#" -gt 0 ] || return 0
+  echo "== installing: $*"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+}
+
 # Installs the packages listed in scripts/packages/*.txt that are missing.
 ensure_packages() {
-  local wanted missing=()
-  wanted="$(cat "$TAVREL_ROOT"/scripts/packages/*.txt | grep -v '^\s*#' | awk 'NF && !seen[$1]++ {print $1}')"
-  for pkg in $wanted; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
-    fi
-  done
-  if [ "${#missing[@]}" -gt 0 ]; then
-    echo "== installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-  fi
+  local missing=()
+  mapfile -t missing < <(missing_packages)
+  install_packages "${missing[@]}"
 }
 
 # The ThreadSanitizer stage of scripts/test: the programs it builds, the

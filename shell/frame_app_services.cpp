@@ -17,10 +17,13 @@ plat::Hwnd CFrameAppServices::GetHallWnd() {
 std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   const plat::Hwnd hall = GetHallWnd();
   if (IsRelaunchOnExit() || IsOffline() || !hall) return std::nullopt;
-  // Once the program is ending the record goes without the question first:
-  // a hall that is gone refuses it all the same, and one that does not
-  // answer is not waited for twice.
-  if (!plat::ending() && !plat::is_window(hall)) return std::nullopt;
+  // Once the program is ending (a terminate signal, at any moment of the
+  // start-up too) the record goes without a question before it and without
+  // waiting for the answer: what is left of the ending's grace may be
+  // nothing, and a hall that never hears of the end waits for the client
+  // to come back.  To a hall that is gone it goes nowhere.
+  const bool ending = plat::ending();
+  if (!ending && !plat::is_window(hall)) return std::nullopt;
   const HallCommandLine& cmd = GetAppBase().GetCommandLine();
   HallStatusMessage m{};
   m.code = code;
@@ -32,7 +35,7 @@ std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   m.disconnected = IsDisconnected() ? 1 : 0;
   m.gameKind = cmd.gameKind;
   m.versionMinor = GetRequiredVersionMinor();
-  return SendHallStatus(hall, m);
+  return SendHallStatus(hall, m, ending ? 0 : kHallSendTimeoutMs);
 }
 
 bool CFrameAppServices::SendStringToHall(const char* text, int32_t kind) {

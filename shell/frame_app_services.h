@@ -84,7 +84,9 @@ class CFrameAppServices {
   // ---- the hall operations -------------------------------------------------
   // The status record to the hall (kind 2, or 5 when disconnected), waiting
   // at most 5000 ms; nothing when the program will start again, runs
-  // offline or the hall is gone.  The hall's answer, or nothing.
+  // offline or the hall is gone.  The hall's answer, or nothing.  Once the
+  // program is ending it is sent without asking for the hall's window and
+  // without waiting for the answer (nothing is returned then).
   std::optional<intptr_t> SendStatusToHall(int32_t code);
   // The text record, enciphered; false when the hall is gone.
   bool SendStringToHall(const char* text, int32_t kind);

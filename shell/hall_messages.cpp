@@ -47,12 +47,13 @@ std::vector<uint8_t> BuildHallTextMessage(int32_t main_wnd, int32_t user_id, int
   return cipher;
 }
 
-std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message) {
+std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message,
+                                       uint32_t timeout_ms) {
   const uint32_t kind = message.disconnected ? kCopyStatusDisconnected : kCopyStatus;
   return plat::send_copy_data(
       hall, plat::Hwnd(uint32_t(message.code)), kind,
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&message), sizeof message),
-      kHallSendTimeoutMs);
+      timeout_ms);
 }
 
 bool PostToHallFrame(uint32_t message, uintptr_t wparam, uintptr_t lparam) {

@@ -96,8 +96,10 @@ std::vector<uint8_t> BuildHallTextMessage(int32_t main_wnd, int32_t user_id, int
 
 // Sends the status record to the hall window (kind 2, or 5 when its
 // disconnected word is set; wparam = the record's code), waiting at most
-// 5000 ms.  The hall's answer, or nothing when it did not answer.
-std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message);
+// `timeout_ms` (0: the record goes, its answer is not waited for).  The
+// hall's answer, or nothing when it did not answer.
+std::optional<intptr_t> SendHallStatus(plat::Hwnd hall, const HallStatusMessage& message,
+                                       uint32_t timeout_ms = kHallSendTimeoutMs);
 
 // Posts to the hall's frame window, found by its class; false when none.
 bool PostToHallFrame(uint32_t message, uintptr_t wparam, uintptr_t lparam);

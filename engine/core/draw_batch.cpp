@@ -122,6 +122,9 @@ void CDrawBatchBuilder::Offer(CEngineObject* object) {
   if (!image) return;
   ObjectInfo info;
   object->GetInfo(&info);
+  // The draw list holds no hidden object; should one be offered all the
+  // same, it is not drawn.
+  if (!info.visible || (info.flags & OBJECT_FLAG_NOT_SHOWN)) return;
   if (!full_redraw_ && !MeetsDirtyArea(info)) return;
   Append(info, image);
 }

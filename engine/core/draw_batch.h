@@ -42,7 +42,8 @@ void FreeDrawBatch(DrawBatch* batch);
 // Builds one batch from the draw list, offered object by object in drawing
 // order.  Normal mode records an object when it meets one of the dirty
 // rectangles; full-redraw mode redraws the whole view and records every
-// object.  Only objects with an image are recorded.
+// object.  Only objects with an image that are visible and shown are
+// recorded.
 class CDrawBatchBuilder {
  public:
   CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t view_y, const RECT& view,

@@ -197,15 +197,20 @@ void CEngineObject::BringToFront() {
 }
 
 // The object module draws what its draw list holds, and the list changes
-// only through a report of the object (Invalidate): Show and Hide report a
-// change of the visible flag themselves, so that a hidden object is never
+// only through a report of the object (Invalidate): every setter that may
+// change whether the object is drawn (Show, Hide, SetShown, the flag setters
+// and SetInfo) reports that change itself, so that a hidden object is never
 // drawn, hit or counted as seen, whether or not its caller invalidates it
 // afterwards.  Only a change is reported: showing a shown object repaints
-// nothing.
+// nothing.  Moves, sizes, depth and clip still wait for Invalidate.
+void CEngineObject::ReportVisibility(bool was_drawable) {
+  if (IsDrawable() != was_drawable && IsAttached()) object_module_->OnObjectChanged(this);
+}
+
 void CEngineObject::Show() {
-  const uint32_t was_visible = info_.visible;
+  const bool was_drawable = IsDrawable();
   info_.visible = 1;
-  if (!was_visible && IsAttached()) object_module_->OnObjectChanged(this);
+  ReportVisibility(was_drawable);
   ForEachLinked(LINK_SHOW | LINK_HIDE_RESTORE, [](ChildLink* n) {
     if (n->link & LINK_SHOW) {
       n->child->Show();
@@ -217,9 +222,9 @@ void CEngineObject::Show() {
 }
 
 void CEngineObject::Hide() {
-  const uint32_t was_visible = info_.visible;
+  const bool was_drawable = IsDrawable();
   info_.visible = 0;
-  if (was_visible && IsAttached()) object_module_->OnObjectChanged(this);
+  ReportVisibility(was_drawable);
   ForEachLinked(LINK_HIDE | LINK_HIDE_RESTORE, [](ChildLink* n) {
     if (n->link & LINK_HIDE) {
       n->child->Hide();
@@ -292,7 +297,28 @@ void CEngineObject::SetShown(bool shown) {
 }
 
 void CEngineObject::SetInfo(const ObjectInfo* info) {
-  if (info) info_ = *info;
+  if (!info) return;
+  const bool was_drawable = IsDrawable();
+  info_ = *info;
+  ReportVisibility(was_drawable);
+}
+
+void CEngineObject::SetFlags(uint32_t flags) {
+  const bool was_drawable = IsDrawable();
+  info_.flags = flags;
+  ReportVisibility(was_drawable);
+}
+
+void CEngineObject::AddFlags(uint32_t flags) {
+  const bool was_drawable = IsDrawable();
+  info_.flags |= flags;
+  ReportVisibility(was_drawable);
+}
+
+void CEngineObject::ClearFlags(uint32_t flags) {
+  const bool was_drawable = IsDrawable();
+  info_.flags &= ~flags;
+  ReportVisibility(was_drawable);
 }
 
 void CEngineObject::SetOwner(CEngineObject* owner) {

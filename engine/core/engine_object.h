@@ -126,9 +126,9 @@ class CEngineObject {
   virtual void SetInputEnabled(bool on);
   virtual void SetDraggable(bool on);
   virtual void SetInputOwner(bool on);
-  virtual void SetFlags(uint32_t flags) { info_.flags = flags; }
-  virtual void AddFlags(uint32_t flags) { info_.flags |= flags; }
-  virtual void ClearFlags(uint32_t flags) { info_.flags &= ~flags; }
+  virtual void SetFlags(uint32_t flags);
+  virtual void AddFlags(uint32_t flags);
+  virtual void ClearFlags(uint32_t flags);
   virtual void SetLayer(uint32_t layer);
   virtual void SetTopmost();
   virtual void Invalidate();
@@ -193,6 +193,16 @@ class CEngineObject {
   ChildLink* FindLink(const CEngineObject* child);
   void UnlinkChild(const CEngineObject* child);
   void ReleaseConfinedCursor();
+  // Whether the block says the object is drawn at all: visible and not
+  // taken off the screen (OBJECT_FLAG_NOT_SHOWN).
+  bool IsDrawable() const {
+    return info_.visible && !(info_.flags & OBJECT_FLAG_NOT_SHOWN);
+  }
+  // Tells the object module when a setter changed whether the object is
+  // drawn (`was_drawable` as it stood before), so that the draw list never
+  // holds an object that is not shown and always holds a shown one that
+  // meets the view; the areas it leaves or takes are painted again.
+  void ReportVisibility(bool was_drawable);
 
   GameCore* core_ = nullptr;
   CObjectModule* object_module_ = nullptr;

@@ -206,34 +206,10 @@ void CScrollBarControl::DrawPart(CCanvasObject* canvas, const ImageFrameRecord& 
       canvas->DrawStretchedV(frame);
     else
       canvas->DrawStretchedH(frame);
-    DrawBareMiddle(canvas, frame);
   } else {
     canvas->DrawBorder(0x000000, 1);
   }
   canvas->Invalidate();
-}
-
-// A picture without a cap value (its caps the two halves of it) has no rows
-// between its caps to stretch: on a part longer than the two caps, its middle
-// row is stretched over the middle, which would otherwise stay unpainted.
-void CScrollBarControl::DrawBareMiddle(CCanvasObject* canvas, const ImageFrameRecord& frame) {
-  const bool vertical = IsVertical();
-  const int64_t length = vertical ? frame.height : frame.width;
-  const int64_t extent = vertical ? canvas->GetPixelHeight() : canvas->GetPixelWidth();
-  const int64_t cap = int16_t(frame.image->extra[vertical ? 1 : 0]) + (length + 1) / 2;
-  if (length < 1 || cap < 0 || !(2 * cap < extent) || length - 2 * cap > 0) return;
-  ImageFrameRecord row = frame;
-  const auto middle = int32_t((length - 1) / 2);
-  const auto at = int32_t(cap), span = int32_t(extent - 2 * cap);
-  if (vertical) {
-    row.source_y += middle;
-    row.height = 1;
-    canvas->DrawImage(&row, 0, at, 0, span, 0, 1.0);
-  } else {
-    row.source_x += middle;
-    row.width = 1;
-    canvas->DrawImage(&row, at, 0, span, 0, 0, 1.0);
-  }
 }
 
 void CScrollBarControl::Redraw() {

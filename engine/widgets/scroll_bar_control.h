@@ -109,7 +109,6 @@ class CScrollBarControl : public CPanelObject {
   void PlaceThumb();
   void PlaceArrows();
   void DrawPart(CCanvasObject* canvas, const ImageFrameRecord& picture);
-  void DrawBareMiddle(CCanvasObject* canvas, const ImageFrameRecord& frame);
   void OnThumbDrag(const EngineEvent* event);
   void OnTrackDown(const EngineEvent* event);
 

@@ -491,15 +491,21 @@ class SdlWindowSystem : public detail::WindowSystem {
   // press on the chat input after the page would then land on the page's
   // place.  So the pointer's entry is a motion of its own, and a button
   // takes the place its X event names, a motion there first when the two
-  // differ.  A button the X server gave the window for a child window of
+  // differ.  A press the X server gave the window for a child window of
   // another program (the page takes its own clicks) is the child's: passed
   // on, it would take the keyboard's object away and capture the mouse,
-  // taking the page's release and with it the click on its link.
+  // taking the page's release and with it the click on its link.  A
+  // release over such a child is passed on: the X server gives the window
+  // one only for a press the window took, so the program's button is let
+  // go where the pointer is (the window under it in the program's own
+  // windows).  The wheel's X buttons (4 to 7) make no SDL button: their
+  // place is no button's.
   void NotePointer(const SDL_Event& e) {
     const SDL_SysWMmsg* m = e.syswm.msg;
     if (!m || m->subsystem != SDL_SYSWM_X11) return;
     const XEvent& x = m->msg.x11.event;
     if (x.type == ButtonPress || x.type == ButtonRelease) {
+      if (x.xbutton.button >= 4 && x.xbutton.button <= 7) return;
       x_button_ = XButtonPlace{true, static_cast<unsigned long>(x.xbutton.window), x.xbutton.x,
                                x.xbutton.y, x.xbutton.subwindow != 0};
       return;
@@ -519,7 +525,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     const XButtonPlace place = x_button_;
     x_button_ = XButtonPlace{};
     if (!place.valid || TopOfXid(place.xid) != top) return true;
-    if (place.in_child && !capture_window()) return false;
+    if (place.in_child && !capture_window() && e.type == SDL_MOUSEBUTTONDOWN) return false;
     if (e.button.x == place.x && e.button.y == place.y) return true;
     SDL_Event moved{};
     moved.type = SDL_MOUSEMOTION;

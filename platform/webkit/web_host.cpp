@@ -1,10 +1,11 @@
-// The web engine's host process (tavrel_web_host MODULE DISPLAY): loads the
+// The web engine's host process (tavrel_web_host MODULE DISPLAY PARENT): loads the
 // engine module, opens its engine on the display and runs it for the client
 // at the other end of descriptor 3 (platform/web_engine_wire.h).  Requests
 // are handled in order as they come; the engine is pumped after each batch
 // of them and whenever its waker asks; its events go back as they come out.
 // The host ends when the client's end of the socket closes (the client ended)
-// or a message is not understood.
+// or a message is not understood, and with the client (PARENT, its process
+// id), even one that ended before the host began.
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -142,14 +143,16 @@ class Host {
 int main(int argc, char** argv) {
   // Ends with the client even if the socket were kept open elsewhere, and
   // even when stopped (SIGKILL ends a stopped process; SIGTERM would wait
-  // for it to go on).
+  // for it to go on).  A client that ended before the signal was set sends
+  // none: the host then has another parent already, and ends at once.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (argc == 4 && std::to_string(::getppid()) != argv[3]) ::_exit(0);
   ::signal(SIGPIPE, SIG_IGN);
   auto fail = [](const std::string& why) {
     Send(wire::Writer(wire::Type::ready).num(0).text(why));
     return 1;
   };
-  if (argc != 3) return fail("the host is run as tavrel_web_host MODULE DISPLAY");
+  if (argc != 4) return fail("the host is run as tavrel_web_host MODULE DISPLAY PARENT");
   void* module = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = ::dlerror();

@@ -145,6 +145,11 @@ class CCardSprite : public CCardHandCtrl {
   int32_t markFlag = 0;
   CCanvasObject* countCanvas = nullptr;  // owned by the engine
   int32_t count = 0;
+  // A payment (tribute or return) carries the card to its receiver: its
+  // landing puts it into that hand.  Each payment that takes the card counts
+  // one more, so the landing of a flight given up for a newer one is known.
+  bool paymentInFlight = false;
+  uint32_t paymentSerial = 0;
 
  protected:
   // The application's wide layout, and the table state's phase flags.

@@ -339,9 +339,7 @@ void CGamePlayerBoard::DrawNamePlate() {
   CGameAppBase* app = GetGameApp();
   if (!plate_ || !app || chair_ < 0) return;
   // Clear of the badges that stand on the plate now.
-  const seat_geometry::BadgeRow row = PlateBadgeRow();
-  name_from_ = row.name_from;
-  name_to_ = row.name_to;
+  name_to_ = PlateBadgeRow().name_to;
   plate_->Clear();
   const ImageFrameRecord frame = LoadTablePicture(this, kBoardPlatePicture, PlateFrame(position_));
   if (frame.image) plate_->DrawImage(&frame, 0, 0, -1, -1, 0, 1.0);
@@ -365,7 +363,7 @@ void CGamePlayerBoard::DrawNamePlate() {
     // ends: a longer one ends in dots.  A side plate turns with its text,
     // which is cut along the plate's length.
     NameBox box;
-    box.left = std::max(name_left, name_from_);
+    box.left = name_left;
     box.right = std::min(w - kPlateEndMargin, name_to_);
     box.top = h / 2 - kPlateNameSize / 2;
     box.centre = w / 2;
@@ -442,7 +440,7 @@ void CGamePlayerBoard::PlaceBadges() {
   place(xuanMark, row.xuan);
   place(kaiMark, row.kai);
   place(bombBadge, row.bomb);
-  if (row.name_from != name_from_ || row.name_to != name_to_) DrawNamePlate();
+  if (row.name_to != name_to_) DrawNamePlate();
 }
 
 void CGamePlayerBoard::LayoutPicture() {
@@ -705,6 +703,8 @@ void CGamePlayerBoard::HideFinishBadge() { Conceal(finishBadge); }
 
 void CGamePlayerBoard::ShowPlayerChat(const char* text) {
   if (!chatBubble || !chatText) return;
+  const RECT view = GetViewArea();
+  if (view.bottom - view.top < seat_geometry::kChatMinViewHeight) return;
   Conceal(chatBubble);
   ClearChatFaces();
   CancelAction(chatTimer);
@@ -734,8 +734,11 @@ void CGamePlayerBoard::ShowPlayerChat(const char* text) {
 
 void CGamePlayerBoard::PlaceChatBubble() {
   if (!chatBubble) return;
-  // At every view height: the place gives up what it may, never the bubble.
   const seat_geometry::SeatPlace place = MakeSeatPlace();
+  if (place.view.bottom - place.view.top < seat_geometry::kChatMinViewHeight) {
+    Conceal(chatBubble);
+    return;
+  }
   constexpr int32_t w = seat_geometry::kChatBubbleWidth, h = seat_geometry::kChatBubbleHeight;
   std::vector<CEngineObject*> boards;
   const seat_geometry::BubbleObstacles obstacles = ChatObstacles(&boards);

@@ -155,7 +155,7 @@ class CGamePlayerBoard : public CPlayerBoard {
   void Conceal(CEngineObject* object);
   void SetEffectPicture(const char* picture, int32_t frame);
   // The name's span along the plate as last drawn.
-  int32_t name_from_ = 0, name_to_ = 0;
+  int32_t name_to_ = 0;
   CNumberControl* NewNumberDisplay(const char* digits, uint32_t flags, const char* unit_picture,
                                    const char* unit);
 };

@@ -388,6 +388,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   CCardSprite* Sprite(int32_t index);
   CGamePlayerBoard* GameBoardAtSeat(int32_t seat);
   int32_t DealRounds();
+  // Deals what the deal has yet to deal, at once: a payment or a sale the
+  // server made meanwhile moves cards the hands must hold first.
+  void FinishDeal();
   void FillCardCounter();
   // 开点 of a chair: its board's mark, the sound, the line, its flag.
   void ShowOpenPoint(int32_t chair);
@@ -469,6 +472,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   // line, before anything changes.
   virtual void OnDeclare(const uint8_t* body, uint32_t length);
   virtual void OnRevolution(const uint8_t* body, uint32_t length);
+  // A revolutionary's hand is no longer shown, on any seat but the player's
+  // own: the player still holds those cards and plays them.
+  void HideRevolutionaryHand(int32_t chair);
   virtual void OnClaimLead(const uint8_t* body, uint32_t length);
   virtual void OnBurnAsk(const uint8_t* body, uint32_t length);
   virtual void OnBurn(const uint8_t* body, uint32_t length);
@@ -513,6 +519,9 @@ class CGameView : public CCardTableView, public IGameViewFlags {
   virtual void ShowReturnTributeBoard(int32_t show, int32_t kind, int32_t count);
   virtual void ShowReturnButton(int32_t show);
   // Any card still shown as played (state 2).
+  // The card of `code` that `giver` pays: in its hand, or still on its way
+  // there from a payment; null when the player's own hand has no such card.
+  CCardSprite* PaymentCard(int32_t giver, int32_t code);
   virtual bool IsAnyCardMoving();
   // A tribute notice of this game has come (its payment shows or has shown).
   bool TributeSeen() const { return TributeRecord[2] >= 2 && TributeRecord[2] <= 5; }

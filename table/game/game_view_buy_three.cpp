@@ -94,6 +94,7 @@ void CGameView::OnBuyThree(const uint8_t* body, uint32_t length) {
   for (const BuyThreeDeal& d : n.deals)
     if (d.active != 0 && IsValidChair(d.seller)) ++sales[d.seller];
 
+  FinishDeal();
   BeginGroup();
   for (const BuyThreeDeal& d : n.deals) {
     if (d.active == 0) continue;

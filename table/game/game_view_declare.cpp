@@ -290,12 +290,7 @@ void CGameView::OnRevolution(const uint8_t* body, uint32_t length) {
   ShowRevolutionBoard(0);
   if (n.choice != 0) {
     if (CGamePlayerBoard* board = GameBoardOfChair(n.chair)) board->ShowFinishBadge(4, 1);
-    // A revolutionary's cards are no longer shown.
-    for (CCardHandCtrl* card : Cards) {
-      if (!card || card->ownerChair != n.chair) continue;
-      card->state = kCardNotShown;
-      card->Draw();
-    }
+    HideRevolutionaryHand(n.chair);
   }
   const int32_t own = OwnChair();
   const bool player = !IsLooker();
@@ -328,6 +323,15 @@ void CGameView::OnRevolution(const uint8_t* body, uint32_t length) {
     state->AddPhaseFlags(kPhaseRevolution);
     AskChair(*this, *state, n.nextChair, n.nextChair == own && player,
              &CGameView::ShowRevolutionBoard);
+  }
+}
+
+void CGameView::HideRevolutionaryHand(int32_t chair) {
+  if (chair == OwnChair() && !IsLooker()) return;
+  for (CCardHandCtrl* card : Cards) {
+    if (!card || card->ownerChair != chair) continue;
+    card->state = kCardNotShown;
+    card->Draw();
   }
 }
 

@@ -90,8 +90,13 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
       EndPrePhase(kPhaseBuyThreeShown, PrePhaseRecord[2]);
       return 1;
     case kGameEventCardArrived: OnCardArrived(CardOfParam(event->p1)); return 1;
-    case kGameEventPaidCardArrived:
-      if ((card = CardOfParam(event->p1))) {
+    case kGameEventPaidCardArrived: {
+      // The landing of a flight that a newer payment of the card took over
+      // is that payment's to make.
+      auto* paid = dynamic_cast<CCardSprite*>(CardOfParam(event->p1));
+      if (paid && (!paid->paymentInFlight || paid->paymentSerial != event->p2)) return 1;
+      if (paid) paid->paymentInFlight = false;
+      if ((card = paid)) {
         card->faceUp = IsOwnCard(card) && !IsLooker() ? 1 : 0;
         card->ShowPanel(true);
         card->state = kCardInHand;
@@ -99,6 +104,7 @@ uint32_t CGameView::OnControlEvent(EngineEvent* event) {
         card->Draw();
       }
       return 1;
+    }
     case kGameEventTributeChoice:
       StepNumber = int32_t(event->p1) + 1;
       OnTributeChoice();

@@ -118,13 +118,7 @@ void CGameView::RestoreTableDisplay() {
       // The board would show the special badge whatever the place; a
       // revolutionary gets it only once the place is known.
       if (place >= 1 && place <= 6) board->ShowFinishBadge(place, 1);
-      for (int32_t i = 0; i < kViewCardCount; ++i) {
-        CCardSprite* card = Sprite(i);
-        if (card && card->ownerChair == chair) {
-          card->state = kCardNotShown;
-          card->Draw();
-        }
-      }
+      HideRevolutionaryHand(chair);
       LayoutHandOfChair(chair);
     }
     if (record.state.finished[chair] != 0 && place >= 1 && place <= 6) {

@@ -206,6 +206,15 @@ void CGameView::StartDealing() {
   DealAction = StartEventAction(kDealStepMs, rounds, &step);
 }
 
+void CGameView::FinishDeal() {
+  const int32_t rounds = DealRounds();
+  if (DealRound >= rounds) return;
+  if (DealAction) CancelAction(DealAction);
+  DealAction = 0;
+  // The last step begins the play, as the deal's own end does.
+  for (int32_t round = DealRound; round < rounds; ++round) DealStep();
+}
+
 void CGameView::BeginPlay() {
   CGameApp* app = GetApp();
   if (!app) return;

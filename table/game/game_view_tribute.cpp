@@ -189,15 +189,37 @@ std::string PaidCardsText(const TributeNotice& n) {
 
 // ---- the payments -----------------------------------------------------------------------
 
+CCardSprite* CGameView::PaymentCard(int32_t giver, int32_t code) {
+  for (int32_t i = 0; i < kViewCardCount; ++i) {
+    CCardSprite* card = Sprite(i);
+    if (!card || card->ownerChair != giver || card->code != code) continue;
+    if (card->state == kCardInHand) return card;
+    if (card->paymentInFlight && card->state == kCardPlayed) {
+      // Paid on before it landed (the server returned it at once): its
+      // flight ends here and the new one starts where it stands.
+      CancelActionsOf(card->GetId());
+      card->paymentInFlight = false;
+      return card;
+    }
+  }
+  // The player's own cards are known one by one: another of them is never
+  // paid in the place of a card the hand does not hold.
+  if (giver == OwnChair() && !IsLooker()) return nullptr;
+  return dynamic_cast<CCardSprite*>(FindHandCard(giver, code));
+}
+
 void CGameView::PlayPayment(int32_t giver, const int32_t* cards, const int32_t* receivers,
                             int32_t n, uint32_t done_event) {
+  FinishDeal();
   CCardSprite* sprites[kReturnCards] = {};
   int32_t found = 0;
   n = Clamp(n, kReturnCards);
   for (; found < n; ++found) {
-    auto* sprite = dynamic_cast<CCardSprite*>(FindHandCard(giver, cards[found]));
+    CCardSprite* sprite = PaymentCard(giver, cards[found]);
     if (!sprite) break;  // the list ends at the first card without a sprite
     sprite->code = cards[found];
+    sprite->paymentInFlight = true;
+    ++sprite->paymentSerial;
     sprite->state = kCardPlayed;
     sprite->rowIndex = 1;
     sprite->rowCount = 1;
@@ -227,7 +249,7 @@ void CGameView::PlayPayment(int32_t giver, const int32_t* cards, const int32_t* 
     // step after the payment does not wait for it for ever.
     const EngineEvent landed{GetId(), kGameEventPaidCardArrived,
                              reinterpret_cast<uintptr_t>(static_cast<CCardHandCtrl*>(sprites[i])),
-                             1};
+                             sprites[i]->paymentSerial};
     StartWaitFrames(2, &landed);
     NextGroup();
   }

@@ -1,5 +1,6 @@
 #include "table/game/seat_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -178,29 +179,35 @@ RECT PlateRect(const SeatPlace& p) { return AlongPlate(p, p.plate_w / 2.0, p.pla
 
 BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown) {
   BadgeRow row;
-  const double end = p.plate_w - kBadgeEndMargin;
-  row.kai = end - sizes.kai_w / 2.0;
-  row.xuan = (shown.kai ? end - sizes.kai_w : end) - sizes.xuan_w / 2.0;
-  row.name_from = 0;
+  row.kai = p.plate_w - sizes.kai_w / 2 - kBadgeEndMargin;
+  row.xuan = p.plate_w - sizes.xuan_w / 2 - sizes.kai_w - kBadgeEndMargin;
   row.name_to = p.plate_w;
-  if (shown.kai) row.name_to = int32_t(std::floor(end - sizes.kai_w));
+  if (shown.kai) row.name_to = int32_t(std::floor(row.kai - sizes.kai_w / 2.0));
   if (shown.xuan) row.name_to = int32_t(std::floor(row.xuan - sizes.xuan_w / 2.0));
-  // Beyond the end when it reaches no other plate and stays in the view.
-  row.bomb = p.plate_w + sizes.bomb_w / 2.0;
-  const RECT beyond = AlongPlate(p, row.bomb, sizes.bomb_w, sizes.bomb_h);
-  bool clear = beyond.left >= p.view.left && beyond.top >= p.view.top &&
-               beyond.right <= p.view.right && beyond.bottom <= p.view.bottom;
-  for (int32_t seat = 0; clear && seat < kSeatCount; ++seat) {
-    if (seat == p.seat) continue;
-    SeatPlace other = p;
-    other.seat = seat;
-    clear = !Overlap(beyond, PlateRect(other));
+  // A place of the bomb count's canvas: inside the view and on no other
+  // seat's plate.
+  const auto clear = [&](double along) {
+    const RECT r = AlongPlate(p, along, sizes.bomb_w, sizes.bomb_h);
+    if (r.left < p.view.left || r.top < p.view.top || r.right > p.view.right ||
+        r.bottom > p.view.bottom)
+      return false;
+    for (int32_t seat = 0; seat < kSeatCount; ++seat) {
+      if (seat == p.seat) continue;
+      SeatPlace other = p;
+      other.seat = seat;
+      if (Overlap(r, PlateRect(other))) return false;
+    }
+    return true;
+  };
+  const double past_end = p.plate_w / 2 + kBombPastCentre + sizes.bomb_w / 2.0;
+  const double before_start = -sizes.bomb_w / 2.0;
+  row.bomb = past_end;
+  if (!clear(past_end) && clear(before_start)) {
+    row.bomb = before_start;
+    row.bomb_before_start = true;
   }
-  if (!clear) {
-    row.bomb_over_start = true;
-    row.bomb = sizes.bomb_w / 2.0;
-    if (shown.bomb) row.name_from = sizes.bomb_w;
-  }
+  if (shown.bomb && !row.bomb_before_start)
+    row.name_to = std::min(row.name_to, int32_t(std::floor(row.bomb - sizes.bomb_w / 2.0)));
   return row;
 }
 

@@ -23,6 +23,8 @@ inline constexpr int32_t kPortraitWidth = 135;
 inline constexpr int32_t kPortraitHeight = 270;
 inline constexpr int32_t kChatBubbleWidth = 187;
 inline constexpr int32_t kChatBubbleHeight = 140;
+// Below this view height no chat bubble is shown.
+inline constexpr int32_t kChatMinViewHeight = 600;
 
 struct SeatPlace {
   RECT view{};             // the game view's rectangle
@@ -77,13 +79,16 @@ RECT PlateRect(const SeatPlace& p);
 // plate, the bottom of a right one, which are turned).
 RECT AlongPlate(const SeatPlace& p, double along, int32_t length, int32_t across);
 
-// The 宣 and 开 badges stand on the plate's end, 开 last, and a badge that
-// is not shown leaves its place to the other; the bomb count stands just
-// beyond the end, or, where that would reach another seat's plate or out
-// of the view (the side plates meet end to end below 1401 pixels), over the
-// plate's start.  The name keeps to what they leave: from the bomb count
-// over the start, up to the first badge on the end.
-inline constexpr int32_t kBadgeEndMargin = 4;
+// The 开 badge stands on the plate's end, 13 pixels in, and the 宣 badge
+// just before it, each in its own place whether the other shows or not.
+// The bomb count's canvas starts 70 pixels past the plate's centre (its
+// picture's clear start lies under the end, its disc beyond it), or, where
+// that would reach another seat's plate or out of the view (the side plates
+// meet end to end below 1401 pixels), it stands wholly beyond the plate's
+// start, clear of the grade mark and the character picture there.  The name
+// keeps before the first badge shown on the end and before the bomb count.
+inline constexpr int32_t kBadgeEndMargin = 13;
+inline constexpr int32_t kBombPastCentre = 70;
 struct PlateBadgeSizes {
   int32_t xuan_w = 0, kai_w = 0;
   int32_t bomb_w = 0, bomb_h = 0;
@@ -93,12 +98,13 @@ struct ShownBadges {
 };
 struct BadgeRow {
   double xuan = 0, kai = 0, bomb = 0;  // centres along the plate
-  bool bomb_over_start = false;
-  int32_t name_from = 0, name_to = 0;  // along the plate, `name_to` exclusive
+  bool bomb_before_start = false;
+  int32_t name_to = 0;  // along the plate, exclusive
 };
 BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown);
 
-// The chat bubble's seat point, before it moves clear of what the table shows.
+// The chat bubble's seat point (the view at least 600 pixels high), before
+// it moves clear of what the table shows.
 POINT ChatBubbleCentre(const SeatPlace& p);
 // A box of w x h centred on `centre`, moved as little as needed (the
 // shortest move, sideways, up or down or both) to lie over none of `clear`

@@ -2,15 +2,21 @@
 // longest names, a dealt table and the own player's chat bubble, at the
 // window sizes players use, in a real SDL window on the X server: drawn once
 // headless and once on the interactive backend, the two must match pixel for
-// pixel.  The 1050 x 600 window's view is less than 600 pixels high and shows
-// the bubble too.  The pictures are kept for a person to look at.
+// pixel.  The scene's geometry is checked too, which the two drawings share:
+// the bomb count lies on no other seat's plate nor on its own plate's start
+// (the grade mark and the character picture), and the bubble shows where
+// the view is 600 pixels high or more (the 1050 x 600 window's is not).  The
+// pictures are kept for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/core/rect.h"
 #include "table/game/game_player_board.h"
 #include "table/game/game_view.h"
 #include "tests/display/display_check.h"
@@ -22,6 +28,47 @@ const char* const kNames[6] = {
     "长长长长长长长长长长长长长长长W", "abcdefghijklmnopqrstuvwxyzABCDE",
     "玩家2", "玩家3", "长长长长长长长长长长长长长长长W", "玩家5",
 };
+
+// What an object covers on the screen, turned as it stands.
+RECT OnScreen(CEngineObject* o) {
+  const bool on_end = std::lround(o->GetAngle()) % 180 != 0;
+  const double w = on_end ? o->GetHeight() : o->GetWidth();
+  const double h = on_end ? o->GetWidth() : o->GetHeight();
+  return RECT{int32_t(std::floor(o->GetX() - w / 2)), int32_t(std::floor(o->GetY() - h / 2)),
+              int32_t(std::ceil(o->GetX() + w / 2)), int32_t(std::ceil(o->GetY() + h / 2))};
+}
+
+// The first `length` pixels of a plate from its start (the left end as
+// drawn: a left plate's top, a right plate's bottom), where its grade mark
+// and character picture stand.
+RECT PlateStart(CEngineObject* plate, int seat, int length) {
+  RECT r = OnScreen(plate);
+  if (seat == 1 || seat == 2)
+    r.bottom = r.top + length;
+  else if (seat == 4 || seat == 5)
+    r.top = r.bottom - length;
+  else
+    r.right = r.left + length;
+  return r;
+}
+
+// The faults of the badges' places: a bomb count on another seat's plate or
+// over its own plate's start.
+std::vector<std::string> BadgeFaults(CGameView* view) {
+  std::vector<std::string> faults;
+  for (int seat = 0; seat < 6; ++seat) {
+    auto* board = dynamic_cast<CGamePlayerBoard*>(view->Boards[seat]);
+    const RECT bomb = OnScreen(board->bombBadge);
+    if (Overlap(bomb, PlateStart(board->GetPlate(), seat, 80)))
+      faults.push_back("the bomb count of seat " + std::to_string(seat) +
+                       " over its plate's start");
+    for (int other = 0; other < 6; ++other)
+      if (other != seat && Overlap(bomb, OnScreen(view->Boards[other]->GetPlate())))
+        faults.push_back("the bomb count of seat " + std::to_string(seat) +
+                         " on the plate of seat " + std::to_string(other));
+  }
+  return faults;
+}
 
 template <int W, int H>
 class PlatesScene {
@@ -60,11 +107,16 @@ class PlatesScene {
     own->ShowPlayerChat("大家好，快点出牌吧！");
     t.scene().Frames(3);
     bubble_shown = own->chatBubble && own->chatBubble->IsVisible();
+    RECT area;
+    view->GetViewRect(&area);
+    bubble_due = area.bottom - area.top >= 600;
+    faults = BadgeFaults(view);
     return t.scene().window();
   }
 
   test::TableFixture t{W, H, false};
-  static inline bool bubble_shown = false;
+  static inline bool bubble_shown = false, bubble_due = false;
+  static inline std::vector<std::string> faults;
 };
 
 template <int W, int H>
@@ -72,11 +124,12 @@ void Check(const char* name) {
   using Scene = PlatesScene<W, H>;
   const test::Rgb expected = test::DrawHeadless<Scene>();
   ASSERT_EQ(expected.size(), size_t(W * H));
-  EXPECT_TRUE(Scene::bubble_shown) << "headless";
+  EXPECT_EQ(Scene::bubble_shown, Scene::bubble_due) << "headless";
+  for (const std::string& f : Scene::faults) ADD_FAILURE() << f;
   const test::Rgb shown = test::ShowOnXServer<Scene>(W, H, expected);
   EXPECT_EQ(test::CountMismatches(name, shown, expected, W, H), 0)
       << "see render-failures/" << name << "_{shown,expected}.png";
-  EXPECT_TRUE(Scene::bubble_shown) << "on the interactive backend";
+  EXPECT_EQ(Scene::bubble_shown, Scene::bubble_due) << "on the interactive backend";
   test::KeepScreenshot(std::string(name) + ".png", shown.empty() ? expected : shown, W, H);
 }
 

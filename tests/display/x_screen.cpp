@@ -283,4 +283,22 @@ int DestroyChildXWindows(unsigned long parent) {
   return destroyed;
 }
 
+ChildXWindow::ChildXWindow(unsigned long parent, int x, int y, int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  display_ = display;
+  window_ = XCreateSimpleWindow(display, Window(parent), x, y, unsigned(width), unsigned(height),
+                                0, 0, 0xFFFFFF);
+  XSelectInput(display, Window(window_), ExposureMask);
+  XMapWindow(display, Window(window_));
+  XSync(display, False);
+}
+
+ChildXWindow::~ChildXWindow() {
+  auto* display = static_cast<Display*>(display_);
+  if (!display) return;
+  if (window_) XDestroyWindow(display, Window(window_));
+  XCloseDisplay(display);
+}
+
 }  // namespace test

@@ -55,4 +55,20 @@ bool ParkXPointer();
 // Destroys the child windows of X window `parent` from a connection of the
 // test's own, behind their owner's back; the number destroyed.
 int DestroyChildXWindows(unsigned long parent);
+
+// A plain white child window of the X window `parent` at (x, y), mapped, as
+// another program's window inside ours (a web page) is; destroyed with the
+// object.
+class ChildXWindow {
+ public:
+  ChildXWindow(unsigned long parent, int x, int y, int width, int height);
+  ~ChildXWindow();
+  ChildXWindow(const ChildXWindow&) = delete;
+  ChildXWindow& operator=(const ChildXWindow&) = delete;
+  bool made() const { return window_ != 0; }
+
+ private:
+  void* display_ = nullptr;
+  unsigned long window_ = 0;
+};
 }

@@ -4,9 +4,14 @@
 // reaped and replaced once, and the view loads its page again; when the
 // second host is killed too the view becomes a link panel saying that the
 // engine stopped, and later views are link panels at once.  A host that
-// cannot open its engine leaves the same panel with its own line.  Each
-// test runs in a process of its own (ctest filters them): the engine is
-// started once a process.
+// cannot open its engine leaves the same panel with its own line.  A host
+// that never answers holds nothing up: the loop runs on (the table plays
+// on), and at the start's limit the host is ended and the view becomes the
+// link panel.  The mouse beside a page (another program's child window):
+// a release over the page ends the press the frame took beside it, and a
+// wheel turned there leaves the next click its own place.  Each test runs in
+// a process of its own (ctest filters them): the engine is started once a
+// process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,11 +24,17 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/deadline.h"
 #include "platform/init.h"
+#include "platform/manual_clock.h"
 #include "platform/message_loop.h"
+#include "platform/canvas.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
+#include "platform/presenter.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -240,6 +251,164 @@ TEST(WebHostRestart, AHostThatCannotOpenItsEngineLeavesALinkPanelSayingSo) {
     test::Rgb shown;
     EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000));
     test::KeepScreenshot("web_host_cannot_start.png", shown, kW, kH);
+  }
+  plat::shutdown();
+}
+
+// Counts the messages it is given: the server's notifications, played on.
+struct NoticeCounter : plat::WindowProc {
+  static constexpr uint32_t kNotice = plat::msg::user + 0x35;
+  int seen = 0;
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id == kNotice) ++seen;
+    return 0;
+  }
+};
+
+// A host that never answers (stopped, or stuck in its start): the program's
+// messages, another thread's posts and its timers go on while the page
+// waits; at twenty seconds of the program's time the host is ended and the
+// page shows as the link panel.
+TEST(WebHostRestart, AHostThatNeverAnswersHoldsNothingUpAndBecomesALinkPanelInTime) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  StandInHost host("silent.so");
+  plat::ManualClock clock;
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    test::PaintedWindow frame_window(kW, kH, "web host", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    NoticeCounter counter;
+    plat::WindowParams params;
+    params.kind = plat::WindowKind::child;
+    params.parent = frame;
+    params.visible = false;
+    const plat::Hwnd notices = plat::create_window(plat::WindowClass{"notices"}, params, &counter);
+    ASSERT_TRUE(notices);
+    Views views;
+    auto view = plat::create_web_view(frame, kView, views.Events());
+    ASSERT_TRUE(view);
+    view->navigate(kPage);
+    // The view takes the engine once the first picture is on the screen,
+    // looked for every 20 ms of the program's time.
+    ASSERT_TRUE(PumpUntil([&] {
+      clock.advance(20);
+      return !host.starts().empty();
+    }));
+    const int pid = host.starts()[0];
+    const uint32_t began = clock.tick();
+
+    // The server plays on: its notifications and the program's timers are
+    // handled while the page waits for the host.
+    std::thread server([notices] {
+      for (int i = 0; i < 100; ++i) plat::post_message(notices, NoticeCounter::kNotice, i, 0);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return counter.seen == 100; }));
+    server.join();
+    for (uint32_t spent = 0; spent < 19000; spent += 500) {
+      clock.advance(500);
+      plat::pump();
+    }
+    EXPECT_EQ(views.completed[kPage], 0);
+    EXPECT_FALSE(Reaped(pid));
+
+    // The limit: the host is ended, the page shows as the link panel.
+    clock.advance(2000);
+    ASSERT_GT(clock.tick() - began, 20000u);
+    ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 1; }));
+    EXPECT_TRUE(Reaped(pid));
+    test::Rgb shown;
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000));
+    test::KeepScreenshot("web_host_never_answered.png", shown, kW, kH);
+    EXPECT_EQ(host.starts().size(), 1u);
+    plat::destroy_window(notices);
+  }
+  plat::shutdown();
+}
+
+// A top-level window that notes its mouse buttons (message and client
+// point), painted grey.
+struct ButtonRecorder : plat::WindowProc {
+  struct Button {
+    uint32_t id;
+    int x, y;
+    bool operator==(const Button&) const = default;
+  };
+  std::vector<Button> buttons;
+  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t l) override {
+    if (id == plat::msg::paint) {
+      plat::PaintScope scope = plat::begin_paint(self);
+      plat::Surface surface(kW, kH);
+      plat::Canvas(surface).fill_rect(plat::Rect{0, 0, kW, kH}, 0x808080);
+      scope.present(surface.view());
+    } else if (id >= plat::msg::lbutton_down && id <= plat::msg::mbutton_up) {
+      buttons.push_back({id, plat::msg::lparam_x(l), plat::msg::lparam_y(l)});
+    }
+    return 0;
+  }
+};
+
+bool Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::ChildProcess(argv).stop() == 0;
+}
+
+// The page is a child window of another program over the frame's X window
+// (here one of the test's own connection, taking no buttons).  The middle
+// button takes no capture: pressed beside the page and let go over it, its
+// release is the frame's still (the X server gives it the frame), where the
+// pointer is.  A wheel turned (X buttons 4 and 5) and a click after it at
+// another place: the click keeps its own place.
+TEST(WebHostRestart, AReleaseOverThePageEndsThePressBesideItAndTheWheelMovesNoClick) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    ButtonRecorder recorder;
+    plat::WindowParams params;
+    params.rect = plat::Rect{0, 0, kW, kH};
+    params.visible = true;
+    const plat::Hwnd frame = plat::create_window(plat::WindowClass{"frame"}, params, &recorder);
+    ASSERT_TRUE(frame);
+    plat::set_main_window(frame);
+    EXPECT_TRUE(PumpUntil([] { return plat::detail::presents_so_far() > 0; }));
+    std::string display_name;
+    unsigned long xid = 0;
+    ASSERT_TRUE(plat::detail::window_system().native_window(frame, display_name, xid));
+    const test::ChildXWindow page(xid, kView.left, kView.top, kView.width(), kView.height());
+    ASSERT_TRUE(page.made());
+    const plat::Point origin = plat::client_to_screen(frame, plat::Point{});
+    auto at = [&](int x, int y) {
+      return std::vector<std::string>{"mousemove", "--sync", std::to_string(origin.x + x),
+                                      std::to_string(origin.y + y)};
+    };
+    using B = ButtonRecorder::Button;
+    namespace msg = plat::msg;
+
+    auto step = [&](std::vector<std::string> move, std::vector<std::string> then) {
+      move.insert(move.end(), then.begin(), then.end());
+      ASSERT_TRUE(Xdotool(move));
+    };
+    step(at(40, 30), {"mousedown", "2"});
+    step(at(kView.left + 50, kView.top + 50), {"mouseup", "2"});
+    EXPECT_TRUE(PumpUntil([&] { return recorder.buttons.size() >= 2; }, 20000));
+    EXPECT_EQ(recorder.buttons, (std::vector<B>{{msg::mbutton_down, 40, 30},
+                                                {msg::mbutton_up, kView.left + 50,
+                                                 kView.top + 50}}));
+
+    recorder.buttons.clear();
+    step(at(60, 20), {"click", "4", "click", "5"});
+    step(at(30, 200), {"click", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return recorder.buttons.size() >= 2; }, 20000));
+    EXPECT_EQ(recorder.buttons,
+              (std::vector<B>{{msg::lbutton_down, 30, 200}, {msg::lbutton_up, 30, 200}}));
+    plat::destroy_window(frame);
   }
   plat::shutdown();
 }

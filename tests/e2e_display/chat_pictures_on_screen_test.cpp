@@ -35,7 +35,6 @@
 #include "engine/widgets/rich_inline_object.h"
 #include "panels/chat_box.h"
 #include "panels/system_chat_box.h"
-#include "platform/deadline.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -154,15 +153,7 @@ class ChatPictures {
   }
   // Read until two readings agree: the X server shows what was drawn.
   test::Screen StillScreen() {
-    test::Screen last = Shown();
-    const plat::Deadline deadline(60000);
-    while (!deadline.passed()) {
-      plat::pump();
-      test::Screen again = Shown();
-      if (again.rgb == last.rgb) return again;
-      last = std::move(again);
-    }
-    return last;
+    return test::StillScreen([this] { return Shown(); }, 60000, [] { plat::pump(); });
   }
 
   // The faults of the chat's pictures and text at this moment, one a line.

@@ -197,8 +197,7 @@ TEST(LocalGameProcess, ATerminateSignalDuringAGameEndsTheClientWithinTwoSeconds)
   EXPECT_NE(game.ServerLine("connection 1 closed"), "");
 
   // The settings file, written as the program ends, is whole.
-  const std::string program = TAVREL_CLIENT_PROGRAM;
-  const std::string ini = program.substr(0, program.rfind('/') + 1) + "vrsk.ini";
+  const std::string ini = game.program_folder() + "vrsk.ini";
   std::ifstream in(ini);
   ASSERT_TRUE(in.good()) << ini;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -109,27 +108,32 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The size of each log file in `folder` (not below it).
-std::map<std::string, uintmax_t> LogSizes(const std::filesystem::path& folder) {
-  std::map<std::string, uintmax_t> sizes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (entry.path().extension() == ".log") sizes[entry.path()] = entry.file_size(error);
-  return sizes;
-}
+// What the build put beside the client that the client reads from its
+// program folder or starts from it: itself (a relaunch starts the program
+// folder's copy), the web engine's module and host, the skins, the hall's
+// pictures and the sample replays.
+constexpr const char* kBesideTheClient[] = {"tavrel_webkit.so", "tavrel_web_host", "skins",
+                                           "hall", "replays"};
 
-// The client's program folder, where its logs go (shared with every other
-// test of the build folder: only what was written while this test ran is
-// shown).
-std::filesystem::path ClientProgramFolder() {
-  return std::filesystem::path(TAVREL_CLIENT_PROGRAM).parent_path();
+// A program folder of the client's own at `folder`: a link to each of them.
+void MakeProgramFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path client = TAVREL_CLIENT_PROGRAM;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_symlink(client, folder / client.filename(), error);
+  for (const char* name : kBesideTheClient) {
+    const std::filesystem::path built = client.parent_path() / name;
+    if (std::filesystem::exists(built, error))
+      std::filesystem::create_symlink(built, folder / name, error);
+  }
 }
 
 }  // namespace
 
 LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_options,
                                        const std::string& table)
-    : program_logs_(LogSizes(ClientProgramFolder())) {
+{
+  MakeProgramFolder(program_folder());
   // A client whose stand-in dies comes to the test, which can then wait for it.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<std::string> argv = {TAVREL_SERVER_PROGRAM};
@@ -147,17 +151,11 @@ LocalGameProcesses::LocalGameProcesses(const std::vector<std::string>& server_op
 
 // A failed test explains itself: the tails of the server's and the stand-in's
 // output (the client's own output is the stand-in's), of the logs the client
-// wrote meanwhile, and the X screen as it stands, kept as a screenshot.
+// wrote in its program folder and the session's folder, and the X screen as
+// it stands, kept as a screenshot.
 void LocalGameProcesses::ReportFailure() const {
   PrintTail("the game server's output", server_lines_, 40);
   PrintTail("the hall stand-in's and the client's output", hall_lines_, 40);
-  for (const auto& [path, size] : LogSizes(ClientProgramFolder())) {
-    const auto before = program_logs_.find(path);
-    const uintmax_t from = before == program_logs_.end() ? 0 : before->second;
-    const std::string text = read_text(path);
-    if (text.size() > from) PrintTail(path + " (written during the test)",
-                                      Lines(text.substr(size_t(from))), 40);
-  }
   std::error_code error;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path(), error))
     if (entry.path().extension() == ".log") PrintTail(entry.path(), Lines(read_text(entry.path())), 40);
@@ -202,9 +200,14 @@ bool LocalGameProcesses::StartClient(const std::vector<std::string>& hall_option
   // window's class, and the stand-ins of tests running beside this one
   // publish the same class.
   ScopedEnv own_bus("TAVREL_BUS_DIR", folder_ / "bus/");
+  // The program folder of this game alone: the stand-in names the session's
+  // pages in the client's program ini there, and the client keeps its
+  // settings and logs there.
+  ScopedEnv own_program("TAVREL_PROGRAM_DIR", program_folder());
+  const std::string client =
+      program_folder() + std::filesystem::path(TAVREL_CLIENT_PROGRAM).filename().string();
   std::vector<std::string> argv{TAVREL_HALL_PROGRAM, "--session", "--port", std::to_string(port_),
-                                "--folder", folder_ / "session/", "--client",
-                                TAVREL_CLIENT_PROGRAM};
+                                "--folder", folder_ / "session/", "--client", client};
   if (!table_file_.empty()) argv.insert(argv.end(), {"--table", table_file_});
   argv.insert(argv.end(), hall_options.begin(), hall_options.end());
   hall_ = std::make_unique<ChildProcess>(argv, 600, true);

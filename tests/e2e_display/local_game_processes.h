@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +61,11 @@ class LocalGameProcesses {
   bool StartClient(const std::vector<std::string>& hall_options = {});
   int client_pid() const { return client_pid_; }
   int hall_pid() const { return hall_pid_; }
+  // The client's program folder, this game's alone (with a '/'): links to
+  // what the build put beside the client, and the program ini, logs and
+  // settings the client and the stand-in write, which games running side
+  // by side do not share.
+  std::string program_folder() const { return folder_ / "program/"; }
 
   // The first line of the server's output (its log joined) or of the
   // stand-in's that contains `text`, read up to `ms` for; "" when none came.
@@ -81,7 +85,6 @@ class LocalGameProcesses {
   static std::string Find(ChildProcess& process, std::vector<std::string>& lines,
                           const std::string& text, int ms);
 
-  std::map<std::string, uintmax_t> program_logs_;  // sizes at the start
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> hall_;
   TempFolder folder_;

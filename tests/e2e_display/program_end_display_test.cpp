@@ -8,7 +8,8 @@
 // helper that does not answer (its hall stopped at its start, its web host
 // stopped under the shown page) a terminate signal ends it within a second
 // of its own time, and the stopped web host and the engine's processes
-// under it end with it.
+// under it end with it; the stopped hall, told of the end all the same,
+// ends with it once it runs again.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -381,7 +382,33 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseHallIsStopped) {
   ASSERT_TRUE(shown) << "the client's window did not show";
   EndsWithinASecond(game.client_pid());
   ::kill(game.hall_pid(), SIGCONT);
+  EXPECT_NE(game.HallLine("status 2 code "), "") << "the hall was not told";
   EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+}
+
+// A terminate signal at the start, while the client waits for the server's
+// answer to its version check, its hall stopped: the client tells the hall
+// that it ends without waiting for an answer that cannot come, and the
+// hall, running again, ends with it at once (the record was not sent, and
+// the hall waited 20 s for a client that starts again).
+TEST(ProgramEndOnXvfb, ATerminateSignalAtTheStartLetsTheStoppedHallEndAtOnce) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::LocalGameProcesses game({"--seed", "3", "--hold-reply", "201001:600000"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("holding the reply to request 201001", kStateMs), "")
+      << "the client did not ask for the version check";
+  ASSERT_EQ(::kill(game.hall_pid(), SIGSTOP), 0);
+  EndsWithinASecond(game.client_pid());
+  test::ProcessClock hall(game.hall_pid());
+  ASSERT_EQ(::kill(game.hall_pid(), SIGCONT), 0);
+  EXPECT_NE(game.HallLine("status 2 code 0 "), "") << "the hall was not told";
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
+  for (const int64_t end = test::NowMs() + kStateMs; hall.Sample() && test::NowMs() < end;)
+    ::usleep(2000);
+  const int64_t took = hall.ElapsedMs();
+  EXPECT_LE(took, 5000) << "the hall ended " << took << " ms after it ran again (and waited "
+                        << hall.CpuWaitMs() << " ms more for a CPU)";
 }
 
 // The 资讯 page shown by the engine in its host; the host stopped.  The

@@ -6,12 +6,17 @@
 # HOW is how the script ends: TERM or INT (the signal sent to the script),
 # KILL (the script itself killed, so that no trap of its runs) or CRASH (its
 # working child killed, as when bash itself crashes).  MOMENT is what the
-# script has reached when it is ended: "server" (the game server has named its
-# port), "client" (the hall stand-in has started the client), "entered" (the
-# stand-in has given the client its entry: it goes to the table) or "play"
+# script has reached when it is ended: "packages" (its check of the installed
+# packages, which here never ends: a dpkg-query of the test's own, first on
+# PATH, waits for ever), "server" (the game server has named its port),
+# "client" (the hall stand-in has started the client), "entered" (the
+# stand-in has given the client its entry: it goes to the table), "play"
 # (the game's story has begun: without a display, where the own seat plays
-# by itself).  With DISPLAY set the script plays on that display;
-# without it, on an Xvfb of its own.
+# by itself) or "page" (the side bar's page has started the client's web
+# engine host, which leads a process group of its own; a stand-in host,
+# tests/platform/fake_web_host, whose engine process outlives it until a
+# terminate signal).  Before "page" the web engine is off.  With DISPLAY set
+# the script plays on that display; without it, on an Xvfb of its own.
 #
 # Every process of the script's working session, and every process whose
 # command line names this test's own folder, must be gone within a minute;
@@ -25,6 +30,22 @@ export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" TAVREL_BUS_DIR=
 export TAVREL_RUN_BUILT="$build" SDL_AUDIODRIVER=dummy TAVREL_WEB_ENGINE=off
 session="$XDG_DATA_HOME/tavrel/session"
 mkdir -p "$TAVREL_BUS_DIR"
+if [ "$moment" = page ]; then
+  # The stand-in host beside a module it names "linger": its engine process
+  # stays after the host and the client end.
+  mkdir -p "$work/web"
+  ln -s "$build/tests/platform/fake_web_host" "$work/web/tavrel_web_host"
+  export TAVREL_WEB_ENGINE="$work/web/linger.so" TAVREL_FAKE_HOST_LOG="$work/web/host.log"
+  unset TAVREL_WEB_HOST
+fi
+if [ "$moment" = packages ]; then
+  # The check runs (nothing is built: the script is ended during it).
+  unset TAVREL_RUN_BUILT
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\n: >"%s"\nwhile :; do sleep 1; done\n' "$work/checking" >"$work/bin/dpkg-query"
+  chmod +x "$work/bin/dpkg-query"
+  export PATH="$work/bin:$PATH"
+fi
 
 script_pid=""
 fail() {
@@ -107,16 +128,20 @@ child_of_script() {
 }
 child=""
 find_child() { child="$(child_of_script)" && [ -n "$child" ]; }
-wait_for 60 find_child || fail "the script started no working child"
-running_session_of "$child" && work_session="$sid"
-[ -n "$work_session" ] || fail "the working child ended at once"
+if [ "$moment" != packages ]; then
+  wait_for 60 find_child || fail "the script started no working child"
+  running_session_of "$child" && work_session="$sid"
+  [ -n "$work_session" ] || fail "the working child ended at once"
+fi
 
 reached() {
   case "$moment" in
+    packages) [ -e "$work/checking" ] ;;
     server) grep -q '^== game server on' "$work/out" ;;
     client) grep -q '^spawned [0-9]' "$session/hall.log" 2>/dev/null ;;
     entered) grep -q '^sent entry' "$session/hall.log" 2>/dev/null ;;
     play) grep -qv '^==\|^There is no display' "$work/out" ;;
+    page) grep -q '^engine [0-9]' "$work/web/host.log" 2>/dev/null ;;
   esac
 }
 wait_for 180 reached || fail "the script did not reach the moment '$moment'"

@@ -12,9 +12,9 @@
 // whose thumb or track shows a gap (the chat's long thumb among them) or
 // whose thumb at the start leaves no row of track after the arrow, a turn
 // clock digit that the screen shows short of its picture, the own chat
-// bubble missing (at every size), over a seat's plate, over a card or a
-// board on the felt (the result board at the end) where a place clears
-// them, or its words hidden.  The checks read
+// bubble missing where the view is 600 pixels high or more or shown in a
+// lower view, over a seat's plate, over a card or a board on the felt (the
+// result board at the end) where a place clears them, or its words hidden.  The checks read
 // object rectangles, not the skin's pixels; the empty input row is read in
 // the X server's pixels and must be one colour, and the bubble's words must
 // show there where its text canvas has them.  At the own turn the
@@ -50,7 +50,6 @@
 #include "panels/system_bar_host.h"
 #include "panels/system_chat_box.h"
 #include "panels/system_input_bar.h"
-#include "platform/deadline.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "table/framework/card_hand_ctrl.h"
@@ -339,14 +338,22 @@ class TableAtSize {
     return {on_screen, all};
   }
 
+  // Whether the view is high enough for a chat bubble (600 pixels).
+  bool BubbleView() {
+    RECT area;
+    game.view().GetViewRect(&area);
+    return area.bottom - area.top >= seat_geometry::kChatMinViewHeight;
+  }
+
   // The own player says something at the table (the side bar sends it, the
-  // server sends it back): it runs until the bubble's words show on the
-  // screen, at every window size.
+  // server sends it back): where the view is high enough for a bubble, it
+  // runs until the bubble's words show on the screen.
   void Say(const char* words) {
     CEngineObject* host = game.app().GetSubSystem();
     ASSERT_NE(host, nullptr);
     EngineEvent phrase{0, SYSTEMBAR_EVENT_PHRASE, uintptr_t(words), 0};
     host->OnEvent(&phrase);
+    if (!BubbleView()) return;
     // Within the bubble's five seconds.
     EXPECT_TRUE(game.RunUntil(
         [&] {
@@ -690,15 +697,8 @@ class TableAtSize {
   // failing run.  Nothing of the client runs meanwhile: the game stands
   // where the manual clock has it.
   test::Screen StillScreen() {
-    test::Screen last = Shown();
-    if (!screen_) return last;
-    const plat::Deadline deadline(20000);
-    while (!deadline.passed()) {
-      test::Screen again = Shown();
-      if (again.rgb == last.rgb) return again;
-      last = std::move(again);
-    }
-    return last;
+    if (!screen_) return Shown();
+    return test::StillScreen([this] { return Shown(); }, 20000);
   }
 
   static std::vector<uint8_t> Bgra(const test::Screen& shown) {
@@ -815,13 +815,16 @@ class TableAtSize {
           return false;
         },
         60000, "the own turn"));
-    // The own player says something: the bubble by the own seat, at every
-    // size, covers no card.
+    // The own player says something: the bubble by the own seat, where the
+    // view is high enough for one, covers no card; in a lower view none
+    // shows.
     ASSERT_NO_FATAL_FAILURE(Say("大家好，快点出牌吧！"));
     const test::Screen turn = CheckMoment("turn");
     {
       CGamePlayerBoard* own = view.GameBoardOfChair(game.ownChair());
-      EXPECT_TRUE(own && own->chatBubble && own->chatBubble->IsVisible()) << "no chat bubble";
+      ASSERT_TRUE(own && own->chatBubble);
+      EXPECT_EQ(own->chatBubble->IsVisible() != 0, BubbleView())
+          << "the chat bubble shown: " << own->chatBubble->IsVisible();
     }
     // The screenshot shows the six plates at their seats round the felt and
     // the own hand's faces above the own plate.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
 
+#include "platform/deadline.h"
 #include "tests/display/x_screen.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/png_writer.h"
@@ -43,6 +45,19 @@ Screen HeadlessScreen(plat::Hwnd w) {
     out.rgb[i] = p & 0xFFFFFF;
   }
   return out;
+}
+
+Screen StillScreen(const std::function<Screen()>& read, uint32_t bound_ms,
+                   const std::function<void()>& between) {
+  Screen last = read();
+  const plat::Deadline deadline(bound_ms);
+  while (!deadline.passed()) {
+    if (between) between();
+    Screen again = read();
+    if (again.rgb == last.rgb) return again;
+    last = std::move(again);
+  }
+  return last;
 }
 
 std::string KeepScreenshot(const std::string& name, const Screen& screen) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -29,6 +30,14 @@ Screen ReadXArea(int screen_width, int screen_height, int left, int top, int wid
 // The window `w` as the headless backend holds it (its 32-bit screen
 // buffer); an empty screen when it has none of that depth.
 Screen HeadlessScreen(plat::Hwnd w);
+
+// What `read` gives once two readings in a row agree (the X server shows
+// what the client sent), or the last reading when `bound_ms` passed first:
+// a bound that only ends a failing run.  `between`, when given, runs before
+// every further reading (the client's pending messages, say); without it
+// nothing of the client runs meanwhile.
+Screen StillScreen(const std::function<Screen()>& read, uint32_t bound_ms,
+                   const std::function<void()>& between = nullptr);
 
 // Kept as screenshots/<name> under the working folder for a person to look
 // at; the path written, or "" when it could not be.

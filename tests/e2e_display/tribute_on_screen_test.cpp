@@ -21,7 +21,6 @@
 #include "engine/core/orvalis_wnd.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
-#include "platform/deadline.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -181,15 +180,7 @@ class TributeOnScreen {
   }
   // Read until two readings agree (the X server shows what was drawn).
   test::Screen StillScreen() {
-    test::Screen last = Shown();
-    const plat::Deadline deadline(10000);
-    while (!deadline.passed()) {
-      plat::pump();
-      test::Screen again = Shown();
-      if (again.rgb == last.rgb) return again;
-      last = std::move(again);
-    }
-    return last;
+    return test::StillScreen([this] { return Shown(); }, 10000, [] { plat::pump(); });
   }
   void Keep(const test::Screen& s, const std::string& moment) {
     test::KeepScreenshot("tribute_" + name_ + "_" + moment + ".png", s);

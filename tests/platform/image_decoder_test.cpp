@@ -625,6 +625,28 @@ TEST(ImageDecoder, WmfBitmapsAreCheckedBeforeLibwmfReadsThem) {
   }
 }
 
+// What the walk lets through still meets the budget of libwmf's own
+// allocations: a run-length bitmap of 32 bits a pixel, 4096 x 4096 in a few
+// bytes, is within every limit of the walk, and libwmf makes room for its
+// 64 MiB of pixels before it finds the depth it cannot decode, and keeps
+// that room to the end.  One such bitmap is left out of the picture; enough
+// of them ask for more than the budget, and the picture is refused saying
+// so rather than drawn without them.
+TEST(ImageDecoder, WmfPastTheAllocationBudgetIsRefused) {
+  test::HeadlessPlatform platform;
+  const WmfRecord huge = StretchBlt(4096, 4096, DibWords(40, 4096, 4096, 32, 1, 0, {0, 1}));
+  std::string why;
+  const auto one = Decode(WmfOf({huge}), ImageFormat::wmf, &why);
+  ASSERT_TRUE(one) << why;
+  EXPECT_EQ(one->width, 40u);
+
+  const Bytes six = WmfOf(std::vector<WmfRecord>(6, huge));
+  ASSERT_LT(six.size(), 512u);
+  why.clear();
+  EXPECT_FALSE(Decode(six, ImageFormat::wmf, &why));
+  EXPECT_NE(why.find("more than 268435456 bytes held while decoding"), std::string::npos) << why;
+}
+
 TEST(ImageDecoder, BombsAndUnsupportedFormatsAreRefusedWithAReason) {
   test::HeadlessPlatform platform;
   // Headers that promise more than the limits, each with a tiny body.

@@ -2,13 +2,19 @@
 // read back as written, messages cut anywhere by the socket come out whole
 // and in order, a length out of bounds ends the connection, a short message
 // reads as bad; an engine whose host cannot start or cannot load its
-// module says why at once; and a host that dies is reaped at once, its
-// engine ended (no display needed for these: a stand-in host serves them).
+// module says why; its start is told without waiting, and a host that does
+// not answer is ended; a host whose parent is not the client ends at once;
+// and a host that dies is reaped at once, its engine ended (no display
+// needed for these: a stand-in host serves them).
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -20,6 +26,27 @@
 namespace web_engine_wire_test {
 
 namespace wire = plat::web_engine::wire;
+using Start = plat::detail::EngineProcess::Start;
+
+void Nap() {
+  timespec t{0, 5 * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+// The engine once its host has answered, as the views see it from the loop;
+// null with the reason when it did not start.
+std::unique_ptr<plat::detail::EngineProcess> Open(const std::string& host,
+                                                  const std::string& module,
+                                                  const std::string& display, std::string* error) {
+  std::unique_ptr<plat::detail::EngineProcess> engine(
+      plat::detail::start_engine_process(host, module, display, error));
+  if (!engine) return nullptr;
+  Start state;
+  for (plat::Deadline d(20000); (state = engine->start(error)) == Start::under_way && !d.passed();)
+    Nap();
+  if (state != Start::ready) return nullptr;
+  return engine;
+}
 
 TEST(WebEngineWire, MessagesComeOutWholeWhereverTheStreamIsCut) {
   std::string stream;
@@ -78,29 +105,101 @@ TEST(WebEngineWire, BadLengthsEndTheConnectionAndShortFieldsReadAsBad) {
 
 TEST(WebEngineWire, AnEngineWhoseHostCannotStartSaysWhy) {
   std::string error;
-  EXPECT_EQ(plat::detail::open_engine_process("/nonexistent/tavrel_web_host", "m.so", ":0", &error),
-            nullptr);
+  EXPECT_EQ(
+      plat::detail::start_engine_process("/nonexistent/tavrel_web_host", "m.so", ":0", &error),
+      nullptr);
   EXPECT_NE(error.find("cannot run"), std::string::npos) << error;
   error.clear();
   // A host that ends without a word.
-  EXPECT_EQ(plat::detail::open_engine_process("/bin/true", "m.so", ":0", &error), nullptr);
+  EXPECT_EQ(Open("/bin/true", "m.so", ":0", &error), nullptr);
   EXPECT_NE(error.find("did not start"), std::string::npos) << error;
 #ifdef TAVREL_WEB_HOST_PROGRAM
   // The real host with a module that is not there: the loader's reason.
   error.clear();
-  EXPECT_EQ(plat::detail::open_engine_process(TAVREL_WEB_HOST_PROGRAM, "/nonexistent/module.so",
-                                              ":0", &error),
-            nullptr);
+  EXPECT_EQ(Open(TAVREL_WEB_HOST_PROGRAM, "/nonexistent/module.so", ":0", &error), nullptr);
   EXPECT_NE(error.find("/nonexistent/module.so"), std::string::npos) << error;
 #endif
 }
 
+#ifdef TAVREL_WEB_HOST_PROGRAM
+// The host sets its parent-death signal first; a client that ended before
+// that would send none, so a host whose parent is not the client named on
+// its command line ends at once, without a word.  Named rightly, it answers
+// (here: that the module is not there).
+TEST(WebEngineWire, AHostWhoseParentIsNotItsClientEndsAtOnce) {
+  for (const bool own_parent : {true, false}) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string parent = own_parent ? std::to_string(::getpid()) : "1";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(::dup(pair[1]), wire::kHostSocket);  // the copy drops the close-on-exec mark
+      ::execl(TAVREL_WEB_HOST_PROGRAM, TAVREL_WEB_HOST_PROGRAM, "/nonexistent/module.so", ":0",
+              parent.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    std::string said;
+    char block[4096];
+    for (ssize_t n; (n = ::recv(pair[0], block, sizeof block, 0)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      said.append(block, size_t(n));
+    }
+    ::close(pair[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::vector<std::string> messages;
+    ASSERT_TRUE(wire::take_messages(said, messages));
+    EXPECT_EQ(messages.size(), own_parent ? 1u : 0u) << parent;
+    if (!own_parent) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+}
+#endif
+
 #ifdef TAVREL_FAKE_WEB_HOST
 TEST(WebEngineWire, AHostThatCannotOpenItsEngineSaysWhy) {
   std::string error;
-  EXPECT_EQ(plat::detail::open_engine_process(TAVREL_FAKE_WEB_HOST, "/m/refuse.so", ":7", &error),
-            nullptr);
+  EXPECT_EQ(Open(TAVREL_FAKE_WEB_HOST, "/m/refuse.so", ":7", &error), nullptr);
   EXPECT_EQ(error, "GTK cannot open the display :7");
+}
+
+// Nothing waits for the host's start: the engine answers at once whether
+// its host's answer came, and the waker says when the host wrote.  A host
+// that never answers is ended, with its process group, when given up.
+TEST(WebEngineWire, AHostsStartIsToldWithoutWaitingAndAHostGivenUpIsEnded) {
+  std::string error;
+  std::unique_ptr<plat::detail::EngineProcess> serving(
+      plat::detail::start_engine_process(TAVREL_FAKE_WEB_HOST, "/m/serve.so", ":0", &error));
+  ASSERT_TRUE(serving) << error;
+  std::atomic<int> wakes{0};
+  serving->set_waker([&] { ++wakes; });
+  Start state = serving->start(&error);
+  for (plat::Deadline d(20000); state == Start::under_way && !d.passed();) {
+    if (wakes.load() > 0) {
+      wakes = 0;
+      state = serving->start(&error);
+    }
+    Nap();
+  }
+  EXPECT_EQ(state, Start::ready) << error;
+  serving->set_waker(nullptr);
+
+  std::unique_ptr<plat::detail::EngineProcess> silent(
+      plat::detail::start_engine_process(TAVREL_FAKE_WEB_HOST, "/m/silent.so", ":0", &error));
+  ASSERT_TRUE(silent) << error;
+  const int pid = silent->pid();
+  for (int i = 0; i < 20; ++i, Nap()) ASSERT_EQ(silent->start(&error), Start::under_way);
+  silent->abandon_start();
+  EXPECT_EQ(silent->start(&error), Start::failed);
+  EXPECT_NE(error.find("did not start"), std::string::npos) << error;
+  EXPECT_TRUE(silent->ended());
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 // A host killed leaves no zombie: the engine
@@ -109,8 +208,8 @@ TEST(WebEngineWire, AHostThatCannotOpenItsEngineSaysWhy) {
 TEST(WebEngineWire, AHostThatDiesIsReapedAndItsEngineEnds) {
   for (const int sig : {SIGKILL, SIGTERM}) {
     std::string error;
-    std::unique_ptr<plat::detail::EngineProcess> engine(
-        plat::detail::open_engine_process(TAVREL_FAKE_WEB_HOST, "/m/serve.so", ":0", &error));
+    std::unique_ptr<plat::detail::EngineProcess> engine =
+        Open(TAVREL_FAKE_WEB_HOST, "/m/serve.so", ":0", &error);
     ASSERT_TRUE(engine) << error;
     const int pid = engine->pid();
     ASSERT_GT(pid, 0);

@@ -3,11 +3,14 @@
 // HTTP server for the match notices.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstring>
 #include <sstream>
 
 #include "platform/deadline.h"
 #include "platform/message_loop.h"
+#include "platform/terminate_signal.h"
 #include "shell/hall_cipher.h"
 #include "tests/shell/frame_fixture.h"
 #include "tests/support/hall_record_writer.h"
@@ -119,6 +122,27 @@ TEST_F(FrameHallTest, TheStatusRecordGoesPlainWithItsFields) {
   app.relaunch = false;
   app.offline = true;
   EXPECT_FALSE(app.SendStatusToHall(0).has_value());
+}
+
+// Once the program is ending the status record goes without a question to
+// the hall before it and without a wait for the answer: a hall that let an
+// answer go by is asked nothing more then, and the record was not sent.
+TEST_F(FrameHallTest, OnceEndingTheStatusRecordGoesToAHallThatDidNotAnswer) {
+  hall.run("sleep 1500");
+  ASSERT_EQ(hall.wait_for("sleeping"), "sleeping 1500");
+  EXPECT_FALSE(
+      plat::send_copy_data(hall.handle(), frame.GetSafeHwnd(), 13, Bytes(16, 1), 100).has_value());
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  const plat::Deadline bound(1000);
+  EXPECT_FALSE(app.SendStatusToHall(int32_t(frame.GetSafeHwnd())).has_value());
+  EXPECT_FALSE(bound.passed()) << "the ending waited for the hall";
+  plat::detail::reset_terminate_signals();
+  ASSERT_EQ(hall.wait_for("slept"), "slept 1500");
+  const CopyLine c = ParseCopy(hall.wait_for("copydata 2 "));
+  EXPECT_EQ(c.from, frame.GetSafeHwnd());
+  ASSERT_EQ(c.bytes.size(), 188u);
+  EXPECT_EQ(Word(c.bytes, 0), int32_t(frame.GetSafeHwnd()));
 }
 
 TEST_F(FrameHallTest, TheTextRecordDeciphersTo532Bytes) {

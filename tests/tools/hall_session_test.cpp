@@ -5,10 +5,12 @@
 // prints the status record and ends with the client's exit code.
 #include "tools/hall_stub/hall_session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,6 +255,53 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   test::write_text(stop, "");
   EXPECT_EQ(next("client exit "), "client exit 7");
   EXPECT_EQ(hall.stop(), 7);
+}
+
+// A client that ends without a word may have lost its connection and
+// started itself again: the session waits its relaunch time for it, and as
+// long as a process of the client's program that it reaps still runs.  What
+// the client left behind of another program (a browser it opened; here a
+// sleep) comes to the session as well, and is no client: the session ends
+// after its relaunch time with the client's code (it waited three minutes).
+// A client ended by a signal (before it took terminate signals, say) did
+// not start itself again: the session ends with it at once (it waited its
+// relaunch time, here ten minutes).
+TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
+  struct Case {
+    const char* name;
+    const char* script;  // the client's; writes the pid of what it leaves behind to $1
+    const char* relaunch_wait_ms;
+    const char* exit_line;
+  };
+  const Case cases[] = {
+      {"leaves a process of another program",
+       "sleep 600 </dev/null >/dev/null 2>&1 &\necho $! > \"$LEFT\"\nexit 3\n", "200",
+       "client exit 3"},
+      {"ended by a terminate signal", "kill -TERM $$\n", "600000", "client exit 143"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::HeadlessPlatform platform;
+    test::TempFolder files;
+    const std::string client = files / "client.sh";
+    const std::string left = files / "left.pid";
+    test::write_text(client, std::string("#!/bin/sh\n") + c.script);
+    ::chmod(client.c_str(), 0755);
+    test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=", "BROWSER=true", "LEFT=" + left,
+                             "TAVREL_BUS_DIR=" + platform.folders().bus(),
+                             test::HallStub::program(), "--session", "--port", "40123",
+                             "--folder", files / "session", "--client", client,
+                             "--relaunch-wait", c.relaunch_wait_ms});
+    std::string line;
+    for (plat::Deadline bound(60000); !bound.passed() && line.rfind("client exit ", 0) != 0;)
+      line = hall.read_line(1000);
+    EXPECT_EQ(line, c.exit_line);
+    if (const int orphan = std::atoi(test::read_text(left).c_str()); orphan > 0) {
+      EXPECT_EQ(::kill(orphan, 0), 0) << "what the client left behind should still run";
+      ::kill(orphan, SIGKILL);
+    }
+    hall.stop();
+  }
 }
 
 }  // namespace hall_session_test

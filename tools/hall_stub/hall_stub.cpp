@@ -4,6 +4,7 @@
 //
 // tavrel_hall --session --port N [--table FILE] [--folder DIR]
 //             [--client PROGRAM] [--user ID] [--title TEXT]
+//             [--relaunch-wait MS]
 //   plays the hall of a local game: the game server's table (its description
 //   file, or the server's default table) seen by user ID (default: the user of
 //   chair 0).  It prepares a hall folder of its own under DIR (default: the
@@ -12,7 +13,10 @@
 //   and a '|' line pointing at the game server on 127.0.0.1 port N, answers
 //   0x9105 (or 0x9118) with the entry data of the server's table and every
 //   web-sign request, prints each status record, and ends with the client,
-//   with its exit code.  It serves the client's web pages (资讯, adverts,
+//   with its exit code.  A client that ended without a status record may
+//   have lost its connection and started itself again: the hall waits MS
+//   (default 20000) for the new one to announce itself, and as long as a
+//   process of the client's program it reaps still runs.  It serves the client's web pages (资讯, adverts,
 //   商城, 帮助) on 127.0.0.1 and names that server as the room's web host and
 //   in the host list.  Its lines: "pages <资讯 page URL>", "folder <hall
 //   folder>", "line <command line>", "spawned <pid>", "post 0x<msg> <w> <l>", "sent entry <bytes>
@@ -130,12 +134,15 @@ std::optional<uint32_t> number(const std::string& text) {
   return uint32_t(v);
 }
 
-// Whether a child of this process still runs: in a session the hall is the
+// Whether a client of this process still runs: in a session the hall is the
 // reaper of its clients, so a client that started itself again (and whose
-// parent, the client before it, has ended) is its child.  Such children
-// that have ended are collected here; the one the hall started itself is
-// collected by the platform and was seen ending before this is asked.
-bool HasLiveChild() {
+// parent, the client before it, has ended) is its child.  Only a child
+// running `program` (a path with every link resolved) is a client: whatever
+// else a client leaves behind (a browser it opened) comes here too.  The
+// children that have ended are collected here; the one the hall started
+// itself is collected by the platform and was seen ending before this is
+// asked.
+bool HasLiveClient(const std::filesystem::path& program) {
   bool live = false;
   std::error_code error;
   for (const std::filesystem::directory_entry& task :
@@ -143,7 +150,11 @@ bool HasLiveChild() {
     std::ifstream children(task.path() / "children");
     for (int pid = 0; children >> pid;) {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == 0) live = true;
+      if (::waitpid(pid, &status, WNOHANG) != 0) continue;
+      std::error_code unreadable;
+      const std::filesystem::path exe =
+          std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
+      if (!unreadable && exe == program) live = true;
     }
   }
   return live;
@@ -269,6 +280,8 @@ class Hall : public plat::WindowProc {
     user_id_ = session->seat.userId;
   }
   bool spawn_client(const std::string& program, const std::string& line) {
+    std::error_code error;
+    client_program_ = std::filesystem::canonical(program, error);
     child_ = plat::spawn(program, {line});
     say(child_ ? "spawned " + std::to_string(*child_) : "failed spawn " + program);
     return child_.has_value();
@@ -317,21 +330,28 @@ class Hall : public plat::WindowProc {
   // one before it was seen here: on a loaded machine it starts while this
   // process waits its turn.  Past `ms`, a new client that still runs (it
   // comes here, the hall being its reaper) is waited for up to
-  // kRelaunchStartMs, as a slow start is no failed one.
-  bool await_relaunch(uint32_t ms) {
+  // kRelaunchStartMs, as a slow start is no failed one.  A status record
+  // that comes meanwhile (sent as the client ended, it may be handled here
+  // after its end was seen) ends the wait.  A client ended by a signal
+  // (`code` 128 + the signal: killed, or a terminate signal before it took
+  // them) is not waited for: one that starts itself again ends by itself,
+  // once the new one runs.
+  bool await_relaunch(uint32_t ms, int code) {
     if (status_seen_) return false;
     child_.reset();
     ++clients_ended_;
     if (starts_ > clients_ended_) return true;
     client_ = 0;
+    if (code > 128) return false;
     const plat::Deadline deadline{ms};
     const plat::Deadline longest{kRelaunchStartMs};
     for (;;) {
       plat::wait_message(100);
       drain();
       if (starts_ > clients_ended_ && client_) return true;
+      if (status_seen_) return false;
       if (deadline.remaining_ms() > 0) continue;
-      if (longest.remaining_ms() == 0 || !HasLiveChild()) return false;
+      if (longest.remaining_ms() == 0 || !HasLiveClient(client_program_)) return false;
     }
   }
 
@@ -499,6 +519,7 @@ class Hall : public plat::WindowProc {
   std::deque<Got> got_;
   std::vector<std::string> later_;
   std::optional<plat::Pid> child_;
+  std::filesystem::path client_program_;  // what a session's clients run
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet
   bool sign_due_ = false;
@@ -515,6 +536,7 @@ struct SessionOptions {
   int32_t user = -1;
   long port = -1;
   std::string title = "Tavrel";
+  uint32_t relaunch_wait_ms = kRelaunchWaitMs;
 };
 
 std::optional<SessionOptions> ParseSessionOptions(int argc, char** argv) {
@@ -535,6 +557,8 @@ std::optional<SessionOptions> ParseSessionOptions(int argc, char** argv) {
       o.user = int32_t(*number(value));
     } else if (arg == "--port" && number(value)) {
       o.port = long(*number(value));
+    } else if (arg == "--relaunch-wait" && number(value)) {
+      o.relaunch_wait_ms = *number(value);
     } else {
       return std::nullopt;
     }
@@ -575,7 +599,10 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   const SessionFolders folders = MakeSessionFolders(
       options.folder.empty() ? plat::folders().data + "session/" : options.folder);
   std::string failed;
-  const std::string self = plat::folders().program + plat::folders().program_file;
+  // The hall's program as the shared ini names it: this file, wherever
+  // TAVREL_PROGRAM_DIR (the client's program folder) points.
+  std::error_code unreadable;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", unreadable);
   if (!PrepareSessionFolders(folders, self, &failed, web_hosts)) {
     say("error cannot write " + failed);
     return 1;
@@ -609,7 +636,7 @@ int RunSession(Hall& hall, const SessionOptions& options) {
   for (;;) {
     hall.drain();
     if (auto code = hall.serve_session()) {
-      if (hall.await_relaunch(kRelaunchWaitMs)) {
+      if (hall.await_relaunch(options.relaunch_wait_ms, *code)) {
         say("client relaunched");
         continue;
       }
@@ -631,7 +658,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: tavrel_hall                 (a script on standard input)\n"
                  "       tavrel_hall --session --port N [--table FILE] [--folder DIR]\n"
-                 "                   [--client PROGRAM] [--user ID] [--title TEXT]\n");
+                 "                   [--client PROGRAM] [--user ID] [--title TEXT]\n"
+                 "                   [--relaunch-wait MS]\n");
     return 2;
   }
   plat::InitOptions options;

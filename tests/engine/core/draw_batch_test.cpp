@@ -1,8 +1,12 @@
 // Whether an object meets a rectangle: the plain bounds test and the turned
-// test of rotated objects.
+// test of rotated objects; which objects the batch builder records.
 #include "engine/core/draw_batch.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/image_holder.h"
 
 namespace draw_batch_test {
 
@@ -38,6 +42,43 @@ TEST(ObjectMeetsRect, PlainAndTurnedObjects) {
       {"turned, far away", turned, {200, 200, 210, 210}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ObjectMeetsRect(c.rect, c.info), c.meets) << c.name;
+}
+
+// An object with a picture, visible at (0, 0), 10 x 10.
+class Picture : public CEngineObject {
+ public:
+  Picture() {
+    SetSize(10, 10);
+    MoveTo(0, 0);
+    Show();
+  }
+  CImageHolder* GetImage() override { return &holder; }
+  CImageHolder holder;
+};
+
+// The builder records only what is drawn: an object hidden or taken off the
+// screen is left out even when it is offered (the draw list never holds
+// one), in both modes.
+TEST(DrawBatchBuilder, LeavesOutObjectsThatAreNotShown) {
+  CMemPool pool;
+  pool.Init(sizeof(DrawRecord), 64);
+  Picture shown, hidden, taken_off;
+  hidden.Hide();
+  taken_off.SetShown(false);
+  const RECT view{-100, -50, 100, 50};
+  const std::vector<RECT> dirty = {{-10, -10, 10, 10}};
+  for (bool full_redraw : {false, true}) {
+    SCOPED_TRACE(full_redraw ? "full redraw" : "dirty areas");
+    CDrawBatchBuilder builder(&pool, 0, 0, view, dirty, full_redraw);
+    builder.Offer(&hidden);
+    builder.Offer(&shown);
+    builder.Offer(&taken_off);
+    DrawBatch* batch = builder.Take();
+    ASSERT_NE(batch->first, nullptr);
+    EXPECT_EQ(batch->first->image, &shown.holder);
+    EXPECT_EQ(batch->first->next, nullptr);
+    FreeDrawBatch(batch);
+  }
 }
 
 }  // namespace draw_batch_test

@@ -490,4 +490,77 @@ TEST_F(ObjectFrame, ShowingAndHidingReachTheDrawListWithoutAReport) {
   }
 }
 
+// Every setter that can take an object off the screen or put it back tells
+// the module itself, with no report from its caller: hidden, a picture
+// leaves the draw list (no pointer finds it, no batch draws it) and the area
+// it covered is painted again; shown again by the same setter, it is drawn
+// and found again.
+TEST_F(ObjectFrame, EverySetterOfVisibilityReachesTheDrawList) {
+  auto with_info = [](std::function<void(ObjectInfo&)> edit) {
+    return [edit](CEngineObject* o) {
+      ObjectInfo info;
+      o->GetInfo(&info);
+      edit(info);
+      o->SetInfo(&info);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CEngineObject*)> hide, show;
+  } cases[] = {
+      {"Hide, Show", [](CEngineObject* o) { o->Hide(); }, [](CEngineObject* o) { o->Show(); }},
+      {"SetShown", [](CEngineObject* o) { o->SetShown(false); },
+       [](CEngineObject* o) { o->SetShown(true); }},
+      {"AddFlags, ClearFlags", [](CEngineObject* o) { o->AddFlags(OBJECT_FLAG_NOT_SHOWN); },
+       [](CEngineObject* o) { o->ClearFlags(OBJECT_FLAG_NOT_SHOWN); }},
+      {"SetFlags", [](CEngineObject* o) { o->SetFlags(o->GetFlags() | OBJECT_FLAG_NOT_SHOWN); },
+       [](CEngineObject* o) { o->SetFlags(o->GetFlags() & ~OBJECT_FLAG_NOT_SHOWN); }},
+      {"SetInfo's visible word", with_info([](ObjectInfo& i) { i.visible = 0; }),
+       with_info([](ObjectInfo& i) { i.visible = 1; })},
+      {"SetInfo's flags", with_info([](ObjectInfo& i) { i.flags |= OBJECT_FLAG_NOT_SHOWN; }),
+       with_info([](ObjectInfo& i) { i.flags &= ~OBJECT_FLAG_NOT_SHOWN; })},
+      {"SetInfo, hidden where it was moved to", with_info([](ObjectInfo& i) {
+         i.visible = 0;
+         i.x = 40;
+       }),
+       with_info([](ObjectInfo& i) {
+         i.visible = 1;
+         i.x = 0;
+       })},
+  };
+  const RECT area{95, 45, 105, 55};  // the picture at (0, 0), in window coordinates
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* o = Place<Picture>(0, 0);
+    o->SetInputEnabled(true);
+    NextFrame();
+    paint->batches.clear();
+    ASSERT_EQ(module->ObjectAt(100, 50), o);
+    const auto drawn_in = [o](const test::CapturedBatch& batch) {
+      return std::any_of(batch.records.begin(), batch.records.end(),
+                         [o](const DrawRecord& r) { return r.image == &o->holder; });
+    };
+
+    c.hide(o);
+    EXPECT_EQ(module->ObjectAt(100, 50), nullptr) << "hit while hidden";
+    EXPECT_TRUE(module->DrawnObjects().empty()) << "still in the draw list";
+    NextFrame();
+    ASSERT_EQ(paint->batches.size(), 1u) << "nothing painted again";
+    const std::vector<RECT>& rects = paint->batches[0].rects;
+    EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const RECT& r) {
+      return r.left <= area.left && r.top <= area.top && r.right >= area.right &&
+             r.bottom >= area.bottom;
+    })) << "its area is not painted again";
+    EXPECT_FALSE(drawn_in(paint->batches[0]));
+
+    c.show(o);
+    EXPECT_EQ(module->ObjectAt(100, 50), o);
+    NextFrame();
+    ASSERT_EQ(paint->batches.size(), 2u) << "not drawn again";
+    EXPECT_TRUE(drawn_in(paint->batches[1]));
+    module->RemoveObject(o->GetId());
+    NextFrame();
+  }
+}
+
 }  // namespace object_module_frame_test

@@ -291,15 +291,20 @@ TEST_F(ScrollBarTest, TrackPicturesAreDrawnInThreeSlicesOrTwoHalves) {
 }
 
 // On the screen, along the bar's axis through its middle: the arrows, one
-// row of track, then the thumb whole (its caps and its middle, stretched
-// from a picture without a cap value, whose halves meet) at any length,
-// odd lengths at half-pixel centres too; at the end the thumb's last row is
-// the track's last.
+// row of track, then the thumb at any length, odd lengths at half-pixel
+// centres too; at the end the thumb's last row is the track's last.  A
+// thumb picture without a cap value (a b c d) has its two halves for caps
+// and no rows between them: its halves stand at the thumb's ends and
+// nothing is stretched between them, where the track shows through.
 TEST_F(ScrollBarTest, TheThumbIsDrawnWholeAfterOneRowOfTrack) {
   constexpr uint32_t kArrow = 0xC00000, kTrack = 0x406040;
   const std::vector<uint32_t> thumb = {0x00C000, 0x00C0C0, 0xC000C0, 0xC0C000};  // a b c d
   pictures.Add(bed.root(), "plain_arrow", test::BandPicture::Solid(16, 16, {kArrow}));
-  pictures.Add(bed.root(), "plain_track", test::BandPicture::Solid(16, 16, {kTrack}));
+  // The track's picture with a cap of one row (three rows, the cap value
+  // -1), so that its middle row is stretched over the track's length.
+  const std::vector<uint32_t> track(3, kTrack);
+  pictures.Add(bed.root(), "plain_track_down", test::BandPicture::Rows(16, track, -1));
+  pictures.Add(bed.root(), "plain_track_across", test::BandPicture::Columns(16, track, -1));
   pictures.Add(bed.root(), "thumb_down", test::BandPicture::Rows(16, thumb, 0));
   pictures.Add(bed.root(), "thumb_across", test::BandPicture::Columns(16, thumb, 0));
   struct Case {
@@ -327,7 +332,8 @@ TEST_F(ScrollBarTest, TheThumbIsDrawnWholeAfterOneRowOfTrack) {
     SCOPED_TRACE(c.name);
     CScrollBarControl* bar = Make(c.vertical, 200);
     const ImageFrameRecord arrow = bed.Picture("plain_arrow");
-    const ImageFrameRecord track = bed.Picture("plain_track");
+    const ImageFrameRecord track =
+        bed.Picture(c.vertical ? "plain_track_down" : "plain_track_across");
     const ImageFrameRecord look = bed.Picture(c.vertical ? "thumb_down" : "thumb_across");
     bar->SetTrackPicture(&track);
     bar->SetThumbPicture(&look);
@@ -340,7 +346,7 @@ TEST_F(ScrollBarTest, TheThumbIsDrawnWholeAfterOneRowOfTrack) {
     bar->SetRange(c.position, c.page, 168, 1);
     bed.Frames(2);
     std::string expected = std::string(16, 'r') + std::string(size_t(c.before), 't') + "ab" +
-                           std::string(size_t(c.length - 4), 'b') + "cd";
+                           std::string(size_t(c.length - 4), 't') + "cd";
     expected += std::string(200 - 16 - expected.size(), 't') + std::string(16, 'r');
     std::string shown;
     const RECT track_drawn = Drawn(bar->GetTrack());

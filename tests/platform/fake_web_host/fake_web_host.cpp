@@ -1,11 +1,15 @@
 // A stand-in for the web engine's host process (tavrel_web_host MODULE
-// DISPLAY) that speaks its messages without any engine: the tests of the
-// client's side start it, kill it and watch what the client does.  The
+// DISPLAY PARENT) that speaks its messages without any engine: the tests of
+// the client's side start it, kill it and watch what the client does.  The
 // module's file name chooses what it does: "refuse..." answers that its
-// engine cannot open; any other serves pages that finish as soon as they are
-// loaded.  With TAVREL_FAKE_HOST_LOG set it appends a line for each start
-// ("start <pid>") and each page loaded ("load <url>") to that file.
+// engine cannot open; "silent..." never answers (a host stopped or stuck in
+// its start); "linger..." starts an engine process of its own that outlives
+// it (until a signal ends it) and serves pages; any other serves pages that
+// finish as soon as they are loaded.  With TAVREL_FAKE_HOST_LOG set it
+// appends a line for each start ("start <pid>"), each engine process
+// ("engine <pid>") and each page loaded ("load <url>") to that file.
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,7 +48,7 @@ void Note(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 4) return 2;
   const std::string module = argv[1];
   const std::string name = module.substr(module.rfind('/') + 1);
   if (name.rfind("refuse", 0) == 0) {
@@ -53,13 +57,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   Note("start " + std::to_string(::getpid()));
-  Send(wire::Writer(wire::Type::ready).num(1).text(""));
+  if (name.rfind("linger", 0) == 0) {
+    const pid_t engine = ::fork();
+    if (engine == 0) {
+      ::close(kSocket);
+      ::signal(SIGHUP, SIG_IGN);
+      for (;;) ::pause();
+    }
+    if (engine > 0) Note("engine " + std::to_string(engine));
+  }
+  const bool silent = name.rfind("silent", 0) == 0;
+  if (!silent) Send(wire::Writer(wire::Type::ready).num(1).text(""));
   std::string buffer;
   char block[16384];
   for (;;) {
     const ssize_t n = ::recv(kSocket, block, sizeof block, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;
+    if (silent) continue;
     buffer.append(block, size_t(n));
     std::vector<std::string> messages;
     if (!wire::take_messages(buffer, messages)) return 1;

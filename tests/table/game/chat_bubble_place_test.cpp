@@ -1,10 +1,11 @@
 // Where the chat bubble stands on the real table, at the window sizes
 // players use, for every seat, with the boards the felt shows (the result
 // board, a question board, the return board with its prompt) and without:
-// the bubble shows at every size, over no seat's plate and over or under no
-// board, whether the board came before the words or after them, and its
-// words show on the screen.  Where no place clears a board (the result board
-// in the restored window's low view), the bubble stands above it.
+// where the view is 600 pixels high or more, the bubble lies over no seat's
+// plate and over or under no board, whether the board came before the words
+// or after them, and its words show on the screen; in a lower view none
+// shows.  Where no place clears a board (the result board in a view just
+// over 600 pixels high), the bubble stands above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,9 +184,12 @@ class ChatBubblePlace : public BubbleTable, public ::testing::WithParamInterface
 
 // For every seat and every board, the board shown before the words and
 // after them: the bubble shows, clear of the plates and the board, inside
-// the view, its words on top (the restored window's view is less than 600
-// pixels high).
+// the view, its words on top.  Below 600 pixels of view (the restored
+// window's) no bubble shows.
 TEST_P(ChatBubblePlace, ClearOfEveryPlateAndBoardItsWordsInSight) {
+  RECT area;
+  view->GetViewRect(&area);
+  const bool shown = area.bottom - area.top >= seat_geometry::kChatMinViewHeight;
   for (Felt felt : {Felt::nothing, Felt::result, Felt::declare, Felt::give_back})
     for (bool board_first : {true, false})
       for (int seat = 0; seat < 6; ++seat) {
@@ -196,8 +200,9 @@ TEST_P(ChatBubblePlace, ClearOfEveryPlateAndBoardItsWordsInSight) {
         if (board_first) boards = Show(felt);
         board->ShowPlayerChat("大家好，快点出牌吧！");
         if (!board_first) boards = Show(felt);
-        ASSERT_NE(board->chatBubble->IsVisible(), 0u);
-        for (const std::string& f : Faults(board, boards)) ADD_FAILURE() << f;
+        ASSERT_EQ(board->chatBubble->IsVisible() != 0, shown);
+        if (shown)
+          for (const std::string& f : Faults(board, boards)) ADD_FAILURE() << f;
         Hide(felt);
         t.scene().RunFor(kChatShowMs);
         ASSERT_EQ(board->chatBubble->IsVisible(), 0u);

@@ -346,18 +346,24 @@ TEST_F(BoardTest, TheBubbleStaysFiveSecondsAfterTheLastText) {
   EXPECT_TRUE(board->chatFaces.empty());
 }
 
-// A low view (a restored window) shows the bubble too, at its seat point
-// when nothing is in the way; placing it again keeps it shown.
-TEST_F(BoardTest, TheBubbleShowsAtEveryViewHeight) {
-  for (int32_t height : {599, 571, 600}) {
+// Below 600 pixels of view no bubble shows, and one shown hides when the
+// view comes down below 600; from 600 on it stands at its seat point when
+// nothing is in the way.
+TEST_F(BoardTest, NoBubbleBelowSixHundredPixels) {
+  for (int32_t height : {599, 571}) {
     SetView({0, 0, 1024, height});
     TestBoard* board = Board(0);
     board->ShowPlayerChat("hello");
-    EXPECT_NE(board->chatBubble->IsVisible(), 0u) << height;
-    EXPECT_TRUE(Same(At(board->chatBubble), {512 - 250, height - 48 - 70 - 150})) << height;
-    board->PlaceChatBubble();
-    EXPECT_NE(board->chatBubble->IsVisible(), 0u) << height;
+    EXPECT_EQ(board->chatBubble->IsVisible(), 0u) << height;
   }
+  SetView({0, 0, 1024, 600});
+  TestBoard* board = Board(0);
+  board->ShowPlayerChat("hello");
+  EXPECT_NE(board->chatBubble->IsVisible(), 0u);
+  EXPECT_TRUE(Same(At(board->chatBubble), {512 - 250, 600 - 48 - 70 - 150}));
+  SetView({0, 0, 1024, 599});
+  board->PlaceChatBubble();
+  EXPECT_EQ(board->chatBubble->IsVisible(), 0u);
 }
 
 // The own board with its marks, score, bomb badge and finish badge, a play

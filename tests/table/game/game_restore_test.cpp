@@ -271,6 +271,7 @@ TEST_F(RestoreTest, EveryCardEndsAsAFullLayoutAndRedrawOfTheRestoredTableLeavesI
       {"mid-game, bidding", false, 0x11, false, -1, false},
       {"an onlooker", true, 0x11, false, -1, false},
       {"play, with plays on the table and a revolutionary", false, 0x101, true, 4, false},
+      {"play, the player a revolutionary", false, 0x101, true, kOwn, false},
       {"an onlooker at play", true, 0x101, true, -1, false},
       {"finish order", false, 0x101, true, -1, true},
   };
@@ -331,6 +332,14 @@ TEST_F(RestoreTest, EveryCardEndsAsAFullLayoutAndRedrawOfTheRestoredTableLeavesI
     }
     t().app().settings.ShowRestCard = 1;
     Restore();
+    // A revolutionary's hand goes from the table, but for the player's own:
+    // the player still plays it.
+    if (c.rebel >= 0)
+      for (int k = 0; k < 8; ++k) {
+        CCardSprite* card = view->Sprite(c.rebel * 8 + k);
+        EXPECT_EQ(card->state, c.rebel == kOwn ? kCardInHand : kCardNotShown) << k;
+        EXPECT_EQ(card->IsVisible(), c.rebel == kOwn) << k;
+      }
 
     std::vector<std::vector<double>> restored;
     for (int i = 0; i < kViewCardCount; ++i) restored.push_back(CardState(view->Sprite(i)));

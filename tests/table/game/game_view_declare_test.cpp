@@ -175,7 +175,7 @@ TEST_F(DeclareTest, AWholeRoundOfQuestionsEndsInPlay) {
   EXPECT_EQ(t.TakeSounds(), std::vector<std::string>{"革命"});
   EXPECT_FALSE(Visible(view->RevolutionBoard));
   EXPECT_EQ(view->RevoltFlags[own], 1);
-  EXPECT_EQ(card->state, kCardNotShown);
+  EXPECT_EQ(card->state, kCardInHand) << "the player still holds and plays them";
   EXPECT_TRUE(Visible(view->GameBoardOfChair(own)->finishBadge));
   EXPECT_EQ(State().GetPhaseFlags(), 0x1 | kPhaseClaimLead);
   EXPECT_EQ(State().GetActingChair(), 0);
@@ -213,7 +213,14 @@ TEST(GameMessageRoutes, TheOppositeChairIsAskedToClaimTheLead) {
     test::TableFixture fresh{1280, 900};
     fresh.app().SeatTable(opposite);
     auto* v = fresh.MakeView<test::MessageView>();
+    CCardHandCtrl* theirs = v->Cards[0];
+    CCardHandCtrl* mine = v->Cards[1];
+    theirs->ownerChair = chair;
+    mine->ownerChair = opposite;
+    theirs->state = mine->state = kCardInHand;
     v->OnRevolution(Body(RevolutionNotice{chair, 1, -1, 0, 0, 1, -1}).data(), 28);
+    EXPECT_EQ(theirs->state, kCardNotShown) << "a revolutionary's cards go from the table";
+    EXPECT_EQ(mine->state, kCardInHand) << chair;
     EXPECT_EQ(fresh.app().GetGameTableState().GetActingChair(), opposite) << chair;
     EXPECT_EQ(v->OpenPoint[opposite], 1) << chair;
     EXPECT_TRUE(test::MessageViewTest::Visible(v->ClaimLeadBoard)) << chair;

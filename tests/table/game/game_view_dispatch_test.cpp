@@ -13,6 +13,7 @@
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/number_control.h"
 #include "shell/game_table_wnd.h"
+#include "table/game/card_sprite.h"
 #include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
 #include "tests/support/table_fixture.h"
@@ -248,7 +249,16 @@ TEST_F(DispatchTest, ArrivingCardsJoinTheirHands) {
   EXPECT_EQ(mine->faceUp, 1);
   EXPECT_EQ(view->calls, Calls{"arrange 1"});
   other->faceUp = 1;
-  Send(kGameEventPaidCardArrived, P(other));
+  // A paid card lands from the flight its last payment started; the landing
+  // of a flight that a newer payment took over changes nothing.
+  auto* paid = dynamic_cast<CCardSprite*>(other);
+  ASSERT_NE(paid, nullptr);
+  paid->paymentInFlight = true;
+  paid->paymentSerial = 2;
+  Send(kGameEventPaidCardArrived, P(other), 1);
+  EXPECT_EQ(other->state, kCardPlayed) << "an earlier flight's landing";
+  Send(kGameEventPaidCardArrived, P(other), 2);
+  EXPECT_FALSE(paid->paymentInFlight);
   EXPECT_EQ(other->state, kCardInHand);
   EXPECT_EQ(other->raised, 1);
   EXPECT_EQ(other->faceUp, 0) << "another player's card lands face down";

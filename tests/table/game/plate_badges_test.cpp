@@ -1,14 +1,18 @@
 // The seat plates with every badge shown (宣, 开 and the bomb count) at the
 // window sizes players use, read back from the pixels: each plate's name
 // shows on the screen as the plate drew it, whole or as its first characters
-// and "..", with nothing over it; a short name shows whole; and no badge
-// lies on another seat's plate or reaches out of the view.
+// and "..", with nothing over it; a short name shows whole; 开 stands 13
+// pixels in from the plate's end and 宣 just before it; no badge lies on
+// another seat's plate or reaches out of the view; and what the bomb count
+// draws covers neither its own plate (the grade mark, the character picture,
+// the name, 宣 and 开) nor another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +30,10 @@ struct WindowSize {
 };
 const WindowSize kSizes[] = {{1920, 1080}, {1280, 1024}, {1050, 600}, {1024, 768}};
 
-// One a chair, in two sets: short names that fit beside every badge, and
-// the longest a name field holds.
-const char* const kShort[6] = {"玩家0", "玩家1", "玩家2", "玩家3", "玩家4", "玩家5"};
+// One a chair, in two sets: short names that fit beside every badge (the
+// character picture ends 80 pixels in, 宣 begins at 107), and the longest a
+// name field holds.
+const char* const kShort[6] = {"玩0", "玩1", "玩2", "玩3", "玩4", "玩5"};
 const char* const kLong[6] = {
     "长长长长长长长长长长长长长长长W", "abcdefghijklmnopqrstuvwxyzABCDE",
     "长长长长长长长长长长长长长长长W", "abcdefghijklmnopqrstuvwxyzABCDE",
@@ -57,6 +62,36 @@ RECT OnScreen(CEngineObject* o) {
   const double h = on_end ? o->GetWidth() : o->GetHeight();
   return RECT{int32_t(std::floor(o->GetX() - w / 2)), int32_t(std::floor(o->GetY() - h / 2)),
               int32_t(std::ceil(o->GetX() + w / 2)), int32_t(std::ceil(o->GetY() + h / 2))};
+}
+
+// A box of a canvas's pixels on the screen, the canvas turned as it stands:
+// the left side's with their start at the top, the right side's at the
+// bottom.
+RECT CanvasBoxOnScreen(CCanvasObject* c, int seat, const RECT& box) {
+  const int w = c->GetPixelWidth(), h = c->GetPixelHeight();
+  const bool turned = seat % 3 != 0;
+  const int left = int(std::floor(c->GetX() - (turned ? h : w) / 2.0));
+  const int upper = int(std::floor(c->GetY() - (turned ? w : h) / 2.0));
+  if (seat == 1 || seat == 2)
+    return {left + h - box.bottom, upper + box.left, left + h - box.top, upper + box.right};
+  if (seat == 4 || seat == 5)
+    return {left + box.top, upper + w - box.right, left + box.bottom, upper + w - box.left};
+  return {left + box.left, upper + box.top, left + box.right, upper + box.bottom};
+}
+
+// The box round a canvas's pixels that `inked` picks by their place; empty
+// without any.
+RECT InkedBox(CCanvasObject* c, const std::function<bool(int, int)>& inked) {
+  RECT box{c->GetPixelWidth(), c->GetPixelHeight(), 0, 0};
+  for (int y = 0; y < c->GetPixelHeight(); ++y)
+    for (int x = 0; x < c->GetPixelWidth(); ++x)
+      if (inked(x, y)) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
 }
 
 class PlateBadges : public ::testing::TestWithParam<WindowSize> {
@@ -139,6 +174,20 @@ TEST_P(PlateBadges, NamesShowWholeOrCutBesideEveryBadgeAndNoBadgeLiesOnAnotherPl
       // Nothing lies over the name or its dots.
       EXPECT_EQ(ShownName(board, name, true), drawn);
 
+      // 开 13 pixels in from the plate's end, 宣 just before it.
+      CCanvasObject* plate = board->GetPlate();
+      const int w = plate->GetPixelWidth(), h = plate->GetPixelHeight();
+      // (The default skin's 宣 and 开: 28 x 24.)
+      const auto on_end = [&](int from_end) {
+        const int to = w - 13 - from_end;
+        return CanvasBoxOnScreen(plate, seat, {to - 28, h / 2 - 12, to, h / 2 + 12});
+      };
+      EXPECT_EQ(Text(OnScreen(board->kaiMark)), Text(on_end(0)));
+      EXPECT_EQ(Text(OnScreen(board->xuanMark)), Text(on_end(28)));
+      board->ShowKaiMark(0);  // 宣 keeps its place
+      EXPECT_EQ(Text(OnScreen(board->xuanMark)), Text(on_end(28)));
+      board->ShowKaiMark(1);
+
       for (CEngineObject* badge : {static_cast<CEngineObject*>(board->xuanMark),
                                    static_cast<CEngineObject*>(board->kaiMark),
                                    static_cast<CEngineObject*>(board->bombBadge)}) {
@@ -153,6 +202,36 @@ TEST_P(PlateBadges, NamesShowWholeOrCutBesideEveryBadgeAndNoBadgeLiesOnAnotherPl
               << "a badge " << Text(r) << " on the plate of seat " << other << " "
               << Text(OnScreen(Board(other)->GetPlate()));
         }
+      }
+
+      // What the bomb count draws, against what its own plate shows: the
+      // grade mark's place, the character picture, the name as drawn, 宣,
+      // 开 and the plate itself.
+      const RECT bomb = CanvasBoxOnScreen(
+          board->bombBadge, seat,
+          InkedBox(board->bombBadge,
+                   [&](int x, int y) { return board->bombBadge->GetPixelAlpha(x, y) != 0; }));
+      ASSERT_LT(bomb.left, bomb.right) << "the bomb count drew nothing";
+      const RECT name_box = CanvasBoxOnScreen(
+          plate, seat, InkedBox(plate, [&](int x, int y) {
+            return Near(plate->GetPixelColour(x, y), kPlateNameColour);
+          }));
+      const RECT icon = CanvasBoxOnScreen(plate, seat, {44, h - 33, 44 + 32, h - 1});
+      const struct {
+        const char* what;
+        RECT rect;
+      } covered[] = {
+          {"the grade mark", OnScreen(board->GetMark())}, {"the character picture", icon},
+          {"the name", name_box},                      {"宣", OnScreen(board->xuanMark)},
+          {"开", OnScreen(board->kaiMark)},             {"the plate", OnScreen(plate)},
+      };
+      for (const auto& c : covered)
+        EXPECT_FALSE(Overlap(bomb, c.rect))
+            << "the bomb count " << Text(bomb) << " on " << c.what << " " << Text(c.rect);
+      for (int other = 0; other < 6; ++other) {
+        if (other == seat) continue;
+        EXPECT_FALSE(Overlap(bomb, OnScreen(Board(other)->GetPlate())))
+            << "the bomb count " << Text(bomb) << " on the plate of seat " << other;
       }
     }
   }

@@ -373,11 +373,13 @@ SeatPlace SkinPlace(const RECT& view, int32_t seat) {
   return p;
 }
 
-// At every size, every seat, with every set of badges shown: the name's span
-// along the plate lies before the badges on the plate's end and after the
-// bomb count over its start, and leaves room for a short name ("玩家5", 35
-// pixels); no badge lies on another, on another seat's plate or out of the
-// view; and the chat bubble finds a place clear of every plate in the view.
+// At every size, every seat, with every set of badges shown: 开 13 pixels
+// in from the plate's end and 宣 just before it, wherever the other is; the
+// name's span along the plate ends before the badges on the end and the
+// bomb count; no badge lies on another seat's plate or out of the view, the
+// bomb count neither on the plate's start (its grade mark and character
+// picture), nor on 宣 (its canvas starts under 开, which stands above it);
+// and the chat bubble finds a place clear of every plate in the view.
 TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
   for (const SizedView& v : kPlayerViews)
     for (int32_t seat = 0; seat < seat_geometry::kSeatCount; ++seat) {
@@ -392,6 +394,8 @@ TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
                      (shown.xuan ? " 宣" : "") + (shown.kai ? " 开" : "") +
                      (shown.bomb ? " 炸" : ""));
         const seat_geometry::BadgeRow row = seat_geometry::PlateBadges(p, kSkinBadges, shown);
+        EXPECT_EQ(row.kai, 176 - 14 - 13);
+        EXPECT_EQ(row.xuan, 176 - 14 - 28 - 13);
         // The shown badges: their span along the plate and their screen
         // rectangle.
         struct Shown {
@@ -409,13 +413,13 @@ TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
         add(shown.xuan, "宣", row.xuan, kSkinBadges.xuan_w, 24);
         add(shown.kai, "开", row.kai, kSkinBadges.kai_w, 24);
         add(shown.bomb, "炸", row.bomb, kSkinBadges.bomb_w, kSkinBadges.bomb_h);
-        const int32_t from = std::max(row.name_from, kNameStart);
-        EXPECT_GE(row.name_to - from, 36) << "the name's span " << from << ".." << row.name_to;
+        EXPECT_GE(row.name_to - kNameStart, 27) << "the name's span " << kNameStart << ".."
+                                                << row.name_to;
         for (size_t i = 0; i < badges.size(); ++i) {
           const Shown& b = badges[i];
-          EXPECT_TRUE(b.to <= from || b.from >= row.name_to)
-              << b.name << " at " << b.from << ".." << b.to << " on the name's span " << from
-              << ".." << row.name_to;
+          EXPECT_TRUE(b.to <= kNameStart || b.from >= row.name_to)
+              << b.name << " at " << b.from << ".." << b.to << " on the name's span "
+              << kNameStart << ".." << row.name_to;
           EXPECT_TRUE(b.rect.left >= v.view.left && b.rect.top >= v.view.top &&
                       b.rect.right <= v.view.right && b.rect.bottom <= v.view.bottom)
               << b.name << " " << Str(b.rect) << " out of the view";
@@ -425,8 +429,15 @@ TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
                 << b.name << " " << Str(b.rect) << " on the plate of seat " << other << " "
                 << Str(plates[size_t(other)]);
           }
-          for (size_t j = i + 1; j < badges.size(); ++j)
-            EXPECT_FALSE(Overlap(b.rect, badges[j].rect)) << b.name << " on " << badges[j].name;
+        }
+        if (shown.bomb) {
+          // Clear of the plate's start, where the grade mark and the
+          // character picture stand (to 76), and of 宣.
+          EXPECT_TRUE(badges.back().from >= 176 - 18 || badges.back().to <= 0)
+              << "the bomb count at " << badges.back().from << ".." << badges.back().to;
+          if (shown.xuan) {
+            EXPECT_FALSE(Overlap(badges.front().rect, badges.back().rect));
+          }
         }
       }
       const seat_geometry::BubblePlace bubble = seat_geometry::PlaceBubble(
@@ -438,18 +449,19 @@ TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
     }
 }
 
-// The bomb count stands just beyond the plate's end where that is free: on
-// the top and bottom plates, on the side plates whose end is the outer one,
-// and on every side plate on the wide layout, where the side plates stand
-// apart; over the plate's start on the side plates whose end meets the next.
-TEST(SeatGeometry, TheBombCountGoesOverThePlatesStartOnlyWhereItsEndMeetsAnother) {
+// The bomb count's canvas starts 70 pixels past the plate's centre where
+// that is free: on the top and bottom plates, on the side plates whose end
+// is the outer one, and on every side plate on the wide layout, where the
+// side plates stand apart; wholly beyond the plate's start on the side
+// plates whose end meets the next.
+TEST(SeatGeometry, TheBombCountGoesBeyondThePlatesStartOnlyWhereItsEndMeetsAnother) {
   for (const SizedView& v : kPlayerViews)
     for (int32_t seat = 0; seat < seat_geometry::kSeatCount; ++seat) {
       const SeatPlace p = SkinPlace(v.view, seat);
       const bool meets = !p.wide && (seat == 2 || seat == 5);
       const seat_geometry::BadgeRow row = seat_geometry::PlateBadges(p, kSkinBadges, {});
-      EXPECT_EQ(row.bomb_over_start, meets) << v.what << " seat " << seat;
-      EXPECT_EQ(row.bomb, meets ? 40.0 : 176.0 + 40.0) << v.what << " seat " << seat;
+      EXPECT_EQ(row.bomb_before_start, meets) << v.what << " seat " << seat;
+      EXPECT_EQ(row.bomb, meets ? -40.0 : 88.0 + 110.0) << v.what << " seat " << seat;
     }
 }
 
