@@ -5,6 +5,7 @@
 #include "platform/init.h"
 #include "platform/log.h"
 #include "platform/recording_audio_device.h"
+#include "platform/terminate_signal.h"
 
 namespace plat {
 namespace {
@@ -17,6 +18,9 @@ void set_audio_device_opener(AudioDeviceOpener opener) { g_opener = opener; }
 
 std::unique_ptr<AudioDevice> AudioDevice::open() {
   if (is_headless()) return std::make_unique<RecordingAudioDevice>(true);
+  // A program that is ending opens no output (finding one probes every
+  // sound card): nobody would hear it.
+  if (ending()) return std::make_unique<RecordingAudioDevice>(false);
   if (AudioDeviceOpener opener = g_opener.load()) {
     if (std::unique_ptr<AudioDevice> device = opener()) return device;
   }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/bus_internal.h"
+#include "platform/event.h"
 #include "platform/init.h"
 #include "platform/journal.h"
 #include "platform/log.h"
@@ -32,6 +34,10 @@ namespace {
 
 // Posts and liveness questions: a live peer's bus thread answers at once.
 constexpr uint32_t kQueryTimeoutMs = 2000;
+// How long a wait runs none but the peer's messages queued before it: a
+// peer that sent at the same moment, or sends while it handles ours, may be
+// waiting for the rest (exchange).
+constexpr uint32_t kPeerMayWaitMs = 1000;
 
 struct Connection {
   int fd = -1;
@@ -68,6 +74,16 @@ thread_local std::map<uint32_t, Result> t_kept_replies;
 // again: its ending would otherwise give each of its questions to a stopped
 // or hung hall what is left of the terminate grace.
 thread_local std::set<std::string> t_silent;
+// The peers that answered this thread at least once.  Once the program is
+// ending, one that never did (stopped or hung from the start) is not waited
+// for either.
+thread_local std::set<std::string> t_answered;
+
+int64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Forgets the thread's connections and known blocks when the bus was set up
 // again (another folder, in tests).
@@ -76,6 +92,7 @@ void follow_generation(uint32_t generation) {
   t_connections.clear();
   t_blocks.clear();
   t_silent.clear();
+  t_answered.clear();
   t_generation = generation;
 }
 
@@ -171,22 +188,32 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
   if (!reply) return {Outcome::answered};
 
   // The answer is hardly ever there at once: wait first, then read.  The
-  // wait is a serviced one on the UI thread (a terminate signal ends it),
-  // and on any thread it serves the messages other processes send to this
-  // thread meanwhile, as a sender waiting on Windows does: the peer may be
-  // waiting for this thread's answer at the same time.  A message run
+  // wait is a serviced one on the UI thread (a terminate signal ends it).
+  // Of the messages sent to this thread meanwhile it runs only those its
+  // answer may need: the peer may be waiting for this thread's answer at the
+  // same time, as a sender on Windows does.  Those are the peer's messages
+  // that were queued here before this wait began (the peer sent them before
+  // ours reached it, and waits for them), and once the answer has been
+  // awaited kPeerMayWaitMs, every message of the peer (both sent at once, or
+  // the peer sends to us while it handles ours).  Every other message (of
+  // this process's threads, of other processes, the peer's records sent
+  // while it has ours) keeps its place and runs, in order, after the wait.
+  // Once the program is ending none runs inside the wait.  The time the
+  // messages run does not count against the peer's.  A message run
   // meanwhile may send on this connection too; the answers it reads that
   // belong to a wait further out are kept for it.
   const Connection* const conn = t_connections[peer->endpoint].get();
   const int fd = conn->fd;
   const uint64_t number = conn->number;
   const std::string endpoint = peer->endpoint;
-  if (plat::detail::terminating() && t_silent.count(endpoint)) {
-    log_line("bus: the owner of window %u did not answer before; the ending does not wait for it",
+  const int peer_pid = peer->pid;
+  if (plat::detail::terminating() && (t_silent.count(endpoint) || !t_answered.count(endpoint))) {
+    log_line("bus: the owner of window %u has not answered before; the ending does not wait for it",
              to);
     return {Outcome::failed};
   }
   t_awaited.push_back(serial);
+  const uint64_t waits_from = next_sent_call_order();
   Result result{Outcome::failed};
   bool done = false;
   auto take_kept = [&] {
@@ -202,10 +229,23 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
     auto it = t_connections.find(endpoint);
     return it != t_connections.end() && it->second && it->second->number == number;
   };
+  // Past it, any message of the peer may be what its answer waits for.
+  const Deadline waited_enough(kPeerMayWaitMs);
+  int64_t run_ns = 0;
+  auto needed = [&](const SentCall& call) {
+    if (peer_pid == 0 || call.sender_pid() != peer_pid || plat::detail::terminating())
+      return false;
+    return call.order < waits_from || waited_enough.passed();
+  };
+  auto run_needed = [&] {
+    const int64_t from = monotonic_ns();
+    run_sent_calls_if(needed);
+    run_ns += monotonic_ns() - from;
+  };
   uint8_t buffer[bus::kFrameHeaderSize + 16];
   auto wait_slice = [&](uint32_t ms) {
     for (const Deadline slice(ms);;) {
-      run_sent_calls();
+      run_needed();
       if (take_kept()) return true;
       if (!same_connection()) {
         log_line("bus: the connection to the owner of window %u went while it was waited on", to);
@@ -242,11 +282,20 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
     }
   };
   serviced_wait(deadline.remaining_ms(), wait_slice);
+  while (!done && run_ns > 0 && !plat::detail::terminating()) {
+    // The messages run inside the wait took the peer's time: it gets it back.
+    const int64_t owed_ms = run_ns / 1000000;
+    run_ns = 0;
+    if (owed_ms <= 0) break;
+    serviced_wait(uint32_t(std::min<int64_t>(owed_ms, kInfinite - 1)), wait_slice);
+  }
   if (!done) take_kept();  // a time-out; a late answer is skipped next time
-  if (done)
+  if (done) {
     t_silent.erase(endpoint);
-  else
+    if (result.outcome != Outcome::failed) t_answered.insert(endpoint);
+  } else {
     t_silent.insert(endpoint);
+  }
   t_awaited.pop_back();
   return result;
 }

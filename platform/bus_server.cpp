@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/sent_call.h"
 #include "platform/serviced_wait.h"
+#include "platform/terminate_signal.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
 
@@ -32,8 +33,13 @@ constexpr size_t kMaxConnections = 256;
 // still waiting for its owner thread's answer.
 struct PeerConnection {
   int fd;
+  int pid = 0;  // the peer process, as the kernel names it
   bus::FrameAssembler assembler;
-  explicit PeerConnection(int f) : fd(f) {}
+  explicit PeerConnection(int f) : fd(f) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
+  }
   ~PeerConnection() { ::close(fd); }
 };
 
@@ -73,6 +79,7 @@ class BusSentCall : public SentCall {
     send_reply(conn_->fd, serial_, target_, true, result);
   }
   void abandon() override { send_reply(conn_->fd, serial_, target_, false, 0); }
+  int sender_pid() const override { return conn_->pid; }
 
  private:
   std::shared_ptr<PeerConnection> conn_;
@@ -237,10 +244,13 @@ void stop_bus_server() {
   if (!s.thread) return;
   const uint64_t one = 1;
   (void)!::write(s.wake_fd, &one, sizeof one);
-  if (!s.thread->join_for(5000)) {
+  // Woken, it ends at once: a serviced wait on the UI thread, and what a
+  // terminate signal cut short of it a plain join.
+  if (!s.thread->join_for(5000) && !ending()) {
     log_line("bus: the bus thread did not stop; left to end by itself");
     s.thread->detach();
   } else {
+    s.thread.reset();
     ::close(s.listen_fd);
     ::close(s.wake_fd);
   }

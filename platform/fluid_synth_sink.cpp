@@ -8,6 +8,7 @@
 
 #include "platform/gbk.h"
 #include "platform/log.h"
+#include "platform/terminate_signal.h"
 
 namespace plat {
 namespace {
@@ -104,8 +105,7 @@ struct FluidSynthSink::Synth {
   }
 };
 
-FluidSynthSink::FluidSynthSink(std::string path, int sample_rate)
-    : path_utf8_(std::move(path)), sample_rate_(sample_rate) {}
+FluidSynthSink::FluidSynthSink(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
 std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundfont, int sample_rate) {
   std::string utf8 = gbk::to_utf8(soundfont);
@@ -116,74 +116,79 @@ std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundf
     log_line("no SoundFont at %s: MIDI music plays silently", utf8.c_str());
     return nullptr;
   }
-  std::unique_ptr<FluidSynthSink> sink(new FluidSynthSink(std::move(utf8), sample_rate));
-  FluidSynthSink* self = sink.get();
-  sink->loader_ = Thread::start("soundfont load", [self]() -> uint32_t {
-    self->load();
+  auto core = std::make_shared<Core>();
+  core->path_utf8 = std::move(utf8);
+  core->sample_rate = sample_rate;
+  std::unique_ptr<FluidSynthSink> sink(new FluidSynthSink(core));
+  sink->loader_ = Thread::start("soundfont load", [core]() -> uint32_t {
+    load(*core);
     return 0;
   });
-  if (!sink->loader_) sink->load();  // no thread to spare: load here
+  if (!sink->loader_) load(*core);  // no thread to spare: load here
   return sink;
 }
 
-void FluidSynthSink::load() {
+void FluidSynthSink::load(Core& c) {
   const FluidLibrary& f = *fluid();  // loaded by create()
   auto s = std::make_unique<Synth>();
   s->settings = f.new_fluid_settings();
   if (s->settings) {
-    f.fluid_settings_setnum(s->settings, "synth.sample-rate", double(sample_rate_));
+    f.fluid_settings_setnum(s->settings, "synth.sample-rate", double(c.sample_rate));
     f.fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
     s->synth = f.new_fluid_synth(s->settings);
   }
-  if (!s->synth || f.fluid_synth_sfload(s->synth, path_utf8_.c_str(), 1) == FLUID_FAILED) {
-    log_line("the SoundFont %s could not be loaded: MIDI music plays silently", path_utf8_.c_str());
-    std::lock_guard<std::mutex> hold(pending_lock_);
-    failed_ = true;
-    pending_count_ = 0;
+  if (!s->synth || f.fluid_synth_sfload(s->synth, c.path_utf8.c_str(), 1) == FLUID_FAILED) {
+    log_line("the SoundFont %s could not be loaded: MIDI music plays silently", c.path_utf8.c_str());
+    std::lock_guard<std::mutex> hold(c.pending_lock);
+    c.failed = true;
+    c.pending_count = 0;
   } else {
-    std::lock_guard<std::mutex> hold(pending_lock_);
-    for (size_t i = 0; i < pending_count_; ++i) apply(s->synth, pending_[i]);
-    pending_count_ = 0;
-    synth_ = std::move(s);
-    ready_.store(synth_.get(), std::memory_order_release);
+    std::lock_guard<std::mutex> hold(c.pending_lock);
+    for (size_t i = 0; i < c.pending_count; ++i) apply(s->synth, c.pending[i]);
+    c.pending_count = 0;
+    c.synth = std::move(s);
+    c.ready.store(c.synth.get(), std::memory_order_release);
   }
-  loaded_.set();
+  c.loaded.set();
 }
 
 FluidSynthSink::~FluidSynthSink() {
-  if (loader_ && !loader_->join_for(kInfinite)) loader_->detach();
-  ready_ = nullptr;
+  // The load is waited for (a serviced wait on the UI thread), except once
+  // the program is ending: then it is left to finish with what it shares.
+  if (loader_ && !loader_->join_for(ending() ? 0 : kInfinite)) loader_->detach();
+  core_->ready = nullptr;
 }
 
 bool FluidSynthSink::wait_loaded(uint32_t ms) {
-  return loaded_.wait_for(ms) && !failed_;
+  return core_->loaded.wait_for(ms) && !core_->failed;
 }
 
 // Before the load: kept, unless the load is over by the time the lock is
 // held (then played now, after the kept ones).
 void FluidSynthSink::keep(uint32_t msg) {
-  std::lock_guard<std::mutex> hold(pending_lock_);
-  if (Synth* s = ready_.load(std::memory_order_acquire)) {
+  Core& c = *core_;
+  std::lock_guard<std::mutex> hold(c.pending_lock);
+  if (Synth* s = c.ready.load(std::memory_order_acquire)) {
     apply(s->synth, msg);
     return;
   }
-  if (failed_ || pending_count_ == kMaxPending) return;
-  pending_[pending_count_++] = msg;
+  if (c.failed || c.pending_count == Core::kMaxPending) return;
+  c.pending[c.pending_count++] = msg;
 }
 
 void FluidSynthSink::short_message(uint32_t msg) {
   if ((msg & 0xF0) == 0xF0) return;  // system messages: nothing to play
-  if (Synth* s = ready_.load(std::memory_order_acquire)) apply(s->synth, msg);
+  if (Synth* s = core_->ready.load(std::memory_order_acquire)) apply(s->synth, msg);
   else keep(msg);
 }
 
 void FluidSynthSink::reset() {
-  if (Synth* s = ready_.load(std::memory_order_acquire)) apply(s->synth, kResetMark);
+  if (Synth* s = core_->ready.load(std::memory_order_acquire)) apply(s->synth, kResetMark);
   else keep(kResetMark);
 }
 
 void FluidSynthSink::render(float* out, size_t frames, int) {
-  Synth* s = ready_.load(std::memory_order_acquire);
+  Synth* s = core_->ready.load(std::memory_order_acquire);
   if (!s) return;
   const size_t chunk = sizeof scratch_ / sizeof scratch_[0] / 2;
   while (frames > 0) {

@@ -46,24 +46,30 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
   struct Synth;
 
  private:
-  FluidSynthSink(std::string path, int sample_rate);
-  void load();
+  // What the loader thread shares with the sink: a load still under way
+  // when the sink goes (the program ending) finishes with it on its own.
+  struct Core {
+    // A tune's opening (instruments, controllers, first notes) fits easily.
+    static constexpr size_t kMaxPending = 1024;
+
+    std::string path_utf8;
+    int sample_rate = 0;
+    std::unique_ptr<Synth> synth;  // made by the loader thread
+    std::atomic<Synth*> ready{nullptr};
+    Event loaded{Reset::manual, false};
+    std::atomic<bool> failed{false};
+    // The messages that came before the load, guarded by pending_lock;
+    // ready is set under it once they have been applied.
+    std::mutex pending_lock;
+    uint32_t pending[kMaxPending];
+    size_t pending_count = 0;
+  };
+
+  explicit FluidSynthSink(std::shared_ptr<Core> core);
+  static void load(Core& c);
   void keep(uint32_t msg);
 
-  // A tune's opening (instruments, controllers, first notes) fits easily.
-  static constexpr size_t kMaxPending = 1024;
-
-  std::string path_utf8_;
-  int sample_rate_;
-  std::unique_ptr<Synth> synth_;  // made by the loader thread
-  std::atomic<Synth*> ready_{nullptr};
-  Event loaded_{Reset::manual, false};
-  std::atomic<bool> failed_{false};
-  // The messages that came before the load, guarded by pending_lock_; ready_
-  // is set under it once they have been applied.
-  std::mutex pending_lock_;
-  uint32_t pending_[kMaxPending];
-  size_t pending_count_ = 0;
+  std::shared_ptr<Core> core_;
   std::unique_ptr<Thread> loader_;
   float scratch_[2 * 256];  // the audio thread's, so render never allocates
 };

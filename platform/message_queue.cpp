@@ -2,6 +2,7 @@
 
 #include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -27,6 +28,7 @@ struct Queue {
   std::deque<Posted> items;
   // Messages sent from other threads and processes, run before any posted one.
   std::deque<std::shared_ptr<detail::SentCall>> sent;
+  uint64_t sent_order = 0;  // given to the last call queued
   bool closed = false;
   void (*waker)() = nullptr;
 };
@@ -111,6 +113,23 @@ void run_sent(Queue& q) {
       if (q.sent.empty()) return;
       call = std::move(q.sent.front());
       q.sent.pop_front();
+    }
+    call->run();
+  }
+}
+
+void run_sent_if(Queue& q, const std::function<bool(const detail::SentCall&)>& now) {
+  for (;;) {
+    std::shared_ptr<detail::SentCall> call;
+    {
+      std::lock_guard<std::mutex> lock(q.mutex);
+      for (auto it = q.sent.begin(); it != q.sent.end(); ++it) {
+        if (!now(**it)) continue;
+        call = std::move(*it);
+        q.sent.erase(it);
+        break;
+      }
+      if (!call) return;
     }
     call->run();
   }
@@ -246,6 +265,7 @@ bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
   {
     std::lock_guard<std::mutex> lock(q->mutex);
     if (q->closed) return false;
+    call->order = ++q->sent_order;
     q->sent.push_back(std::move(call));
     if (q->waker) q->waker();  // under the lock: the waker is removed under it
   }
@@ -260,6 +280,16 @@ ThreadId window_owner(Hwnd w) {
 }
 
 void run_sent_calls() { run_sent(own_queue()); }
+
+void run_sent_calls_if(const std::function<bool(const SentCall&)>& now) {
+  run_sent_if(own_queue(), now);
+}
+
+uint64_t next_sent_call_order() {
+  Queue& q = own_queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  return q.sent_order + 1;
+}
 
 void reset_posted_messages() {
   if (!t_queue.queue) return;

@@ -1,8 +1,12 @@
 // Internal to the platform layer: a message sent to a window of another
 // thread (or from another process) waits in the owner thread's queue until
 // the owner's next get, peek or loop pass runs it, before any posted message.
+// A thread waiting for another process's answer runs only the calls that
+// answer needs (bus_client.cpp); the others keep their place.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/message_queue.h"
@@ -15,6 +19,11 @@ struct SentCall {
   virtual void run() = 0;
   // The owner thread ended first; the sender learns the message was not handled.
   virtual void abandon() = 0;
+  // The process that sent it: another process's id on the bus, 0 for a
+  // thread of this one.
+  virtual int sender_pid() const { return 0; }
+  // Its place among the calls queued for its owner (set by queue_sent_call).
+  uint64_t order = 0;
 };
 
 // False when `owner` has no queue (the call is not kept).
@@ -23,5 +32,11 @@ bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call);
 ThreadId window_owner(Hwnd w);
 // Step 1 of a loop pass: the sent messages waiting for the calling thread.
 void run_sent_calls();
+// Runs, in their order, only the calls waiting for the calling thread that
+// `now` picks (asked under the queue's lock: it only reads the call); the
+// others stay queued, in order, for the next loop pass.
+void run_sent_calls_if(const std::function<bool(const SentCall&)>& now);
+// The order the next call queued for the calling thread will get.
+uint64_t next_sent_call_order();
 
 }  // namespace plat::detail

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/event.h"
+
 namespace plat {
 
 SocketWatcher::SocketWatcher(int fd, SocketEvents& sink) : fd_(fd), sink_(sink) {
@@ -44,9 +46,10 @@ void SocketWatcher::stop_and_join() {
   stop_.store(true);
   signal();
   // The thread never waits on anything but poll and the sink's short calls,
-  // so the join ends.
-  while (!thread_->join_for(1000)) {
-  }
+  // so the join ends: a serviced wait on the UI thread, and once a terminate
+  // signal cut that short, a plain join of the little left (the thread
+  // touches this object).
+  thread_->join_for(kInfinite);
   thread_.reset();
 }
 

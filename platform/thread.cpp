@@ -6,6 +6,9 @@
 #include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <thread>
 
+#include "platform/event.h"
+#include "platform/serviced_wait.h"
+
 namespace plat {
 namespace {
 
@@ -70,12 +73,16 @@ std::optional<uint32_t> Thread::exit_code() const {
 bool Thread::join_for(uint32_t ms) {
   if (state_->joined) return true;
   if (state_->detached) return false;
-  {
+  const bool done = detail::serviced_wait(ms, [this](uint32_t slice) {
     std::unique_lock<std::mutex> lock(state_->mutex);
-    if (!state_->done_cv.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [this] { return state_->done; }))
-      return false;
-  }
+    auto finished = [this] { return state_->done; };
+    if (slice == kInfinite) {
+      state_->done_cv.wait(lock, finished);
+      return true;
+    }
+    return state_->done_cv.wait_for(lock, std::chrono::milliseconds(slice), finished);
+  });
+  if (!done) return false;
   state_->thread.join();
   state_->joined = true;
   return true;

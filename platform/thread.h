@@ -33,7 +33,9 @@ class Thread {
 
   ThreadId id() const;
   std::optional<uint32_t> exit_code() const;  // set once the body returned
-  // Waits up to `ms` for the body to return; true once the thread is joined.
+  // Waits up to `ms` (kInfinite: no bound) for the body to return; true once
+  // the thread is joined.  On the UI thread a serviced wait, which a
+  // terminate signal cuts short (serviced_wait.h).
   bool join_for(uint32_t ms);
   // Leaves a thread that did not end in time to finish on its own.
   void detach();

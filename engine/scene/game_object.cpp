@@ -18,6 +18,7 @@
 #include "engine/render/paint_module.h"
 #include "engine/render/pps_image.h"
 #include "engine/scene/timed_actions.h"
+#include "platform/terminate_signal.h"
 
 namespace {
 
@@ -119,7 +120,9 @@ void CGameObject::LoadPackMemory(const uint8_t* image, uint32_t length) {
 ImageFrameRecord CGameObject::LoadResource(const char* name, int32_t frame) {
   ImageFrameRecord record;
   if (CPaintModule* paint = GetPaintModule()) paint->LoadImage(&record, name, frame);
-  if (!record.image) WriteRunLog("res \"%s\" does not exists!", name ? name : "");
+  // Once the program is ending pictures are no longer read: not missing.
+  if (!record.image && !plat::ending())
+    WriteRunLog("res \"%s\" does not exists!", name ? name : "");
   return record;
 }
 

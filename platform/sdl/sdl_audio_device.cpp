@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/terminate_signal.h"
 
 namespace plat::sdl {
 namespace {
@@ -56,16 +57,24 @@ SdlAudioDevice::~SdlAudioDevice() {
     quit_ = true;
   }
   wake_.set();
+  // Told to quit, the watcher ends at once: a serviced wait on the UI
+  // thread, then a plain join of what a terminate signal cut short.
   if (watcher_) watcher_->join_for(kInfinite);
+  watcher_.reset();
   {
     std::lock_guard lock(mutex_);
     close_output();
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // SDL's quit waits for its device watcher, which may be looking through
+  // every sound card: once the program is ending it goes with the process.
+  if (!ending()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioDevice::open_output() {
   if (device_ != 0) return true;
+  // Once the program is ending no output opens (opening one probes every
+  // sound card): nobody would hear it.
+  if (ending()) return false;
   SDL_AudioSpec want{};
   want.freq = AudioMixer::kRate;
   want.format = AUDIO_F32SYS;

@@ -338,7 +338,17 @@ std::string CommandName(int pid) {
   return name;
 }
 
-// A terminate signal to the client `pid`, which must end within a second of
+// How long a client may take to end after a terminate signal, in its own
+// time (test::ProcessClock): what it does then is a second's work at most.
+// Built with a sanitizer, every step of it (freeing, the leak checker's
+// books, the end of each thread) takes some times longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kOwnEndMs = 3000;
+#else
+constexpr int64_t kOwnEndMs = 1000;
+#endif
+
+// A terminate signal to the client `pid`, which must end within kOwnEndMs of
 // its own (its waits for a CPU on a loaded machine not counted).
 void EndsWithinASecond(int pid) {
   test::ProcessClock clock(pid);
@@ -348,7 +358,7 @@ void EndsWithinASecond(int pid) {
   EXPECT_FALSE(clock.Sample()) << "the client still runs";
   const int64_t took = clock.ElapsedMs();
   std::printf("the client ended %lld ms after the signal\n", static_cast<long long>(took));
-  EXPECT_LE(took, 1000) << "the client ended " << took << " ms after the signal (and waited "
+  EXPECT_LE(took, kOwnEndMs) << "the client ended " << took << " ms after the signal (and waited "
                         << clock.CpuWaitMs() << " ms more for a CPU)";
 }
 

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bus.h"
@@ -56,10 +58,12 @@ struct ClientProc : plat::WindowProc {
   };
   std::vector<Got> got;
   intptr_t answer = 0;
+  uint32_t copy_data_ms = 0;  // how long handling copy-data takes
   intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
     if (id == plat::msg::copy_data) {
       const auto* d = reinterpret_cast<const plat::CopyData*>(l);
       got.push_back({id, w, d->kind, Bytes(d->bytes, d->bytes + d->size)});
+      if (copy_data_ms) ::usleep(copy_data_ms * 1000);
       return answer;
     }
     if (id >= plat::msg::user) got.push_back({id, w, l, {}});
@@ -272,6 +276,107 @@ TEST_F(BusTest, BothSidesSendingCopyDataToEachOtherAtOnceBothComplete) {
   EXPECT_EQ(client.got[0].l, 4u);
   EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6");
   EXPECT_EQ(hall->wait_for("copydata 13").substr(0, 12), "copydata 13 ");
+}
+
+// While the client waits for its hall's answer, what other threads and
+// other processes send it waits too: their messages run after the answer,
+// in the order they came, none lost (before, a hall's record could run
+// inside any send of the client, and take the hall's time with it).
+TEST_F(BusTest, MessagesOfOthersSentDuringAWaitRunAfterItInOrder) {
+  start_hall();
+  auto other = std::make_unique<test::HallStub>(platform.folders().bus());
+  ASSERT_NE(other->handle(), 0u);
+  const plat::Hwnd me = make_window(&client);
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(other->handle(), kGameStart, me, 3));
+  other->run("expect post 0x9105 within 5000");
+  ASSERT_EQ(other->wait_for("expected"), "expected post 0x9105");
+  client.answer = 6;
+  hall->run("sleep 1000");
+  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1000");
+  // The other process's record waits for us, and a thread of ours sends
+  // after it.
+  other->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+  ASSERT_TRUE(plat::wait_message(20000));
+  std::optional<intptr_t> local_answer;
+  std::thread local([&] {
+    local_answer = plat::send_message_timeout(me, plat::msg::user + 7, 1, 2, 20000);
+  });
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 20000), 1);
+  EXPECT_TRUE(client.got.empty()) << "a message of another ran inside the wait";
+  EXPECT_TRUE(pump_until([&] { return client.got.size() == 2; }));
+  local.join();
+  ASSERT_EQ(client.got.size(), 2u);
+  EXPECT_EQ(client.got[0].id, plat::msg::copy_data);
+  EXPECT_EQ(client.got[0].l, 4u);
+  EXPECT_EQ(client.got[1].id, plat::msg::user + 7);
+  EXPECT_EQ(local_answer, 0);
+  EXPECT_EQ(other->wait_for("sent copydata"), "sent copydata 4 6");
+}
+
+// The hall's record it sent first runs inside the client's send (the hall
+// waits for it), and takes longer than the send's time: the hall, which
+// answers once it has its answer, still gets the send's whole time (it was
+// counted as silent).
+TEST_F(BusTest, AMessageRunInsideAWaitDoesNotTakeThePeersTime) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 5000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  client.answer = 6;
+  client.copy_data_ms = 1000;
+  hall->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+  ASSERT_TRUE(plat::wait_message(20000));
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 200), 1);
+  ASSERT_EQ(client.got.size(), 1u);
+  EXPECT_EQ(client.got[0].l, 4u);
+  EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6");
+}
+
+// Once the program is ending the hall's own record does not run inside the
+// close path's send either, even one the hall sent first and waits on: it
+// runs after, and the hall has its answer.
+TEST_F(BusTest, OnceEndingTheHallsRecordRunsAfterTheSend) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 5000), 1);
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 5000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  client.answer = 6;
+  hall->run("copydata 1 @" + (files / "user.bin") + " within 20000");
+  ASSERT_TRUE(plat::wait_message(20000));
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  plat::send_copy_data(hall->handle(), me, 2, pattern(188, 1), 5000);
+  EXPECT_TRUE(client.got.empty()) << "the hall's record ran inside the ending's send";
+  plat::pump();
+  ASSERT_EQ(client.got.size(), 1u);
+  EXPECT_EQ(client.got[0].l, 1u);
+  EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 1 6");
+  EXPECT_EQ(hall->wait_for("copydata 2").substr(0, 11), "copydata 2 ");
+  plat::detail::reset_terminate_signals();
+}
+
+// Once the program is ending a hall that never answered is not waited for
+// at all (its question would take the whole grace); its record still goes.
+TEST_F(BusTest, OnceEndingAHallThatNeverAnsweredIsNotWaitedFor) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  hall->run("sleep 1000");
+  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1000");
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 2, pattern(188, 1), 5000).has_value());
+  EXPECT_TRUE(logged("has not answered before; the ending does not wait"));
+  EXPECT_EQ(hall->wait_for("copydata 2").substr(0, 11), "copydata 2 ");
+  plat::detail::reset_terminate_signals();
 }
 
 // A peer that let an answer go by (a stopped or hung hall) is not waited for

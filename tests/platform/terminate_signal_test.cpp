@@ -16,6 +16,7 @@
 #include "platform/serviced_wait.h"
 #include "platform/socket.h"
 #include "platform/terminate_signal.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "tests/support/headless_platform.h"
 
@@ -64,11 +65,23 @@ TEST_F(TerminateSignalTest, AWaitBegunAfterTheSignalLastsNoLongerThanTheGrace) {
   const plat::Deadline limit(kLongWaitMs);
   EXPECT_FALSE(never.wait_for(kLongWaitMs));
   EXPECT_TRUE(set.wait_for(kLongWaitMs));
+  // A join too: the thread waits for what is let go only afterwards.
+  plat::Event release(plat::Reset::manual, false);
+  auto held = plat::Thread::start("held", [&release] {
+    release.wait_for(plat::kInfinite);
+    return 0u;
+  });
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(held->join_for(kLongWaitMs));
+  EXPECT_FALSE(held->join_for(plat::kInfinite));
   // Once the grace is over, a wait only looks.
   EXPECT_FALSE(never.wait_for(plat::kInfinite));
   EXPECT_EQ(plat::detail::terminate_grace_left_ms(), 0u);
   EXPECT_TRUE(set.wait_for(plat::kInfinite));
   EXPECT_GT(limit.remaining_ms(), kLongWaitMs / 2);
+  release.set();
+  plat::detail::reset_terminate_signals();
+  EXPECT_TRUE(held->join_for(kLongWaitMs));
 }
 
 // The connect wait and a read wait on a peer that never answers: a connect
