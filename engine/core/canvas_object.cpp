@@ -571,7 +571,7 @@ int64_t CCanvasObject::EstimateTextWidth(const char* text) const {
   for (size_t i = 0; text[i];) {
     const size_t n = CharBytes(text, i);
     w += n == 2 ? int64_t(format_.size) + 2 * int64_t(format_.pitch)
-                : (int64_t(format_.size) + 1) / 2 + format_.pitch;
+                : int64_t(SingleByteAdvance(format_.size, format_.weight)) + format_.pitch;
     i += n;
   }
   return w;

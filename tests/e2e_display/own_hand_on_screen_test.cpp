@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/orvalis_wnd.h"
 #include "engine/widgets/button_control.h"
 #include "platform/message_loop.h"
 #include "platform/screen.h"
