@@ -18,7 +18,7 @@
 
 namespace plat::web_engine {
 
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 inline constexpr const char* kModuleFile = "tavrel_webkit.so";
 inline constexpr const char* kOpenSymbol = "tavrel_web_engine_open";
 
@@ -35,6 +35,10 @@ struct PageEvents {
   std::function<void(const std::string& url, int status)> finished;
   // A script's result as text ("" for none); ok false when it threw.
   std::function<void(uint64_t script, bool ok, const std::string& result)> script_done;
+  // A page whose making the engine's host answers later (create_page gave
+  // it at once): whether it was made, and why not.  A page not made does
+  // nothing more.  Never called for a page the engine made in the call.
+  std::function<void(bool ok, const std::string& error)> made;
 };
 
 class Page {
@@ -57,7 +61,9 @@ class Engine {
  public:
   virtual ~Engine() = default;
   // A page in a child window of the X11 window `parent`; null with the
-  // reason in *error.
+  // reason in *error.  An engine in its host process gives the page at once
+  // and tells later whether it was made (PageEvents::made); its calls go to
+  // the host in order meanwhile.
   virtual std::unique_ptr<Page> create_page(unsigned long parent, PageEvents events,
                                             std::string* error) = 0;
   // Runs what the engine has pending; waits up to `wait_ms` for something

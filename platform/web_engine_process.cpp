@@ -1,13 +1,15 @@
 // The web engine run by its host process (platform/web_engine_wire.h), as a
 // web_engine::Engine: page calls are sent as they are made; the host's
 // events are read and handed out only in pump, as the module's own engine
-// hands them out; making and dropping a page wait for the host's answer, so
-// a page's window is gone before the client's window it sits in.  Nothing
-// waits for the host's start: the engine is asked whether it opened
-// (`start`) when the waker says the host wrote.  A watcher thread waits for
-// the host's next message after each pump (and, while the host starts, for
-// its first) and calls the waker once, as the module's watcher does for its
-// own sources.
+// hands them out.  Nothing waits for the host: the engine is asked whether
+// it opened (`start`) when the waker says the host wrote; a page is given
+// at once, its calls follow its making down the socket, and the host's
+// answer comes out of a later pump; a page dropped is gone at once (the
+// host takes the X errors of a page window whose parent went first).  A
+// host that does not answer the making of a page in time is ended at a
+// pump.  A watcher thread waits for the host's next message after each pump
+// (and, while the host starts, for its first) and calls the waker once, as
+// the module's watcher does for its own sources.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -31,11 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/log.h"
-#include "platform/serviced_wait.h"
 #include "platform/spawn_attributes.h"
-#include "platform/terminate_signal.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
 
@@ -47,11 +48,6 @@ namespace {
 
 namespace we = web_engine;
 namespace wire = web_engine::wire;
-
-// How long the client waits for the answer to making or dropping a page:
-// the host's first page starts GTK's window machinery, which on a loaded
-// machine takes seconds.
-constexpr uint32_t kHostAnswerMs = 20000;
 
 class HostEngine;
 
@@ -148,34 +144,31 @@ class HostEngine : public EngineProcess {
     end_reason_ = text;
   }
 
+  // The page at once: its making is asked for, and its calls go behind
+  // that request.  The host's answer comes out of a pump (made); the host's
+  // first page starts GTK's window machinery, which on a loaded machine
+  // takes seconds.
   std::unique_ptr<we::Page> create_page(unsigned long parent, we::PageEvents events,
                                         std::string* error) override {
+    if (gone_) {
+      *error = "the web engine's host ended";
+      return nullptr;
+    }
     const int64_t id = ++last_page_;
-    Send(wire::Writer(wire::Type::create).num(id).num(int64_t(parent)));
-    std::string message;
-    if (!Await(wire::Type::created, id, kHostAnswerMs, &message)) {
-      *error = "the web engine's host did not answer";
-      return nullptr;
-    }
-    wire::Reader r(message);
-    r.num();
-    if (r.num() == 0) {
-      *error = r.text();
-      return nullptr;
-    }
     pages_[id] = std::move(events);
+    making_[id] = Clock::tick_ms();
+    Send(wire::Writer(wire::Type::create).num(id).num(int64_t(parent)));
     return std::make_unique<HostPage>(this, id);
   }
 
   void pump(uint32_t wait_ms) override {
     Read(wait_ms);
-    // An event may drop a page (and wait for the host) or run a script:
-    // what arrives meanwhile joins the queue and is handed out here too.
     while (!queue_.empty()) {
       const std::string message = std::move(queue_.front());
       queue_.pop_front();
       Dispatch(message);
     }
+    CheckAnswers();
     Arm();
   }
 
@@ -206,12 +199,15 @@ class HostEngine : public EngineProcess {
     }
   }
 
+  // The page is gone for the client at once; the host's answer is not
+  // waited for.
   void Drop(int64_t id) {
     pages_.erase(id);
+    making_.erase(id);
     Send(wire::Writer(wire::Type::destroy).num(id));
-    std::string message;
-    Await(wire::Type::destroyed, id, kHostAnswerMs, &message);
   }
+
+  bool unanswered() const override { return unanswered_; }
 
  private:
   // The host's end of the conversation: it closed, or sent what is no
@@ -251,24 +247,20 @@ class HostEngine : public EngineProcess {
     return any;
   }
 
-  // Waits for the answer of `type` (about page `id`, or any for -1) and
-  // takes it out of the queue; the rest stays for the next pump.  On the UI
-  // thread a serviced wait, which a terminate signal cuts short.  A host
-  // that does not answer in time is ended (with the engine's processes it
-  // started): it is not waited for again.
-  bool Await(wire::Type type, int64_t id, uint32_t ms, std::string* answer) {
-    auto take = [&] { return Take(type, id, answer); };
-    bool found = false;
-    serviced_wait(ms, [&](uint32_t slice) {
-      if ((found = take()) || gone_) return true;
-      Read(slice);
-      return (found = take()) || gone_;
-    });
-    if (found || gone_) return found;
-    log_line("web engine: its host (process %d) did not answer%s; it is ended",
-             int(started_pid_), terminating() ? " before the program's end" : "");
-    Gone();
-    return false;
+  // A page whose making the host has not answered within its time: the
+  // host is ended (with the engine's processes it started).  The program's
+  // time, which the views' slow timers keep pumping through.
+  void CheckAnswers() {
+    if (gone_ || making_.empty()) return;
+    const uint32_t now = Clock::tick_ms();
+    for (const auto& [id, asked] : making_) {
+      if (ticks_since(asked, now) < kPageAnswerMs) continue;
+      log_line("web engine: its host (process %d) did not make a page in time; it is ended",
+               int(started_pid_));
+      unanswered_ = true;
+      Gone();
+      return;
+    }
   }
 
   // Takes the first message of `type` (about page `id`, or any for -1) out
@@ -291,6 +283,15 @@ class HostEngine : public EngineProcess {
     auto it = pages_.find(r.num());
     if (it == pages_.end()) return;  // a page dropped meanwhile
     switch (type) {
+      case wire::Type::created: {
+        const int64_t ok = r.num();
+        const std::string error = r.text();
+        making_.erase(it->first);
+        auto call = it->second.made;  // the call may drop the page
+        if (ok == 0) pages_.erase(it);  // a page not made does nothing more
+        if (call && !r.bad()) call(ok != 0, error);
+        break;
+      }
       case wire::Type::on_decide: {
         const int64_t decision = r.num();
         const std::string url = r.text();
@@ -381,7 +382,9 @@ class HostEngine : public EngineProcess {
   std::string buffer_;
   std::deque<std::string> queue_;
   std::map<int64_t, we::PageEvents> pages_;
+  std::map<int64_t, uint32_t> making_;  // pages asked for, not answered yet: when
   int64_t last_page_ = 0;
+  bool unanswered_ = false;  // ended for not making a page in time
   std::function<void()> wake_;
   int control_ = -1;
   std::mutex mutex_;

@@ -11,18 +11,21 @@
 // loaded when a view is first shown once the program's first picture is on
 // the screen (a view made later joins a running engine at once) with a page
 // the navigation hook allowed, in its host process when the host is
-// installed (platform/web_engine_wire.h); until then the view's window shows
-// the engine's empty page, white, without the engine.  Nothing waits for the
-// host's start: the loop runs on (the table plays on) while the views'
-// navigations wait, and the host's first answer is read when it writes; a
-// host that has not opened its engine within 20 seconds is ended.  An
-// engine that cannot start leaves a link panel in the view's place, saying
-// so.  A host that ends is reaped and started again once, when a view is
-// next shown, and the views load their pages again; when the second one
-// ends too, the views become link panels.  The engine is run when it asks
-// for it (its waker posts a pump to a view's window), from a slow timer of
-// each view's window as a safety net, and while a command or click waits
-// for the page's answer.
+// installed (platform/web_engine_wire.h); until then, and until the host
+// has made the view's page, the view's window shows the engine's empty
+// page, white.  Nothing waits for the host: the loop runs on (the table
+// plays on) while the views' navigations wait for its start and then follow
+// the making of their pages to the host, and its answers are read when it
+// writes; a host that has not opened its engine within 20 seconds, or not
+// made a page within as long, is ended, and the views become link panels
+// saying so.  Commands and clicks go to the page without waiting for its
+// answer.  An engine that cannot start leaves a link panel in the view's
+// place, saying so.  A host that ends otherwise is reaped and started again
+// once, when a view is next shown, and the views load their pages again;
+// when the second one ends too, the views become link panels.  The engine
+// is run when it asks for it (its waker posts a pump to a view's window)
+// and from a slow timer of each view's window, which also watches the
+// host's time.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -32,7 +35,6 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,7 +48,6 @@
 #include "platform/message_queue.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
-#include "platform/serviced_wait.h"
 #include "platform/timer.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
@@ -70,7 +71,6 @@ constexpr uint32_t kBindPollMs = 20;
 constexpr int kBindPollLimit = 250;
 // Posted by the engine's waker to the window of one view.
 constexpr uint32_t kPumpMessage = msg::user + 0x71;
-constexpr uint32_t kScriptWaitMs = 3000;
 // How long the host may take to open its engine (program time: the views'
 // timers watch it).
 constexpr uint32_t kHostStartMs = 20000;
@@ -304,8 +304,8 @@ class EngineWebView : public detail::WebViewWindow {
     engine_ = nullptr;
     queue_.clear();
     approved_.clear();
+    page_made_ = false;
     ShowWindow(visible_);
-    script_result_ = std::string("\x01");  // a script waited for has no answer
     if (!last_.first.empty()) waiting_.insert(waiting_.begin(), last_);
     last_ = {};
   }
@@ -345,8 +345,15 @@ class EngineWebView : public detail::WebViewWindow {
       }
       if (slot().tried) break;  // no host to start in its place
     }
+    FallBack(why, slot().note);
+  }
+
+  // The link panel in the engine's place, showing `note`; what was asked
+  // meanwhile goes to it.
+  void FallBack(const std::string& why, const std::string& note) {
     if (window()) kill_timer(window(), kPumpTimer);
     Unregister();
+    std::weak_ptr<bool> alive = alive_;
     log_line("web view: no web engine (%s); the page shows as a link panel", why.c_str());
     // The pages waiting were allowed when asked for: the panel does not ask
     // the hook about them again.
@@ -360,7 +367,7 @@ class EngineWebView : public detail::WebViewWindow {
       }
       return ask && ask(url);
     };
-    fallback_ = create_link_panel(parent_, rect_, std::move(events), slot().note);
+    fallback_ = create_link_panel(parent_, rect_, std::move(events), note);
     if (!fallback_) return;
     ShowWindow(false);
     fallback_->show(visible_);
@@ -468,24 +475,27 @@ class EngineWebView : public detail::WebViewWindow {
     else if (page_) page_->reload(level >= 3);
   }
 
-  // A page takes a command through its function tavrelCommand(text).
+  // A page takes a command through its function tavrelCommand(text).  The
+  // script goes to the page (behind its making and its loads) and its
+  // answer is not waited for.
   bool run_command(std::string_view command) override {
     if (!Join()) return false;
     if (!page_) return fallback_ && fallback_->run_command(command);
-    return RunAndWait("(function(c){if(typeof window.tavrelCommand!=='function')return false;"
+    page_->run_script("(function(c){if(typeof window.tavrelCommand!=='function')return false;"
                       "window.tavrelCommand(c);return true;})(" +
-                      script_string(command) + ")") == "true";
+                      script_string(command) + ")");
+    return true;
   }
 
   bool click_element_by_text(std::string_view text) override {
     if (!Join()) return false;
     if (!page_) return fallback_ && fallback_->click_element_by_text(text);
-    const std::string count = RunAndWait(
+    page_->run_script(
         "(function(t){var all=document.getElementsByTagName('*'),hit=[];"
         "for(var i=0;i<all.length;i++)if(all[i].innerText===t)hit.push(all[i]);"
         "for(var j=0;j<hit.length;j++)hit[j].click();return hit.length;})(" +
         script_string(text) + ")");
-    return !count.empty() && count != "0" && count != "\x01";
+    return true;
   }
 
   void move(Rect r) override {
@@ -497,7 +507,7 @@ class EngineWebView : public detail::WebViewWindow {
 
   void show(bool visible) override {
     visible_ = visible;
-    ShowWindow(visible && !page_ && !fallback_);
+    ShowWindow(visible && !page_made_ && !fallback_);
     if (fallback_) fallback_->show(visible);
     Place();
     if (visible) ScheduleBind();
@@ -509,6 +519,12 @@ class EngineWebView : public detail::WebViewWindow {
     Event e = std::move(queue_.front());
     queue_.pop_front();
     if (!queue_.empty()) PostCompletion();
+    if (e.kind == Event::Kind::not_made) {
+      // The host did not make the page: the link panel takes the view.
+      LoseEngine();
+      FallBack(e.url, kEngineFailedNote);
+      return;
+    }
     const std::string url = gbk::from_utf8(e.url);
     if (e.kind == Event::Kind::decide) {
       bool allow;
@@ -530,9 +546,9 @@ class EngineWebView : public detail::WebViewWindow {
 
  private:
   struct Event {
-    enum class Kind { decide, finished } kind;
+    enum class Kind { decide, finished, not_made } kind;
     uint64_t id;
-    std::string url;  // UTF-8
+    std::string url;  // UTF-8 (not_made: why)
     int status;
   };
 
@@ -567,23 +583,6 @@ class EngineWebView : public detail::WebViewWindow {
     page_->place(x, y, rect_.width(), rect_.height(), visible_);
   }
 
-  // The script's result, waiting for it while the engine runs; "\x01" when
-  // it threw, no answer came in time or the engine ended meanwhile.
-  std::string RunAndWait(const std::string& script) {
-    std::weak_ptr<bool> alive = alive_;
-    script_result_.reset();
-    waiting_script_ = page_->run_script(script);
-    // A serviced wait: a terminate signal cuts it short.
-    detail::serviced_wait(kScriptWaitMs, [&](uint32_t slice) {
-      if (script_result_ || !engine_) return true;
-      PumpEngine(std::min<uint32_t>(slice, 20));
-      return script_result_ || alive.expired() || !*alive.lock() || !engine_;
-    });
-    if (alive.expired() || !*alive.lock()) return "\x01";
-    waiting_script_ = 0;
-    return script_result_.value_or("\x01");
-  }
-
   Events panel_events_;  // for the link panel in the engine's place
   we::Engine* engine_ = nullptr;
   Hwnd registered_ = 0;  // the window in the slot's list of views
@@ -601,8 +600,7 @@ class EngineWebView : public detail::WebViewWindow {
   bool awaiting_start_ = false;  // for the engine's host to open its engine
   std::deque<Event> queue_;
   std::multiset<std::string> approved_;
-  uint64_t waiting_script_ = 0;
-  std::optional<std::string> script_result_;
+  bool page_made_ = false;  // the page's window is there (its host made it)
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -617,10 +615,16 @@ void on_host_ended() {
   s.waking = false;
   const std::vector<EngineWebView*> views = s.bound;
   for (EngineWebView* v : views) v->LoseEngine();
+  const bool unanswered = s.process->unanswered();
   delete s.process;
   s.process = nullptr;
   s.engine = nullptr;
-  if (s.host_starts < kHostStarts) {
+  if (unanswered) {
+    // A host that hangs would hang again: the pages show as link panels.
+    s.failure = "its host did not make a page in time";
+    s.note = kEngineFailedNote;
+    log_line("web engine: its host did not make a page in time; pages show as link panels");
+  } else if (s.host_starts < kHostStarts) {
     log_line("web engine: its host ended (%s); another starts when a page is shown",
              reason.empty() ? "no reason given" : reason.c_str());
     s.tried = false;
@@ -688,9 +692,19 @@ bool EngineWebView::Bind(std::string* error) {
     if (alive.expired() || !*alive.lock()) return;
     Queue(Event{Event::Kind::finished, 0, url, status});
   };
-  events.script_done = [this, alive](uint64_t id, bool ok, const std::string& result) {
+  events.script_done = [](uint64_t, bool ok, const std::string& result) {
+    if (!ok) log_line("web view: a script of the page failed: %s", result.c_str());
+  };
+  // Made by the engine's host: the page's window takes the view's place
+  // once it is there; a page not made leaves the link panel.
+  events.made = [this, alive](bool ok, const std::string& why) {
     if (alive.expired() || !*alive.lock()) return;
-    if (id == waiting_script_) script_result_ = ok ? result : std::string("\x01");
+    if (ok) {
+      page_made_ = true;
+      ShowWindow(false);
+    } else {
+      Queue(Event{Event::Kind::not_made, 0, "the page was not made: " + why, 0});
+    }
   };
   page_ = engine_->create_page(xid_, std::move(events), error);
   if (!page_) {
@@ -698,7 +712,9 @@ bool EngineWebView::Bind(std::string* error) {
     on_host_ended();  // when it ended meanwhile: another may start
     return false;
   }
-  ShowWindow(false);  // the page's window takes the view's place
+  // In the client's process the page is there at once.
+  page_made_ = slot().process == nullptr;
+  if (page_made_) ShowWindow(false);  // the page's window takes the view's place
   Place();
   set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { Run(); });
   Register();

@@ -144,10 +144,18 @@ inline bool take_messages(std::string& buffer, std::vector<std::string>& out) {
 
 namespace plat::detail {
 
-// The engine in its host process.  The host opens its engine while the
-// client goes on: nothing waits for its start, which `start` tells.  When
-// the host ends (it died, or its messages made no sense) the engine is
-// ended: the host is reaped (ended first if it still ran), its pages are
+// How long the host may take to make a page, in the program's time
+// (plat::Clock), from the request on.
+inline constexpr uint32_t kPageAnswerMs = 20000;
+
+// The engine in its host process.  Nothing of the host is waited for: the
+// host opens its engine while the client goes on, which `start` tells; a
+// page is given at once, its calls sent in order behind its making, and
+// whether it was made comes out of a later pump (PageEvents::made); a page
+// dropped is gone at once.  A host that has not answered the making of a
+// page within kPageAnswerMs is ended at a pump.  When the host ends (it
+// died, did not answer in time, or its messages made no sense) the engine
+// is ended: the host is reaped (ended first if it still ran), its pages are
 // gone and its calls do nothing; the views drop their pages and the engine
 // may then be deleted.
 class EngineProcess : public web_engine::Engine {
@@ -161,6 +169,8 @@ class EngineProcess : public web_engine::Engine {
   // processes it started, and its start failed.
   virtual void abandon_start() = 0;
   virtual bool ended() const = 0;
+  // It was ended for not answering the making of a page in time.
+  virtual bool unanswered() const = 0;
   // How it ended, for the log ("killed by signal 9", "exited with 1").
   virtual std::string end_reason() const = 0;
   virtual int pid() const = 0;

@@ -47,10 +47,11 @@ class WebView {
   virtual void navigate(std::string url, const NavigateExtras& extras = {}) = 0;
   // Reloads the current page; level 3 reloads it completely.
   virtual void refresh(int level) = 0;
-  // Hands a command text to the page; false when no page takes it.
+  // Hands a command text to the page; false when there is no page to take
+  // it.  The page's answer is not waited for.
   virtual bool run_command(std::string_view command) = 0;
-  // Clicks every element of the page whose text equals `text`; false when
-  // none was clicked.
+  // Has the page click every element whose text equals `text`; false when
+  // there is no page to do it.  The page's answer is not waited for.
   virtual bool click_element_by_text(std::string_view text) = 0;
   // `r` in the parent's client coordinates.
   virtual void move(Rect r) = 0;

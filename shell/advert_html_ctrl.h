@@ -26,7 +26,8 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
   // Through the application's opener, which tells the chat when the desktop
   // has no browser to open it.
   void OpenInBrowser(const char* url) override;
-  // Clicks every element of the page whose text is `text`, byte for byte.
+  // Clicks every element of the page whose text is `text`, byte for byte,
+  // without waiting for the page; false when there is no page.
   virtual bool ClickElementByText(const char* text);
   void OnNavigateErrorEvent(const char* url, const char* frame, int status,
                             bool* cancel) override;

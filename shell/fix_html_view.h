@@ -43,7 +43,8 @@ class CFixHtmlView : public plat::WindowProc {
                  uint32_t post_length = 0);
   // Level 3 reloads the page completely.
   void Refresh2(int level);
-  // Hands a command text to the loaded page; false when none takes it.
+  // Hands a command text to the loaded page without waiting for its
+  // answer; false when there is no page to take it.
   bool RunPageCommand(const char* text);
   void EnableUrlFilter(bool on) { filter_ = on; }
   void SetUrlListFile(const char* name);

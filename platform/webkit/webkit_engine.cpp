@@ -510,7 +510,8 @@ extern "C" __attribute__((visibility("default"))) Engine* tavrel_web_engine_open
     return nullptr;
   }
   // Each page's window lies in a window of the client, which may go before
-  // the page does: when the client gave up waiting for an answer, or ended.
+  // the page does: the client drops a page without waiting for this
+  // process's answer, and may end.
   // GTK ends the process at the first X error, which a request still on its
   // way to such a window draws (the page's unmapping as the page goes):
   // every X error of GTK's connection is ignored instead, for the engine's

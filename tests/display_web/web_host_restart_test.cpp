@@ -7,7 +7,8 @@
 // cannot open its engine leaves the same panel with its own line.  A host
 // that never answers holds nothing up: the loop runs on (the table plays
 // on), and at the start's limit the host is ended and the view becomes the
-// link panel.  The mouse beside a page (another program's child window):
+// link panel; so does a host that opened its engine but never makes the
+// page.  The mouse beside a page (another program's child window):
 // a release over the page ends the press the frame took beside it, and a
 // wheel turned there leaves the next click its own place.  Each test runs in
 // a process of its own (ctest filters them): the engine is started once a
@@ -80,6 +81,7 @@ class StandInHost {
   // The hosts started so far, and the pages they loaded, from the log.
   std::vector<int> starts() const { return Values("start "); }
   int loads() const { return int(Lines("load ").size()); }
+  int creates() const { return int(Lines("create ").size()); }
 
  private:
   std::vector<std::string> Lines(const std::string& head) const {
@@ -324,6 +326,82 @@ TEST(WebHostRestart, AHostThatNeverAnswersHoldsNothingUpAndBecomesALinkPanelInTi
     test::Rgb shown;
     EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000));
     test::KeepScreenshot("web_host_never_answered.png", shown, kW, kH);
+    EXPECT_EQ(host.starts().size(), 1u);
+    plat::destroy_window(notices);
+  }
+  plat::shutdown();
+}
+
+// A host that opened its engine and then does not make the page (stuck in
+// its first page's window): the program's messages, another thread's posts
+// and its timers go on while the view shows its empty page; at twenty
+// seconds of the program's time from the page's request the host is ended
+// with its process group, and the page shows as the link panel.  No host
+// starts in its place.
+TEST(WebHostRestart, AHostThatDoesNotMakeThePageHoldsNothingUpAndBecomesALinkPanelInTime) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  StandInHost host("hang.so");
+  plat::ManualClock clock;
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  {
+    test::PaintedWindow frame_window(kW, kH, "web host", kFrameColour);
+    const plat::Hwnd frame = frame_window.Show();
+    plat::set_main_window(frame);
+    NoticeCounter counter;
+    plat::WindowParams params;
+    params.kind = plat::WindowKind::child;
+    params.parent = frame;
+    params.visible = false;
+    const plat::Hwnd notices = plat::create_window(plat::WindowClass{"notices"}, params, &counter);
+    ASSERT_TRUE(notices);
+    Views views;
+    auto view = plat::create_web_view(frame, kView, views.Events());
+    ASSERT_TRUE(view);
+    view->navigate(kPage);
+    // The host starts once the first picture is on the screen and is asked
+    // for the page once it has said its engine opened.
+    ASSERT_TRUE(PumpUntil([&] {
+      clock.advance(20);
+      return host.creates() == 1;
+    }));
+    const int pid = host.starts()[0];
+    const uint32_t asked = clock.tick();
+
+    std::thread server([notices] {
+      for (int i = 0; i < 100; ++i) plat::post_message(notices, NoticeCounter::kNotice, i, 0);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return counter.seen == 100; }));
+    server.join();
+    // The view's own window shows the engine's empty page meanwhile.
+    test::Rgb shown;
+    EXPECT_TRUE(PumpUntil([&] {
+      shown = test::ReadXScreen(kW, kH);
+      return ScreenAt(shown, kView.left + 5, kView.top + 5) == 0xFFFFFF;
+    }));
+    for (uint32_t spent = 0; spent < 19000; spent += 500) {
+      clock.advance(500);
+      plat::pump();
+    }
+    EXPECT_EQ(views.completed[kPage], 0);
+    EXPECT_FALSE(Reaped(pid));
+
+    clock.advance(2000);
+    ASSERT_GT(clock.tick() - asked, 20000u);
+    // (The panel takes the view at the view's next look, 20 ms on.)
+    ASSERT_TRUE(PumpUntil([&] {
+      clock.advance(20);
+      return views.completed[kPage] == 1;
+    }));
+    EXPECT_TRUE(Reaped(pid));
+    EXPECT_TRUE(PumpUntil([&] { return LinkPanelShown(&shown); }, 60000));
+    test::KeepScreenshot("web_host_made_no_page.png", shown, kW, kH);
+    for (int i = 0; i < 20; ++i) {
+      clock.advance(500);
+      plat::pump();
+    }
     EXPECT_EQ(host.starts().size(), 1u);
     plat::destroy_window(notices);
   }

@@ -7,6 +7,7 @@
 // digits are read off the screen against the text renderer's own glyphs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -820,6 +821,164 @@ TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanel) {
 
 TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanelUnderOpenbox) {
   KeysReachTheChatInputAfterTheSideBarsPage(false, true);
+}
+
+
+// ---- the table while the web host makes no page --------------------------------------------
+
+// The side bar's 资讯 view with a web host that says its engine opened and
+// then answers nothing (tests/platform/fake_web_host, its module named
+// "hang"), the table at play (the server plays every chair).  For 45 s from
+// the first play the table's picture changes every second, and a chat line
+// typed every 4.5 s reaches the server within 3 s, each of the client's own
+// time (test::ProcessClock: the time less its waits for a CPU; a gap between
+// two pictures also less the test's own waits, since it reads them); the
+// host is ended at its limit (20 s from the page's request) and the view is
+// the link panel, saying the engine did not start; no host starts again.
+TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  test::TempFolder folder;
+  const std::string engine_dir = folder / "engine";
+  ASSERT_EQ(::mkdir(engine_dir.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(TAVREL_FAKE_WEB_HOST, (engine_dir + "/tavrel_web_host").c_str()), 0);
+  const std::string host_log = folder / "host.log";
+  EnvFor engine("TAVREL_WEB_ENGINE", engine_dir + "/hang.so");
+  EnvFor log("TAVREL_FAKE_HOST_LOG", host_log);
+  EnvFor in_process("TAVREL_WEB_HOST", std::nullopt);
+  const test::SkinFrame phrases = Painted("btnQuickChat");
+  ASSERT_GT(phrases.width, 0);
+
+  test::LocalGameProcesses game(
+      {"--seed", "3", "--auto-play", "0", "--auto-start", "--robot-delay", "400", "--narrate"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
+  const int client = game.client_pid();
+  const test::Box side_bar{kScreen.w * 2 / 3, 0, kScreen.w, kScreen.h / 2};
+  const test::Box input_bar{kScreen.w / 2, kScreen.h * 3 / 4, kScreen.w, kScreen.h};
+  const test::Box table{0, 0, kScreen.w * 2 / 3, kScreen.h * 3 / 4};
+  test::Screen screen;
+  using Found = std::vector<test::Box>;
+  const auto fail = [&](const std::string& what, const std::string& shot) {
+    return what + "; the screen: " + KeepScreenshot("web_host_hang_" + shot + ".png", screen);
+  };
+  const std::optional<Found> phrase =
+      WaitFor<Found>(FindAtLeast(phrases, input_bar, 0.8, 1), screen, kBound);
+  ASSERT_TRUE(phrase) << fail("no phrase button on the input bar", "no_phrase_button");
+  const test::Box input = phrase->back();
+  // The keyboard is the chat input's before the time is counted.
+  Click(input.left - 40, input.cy());
+  std::string where;
+  ASSERT_TRUE(WaitForFocusOf(client, kBound, &where)) << "the input focus is in " << where;
+  // The page is asked for once the host said its engine opened.
+  bool asked = false;
+  for (const int64_t end = test::NowMs() + kBound; !asked && test::NowMs() < end;)
+    asked = test::read_text(host_log).find("create ") != std::string::npos;
+  ASSERT_TRUE(asked) << "no page asked of the web host: " << test::read_text(host_log);
+  ASSERT_NE(game.ServerLine("plays", kBound), "") << "no play came";
+
+  constexpr int kWatchMs = 45000, kLines = 10, kLineEveryMs = 4500;
+  constexpr int64_t kStillMs = 1000, kOnTimeMs = 3000;
+  test::ProcessClock own_time(client);
+  test::ProcessClock test_time(::getpid());
+  const auto table_now = [&] {
+    return test::ReadXArea(kScreen.w, kScreen.h, table.left, table.top, table.width(),
+                           table.height());
+  };
+  test::Screen last = table_now();
+  // The longest time the picture stood still: the client's own time, less
+  // the test's own waits for a CPU meanwhile.
+  int64_t changed_at = own_time.ElapsedMs(), changed_wait = test_time.CpuWaitMs();
+  int64_t longest_still = 0, changes = 0;
+  struct Line {
+    std::string text;
+    int64_t sent = -1;     // own time once its keys were given
+    int64_t reached = -1;  // own time once the server had it
+  };
+  std::vector<Line> lines;
+  std::unique_ptr<test::ChildProcess> typing;
+  const int64_t start = test::NowMs();
+  for (int64_t now = start; now - start < kWatchMs; now = test::NowMs()) {
+    ASSERT_TRUE(own_time.Sample()) << "the client ended";
+    test_time.Sample();
+    const test::Screen picture = table_now();
+    const int64_t own = own_time.ElapsedMs();
+    if (picture.rgb != last.rgb) {
+      const int64_t still = own - changed_at - (test_time.CpuWaitMs() - changed_wait);
+      longest_still = std::max(longest_still, still);
+      changed_at = own;
+      changed_wait = test_time.CpuWaitMs();
+      last = picture;
+      ++changes;
+    }
+    // A line every 4.5 s: a click on the chat input, its keys and Enter.
+    if (!typing && int(lines.size()) < kLines && now - start >= int64_t(lines.size()) * kLineEveryMs) {
+      lines.push_back({"line " + std::to_string(lines.size() + 1) + " while the page is made"});
+      typing = std::make_unique<test::ChildProcess>(
+          std::vector<std::string>{"xdotool", "mousemove", std::to_string(input.left - 40),
+                                   std::to_string(input.cy()), "click", "1", "type", "--delay",
+                                   "20", lines.back().text, "key", "Return"},
+          120);
+    }
+    if (typing && typing->ended()) {
+      typing->stop();
+      typing.reset();
+      lines.back().sent = own_time.ElapsedMs();
+    }
+    for (Line& l : lines)
+      if (l.sent >= 0 && l.reached < 0 &&
+          game.ServerLine("chat from user 10001: " + l.text, 1) != "")
+        l.reached = own_time.ElapsedMs();
+  }
+  const int64_t still = own_time.ElapsedMs() - changed_at - (test_time.CpuWaitMs() - changed_wait);
+  longest_still = std::max(longest_still, still);
+  std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms\n",
+              static_cast<long long>(changes), static_cast<long long>(longest_still));
+  EXPECT_LE(longest_still, kStillMs) << "the table's picture stood still";
+  // The last line's keys may still be on their way: its time is its own.
+  for (const int64_t end = test::NowMs() + kBound; test::NowMs() < end;) {
+    if (typing && typing->ended()) {
+      typing->stop();
+      typing.reset();
+      lines.back().sent = own_time.ElapsedMs();
+    }
+    bool all = !typing;
+    for (Line& l : lines) {
+      if (l.reached < 0 && l.sent >= 0 && game.ServerLine("chat from user 10001: " + l.text, 1) != "")
+        l.reached = own_time.ElapsedMs();
+      all = all && l.reached >= 0;
+      own_time.Sample();
+    }
+    if (all) break;
+  }
+  ASSERT_EQ(int(lines.size()), kLines);
+  for (const Line& l : lines) {
+    EXPECT_GE(l.reached, 0) << "\"" << l.text << "\" did not reach the server";
+    if (l.reached >= 0) {
+      EXPECT_LE(l.reached - l.sent, kOnTimeMs) << "\"" << l.text << "\" came late";
+    }
+  }
+
+  // The link panel in the page's place, its line about the engine in dark
+  // red; the host ended with no other started.
+  const auto panel = [&](const test::Screen& s) -> std::optional<bool> {
+    if (!ColourBox(s, side_bar, 0x0066CC, 20, 1)) return std::nullopt;
+    for (int y = side_bar.top; y < side_bar.bottom; ++y)
+      for (int x = side_bar.left; x < side_bar.right; ++x) {
+        const uint32_t p = s.at(x, y);
+        if ((p >> 16) > 0x80 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) return true;
+      }
+    return std::nullopt;
+  };
+  EXPECT_TRUE(WaitFor<bool>(panel, screen, kBound)) << fail("no link panel in the side bar", "no_panel");
+  KeepScreenshot("web_host_hang_panel.png", screen);
+  EXPECT_TRUE(ChildrenNamed(client, "tavrel_web_host").empty()) << "the host still runs";
+  const std::string said = test::read_text(host_log);
+  size_t starts = 0;
+  for (size_t at = said.find("start "); at != std::string::npos; at = said.find("start ", at + 1))
+    ++starts;
+  EXPECT_EQ(starts, 1u) << said;
 }
 
 }  // namespace safe_box_display_test

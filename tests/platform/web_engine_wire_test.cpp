@@ -3,9 +3,12 @@
 // and in order, a length out of bounds ends the connection, a short message
 // reads as bad; an engine whose host cannot start or cannot load its
 // module says why; its start is told without waiting, and a host that does
-// not answer is ended; a host whose parent is not the client ends at once;
-// and a host that dies is reaped at once, its engine ended (no display
-// needed for these: a stand-in host serves them).
+// not answer is ended; a page is given at once, its calls follow its making
+// and the host's answer comes out of a pump; a host that does not make a
+// page in time is ended at a pump, and nothing of it was waited for; a host
+// whose parent is not the client ends at once; and a host that dies is
+// reaped at once, its engine ended (no display needed for these: a
+// stand-in host serves them).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/deadline.h"
+#include "platform/manual_clock.h"
 #include "platform/web_engine_wire.h"
 
 namespace web_engine_wire_test {
@@ -200,6 +204,87 @@ TEST(WebEngineWire, AHostsStartIsToldWithoutWaitingAndAHostGivenUpIsEnded) {
   errno = 0;
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// A page is given at once and its load follows its making: the host's
+// answer (made) comes out of a pump before the load's end.  A host that
+// cannot make a page says why; the page then does nothing more.
+TEST(WebEngineWire, APageIsGivenAtOnceAndTheHostsAnswerComesOutOfAPump) {
+  for (const std::string module : {"/m/serve.so", "/m/nopage.so"}) {
+    std::string error;
+    std::unique_ptr<plat::detail::EngineProcess> engine =
+        Open(TAVREL_FAKE_WEB_HOST, module, ":0", &error);
+    ASSERT_TRUE(engine) << error;
+    std::vector<std::string> seen;
+    plat::web_engine::PageEvents events;
+    events.made = [&](bool ok, const std::string& why) {
+      seen.push_back(std::string(ok ? "made" : "not made: ") + why);
+    };
+    events.finished = [&](const std::string& url, int) { seen.push_back("finished " + url); };
+    auto page = engine->create_page(0, events, &error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_TRUE(seen.empty()) << "nothing comes out of the call itself";
+    page->load("http://127.0.0.1/a.htm", {});
+    const bool serves = module == "/m/serve.so";
+    const size_t expected = serves ? 2 : 1;
+    for (plat::Deadline d(20000); seen.size() < expected && !d.passed();) engine->pump(20);
+    if (serves) {
+      EXPECT_EQ(seen, (std::vector<std::string>{"made", "finished http://127.0.0.1/a.htm"}));
+    } else {
+      EXPECT_EQ(seen,
+                std::vector<std::string>{"not made: the page's window is not an X11 window"});
+      page->load("http://127.0.0.1/b.htm", {});
+      engine->pump(50);
+      EXPECT_EQ(seen.size(), 1u);
+    }
+    page.reset();
+    EXPECT_FALSE(engine->ended());
+  }
+}
+
+// A host that opened its engine and then answers nothing: making a page,
+// its calls and its drop return without waiting for it, and the engine runs
+// on; once the host has not made a page in its time of the program's clock,
+// a pump ends it with its process group: reaped, and told as unanswered.  A
+// page asked for later has its own time.
+TEST(WebEngineWire, AHostThatDoesNotMakeAPageInTimeIsEndedAtAPump) {
+  plat::ManualClock clock(1000);
+  std::string error;
+  std::unique_ptr<plat::detail::EngineProcess> engine =
+      Open(TAVREL_FAKE_WEB_HOST, "/m/hang.so", ":0", &error);
+  ASSERT_TRUE(engine) << error;
+  const int pid = engine->pid();
+  int made = 0;
+  plat::web_engine::PageEvents events;
+  events.made = [&](bool, const std::string&) { ++made; };
+  auto first = engine->create_page(0, events, &error);
+  ASSERT_TRUE(first) << error;
+  first->load("http://127.0.0.1/a.htm", {});
+  first->run_script("1");
+  first.reset();  // dropped: its making no longer counts
+  clock.advance(plat::detail::kPageAnswerMs - 1000);
+  auto page = engine->create_page(0, events, &error);
+  ASSERT_TRUE(page) << error;
+  page->place(0, 0, 10, 10, true);
+  clock.advance(1500);  // past the first page's time, not this one's
+  engine->pump(0);
+  EXPECT_FALSE(engine->ended());
+  EXPECT_FALSE(engine->unanswered());
+  clock.advance(plat::detail::kPageAnswerMs - 1500 - 1);
+  engine->pump(0);
+  EXPECT_FALSE(engine->ended());
+  clock.advance(1);
+  engine->pump(0);
+  EXPECT_TRUE(engine->ended());
+  EXPECT_TRUE(engine->unanswered());
+  EXPECT_EQ(made, 0);
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  page->load("http://127.0.0.1/b.htm", {});
+  page.reset();
+  EXPECT_EQ(engine->create_page(0, events, &error), nullptr);
+  EXPECT_NE(error.find("ended"), std::string::npos) << error;
 }
 
 // A host killed leaves no zombie: the engine

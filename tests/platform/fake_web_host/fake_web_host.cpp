@@ -3,11 +3,14 @@
 // the client's side start it, kill it and watch what the client does.  The
 // module's file name chooses what it does: "refuse..." answers that its
 // engine cannot open; "silent..." never answers (a host stopped or stuck in
-// its start); "linger..." starts an engine process of its own that outlives
+// its start); "hang..." answers that its engine opened and nothing more (a
+// host stuck making its first page); "nopage..." answers that it cannot make
+// a page; "linger..." starts an engine process of its own that outlives
 // it (until a signal ends it) and serves pages; any other serves pages that
 // finish as soon as they are loaded.  With TAVREL_FAKE_HOST_LOG set it
 // appends a line for each start ("start <pid>"), each engine process
-// ("engine <pid>") and each page loaded ("load <url>") to that file.
+// ("engine <pid>"), each page asked for ("create <page>") and each page
+// loaded ("load <url>") to that file.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
     if (engine > 0) Note("engine " + std::to_string(engine));
   }
   const bool silent = name.rfind("silent", 0) == 0;
+  const bool hang = name.rfind("hang", 0) == 0;
+  const bool no_page = name.rfind("nopage", 0) == 0;
   if (!silent) Send(wire::Writer(wire::Type::ready).num(1).text(""));
   std::string buffer;
   char block[16384];
@@ -82,14 +87,20 @@ int main(int argc, char** argv) {
       wire::Reader r(m);
       const wire::Type type = r.type();
       const int64_t page = r.num();
+      if (type == wire::Type::create) Note("create " + std::to_string(page));
+      if (hang) continue;
       switch (type) {
         case wire::Type::create:
-          Send(wire::Writer(wire::Type::created).num(page).num(1).text(""));
+          Send(wire::Writer(wire::Type::created)
+                   .num(page)
+                   .num(no_page ? 0 : 1)
+                   .text(no_page ? "the page's window is not an X11 window" : ""));
           break;
         case wire::Type::destroy:
           Send(wire::Writer(wire::Type::destroyed).num(page));
           break;
         case wire::Type::load: {
+          if (no_page) break;  // no such page
           const std::string url = r.text();
           Note("load " + url);
           Send(wire::Writer(wire::Type::on_finished).num(page).text(url).num(0));
