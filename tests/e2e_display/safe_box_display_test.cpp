@@ -850,7 +850,7 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   ASSERT_GT(phrases.width, 0);
 
   test::LocalGameProcesses game(
-      {"--seed", "3", "--auto-play", "0", "--auto-start", "--robot-delay", "400", "--narrate"});
+      {"--seed", "3", "--auto-play", "0", "--auto-start", "--robot-delay", "250", "--narrate"});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient());
   ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
@@ -890,22 +890,32 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   // The longest time the picture stood still: the client's own time, less
   // the test's own waits for a CPU meanwhile.
   int64_t changed_at = own_time.ElapsedMs(), changed_wait = test_time.CpuWaitMs();
-  int64_t longest_still = 0, changes = 0;
+  int64_t longest_still = 0, longest_at = 0, changes = 0;
   struct Line {
     std::string text;
     int64_t sent = -1;     // own time once its keys were given
     int64_t reached = -1;  // own time once the server had it
   };
   std::vector<Line> lines;
-  std::unique_ptr<test::ChildProcess> typing;
+  std::unique_ptr<test::ChildProcess> typing;  // the keys of the last line, then its Enter
+  bool entered = false;
+  int64_t host_ended = -1;
   const int64_t start = test::NowMs();
   for (int64_t now = start; now - start < kWatchMs; now = test::NowMs()) {
     ASSERT_TRUE(own_time.Sample()) << "the client ended";
     test_time.Sample();
+    if (host_ended < 0 && ChildrenNamed(client, "tavrel_web_host").empty()) {
+      host_ended = now - start;
+      std::printf("the web host ended %lld ms into the play\n", static_cast<long long>(host_ended));
+    }
     const test::Screen picture = table_now();
     const int64_t own = own_time.ElapsedMs();
     if (picture.rgb != last.rgb) {
       const int64_t still = own - changed_at - (test_time.CpuWaitMs() - changed_wait);
+      if (still > longest_still) longest_at = now - start;
+      if (still > kStillMs / 2)
+        std::printf("still for %lld ms until %lld ms into the play\n", static_cast<long long>(still),
+                    static_cast<long long>(now - start));
       longest_still = std::max(longest_still, still);
       changed_at = own;
       changed_wait = test_time.CpuWaitMs();
@@ -918,13 +928,20 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
       typing = std::make_unique<test::ChildProcess>(
           std::vector<std::string>{"xdotool", "mousemove", std::to_string(input.left - 40),
                                    std::to_string(input.cy()), "click", "1", "type", "--delay",
-                                   "20", lines.back().text, "key", "Return"},
+                                   "20", lines.back().text},
           120);
+      entered = false;
     }
     if (typing && typing->ended()) {
       typing->stop();
       typing.reset();
-      lines.back().sent = own_time.ElapsedMs();
+      if (!entered) {
+        typing = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{"xdotool", "key", "Return"}, 120);
+        entered = true;
+      } else {
+        lines.back().sent = own_time.ElapsedMs();
+      }
     }
     for (Line& l : lines)
       if (l.sent >= 0 && l.reached < 0 &&
@@ -933,15 +950,22 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   }
   const int64_t still = own_time.ElapsedMs() - changed_at - (test_time.CpuWaitMs() - changed_wait);
   longest_still = std::max(longest_still, still);
-  std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms\n",
-              static_cast<long long>(changes), static_cast<long long>(longest_still));
+  std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms (until %lld ms)\n",
+              static_cast<long long>(changes), static_cast<long long>(longest_still),
+              static_cast<long long>(longest_at));
   EXPECT_LE(longest_still, kStillMs) << "the table's picture stood still";
   // The last line's keys may still be on their way: its time is its own.
   for (const int64_t end = test::NowMs() + kBound; test::NowMs() < end;) {
     if (typing && typing->ended()) {
       typing->stop();
       typing.reset();
-      lines.back().sent = own_time.ElapsedMs();
+      if (!entered) {
+        typing = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{"xdotool", "key", "Return"}, 120);
+        entered = true;
+      } else {
+        lines.back().sent = own_time.ElapsedMs();
+      }
     }
     bool all = !typing;
     for (Line& l : lines) {
@@ -974,6 +998,7 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   EXPECT_TRUE(WaitFor<bool>(panel, screen, kBound)) << fail("no link panel in the side bar", "no_panel");
   KeepScreenshot("web_host_hang_panel.png", screen);
   EXPECT_TRUE(ChildrenNamed(client, "tavrel_web_host").empty()) << "the host still runs";
+  EXPECT_NE(game.HallLine("did not make a page in time", 1), "");
   const std::string said = test::read_text(host_log);
   size_t starts = 0;
   for (size_t at = said.find("start "); at != std::string::npos; at = said.find("start ", at + 1))
