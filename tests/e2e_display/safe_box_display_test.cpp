@@ -829,7 +829,8 @@ TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanelUnderOpenbox) {
 // The side bar's 资讯 view with a web host that says its engine opened and
 // then answers nothing (tests/platform/fake_web_host, its module named
 // "hang"), the table at play (the server plays every chair).  For 45 s from
-// the first play the table's picture changes every second, and a chat line
+// the first play the table's picture changes every second (no still of more
+// than 1.5 s: a reading may come late), and a chat line
 // typed every 4.5 s reaches the server within 3 s, each of the client's own
 // time (test::ProcessClock: the time less its waits for a CPU; a gap between
 // two pictures also less the test's own waits, since it reads them); the
@@ -879,7 +880,9 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   ASSERT_NE(game.ServerLine("plays", kBound), "") << "no play came";
 
   constexpr int kWatchMs = 45000, kLines = 10, kLineEveryMs = 4500;
-  constexpr int64_t kStillMs = 1000, kOnTimeMs = 3000;
+  // The table changes every second (a play, a pass, the turn clock's
+  // digit); a reading of it may come up to half a second late.
+  constexpr int64_t kStillMs = 1500, kOnTimeMs = 3000;
   test::ProcessClock own_time(client);
   test::ProcessClock test_time(::getpid());
   const auto table_now = [&] {
