@@ -1,6 +1,7 @@
 // The bus frame reader on any bytes: it refuses or gives a frame whose
 // payload lies inside the input, and a frame it accepts writes back to the
-// same bytes.  The same bytes cut into packets go through the assembler,
+// same bytes; a chain frame's payload is read as a chain, which writes back
+// to the same bytes too.  The same bytes cut into packets go through the assembler,
 // which gives only frames the reader then takes or refuses.
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto again = plat::bus::write_frame(frame->kind, frame->serial, frame->target, frame->message,
                                         frame->wparam, frame->lparam, frame->payload);
     if (!again || *again != bytes) std::abort();
+    if (frame->kind == plat::bus::FrameKind::chain) {
+      auto chain = plat::bus::read_chain(frame->payload);
+      if (chain && (chain->empty() || chain->size() > plat::bus::kMaxChain ||
+                    plat::bus::write_chain(*chain) !=
+                        std::vector<uint8_t>(frame->payload.begin(), frame->payload.end())))
+        std::abort();
+    }
   }
 
   plat::bus::FrameAssembler assembler;

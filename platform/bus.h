@@ -49,13 +49,29 @@ std::string bus_folder();
 // The frames of the bus between processes, little-endian: "TBUS", u16
 // version, u16 kind, then u32 serial, target, message, wparam, lparam and
 // payload length, then the payload.  Every value crossing is 32-bit.
+//
+// A sent message (copy_data) comes just after a chain frame of the same
+// serial: the waits it is sent on behalf of, each a u64 token (a process's
+// number in the high half, the serial of its sent message in the low), the
+// waits the sending thread's running messages came from, outermost first,
+// and the message's own last.  A thread waiting for an answer runs at once a
+// message whose chain holds its wait (bus_client.cpp).
 namespace bus {
 
-enum class FrameKind : uint16_t { post = 1, copy_data = 2, reply = 3, ping = 4, is_window = 5 };
+enum class FrameKind : uint16_t {
+  post = 1,
+  copy_data = 2,
+  reply = 3,
+  ping = 4,
+  is_window = 5,
+  chain = 6
+};
 
 constexpr uint16_t kFrameVersion = 1;
 constexpr size_t kFrameHeaderSize = 32;
 constexpr size_t kMaxFramePayload = size_t{1} << 20;
+// The most waits a chain names (the innermost are kept).
+constexpr size_t kMaxChain = 32;
 
 struct Frame {
   FrameKind kind = FrameKind::post;
@@ -77,6 +93,12 @@ std::optional<std::vector<uint8_t>> write_frame(FrameKind kind, uint32_t serial,
 // a short or long packet, another magic, version or kind, a length that does
 // not match, or a payload over the limit.
 std::optional<Frame> read_frame(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+// A chain frame's payload; its waits, nullopt and the reason in `error` for
+// none, more than kMaxChain or a size that is not a whole number of tokens.
+std::vector<uint8_t> write_chain(std::span<const uint64_t> waits);
+std::optional<std::vector<uint64_t>> read_chain(std::span<const uint8_t> payload,
+                                                std::string* error = nullptr);
 
 // A frame larger than one packet travels as several: every packet but the
 // last carries exactly kPacketSize bytes of it.

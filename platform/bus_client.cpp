@@ -4,6 +4,7 @@
 // skipped.  A peer whose endpoint refuses connections is gone, and its block
 // is removed.
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,14 +35,11 @@ namespace {
 
 // Posts and liveness questions: a live peer's bus thread answers at once.
 constexpr uint32_t kQueryTimeoutMs = 2000;
-// How long a wait runs none but the peer's messages queued before it: a
-// peer that sent at the same moment, or sends while it handles ours, may be
-// waiting for the rest (exchange).
-constexpr uint32_t kPeerMayWaitMs = 1000;
 
 struct Connection {
   int fd = -1;
   uint64_t number = 0;  // one of its own for each connection the thread makes
+  int pid = 0;          // the process serving the endpoint, as the kernel names it
   ~Connection() {
     if (fd >= 0) ::close(fd);
   }
@@ -64,9 +62,14 @@ struct Result {
   intptr_t value = 0;
 };
 
-// The serials this thread waits for the answers of, innermost last, and
-// answers read by an inner wait for an outer one.
-thread_local std::vector<uint32_t> t_awaited;
+// The serials this thread waits for the answers of and the processes it
+// waits for, innermost last, and answers read by an inner wait for an outer
+// one.
+struct Awaited {
+  uint32_t serial;
+  int pid;  // 0: not known
+};
+thread_local std::vector<Awaited> t_awaited;
 thread_local std::map<uint32_t, Result> t_kept_replies;
 
 // The peers (by endpoint) whose last awaited answer did not come in time.
@@ -105,6 +108,54 @@ std::optional<BusPeer> owner_of(uint32_t block) {
 }
 std::atomic<uint32_t> g_serial{1};
 
+// The chains of the messages from other processes this thread runs,
+// innermost last (bus_enter_handling).
+thread_local std::vector<std::vector<uint64_t>> t_handling;
+
+// This process's number in the tokens of its waits: random, so that another
+// process's token is not taken for one of ours.
+uint32_t process_number() {
+  static const uint32_t number = [] {
+    uint32_t v = 0;
+    while (getrandom(&v, sizeof v, 0) != sizeof v) {
+    }
+    return v;
+  }();
+  return number;
+}
+
+uint64_t token_of(uint32_t serial) { return uint64_t{process_number()} << 32 | serial; }
+
+// What a sent message of `serial` carries: the waits the messages this
+// thread runs were sent on behalf of, without repeats, outermost first, and
+// its own, at most kMaxChain of them (the innermost).
+std::vector<uint64_t> chain_for(uint32_t serial) {
+  std::vector<uint64_t> chain;
+  for (const auto& waits : t_handling)
+    for (uint64_t t : waits)
+      if (std::find(chain.begin(), chain.end(), t) == chain.end()) chain.push_back(t);
+  chain.push_back(token_of(serial));
+  if (chain.size() > bus::kMaxChain) chain.erase(chain.begin(), chain.end() - bus::kMaxChain);
+  return chain;
+}
+
+// Whether `call` may run inside this thread's waits: it comes from a process
+// this thread waits for (the same connection's process, as the kernel names
+// it), or it was sent on behalf of one of this thread's waits, by whatever
+// process (a chain of waits that came back here).
+bool runs_inside_the_wait(const SentCall& call) {
+  if (plat::detail::terminating()) return false;
+  for (const Awaited& a : t_awaited)
+    if (a.pid != 0 && call.sender_pid() == a.pid) return true;
+  const uint32_t own = process_number();
+  for (uint64_t t : call.waits()) {
+    if (uint32_t(t >> 32) != own) continue;
+    for (const Awaited& a : t_awaited)
+      if (a.serial == uint32_t(t)) return true;
+  }
+  return false;
+}
+
 
 // A connected socket, -1 when the peer is unreachable; `gone` when nobody
 // listens on the endpoint any more.
@@ -135,12 +186,18 @@ int connect_to(const std::string& endpoint, const Deadline& deadline, bool& gone
   return fd;
 }
 
+int peer_pid(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? int(cred.pid) : 0;
+}
+
 void drop_connection(const std::string& endpoint) { t_connections.erase(endpoint); }
 
-// Sends `frame` to the owner of `to` and, when `reply` is set, waits for the
-// answer up to the deadline.
-Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool reply,
-                const Deadline& deadline) {
+// Sends `frames` to the owner of `to` and, when `reply` is set, waits for
+// the answer up to the deadline.
+Result exchange(Hwnd to, uint32_t serial, const std::vector<std::vector<uint8_t>>& frames,
+                bool reply, const Deadline& deadline) {
   const uint32_t block = to >> 12;
   follow_generation(bus_generation());
   std::optional<BusPeer> peer;
@@ -172,9 +229,13 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
       slot = std::make_unique<Connection>();
       slot->fd = fd;
       slot->number = ++last_number;
+      slot->pid = peer_pid(fd);
     }
     const int fd = slot->fd;
-    if (send_frame_packets(fd, frame, deadline)) break;
+    bool sent = true;
+    for (const auto& frame : frames)
+      if (!(sent = send_frame_packets(fd, frame, deadline))) break;
+    if (sent) break;
     const int err = errno;
     drop_connection(peer->endpoint);
     t_blocks.erase(block);
@@ -189,31 +250,30 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
 
   // The answer is hardly ever there at once: wait first, then read.  The
   // wait is a serviced one on the UI thread (a terminate signal ends it).
-  // Of the messages sent to this thread meanwhile it runs only those its
-  // answer may need: the peer may be waiting for this thread's answer at the
-  // same time, as a sender on Windows does.  Those are the peer's messages
-  // that were queued here before this wait began (the peer sent them before
-  // ours reached it, and waits for them), and once the answer has been
-  // awaited kPeerMayWaitMs, every message of the peer (both sent at once, or
-  // the peer sends to us while it handles ours).  Every other message (of
-  // this process's threads, of other processes, the peer's records sent
-  // while it has ours) keeps its place and runs, in order, after the wait.
-  // Once the program is ending none runs inside the wait.  The time the
-  // messages run does not count against the peer's.  A message run
-  // meanwhile may send on this connection too; the answers it reads that
-  // belong to a wait further out are kept for it.
+  // Of the messages sent to this thread meanwhile it runs, at once and in
+  // their order, those the answer may need, as a window's blocking send
+  // does: every message of the process it waits for (one it sent before
+  // ours reached it and waits for, one it sends while it handles ours), and
+  // every message sent on behalf of this wait, by whatever process (we wait
+  // for P, P for C, and C sends to us).  The process is the one the kernel
+  // names for the connection, not the one its block file names.  Every
+  // other message (of this process's threads, of other processes) keeps its
+  // place and runs, in order, after the wait.  Once the program is ending
+  // none runs inside the wait.  The time the messages run does not count
+  // against the peer's.  A message run meanwhile may send on this
+  // connection too; the answers it reads that belong to a wait further out
+  // are kept for it.
   const Connection* const conn = t_connections[peer->endpoint].get();
   const int fd = conn->fd;
   const uint64_t number = conn->number;
   const std::string endpoint = peer->endpoint;
-  const int peer_pid = peer->pid;
+  const int pid = conn->pid;
   if (plat::detail::terminating() && (t_silent.count(endpoint) || !t_answered.count(endpoint))) {
     log_line("bus: the owner of window %u has not answered before; the ending does not wait for it",
              to);
     return {Outcome::failed};
   }
-  t_awaited.push_back(serial);
-  const uint64_t waits_from = next_sent_call_order();
+  t_awaited.push_back({serial, pid});
   Result result{Outcome::failed};
   bool done = false;
   auto take_kept = [&] {
@@ -229,17 +289,10 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
     auto it = t_connections.find(endpoint);
     return it != t_connections.end() && it->second && it->second->number == number;
   };
-  // Past it, any message of the peer may be what its answer waits for.
-  const Deadline waited_enough(kPeerMayWaitMs);
   int64_t run_ns = 0;
-  auto needed = [&](const SentCall& call) {
-    if (peer_pid == 0 || call.sender_pid() != peer_pid || plat::detail::terminating())
-      return false;
-    return call.order < waits_from || waited_enough.passed();
-  };
   auto run_needed = [&] {
     const int64_t from = monotonic_ns();
-    run_sent_calls_if(needed);
+    run_sent_calls_if(runs_inside_the_wait);
     run_ns += monotonic_ns() - from;
   };
   uint8_t buffer[bus::kFrameHeaderSize + 16];
@@ -266,7 +319,8 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
             }
             // An answer for a wait further out is kept; one that came too
             // late for an earlier request is skipped.
-            if (std::find(t_awaited.begin(), t_awaited.end(), f->serial) != t_awaited.end())
+            if (std::any_of(t_awaited.begin(), t_awaited.end(),
+                            [&](const Awaited& a) { return a.serial == f->serial; }))
               t_kept_replies[f->serial] = r;
           }
           continue;
@@ -289,7 +343,8 @@ Result exchange(Hwnd to, uint32_t serial, std::span<const uint8_t> frame, bool r
     if (owed_ms <= 0) break;
     serviced_wait(uint32_t(std::min<int64_t>(owed_ms, kInfinite - 1)), wait_slice);
   }
-  if (!done) take_kept();  // a time-out; a late answer is skipped next time
+  if (!done && !take_kept())  // a time-out; a late answer is skipped next time
+    log_line("bus: the owner of window %u did not answer in time", to);
   if (done) {
     t_silent.erase(endpoint);
     if (result.outcome != Outcome::failed) t_answered.insert(endpoint);
@@ -311,7 +366,14 @@ Result request(Hwnd to, bus::FrameKind kind, uint32_t id, uint64_t w, uint64_t l
                                                     : "a value above 32 bits");
     return {Outcome::failed};
   }
-  return exchange(to, serial, *frame, kind != bus::FrameKind::post, deadline);
+  std::vector<std::vector<uint8_t>> frames;
+  if (kind == bus::FrameKind::copy_data) {
+    const std::vector<uint64_t> chain = chain_for(serial);
+    frames.push_back(*bus::write_frame(bus::FrameKind::chain, serial, to, 0, 0, 0,
+                                       bus::write_chain(chain)));
+  }
+  frames.push_back(std::move(*frame));
+  return exchange(to, serial, frames, kind != bus::FrameKind::post, deadline);
 }
 
 void journal(Hwnd to, const char* what, std::vector<int64_t> values) {
@@ -325,6 +387,14 @@ void journal(Hwnd to, const char* what, std::vector<int64_t> values) {
 }
 
 }  // namespace
+
+void bus_enter_handling(std::span<const uint64_t> chain) {
+  t_handling.emplace_back(chain.begin(), chain.end());
+}
+
+void bus_leave_handling() {
+  if (!t_handling.empty()) t_handling.pop_back();
+}
 
 bool same_user(int fd) {
   ucred cred{};

@@ -54,7 +54,7 @@ std::optional<Frame> read_frame(std::span<const uint8_t> bytes, std::string* err
   if (std::memcmp(p, kMagic, 4) != 0) return refuse(error, "bad magic");
   if (get16(p + 4) != kFrameVersion) return refuse(error, "unknown version");
   uint16_t kind = get16(p + 6);
-  if (kind < 1 || kind > 5) return refuse(error, "unknown kind");
+  if (kind < 1 || kind > 6) return refuse(error, "unknown kind");
   uint32_t length = get32(p + 28);
   if (length > kMaxFramePayload) return refuse(error, "payload over 1 MiB");
   if (length != bytes.size() - kFrameHeaderSize) return refuse(error, "length does not match");
@@ -67,6 +67,27 @@ std::optional<Frame> read_frame(std::span<const uint8_t> bytes, std::string* err
   f.lparam = get32(p + 24);
   f.payload = bytes.subspan(kFrameHeaderSize, length);
   return f;
+}
+
+std::vector<uint8_t> write_chain(std::span<const uint64_t> waits) {
+  std::vector<uint8_t> out(waits.size() * 8);
+  for (size_t i = 0; i < waits.size(); ++i) {
+    put32(out.data() + 8 * i, static_cast<uint32_t>(waits[i]));
+    put32(out.data() + 8 * i + 4, static_cast<uint32_t>(waits[i] >> 32));
+  }
+  return out;
+}
+
+std::optional<std::vector<uint64_t>> read_chain(std::span<const uint8_t> payload,
+                                                std::string* error) {
+  if (payload.empty()) return refuse(error, "empty chain");
+  if (payload.size() % 8 != 0) return refuse(error, "chain not of whole tokens");
+  if (payload.size() / 8 > kMaxChain) return refuse(error, "chain too long");
+  std::vector<uint64_t> waits(payload.size() / 8);
+  for (size_t i = 0; i < waits.size(); ++i)
+    waits[i] = uint64_t{get32(payload.data() + 8 * i)} |
+               uint64_t{get32(payload.data() + 8 * i + 4)} << 32;
+  return waits;
 }
 
 FrameAssembler::Step FrameAssembler::add(std::span<const uint8_t> packet, std::string* error) {

@@ -27,6 +27,12 @@ bool bus_is_window(Hwnd to);
 std::optional<intptr_t> bus_send(Hwnd to, uint32_t id, uint64_t w, uint64_t l,
                                  std::span<const uint8_t> payload, uint32_t timeout_ms);
 
+// While the calling thread runs a message sent from another process: the
+// waits it runs on behalf of (its chain), which the messages it sends
+// meanwhile carry on.  Nested: leave() drops the last entered.
+void bus_enter_handling(std::span<const uint64_t> chain);
+void bus_leave_handling();
+
 // shutdown(): the bus thread stops, this process's blocks and published
 // classes go, and connections made before are not used again.
 void reset_bus();

@@ -20,7 +20,6 @@
 #include "platform/messages.h"
 #include "platform/sent_call.h"
 #include "platform/serviced_wait.h"
-#include "platform/terminate_signal.h"
 #include "platform/thread.h"
 #include "platform/window_system.h"
 
@@ -35,6 +34,9 @@ struct PeerConnection {
   int fd;
   int pid = 0;  // the peer process, as the kernel names it
   bus::FrameAssembler assembler;
+  // The chain frame just read, for the sent message of its serial next.
+  uint32_t chain_serial = 0;
+  std::vector<uint64_t> chain;
   explicit PeerConnection(int f) : fd(f) {
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -58,8 +60,10 @@ Server& server() {
 // A sent message from another process, run by the target window's owner.
 class BusSentCall : public SentCall {
  public:
-  BusSentCall(std::shared_ptr<PeerConnection> conn, const bus::Frame& f)
+  BusSentCall(std::shared_ptr<PeerConnection> conn, const bus::Frame& f,
+              std::vector<uint64_t> chain)
       : conn_(std::move(conn)),
+        chain_(std::move(chain)),
         serial_(f.serial),
         target_(f.target),
         message_(f.message),
@@ -70,45 +74,68 @@ class BusSentCall : public SentCall {
   void run() override {
     if (!is_window(target_)) return abandon();
     intptr_t result;
+    bus_enter_handling(chain_);
     if (message_ == msg::copy_data) {
       CopyData data{lparam_, uint32_t(payload_.size()), payload_.data()};
       result = send_to_proc(target_, message_, wparam_, reinterpret_cast<uintptr_t>(&data));
     } else {
       result = send_to_proc(target_, message_, wparam_, lparam_);
     }
+    bus_leave_handling();
     send_reply(conn_->fd, serial_, target_, true, result);
   }
   void abandon() override { send_reply(conn_->fd, serial_, target_, false, 0); }
   int sender_pid() const override { return conn_->pid; }
+  std::span<const uint64_t> waits() const override { return chain_; }
 
  private:
   std::shared_ptr<PeerConnection> conn_;
+  std::vector<uint64_t> chain_;
   uint32_t serial_, target_, message_, wparam_, lparam_;
   std::vector<uint8_t> payload_;
 };
 
-void deliver(const std::shared_ptr<PeerConnection>& conn, const bus::Frame& f) {
+// False when the connection is to be closed.
+bool deliver(const std::shared_ptr<PeerConnection>& conn, const bus::Frame& f) {
+  // A chain belongs to the sent message that follows it, and to no other.
+  std::vector<uint64_t> chain;
+  if (f.kind == bus::FrameKind::copy_data && conn->chain_serial == f.serial) chain.swap(conn->chain);
+  conn->chain.clear();
+  conn->chain_serial = 0;
   switch (f.kind) {
     case bus::FrameKind::post:
       if (window_owner(f.target) == 0 || !post_message(f.target, f.message, f.wparam, f.lparam))
         log_line("bus: a post for window %u, which is not here, was dropped", f.target);
-      return;
+      return true;
     case bus::FrameKind::copy_data: {
       const ThreadId owner = window_owner(f.target);
-      if (owner == 0 || !queue_sent_call(owner, std::make_shared<BusSentCall>(conn, f)))
+      if (owner == 0 ||
+          !queue_sent_call(owner, std::make_shared<BusSentCall>(conn, f, std::move(chain))))
         send_reply(conn->fd, f.serial, f.target, false, 0);
-      return;
+      return true;
     }
     case bus::FrameKind::ping:
       send_reply(conn->fd, f.serial, f.target, true, 0);
-      return;
+      return true;
     case bus::FrameKind::is_window:
       send_reply(conn->fd, f.serial, f.target, window_owner(f.target) != 0, 0);
-      return;
+      return true;
     case bus::FrameKind::reply:
       log_line("bus: a reply came to the endpoint; dropped");
-      return;
+      return true;
+    case bus::FrameKind::chain: {
+      std::string error;
+      auto waits = bus::read_chain(f.payload, &error);
+      if (!waits) {
+        log_line("bus: refused a chain: %s", error.c_str());
+        return false;
+      }
+      conn->chain = std::move(*waits);
+      conn->chain_serial = f.serial;
+      return true;
+    }
   }
+  return true;
 }
 
 void accept_peers(int listen_fd, std::vector<std::shared_ptr<PeerConnection>>& conns) {
@@ -151,7 +178,7 @@ bool read_packet(const std::shared_ptr<PeerConnection>& conn, std::vector<uint8_
           log_line("bus: refused a frame: %s", error.c_str());
           return false;
         }
-        deliver(conn, *frame);
+        if (!deliver(conn, *frame)) return false;
         break;
       }
     }
@@ -243,18 +270,14 @@ void stop_bus_server() {
   std::lock_guard lock(s.mutex);
   if (!s.thread) return;
   const uint64_t one = 1;
-  (void)!::write(s.wake_fd, &one, sizeof one);
-  // Woken, it ends at once: a serviced wait on the UI thread, and what a
-  // terminate signal cut short of it a plain join.
-  if (!s.thread->join_for(5000) && !ending()) {
-    log_line("bus: the bus thread did not stop; left to end by itself");
-    s.thread->detach();
-  } else {
-    s.thread.reset();
-    ::close(s.listen_fd);
-    ::close(s.wake_fd);
+  while (::write(s.wake_fd, &one, sizeof one) < 0 && errno == EINTR) {
   }
+  // Woken, it ends at once: it waits on nothing but its poll, and what it
+  // does between two polls never blocks.  So the join is a plain one, also
+  // once the program is ending, and the thread never outlives the bus.
   s.thread.reset();
+  ::close(s.listen_fd);
+  ::close(s.wake_fd);
   s.listen_fd = -1;
   s.wake_fd = -1;
 }

@@ -28,7 +28,6 @@ struct Queue {
   std::deque<Posted> items;
   // Messages sent from other threads and processes, run before any posted one.
   std::deque<std::shared_ptr<detail::SentCall>> sent;
-  uint64_t sent_order = 0;  // given to the last call queued
   bool closed = false;
   void (*waker)() = nullptr;
 };
@@ -265,7 +264,6 @@ bool queue_sent_call(ThreadId owner, std::shared_ptr<SentCall> call) {
   {
     std::lock_guard<std::mutex> lock(q->mutex);
     if (q->closed) return false;
-    call->order = ++q->sent_order;
     q->sent.push_back(std::move(call));
     if (q->waker) q->waker();  // under the lock: the waker is removed under it
   }
@@ -283,12 +281,6 @@ void run_sent_calls() { run_sent(own_queue()); }
 
 void run_sent_calls_if(const std::function<bool(const SentCall&)>& now) {
   run_sent_if(own_queue(), now);
-}
-
-uint64_t next_sent_call_order() {
-  Queue& q = own_queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  return q.sent_order + 1;
 }
 
 void reset_posted_messages() {

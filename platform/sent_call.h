@@ -1,13 +1,15 @@
 // Internal to the platform layer: a message sent to a window of another
 // thread (or from another process) waits in the owner thread's queue until
 // the owner's next get, peek or loop pass runs it, before any posted message.
-// A thread waiting for another process's answer runs only the calls that
-// answer needs (bus_client.cpp); the others keep their place.
+// A thread waiting for another process's answer runs only the calls of the
+// process it waits for and those sent on behalf of its wait (bus_client.cpp);
+// the others keep their place.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "platform/message_queue.h"
 
@@ -22,8 +24,9 @@ struct SentCall {
   // The process that sent it: another process's id on the bus, 0 for a
   // thread of this one.
   virtual int sender_pid() const { return 0; }
-  // Its place among the calls queued for its owner (set by queue_sent_call).
-  uint64_t order = 0;
+  // The waits, of any process, it was sent on behalf of (bus.h's chain, its
+  // own last); none for a thread of this process.
+  virtual std::span<const uint64_t> waits() const { return {}; }
 };
 
 // False when `owner` has no queue (the call is not kept).
@@ -36,7 +39,5 @@ void run_sent_calls();
 // `now` picks (asked under the queue's lock: it only reads the call); the
 // others stay queued, in order, for the next loop pass.
 void run_sent_calls_if(const std::function<bool(const SentCall&)>& now);
-// The order the next call queued for the calling thread will get.
-uint64_t next_sent_call_order();
 
 }  // namespace plat::detail

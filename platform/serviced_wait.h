@@ -4,8 +4,8 @@
 // other threads it mirrors, the window manager's ping, other programs'
 // clipboard requests).  No message, timer or input reaches the program
 // meanwhile: they stay queued, in order (a thread waiting for another
-// process's answer on the hall bus runs those of that process's messages
-// the answer may need: bus_client.cpp).  A terminate signal cuts the wait
+// process's answer on the hall bus runs the messages that answer may need:
+// bus_client.cpp).  A terminate signal cuts the wait
 // short (terminate_signal.h).
 #pragma once
 

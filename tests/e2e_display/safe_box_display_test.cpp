@@ -489,9 +489,9 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
 
 // ---- the keys after the wait window --------------------------------------------------------
 
-// The server holds its answer to the safe box's query for 3 s, so the
-// program's wait window (a window of its communication thread, mirrored on
-// the screen) stays up while the table waits for it.  Once it has gone the
+// The server holds its answer to the safe box's query until the test has
+// seen the program's wait window (a window of its communication thread,
+// mirrored on the screen), which stays up while the table waits for it.  Once it has gone the
 // keyboard is still the table's: the X input focus is in the program's
 // window, and an amount typed into the box's dialog and a chat line typed
 // into the input bar reach the server.  Then the focus is taken away, as a
@@ -520,8 +520,12 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   for (const test::SkinFrame* f : {&box_button, &box_icon, &transfer, &small_button, &ok, &phrases})
     ASSERT_GT(f->width, 0);
 
+  // The server holds the safe box's answer until the test has seen the wait
+  // window (the file lets it go), however long a loaded machine takes to
+  // show it.
+  const std::string release = folder / "release";
   test::LocalGameProcesses game({"--table", table, "--safe-box", boxes, "--seed", "3",
-                                 "--hold-reply", "200040:3000"});
+                                 "--hold-reply", "200040:600000", "--release-held", release});
   ASSERT_GT(game.port(), 0) << "the server did not start";
   ASSERT_TRUE(game.StartClient({"--table", table}));
   ASSERT_NE(game.ServerLine("enter request", kBound), "") << "the client did not sit down";
@@ -557,6 +561,7 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
     shown = test::ViewableOverrideRedirectWindows(client) > 0;
   ASSERT_TRUE(shown) << "no wait window while the server holds the answer";
   KeepScreenshot(prefix + "window.png", ReadScreen());
+  test::write_text(release, "");
   ASSERT_NE(game.ServerLine("sent the held reply", kBound), "");
   const std::optional<Found> transfers =
       WaitFor<Found>(find(transfer, middle, 0.6, 2), screen, kBound);

@@ -67,7 +67,7 @@ TEST(BusFrameTest, ReaderRefusesMalformedFrames) {
       {"magic", mutate([](Bytes& b) { b[0] = 'X'; })},
       {"version", mutate([](Bytes& b) { b[4] = 2; })},
       {"kind 0", mutate([](Bytes& b) { b[6] = 0; })},
-      {"kind 6", mutate([](Bytes& b) { b[6] = 6; })},
+      {"kind 7", mutate([](Bytes& b) { b[6] = 7; })},
       {"kind high byte", mutate([](Bytes& b) { b[7] = 1; })},
       {"length over 1 MiB", mutate([](Bytes& b) { b[31] = 0x80; })},
       {"frame over 1 MiB", Bytes(32 + plat::bus::kMaxFramePayload + 1, 0)},
@@ -75,6 +75,29 @@ TEST(BusFrameTest, ReaderRefusesMalformedFrames) {
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(plat::bus::read_frame(c.bytes, &error).has_value()) << c.why;
+    EXPECT_FALSE(error.empty()) << c.why;
+  }
+}
+
+// A chain: whole little-endian tokens, one to 32 of them.
+TEST(BusFrameTest, ChainsReadBackAndBadOnesAreRefused) {
+  const std::vector<uint64_t> waits = {0x0102030405060708u, 0xFFFFFFFF00000001u};
+  const Bytes bytes = plat::bus::write_chain(waits);
+  EXPECT_EQ(bytes, (Bytes{8, 7, 6, 5, 4, 3, 2, 1, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(plat::bus::read_chain(bytes), waits);
+  const Bytes longest(8 * plat::bus::kMaxChain, 1);
+  EXPECT_EQ(plat::bus::read_chain(longest)->size(), plat::bus::kMaxChain);
+  struct Case {
+    const char* why;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"a part of a token", Bytes(bytes.begin(), bytes.end() - 1)},
+      {"more than 32", Bytes(8 * (plat::bus::kMaxChain + 1), 1)},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(plat::bus::read_chain(c.bytes, &error).has_value()) << c.why;
     EXPECT_FALSE(error.empty()) << c.why;
   }
 }
@@ -125,6 +148,8 @@ TEST(BusFrameTest, SeedCorpusReads) {
         {"/copy_data", frame(FrameKind::copy_data, Bytes(40, 0x5A))},
         {"/reply", frame(FrameKind::reply)},
         {"/is_window", frame(FrameKind::is_window)},
+        {"/chain", frame(FrameKind::chain, plat::bus::write_chain(std::vector<uint64_t>{
+                                               0x1234567800000002u, 0x9ABCDEF000000007u}))},
     };
     for (const auto& [name, bytes] : seeds)
       test::write_text(std::string(to) + name, std::string(bytes.begin(), bytes.end()));
@@ -139,7 +164,7 @@ TEST(BusFrameTest, SeedCorpusReads) {
         << entry.path();
     ++seeds;
   }
-  EXPECT_EQ(seeds, 4);
+  EXPECT_EQ(seeds, 5);
 }
 
 }  // namespace bus_frame_test

@@ -58,12 +58,15 @@ struct ClientProc : plat::WindowProc {
   };
   std::vector<Got> got;
   intptr_t answer = 0;
-  uint32_t copy_data_ms = 0;  // how long handling copy-data takes
+  // Handling copy-data lasts until so many ms from its start have passed:
+  // past the time-out of a send it runs inside, which began before it.
+  uint32_t copy_data_outlasts_ms = 0;
   intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
     if (id == plat::msg::copy_data) {
+      const plat::Deadline outlasted(copy_data_outlasts_ms);
       const auto* d = reinterpret_cast<const plat::CopyData*>(l);
       got.push_back({id, w, d->kind, Bytes(d->bytes, d->bytes + d->size)});
-      if (copy_data_ms) ::usleep(copy_data_ms * 1000);
+      while (!outlasted.passed()) ::usleep(1000);
       return answer;
     }
     if (id >= plat::msg::user) got.push_back({id, w, l, {}});
@@ -239,15 +242,15 @@ TEST_F(BusTest, AReceiverThatDoesNotPumpMakesTheSenderTimeOutAndHandlesItLater) 
   ASSERT_EQ(client.got.size(), 1u);
   EXPECT_EQ(client.got[0].l, 4u);
 
-  // The other way: the hall sleeps, our send gives up in time, and the hall
-  // handles the message when it wakes.
-  hall->run("sleep 1500");
-  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1500");
+  // The other way: the hall stops answering, our send gives up at its time
+  // (while the hall still holds), and the hall handles the message once it
+  // goes on.
+  hall->run("hold");
+  ASSERT_EQ(hall->wait_for("holding"), "holding");
   const Bytes bytes = pattern(32, 5);
-  plat::Deadline bound(1200);
   EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 200).has_value());
-  EXPECT_FALSE(bound.passed()) << "the sender waited past its time-out";
-  EXPECT_EQ(hall->wait_for("slept"), "slept 1500");
+  hall->run("release");
+  EXPECT_EQ(hall->wait_for("released"), "released");
   EXPECT_EQ(hall->wait_for("copydata 13").substr(0, 12), "copydata 13 ");
   // The late answer is skipped; the next exchange gets its own.
   EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000), 1);
@@ -328,7 +331,7 @@ TEST_F(BusTest, AMessageRunInsideAWaitDoesNotTakeThePeersTime) {
   hall->run("expect post 0x9105 within 5000");
   ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
   client.answer = 6;
-  client.copy_data_ms = 1000;
+  client.copy_data_outlasts_ms = 200;
   hall->run("copydata 4 @" + (files / "user.bin") + " within 20000");
   ASSERT_TRUE(plat::wait_message(20000));
   EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 200), 1);
@@ -387,22 +390,137 @@ TEST_F(BusTest, OnceEndingAPeerThatDidNotAnswerIsNotWaitedForAgain) {
   start_hall();
   const plat::Hwnd me = make_window(&client);
   const Bytes bytes = pattern(32, 5);
-  hall->run("sleep 1500");
-  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1500");
+  hall->run("hold");
+  ASSERT_EQ(hall->wait_for("holding"), "holding");
   EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 100).has_value());
   EXPECT_FALSE(logged("ending does not wait"));
-  EXPECT_EQ(hall->wait_for("slept"), "slept 1500");
+  hall->run("release");
+  EXPECT_EQ(hall->wait_for("released"), "released");
   // Not ending: asked and answered again, so no longer silent.
   EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000), 1);
 
-  hall->run("sleep 1500");
-  ASSERT_EQ(hall->wait_for("sleeping"), "sleeping 1500");
+  hall->run("hold");
+  ASSERT_EQ(hall->wait_for("holding"), "holding");
   EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 100).has_value());
   plat::install_terminate_signals();
   ASSERT_EQ(::raise(SIGTERM), 0);
   EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 13, bytes, 5000).has_value());
   EXPECT_TRUE(logged("ending does not wait"));
   plat::detail::reset_terminate_signals();
+}
+
+// What the awaited hall sends runs inside the wait at once: the message it
+// sends while it handles ours (nested), and the one it sent just before,
+// still in the socket or queued when the wait began.  The sends' times are
+// far longer than the exchange needs: a message held back makes both sides
+// wait them out and fail, it never only slows them down.
+TEST_F(BusTest, TheAwaitedPeersMessagesRunInsideTheWait) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  client.answer = 6;
+  struct Case {
+    const char* why;
+    bool queued;  // the hall's own record first, else our message forwarded back
+  } cases[] = {{"sent just before the wait", true}, {"sent while it handles ours", false}};
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 20000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  for (const Case& c : cases) {
+    client.got.clear();
+    if (c.queued) {
+      hall->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+    } else {
+      hall->run("forward " + std::to_string(me) + " within 20000");
+      ASSERT_EQ(hall->wait_for("ok"), "ok forward") << c.why;
+    }
+    const auto answer = plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 20000);
+    // Queued: the hall's record may still be on its way when our answer
+    // comes (the hall ran ours inside its own wait); it ran inside ours or
+    // runs next.
+    if (c.queued) {
+      EXPECT_TRUE(pump_until([&] { return !client.got.empty(); })) << c.why;
+    }
+    ASSERT_EQ(client.got.size(), 1u) << c.why;
+    EXPECT_EQ(client.got[0].w, hall->handle()) << c.why;
+    if (c.queued) {
+      EXPECT_EQ(answer, 1) << c.why;
+      EXPECT_EQ(client.got[0].l, 4u) << c.why;
+      EXPECT_EQ(hall->wait_for("sent copydata"), "sent copydata 4 6") << c.why;
+    } else {
+      EXPECT_EQ(answer, 6) << c.why << ": the hall answers with ours";
+      EXPECT_EQ(client.got[0].l, 13u) << c.why;
+      EXPECT_EQ(client.got[0].bytes, pattern(32, 5)) << c.why;
+      EXPECT_EQ(hall->wait_for("forwarded"), "forwarded 13 6") << c.why;
+      hall->run("forward 0");
+      ASSERT_EQ(hall->wait_for("ok"), "ok forward");
+    }
+  }
+  EXPECT_FALSE(logged("did not answer in time")) << "no exchange timed out";
+}
+
+// We wait for hall A, A waits for hall B, and B sends to us: B's message is
+// sent on behalf of our wait, so it runs inside it though B is no process we
+// wait for, and the chain ends with every answer (before, it ended only by
+// the sends' time-outs).
+TEST_F(BusTest, AChainOfWaitsThatComesBackEndsWithEveryAnswer) {
+  start_hall();
+  auto second = std::make_unique<test::HallStub>(platform.folders().bus());
+  ASSERT_NE(second->handle(), 0u);
+  const plat::Hwnd me = make_window(&client);
+  client.answer = 9;
+  hall->run("forward " + std::to_string(second->handle()) + " within 20000");
+  ASSERT_EQ(hall->wait_for("ok"), "ok forward");
+  second->run("forward " + std::to_string(me) + " within 20000");
+  ASSERT_EQ(second->wait_for("ok"), "ok forward");
+  // Twice: the second round goes over the connections the first made.
+  for (int round = 0; round < 2; ++round) {
+    client.got.clear();
+    EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, uint8_t(round)), 20000), 9)
+        << round;
+    ASSERT_EQ(client.got.size(), 1u) << round;
+    EXPECT_EQ(client.got[0].w, second->handle()) << round;
+    EXPECT_EQ(client.got[0].bytes, pattern(32, uint8_t(round))) << round;
+    EXPECT_EQ(second->wait_for("forwarded"), "forwarded 13 9") << round;
+    EXPECT_EQ(hall->wait_for("forwarded"), "forwarded 13 9") << round;
+  }
+  // The chain does not open the wait to the second hall's other messages.
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  ASSERT_TRUE(plat::post_message(second->handle(), kGameStart, me, 3));
+  second->run("expect post 0x9105 within 20000");
+  ASSERT_EQ(second->wait_for("expected"), "expected post 0x9105");
+  hall->run("forward 0");
+  ASSERT_EQ(hall->wait_for("ok"), "ok forward");
+  hall->run("hold");
+  ASSERT_EQ(hall->wait_for("holding"), "holding");
+  client.got.clear();
+  second->run("copydata 4 @" + (files / "user.bin") + " within 20000");
+  ASSERT_TRUE(plat::wait_message(20000));
+  std::thread release([&] { hall->run("release"); });
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 20000), 1);
+  release.join();
+  EXPECT_TRUE(client.got.empty()) << "a message of another process ran inside the wait";
+  EXPECT_TRUE(pump_until([&] { return client.got.size() == 1; }));
+  EXPECT_EQ(second->wait_for("sent copydata"), "sent copydata 4 9");
+}
+
+// The hall is known by the connection the kernel names, not by the number
+// its block file holds: with another process's number there its nested
+// message still runs inside our wait (before, never: both waits timed out).
+TEST_F(BusTest, AHallIsKnownByItsConnectionNotByItsBlockFile) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  const std::string block = test::read_text(block_file(hall->handle()));
+  ASSERT_NE(block.find(' '), std::string::npos);
+  test::write_text(block_file(hall->handle()), block.substr(0, block.find(' ')) + " 1\n");
+  client.answer = 6;
+  hall->run("forward " + std::to_string(me) + " within 20000");
+  ASSERT_EQ(hall->wait_for("ok"), "ok forward");
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 20000), 6);
+  ASSERT_EQ(client.got.size(), 1u);
+  EXPECT_EQ(hall->wait_for("forwarded"), "forwarded 13 6");
 }
 
 TEST_F(BusTest, HandlesNeverCollide) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/deadline.h"
@@ -72,6 +73,14 @@ TEST_F(TerminateSignalTest, AWaitBegunAfterTheSignalLastsNoLongerThanTheGrace) {
     return 0u;
   });
   ASSERT_TRUE(held);
+  // A wait without a bound that the signal does not cut short fails the
+  // test, it does not hang it: after kLongWaitMs both events are set.
+  plat::Event done(plat::Reset::manual, false);
+  std::thread watchdog([&] {
+    if (done.wait_for(kLongWaitMs)) return;
+    never.set();
+    release.set();
+  });
   EXPECT_FALSE(held->join_for(kLongWaitMs));
   EXPECT_FALSE(held->join_for(plat::kInfinite));
   // Once the grace is over, a wait only looks.
@@ -79,6 +88,8 @@ TEST_F(TerminateSignalTest, AWaitBegunAfterTheSignalLastsNoLongerThanTheGrace) {
   EXPECT_EQ(plat::detail::terminate_grace_left_ms(), 0u);
   EXPECT_TRUE(set.wait_for(plat::kInfinite));
   EXPECT_GT(limit.remaining_ms(), kLongWaitMs / 2);
+  done.set();
+  watchdog.join();
   release.set();
   plat::detail::reset_terminate_signals();
   EXPECT_TRUE(held->join_for(kLongWaitMs));

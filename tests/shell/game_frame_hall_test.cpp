@@ -128,17 +128,26 @@ TEST_F(FrameHallTest, TheStatusRecordGoesPlainWithItsFields) {
 // the hall before it and without a wait for the answer: a hall that let an
 // answer go by is asked nothing more then, and the record was not sent.
 TEST_F(FrameHallTest, OnceEndingTheStatusRecordGoesToAHallThatDidNotAnswer) {
-  hall.run("sleep 1500");
-  ASSERT_EQ(hall.wait_for("sleeping"), "sleeping 1500");
+  auto time_outs = [&] {
+    size_t n = 0;
+    for (const std::string& line : platform.log_lines())
+      n += line.find("did not answer in time") != std::string::npos;
+    return n;
+  };
+  hall.run("hold");
+  ASSERT_EQ(hall.wait_for("holding"), "holding");
   EXPECT_FALSE(
       plat::send_copy_data(hall.handle(), frame.GetSafeHwnd(), 13, Bytes(16, 1), 100).has_value());
+  const size_t before = time_outs();
+  EXPECT_GE(before, 1u);
   plat::install_terminate_signals();
   ASSERT_EQ(::raise(SIGTERM), 0);
-  const plat::Deadline bound(1000);
+  // The hall still holds: the record goes, and nothing waits for its answer.
   EXPECT_FALSE(app.SendStatusToHall(int32_t(frame.GetSafeHwnd())).has_value());
-  EXPECT_FALSE(bound.passed()) << "the ending waited for the hall";
+  EXPECT_EQ(time_outs(), before) << "the ending waited for the hall";
   plat::detail::reset_terminate_signals();
-  ASSERT_EQ(hall.wait_for("slept"), "slept 1500");
+  hall.run("release");
+  ASSERT_EQ(hall.wait_for("released"), "released");
   const CopyLine c = ParseCopy(hall.wait_for("copydata 2 "));
   EXPECT_EQ(c.from, frame.GetSafeHwnd());
   ASSERT_EQ(c.bytes.size(), 188u);

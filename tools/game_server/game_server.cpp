@@ -9,6 +9,7 @@
 #include "net/wire_packet.h"
 #include "platform/clock.h"
 #include "platform/deadline.h"
+#include "platform/file_system.h"
 #include "platform/socket.h"
 
 namespace game_server {
@@ -300,8 +301,10 @@ void CGameServer::Loop() {
           Queue(c, code, reply, r.sequence, true);
         }
         c.sink.requests.clear();
+        const bool released = !c.held.empty() && !config_.releaseFile.empty() &&
+                              plat::fs::exists(config_.releaseFile);
         for (auto h = c.held.begin(); h != c.held.end();) {
-          if (int32_t(now - h->dueMs) < 0) {
+          if (int32_t(now - h->dueMs) < 0 && !released) {
             ++h;
             continue;
           }

@@ -24,6 +24,9 @@ struct ServerConfig {
   // the server goes on with everything else (a test's slow server).
   uint32_t holdRequestId = 0;
   uint32_t holdReplyMs = 0;
+  // Not empty: a held reply goes as soon as this file exists, before its
+  // time (a test lets it go once it saw what the wait shows).
+  std::string releaseFile;
   LogFunction log;         // every line the server writes (refusals among them)
   NoticeObserver observe;  // every notice of the table, once (on the server's thread)
   uint32_t idleWaitMs = 2;  // how long an idle pass waits before the next one

@@ -44,6 +44,7 @@ const char kUsage[] =
     "  --drop-after N    close every player's connection once, after N plays\n"
     "  --hold-reply ID:MS  the replies to request ID wait MS milliseconds while\n"
     "                    the server goes on (a slow server, for tests)\n"
+    "  --release-held FILE  a held reply goes as soon as FILE exists\n"
     "  --narrate         print each play and pass with its cards, and each\n"
     "                    game's settlement, on standard output\n"
     "  --robots-only N   no listener: play N games of robots alone at once,\n"
@@ -223,6 +224,9 @@ int main(int argc, char** argv) {
       config.dropAfterPlays = int(v);
       ++i;
     } else if (arg == "--hold-reply" && hasValue && ParseHold(argv[i + 1], config)) {
+      ++i;
+    } else if (arg == "--release-held" && hasValue && *argv[i + 1]) {
+      config.releaseFile = argv[i + 1];
       ++i;
     } else {
       std::fputs(plat::gbk::to_utf8(kUsage).c_str(), stderr);

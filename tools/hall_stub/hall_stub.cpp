@@ -38,6 +38,14 @@
 //                                     wParam, echoing its token
 //   sleep <ms>                        stop answering for a while (prints
 //                                     "sleeping <ms>" first, "slept <ms>" after)
+//   hold                              stop answering until the next line,
+//                                     "release" (prints "holding", "released")
+//   forward <window> [within <ms>]    from now on, while it handles copy-data,
+//                                     send it on (same kind and bytes) to
+//                                     <window>, wait and answer with that
+//                                     answer (-1 for none); prints "forwarded
+//                                     <kind> <answer>" or "failed forward
+//                                     <kind>"; window 0 ends forwarding
 //   die                               end at once by SIGKILL, leaving the bus
 //                                     files behind as a crash does
 //   wait-exit [within <ms>]           wait for the spawned client to end
@@ -243,6 +251,7 @@ class Hall : public plat::WindowProc {
     return self_ != 0 && plat::publish_class(self_, "RaziZuduFrame");
   }
   plat::Hwnd self() const { return self_; }
+  void set_script(ScriptReader* script) { script_ = script; }
 
   intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
     if (id == plat::msg::copy_data) {
@@ -266,6 +275,13 @@ class Hall : public plat::WindowProc {
                          " " + std::to_string(data->size) + " " +
                          hex_bytes(plain ? *plain : bytes));
       got_.push_back({true, data->kind});
+      if (forward_to_) {
+        auto answer = plat::send_copy_data(forward_to_, self_, data->kind, bytes, forward_ms_);
+        later_.push_back(answer ? "forwarded " + std::to_string(data->kind) + " " +
+                                      std::to_string(*answer)
+                                : "failed forward " + std::to_string(data->kind));
+        return answer.value_or(-1);
+      }
       return copy_answer_;
     }
     if (id < plat::msg::user) return 0;  // our own window's create, size and destroy
@@ -392,6 +408,23 @@ class Hall : public plat::WindowProc {
       plat::Deadline until(*number(args[0]));
       while (!until.passed()) ::usleep(1000 * std::min<uint32_t>(until.remaining_ms(), 50));
       return say("slept " + args[0]);
+    }
+    if (verb == "hold" && args.empty()) {
+      say("holding");
+      for (bool ended = false; !ended;) {
+        if (auto next = script_ ? script_->next(ended) : std::nullopt) {
+          if (*next == "release") break;
+          say("error " + *next);
+        }
+        ::usleep(1000);
+      }
+      return say("released");
+    }
+    if (verb == "forward" && (args.size() == 1 || (args.size() == 3 && args[1] == "within")) &&
+        number(args[0])) {
+      forward_to_ = *number(args[0]);
+      forward_ms_ = args.size() == 3 ? number(args[2]).value_or(0) : kCopyDataTimeoutMs;
+      return say("ok forward");
     }
     if (verb == "die") {
       std::fflush(stdout);
@@ -543,6 +576,9 @@ class Hall : public plat::WindowProc {
   plat::Hwnd client_ = 0;
   uint32_t user_id_ = 0;
   intptr_t copy_answer_ = 1;
+  plat::Hwnd forward_to_ = 0;  // where copy-data goes on to
+  uint32_t forward_ms_ = kCopyDataTimeoutMs;
+  ScriptReader* script_ = nullptr;  // for "hold"
   std::optional<std::pair<plat::Hwnd, uint32_t>> sign_;
   std::deque<Got> got_;
   std::vector<std::string> later_;
@@ -709,6 +745,7 @@ int main(int argc, char** argv) {
     return code;
   }
   ScriptReader script(plat::current_thread_id());
+  hall.set_script(&script);
   for (;;) {
     hall.drain();
     bool ended = false;
