@@ -40,11 +40,10 @@ constexpr int32_t kBombBadgeWidth = 80, kBombBadgeHeight = 30;
 constexpr int32_t kBombIconWidth = 50;
 constexpr int32_t kChatTextWidth = 155, kChatTextHeight = 75;
 constexpr int32_t kIconX = 44, kIconFromBottom = 33;
-// The name's box on the plate: from just right of the icon (or its place,
-// without one) to the plate's end, short of its rounded rim.  The name is
-// centred on the plate as far as the box allows.
-constexpr int32_t kNameGap = 4;
+// The name never reaches into the plate's rounded rim; beside the character
+// picture it keeps a few pixels from it.
 constexpr int32_t kPlateEndMargin = 8;
+constexpr int32_t kNameGap = 4;
 constexpr int32_t kPlateNameSize = 14;
 constexpr uint32_t kPlateNameColour = 0x22D6F4;
 constexpr uint32_t kChatColour = 0x01CFFB;
@@ -339,7 +338,8 @@ void CGamePlayerBoard::DrawNamePlate() {
   CGameAppBase* app = GetGameApp();
   if (!plate_ || !app || chair_ < 0) return;
   // Clear of the badges that stand on the plate now.
-  name_to_ = PlateBadgeRow().name_to;
+  const seat_geometry::BadgeRow row = PlateBadgeRow();
+  name_to_ = row.name_to;
   plate_->Clear();
   const ImageFrameRecord frame = LoadTablePicture(this, kBoardPlatePicture, PlateFrame(position_));
   if (frame.image) plate_->DrawImage(&frame, 0, 0, -1, -1, 0, 1.0);
@@ -347,27 +347,36 @@ void CGamePlayerBoard::DrawNamePlate() {
   const UserRecord* user = app->GetSeatUser(chair_);
   if (user) {
     const std::string icon = GetCharacterPicture(user->state, 1);
-    // From the icon's place on; past the icon when there is one.
-    int32_t name_left = kIconX;
+    int32_t picture_end = 0;
     if (!icon.empty()) {
       const ImageFrameRecord face = LoadTablePicture(this, icon.c_str(), 0);
       if (face.image) {
         plate_->DrawImage(&face, kIconX, h - kIconFromBottom, -1, -1, 0, 1.0);
-        name_left = kIconX + std::max(face.width, 0) + kNameGap;
+        picture_end = kIconX + std::max(face.width, 0) + kNameGap;
       }
     }
     plate_->SetTextColour(kPlateNameColour, 1.0);
     plate_->SetFont(kPlateNameSize, 400, kFace);
-    name_x_ = w / 2 + 56;
-    // The icon never lies on the name, nor does the name pass the plate's
-    // ends: a longer one ends in dots.  A side plate turns with its text,
-    // which is cut along the plate's length.
+    name_x_ = w / 2 + seat_geometry::kNameBoxPastHalf;
+    // The name is centred on the plate in its box, which ends before 宣, 开
+    // and the bomb count where they stand in it.  It keeps beside the
+    // character picture while it shows as much of itself there, and lies
+    // over the picture where that room shows more; a name longer than the
+    // box ends in dots.  A side plate turns with its text, which is cut
+    // along the plate's length.
+    const std::string name = TextField(user->nickname);
     NameBox box;
-    box.left = name_left;
-    box.right = std::min(w - kPlateEndMargin, name_to_);
+    box.left = std::max(row.name_from, kPlateEndMargin);
+    box.right = std::min(w - kPlateEndMargin, row.name_to);
     box.top = h / 2 - kPlateNameSize / 2;
     box.centre = w / 2;
-    DrawName(*plate_, TextField(user->nickname), box);
+    if (picture_end > box.left && picture_end < box.right) {
+      NameBox beside = box;
+      beside.left = picture_end;
+      if (PlaceName(*plate_, name, beside).text == PlaceName(*plate_, name, box).text)
+        box = beside;
+    }
+    DrawName(*plate_, name, box);
   }
   plate_->Invalidate();
 }

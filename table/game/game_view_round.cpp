@@ -137,6 +137,12 @@ void CGameView::ResetDeal() {
   for (int32_t i = 0; i < kViewCardCount; ++i) {
     CCardSprite* card = Sprite(i);
     if (!card) continue;
+    // A payment's flight does not outlive its deal: the card stops where it
+    // is and its landing finds nothing to do.
+    if (card->paymentInFlight) {
+      CancelActionsOf(card->GetId());
+      card->paymentInFlight = false;
+    }
     card->Reset();
     card->rowIndex = i;
     card->markFlag = 0;

@@ -181,9 +181,13 @@ BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const Sho
   BadgeRow row;
   row.kai = p.plate_w - sizes.kai_w / 2 - kBadgeEndMargin;
   row.xuan = p.plate_w - sizes.xuan_w / 2 - sizes.kai_w - kBadgeEndMargin;
-  row.name_to = p.plate_w;
-  if (shown.kai) row.name_to = int32_t(std::floor(row.kai - sizes.kai_w / 2.0));
-  if (shown.xuan) row.name_to = int32_t(std::floor(row.xuan - sizes.xuan_w / 2.0));
+  const int32_t name_box = p.plate_w / 2 + kNameBoxPastHalf;
+  row.name_from = std::max(0, p.plate_w / 2 - name_box / 2);
+  row.name_to = std::min(p.plate_w, p.plate_w / 2 - name_box / 2 + name_box);
+  if (shown.kai)
+    row.name_to = std::min(row.name_to, int32_t(std::floor(row.kai - sizes.kai_w / 2.0)));
+  if (shown.xuan)
+    row.name_to = std::min(row.name_to, int32_t(std::floor(row.xuan - sizes.xuan_w / 2.0)));
   // A place of the bomb count's canvas: inside the view and on no other
   // seat's plate.
   const auto clear = [&](double along) {

@@ -85,10 +85,13 @@ RECT AlongPlate(const SeatPlace& p, double along, int32_t length, int32_t across
 // picture's clear start lies under the end, its disc beyond it), or, where
 // that would reach another seat's plate or out of the view (the side plates
 // meet end to end below 1401 pixels), it stands wholly beyond the plate's
-// start, clear of the grade mark and the character picture there.  The name
-// keeps before the first badge shown on the end and before the bomb count.
+// start, clear of the grade mark and the character picture there.  The
+// name's box is half the plate's length and 56 pixels more, centred on the
+// plate: it lies over the character picture, and ends before the first
+// badge shown on the end and before the bomb count.
 inline constexpr int32_t kBadgeEndMargin = 13;
 inline constexpr int32_t kBombPastCentre = 70;
+inline constexpr int32_t kNameBoxPastHalf = 56;
 struct PlateBadgeSizes {
   int32_t xuan_w = 0, kai_w = 0;
   int32_t bomb_w = 0, bomb_h = 0;
@@ -99,7 +102,7 @@ struct ShownBadges {
 struct BadgeRow {
   double xuan = 0, kai = 0, bomb = 0;  // centres along the plate
   bool bomb_before_start = false;
-  int32_t name_to = 0;  // along the plate, exclusive
+  int32_t name_from = 0, name_to = 0;  // along the plate, name_to exclusive
 };
 BadgeRow PlateBadges(const SeatPlace& p, const PlateBadgeSizes& sizes, const ShownBadges& shown);
 

@@ -55,10 +55,24 @@ std::string OwnHandFault(LocalGame& game) {
   if (!game.Settle()) return "the client did not take what the server sent";
   CGameView& view = game.view();
   const int own = game.ownChair();
-  if (view.DealRound < view.DealRounds()) return "";
-  for (CCardHandCtrl* card : view.Cards)
-    if (auto* sprite = dynamic_cast<CCardSprite*>(card); sprite && sprite->paymentInFlight)
-      return "";
+  // A paid card's flight ends with its landing, another payment of it or
+  // the next deal: a flag that outlives them is a fault, not a flight to
+  // wait for (it would keep this check from ever looking again).
+  const bool dealing = view.DealRound < view.DealRounds();
+  bool flying = false;
+  for (CCardHandCtrl* card : view.Cards) {
+    auto* sprite = dynamic_cast<CCardSprite*>(card);
+    if (!sprite || !sprite->paymentInFlight) continue;
+    if (dealing)
+      return "card " + std::to_string(sprite->code) +
+             " is still marked as a flying payment while a deal runs; " + game.DescribeTable();
+    if (sprite->state != kCardPlayed)
+      return "card " + std::to_string(sprite->code) + " of chair " +
+             std::to_string(sprite->ownerChair) + " is marked as a flying payment in state " +
+             std::to_string(sprite->state) + "; " + game.DescribeTable();
+    flying = true;
+  }
+  if (dealing || flying) return "";
   const std::vector<int> held = game.server().ChairCards(own);
   if (held.empty()) return "";
   auto* objects = dynamic_cast<CObjectModule*>(

@@ -19,9 +19,10 @@ extern const char* const kTributeRoomWithLongNames;
 LocalGameOptions TributeRoomOptions(uint32_t seed);
 
 // "" when the own hand is whole, else what is wrong (with the table's
-// description).  Settles the client first; nothing is checked while the deal
-// runs or a tribute's or return's card flies, nor while the chair holds no
-// card.
+// description).  Settles the client first; the hand is not checked while
+// the deal runs or a tribute's or return's card flies, nor while the chair
+// holds no card.  A card still marked as a flying payment while a deal runs,
+// or after it landed, is a fault.
 std::string OwnHandFault(LocalGame& game);
 
 }  // namespace test

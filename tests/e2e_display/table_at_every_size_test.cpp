@@ -69,6 +69,7 @@ struct SizeCase {
   const char* name;
   int width, height;  // the client area wanted
   bool restored;      // the window restored from a 1280 x 1024 work area
+  bool bubble;        // the view is high enough for a chat bubble (600 pixels)
 };
 
 // The headless desktop keeps a panel of 40 pixels along the bottom.
@@ -330,11 +331,7 @@ class TableAtSize {
   }
 
   // Whether the view is high enough for a chat bubble (600 pixels).
-  bool BubbleView() {
-    RECT area;
-    game.view().GetViewRect(&area);
-    return area.bottom - area.top >= seat_geometry::kChatMinViewHeight;
-  }
+  bool BubbleView() const { return case_.bubble; }
 
   // The own player says something at the table (the side bar sends it, the
   // server sends it back): where the view is high enough for a bubble, it
@@ -895,9 +892,9 @@ class TableAtSize {
   SizeCase case_;
 };
 
-TEST(TableAtEverySize, Maximised1280x1024) { TableAtSize({"1280x1024", 1280, 1024, false}).Play(); }
-TEST(TableAtEverySize, Maximised1920x1080) { TableAtSize({"1920x1080", 1920, 1080, false}).Play(); }
-TEST(TableAtEverySize, Restored1050x600) { TableAtSize({"1050x600", 1050, 600, true}).Play(); }
-TEST(TableAtEverySize, Maximised1024x768) { TableAtSize({"1024x768", 1024, 768, false}).Play(); }
+TEST(TableAtEverySize, Maximised1280x1024) { TableAtSize({"1280x1024", 1280, 1024, false, true}).Play(); }
+TEST(TableAtEverySize, Maximised1920x1080) { TableAtSize({"1920x1080", 1920, 1080, false, true}).Play(); }
+TEST(TableAtEverySize, Restored1050x600) { TableAtSize({"1050x600", 1050, 600, true, false}).Play(); }
+TEST(TableAtEverySize, Maximised1024x768) { TableAtSize({"1024x768", 1024, 768, false, true}).Play(); }
 
 }  // namespace table_at_every_size_test

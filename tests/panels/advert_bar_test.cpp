@@ -492,90 +492,64 @@ TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   EXPECT_EQ(s.web.Take(), (std::vector<std::string>{std::string("navigate ") + kOfflineShopUrl}));
 }
 
-// A page opened in the advert page's place (帮助, through the host): the
-// advert tab brings the advert page back, also after a visit to the score
-// page; pointing at the tab while the advert page shows loads nothing.
+// Another page in the advert page's place, opened through the host (帮助)
+// or by a link of the advert page itself (the control navigates itself,
+// past the bar, as the old scheme's page does): the advert tab brings the
+// advert page back, straight or after a visit to the score page; pointing at
+// the tab while the advert page shows loads nothing.
 TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterAnotherPage) {
-  AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
-  s.Build();
-  s.bar->Navigate();
-  auto loads = [&s] {
-    std::vector<std::string> out;
-    for (const std::string& call : s.web.Take())
-      if (call.rfind("navigate ", 0) == 0) out.push_back(call.substr(9));
-    return out;
-  };
+  const struct Case {
+    const char* what;
+    bool own_link;
+  } cases[] = {{"a page opened through the host", false}, {"the page's own link", true}};
   using Loads = std::vector<std::string>;
   const std::string advert = "http://ads.example/wz.htm", help = "http://help.example/";
-  EXPECT_EQ(loads(), Loads{advert});
-  s.PointAt(s.bar->GetAdvertTab());
-  EXPECT_FALSE(s.bar->IsScorePageShown());
-  s.PointOff();
-  s.PointAt(s.bar->GetAdvertTab());
-  EXPECT_EQ(loads(), Loads{});
-
-  s.bar->NavigateUrl(help.c_str());
-  EXPECT_EQ(loads(), Loads{help});
-  s.PointOff();
-  s.PointAt(s.bar->GetAdvertTab());
-  EXPECT_EQ(loads(), Loads{advert});
-  EXPECT_EQ(s.web.LastShow(), 1);
-
-  s.bar->NavigateUrl(help.c_str());
-  s.PointOff();
-  s.PointAt(s.bar->GetSecondTab());
-  EXPECT_TRUE(s.bar->IsScorePageShown());
-  s.PointOff();
-  s.PointAt(s.bar->GetAdvertTab());
-  EXPECT_FALSE(s.bar->IsScorePageShown());
-  EXPECT_EQ(loads(), (Loads{help, advert}));
-  EXPECT_EQ(s.web.LastShow(), 1);
-}
-
-// A link of the advert page itself (its 帮助) loads another page in the web
-// view past the bar, as the old scheme's page does (the control navigates
-// itself): the advert tab brings the advert page back, also after a visit to
-// the score page; with the advert page back, pointing at the tab loads nothing.
-TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterThePagesOwnLink) {
-  AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
-  // The web views' host list lets both pages load (and complete).
-  const std::string folder = s.h.platform().folders().program() + "Share/advert";
-  ASSERT_TRUE(plat::fs::create_directories(folder));
-  const auto hosts = WriteUrlList({"ads.example", "help.example"});
-  ASSERT_TRUE(hosts);
-  ASSERT_TRUE(
-      plat::fs::write_file_atomic(folder + "/domain.dat", std::span<const uint8_t>(*hosts)));
-  s.Build();
-  s.bar->Navigate();
-  auto loads = [&s] {
-    std::vector<std::string> out;
-    for (const std::string& call : s.web.Take())
-      if (call.rfind("navigate ", 0) == 0) out.push_back(call.substr(9));
-    return out;
-  };
-  using Loads = std::vector<std::string>;
-  const std::string advert = "http://ads.example/wz.htm", help = "http://help.example/";
-  EXPECT_EQ(loads(), Loads{advert});
-  s.PointAt(s.bar->GetAdvertTab());
-  s.PointOff();
-  s.PointAt(s.bar->GetAdvertTab());
-  EXPECT_EQ(loads(), Loads{});
-  for (const bool through_scores : {false, true}) {
-    SCOPED_TRACE(through_scores ? "through the score page" : "straight back");
-    s.bar->GetWebControl().Navigate2(help.c_str());
-    s.PointOff();  // the help page completes meanwhile
-    if (through_scores) {
-      s.PointAt(s.bar->GetSecondTab());
-      EXPECT_TRUE(s.bar->IsScorePageShown());
-      s.PointOff();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
+    if (c.own_link) {
+      // The web views' host list lets both pages load (and complete).
+      const std::string folder = s.h.platform().folders().program() + "Share/advert";
+      ASSERT_TRUE(plat::fs::create_directories(folder));
+      const auto hosts = WriteUrlList({"ads.example", "help.example"});
+      ASSERT_TRUE(hosts);
+      ASSERT_TRUE(
+          plat::fs::write_file_atomic(folder + "/domain.dat", std::span<const uint8_t>(*hosts)));
     }
+    s.Build();
+    s.bar->Navigate();
+    auto loads = [&s] {
+      Loads out;
+      for (const std::string& call : s.web.Take())
+        if (call.rfind("navigate ", 0) == 0) out.push_back(call.substr(9));
+      return out;
+    };
+    EXPECT_EQ(loads(), Loads{advert});
     s.PointAt(s.bar->GetAdvertTab());
     EXPECT_FALSE(s.bar->IsScorePageShown());
-    EXPECT_EQ(loads(), (Loads{help, advert}));
-    EXPECT_EQ(s.web.LastShow(), 1);
     s.PointOff();
     s.PointAt(s.bar->GetAdvertTab());
     EXPECT_EQ(loads(), Loads{});
+    for (const bool through_scores : {false, true}) {
+      SCOPED_TRACE(through_scores ? "through the score page" : "straight back");
+      if (c.own_link)
+        s.bar->GetWebControl().Navigate2(help.c_str());
+      else
+        s.bar->NavigateUrl(help.c_str());
+      s.PointOff();  // the other page completes meanwhile
+      if (through_scores) {
+        s.PointAt(s.bar->GetSecondTab());
+        EXPECT_TRUE(s.bar->IsScorePageShown());
+        s.PointOff();
+      }
+      s.PointAt(s.bar->GetAdvertTab());
+      EXPECT_FALSE(s.bar->IsScorePageShown());
+      EXPECT_EQ(loads(), (Loads{help, advert}));
+      EXPECT_EQ(s.web.LastShow(), 1);
+      s.PointOff();
+      s.PointAt(s.bar->GetAdvertTab());
+      EXPECT_EQ(loads(), Loads{});
+    }
   }
 }
 

@@ -25,10 +25,15 @@
 
 namespace chat_bubble_place_test {
 
+// The window's size and whether a chat bubble shows in it: only where the
+// view is 600 pixels high or more (the window's frame and bars take 29 of
+// its height).
 struct WindowSize {
   int width, height;
+  bool bubble;
 };
-const WindowSize kSizes[] = {{1920, 1080}, {1280, 1024}, {1050, 600}, {1024, 768}};
+const WindowSize kSizes[] = {{1920, 1080, true}, {1280, 1024, true}, {1050, 600, false},
+                             {1024, 768, true},  {1024, 628, false}, {1024, 629, true}};
 
 // The bubble's words: 宋体 15 in this colour (a COLORREF).
 constexpr uint32_t kWordsColour = 0x01CFFB;
@@ -185,11 +190,9 @@ class ChatBubblePlace : public BubbleTable, public ::testing::WithParamInterface
 // For every seat and every board, the board shown before the words and
 // after them: the bubble shows, clear of the plates and the board, inside
 // the view, its words on top.  Below 600 pixels of view (the restored
-// window's) no bubble shows.
+// window's, a window 628 pixels high) no bubble shows.
 TEST_P(ChatBubblePlace, ClearOfEveryPlateAndBoardItsWordsInSight) {
-  RECT area;
-  view->GetViewRect(&area);
-  const bool shown = area.bottom - area.top >= seat_geometry::kChatMinViewHeight;
+  const bool shown = GetParam().bubble;
   for (Felt felt : {Felt::nothing, Felt::result, Felt::declare, Felt::give_back})
     for (bool board_first : {true, false})
       for (int seat = 0; seat < 6; ++seat) {
@@ -221,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, ChatBubblePlace, ::testing::ValuesIn(kSize
 // its words in sight; with the board gone it goes back below it.
 class NoRoomBesideTheBoard : public BubbleTable {
  protected:
-  NoRoomBesideTheBoard() : BubbleTable(WindowSize{1024, 630}) {}
+  NoRoomBesideTheBoard() : BubbleTable(WindowSize{1024, 630, true}) {}
 };
 
 TEST_F(NoRoomBesideTheBoard, TheBubbleStandsAboveTheBoard) {

@@ -139,7 +139,8 @@ TEST_F(BoardTest, PlatesTakeTheirSeatsFrameWhateverTheTurn) {
 }
 
 // Without a character picture a short name stays centred on the plate; a
-// long one starts at the picture's place and ends in dots before the end.
+// long one fills its box (half the plate and 56 pixels, centred: 16 to 160)
+// and ends in dots.
 TEST_F(BoardTest, WithoutAPictureAShortNameStaysCentred) {
   TestBoard* board = Board(0);
   CCanvasObject* plate = board->GetPlate();
@@ -159,9 +160,9 @@ TEST_F(BoardTest, WithoutAPictureAShortNameStaysCentred) {
   s.h.SeatUser(2, 502, "长长长长长长长长长长长长长长长W");
   board->SetChair(2);
   std::vector<test::GlyphRun> full = runs();
-  EXPECT_EQ(test::ShownName(full, "长长长长长长长长长长长长长长长W", 14), "长长长长长长长..");
-  EXPECT_EQ(full.front().start, 44 + 1);
-  EXPECT_LE(full.back().end(), kPlateW - 8);
+  EXPECT_EQ(test::ShownName(full, "长长长长长长长长长长长长长长长W", 14), "长长长长长长长长长..");
+  EXPECT_GE(full.front().start, 16 + 1);
+  EXPECT_LE(full.back().end(), 160);
 }
 
 TEST_F(BoardTest, FinishBadgesTakeRanksOneToSixOrTheSpecialBadge) {

@@ -303,6 +303,83 @@ TEST_F(TributeTest, AReturnWritesItsLineAndMovesTheCards) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+// A card paid to the own seat and paid on by it before it landed (the
+// server answered the tribute with its return at once) flies on from where
+// it stands to the chair it was paid to: it never joins the own hand, and
+// the first flight's landing changes nothing.
+TEST_F(TributeTest, AnOwnCardPaidOnBeforeItLandedFliesOnToItsNewReceiver) {
+  MakeTribute();
+  State().SetPhaseFlags(0x1 | kPhaseTribute);
+  auto* card = dynamic_cast<CCardSprite*>(Hold(0, 4, 30));
+  ASSERT_NE(card, nullptr);
+  Hold(1, 4, 31);
+  TributeNotice n{};
+  n.giver = 4;
+  n.nextChair = own;
+  n.kind = kTributePoint;
+  n.pointCount = 1;
+  n.pointReceiver = own;
+  n.pointCards[0] = 30;
+  n.noFurtherStep = 1;
+  Deliver(n);
+  ASSERT_TRUE(card->paymentInFlight);
+  ASSERT_EQ(card->state, kCardPlayed);
+  ASSERT_EQ(card->ownerChair, own);
+  t.scene().RunFor(5);  // on its way, not landed
+
+  ReturnTributeNotice r{};
+  r.chair = own;
+  r.cards[0] = 30;
+  r.count = 1;
+  r.receiver = 5;
+  r.kind = kReturnPoint;
+  r.returnsOver = 1;
+  view->OnReturnTribute(Body(r).data(), sizeof r);
+  EXPECT_EQ(card->ownerChair, 5) << "the own seat's card in flight is the one paid on";
+  EXPECT_EQ(card->state, kCardPlayed);
+  t.scene().RunFor(2000);
+  EXPECT_EQ(card->ownerChair, 5);
+  EXPECT_EQ(card->seat, view->SeatOfChair(5));
+  EXPECT_EQ(card->state, kCardInHand);
+  EXPECT_FALSE(card->paymentInFlight);
+  EXPECT_EQ(CardsInState(kCardPlayed), 0);
+  for (CCardHandCtrl* c : view->Cards)
+    EXPECT_FALSE(c->ownerChair == own && c->code == 30) << "card 30 in the own hand";
+}
+
+// A deal that starts while a paid card flies ends its flight: the card is
+// dealt as any other, no longer marked as flying, and the old flight's
+// landing puts it into no hand.
+TEST_F(TributeTest, ANewDealEndsAPaymentInFlight) {
+  MakeTribute();
+  State().SetPhaseFlags(0x1 | kPhaseTribute);
+  auto* card = dynamic_cast<CCardSprite*>(Hold(0, own, 30));
+  ASSERT_NE(card, nullptr);
+  TributeNotice n{};
+  n.giver = own;
+  n.nextChair = 4;
+  n.kind = kTributePoint;
+  n.pointCount = 1;
+  n.pointReceiver = 4;
+  n.pointCards[0] = 30;
+  n.noFurtherStep = 1;
+  Deliver(n);
+  t.scene().RunFor(5);
+  ASSERT_TRUE(card->paymentInFlight);
+
+  view->ResetRound();
+  for (CCardHandCtrl* c : view->Cards) {
+    auto* sprite = dynamic_cast<CCardSprite*>(c);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FALSE(sprite->paymentInFlight) << "card " << sprite->code << " still marked";
+  }
+  EXPECT_EQ(card->state, kCardNotShown);
+  t.scene().RunFor(2000);
+  EXPECT_EQ(card->state, kCardNotShown) << "the old flight's landing";
+  EXPECT_EQ(card->ownerChair, -1);
+  EXPECT_EQ(CardsInState(kCardInHand), 0);
+}
+
 // ---- malformed game messages -------------------------------------------------------------
 
 // Each malformed message of this game, whether it comes inside the game

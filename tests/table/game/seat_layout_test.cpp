@@ -357,8 +357,6 @@ const SizedView kPlayerViews[] = {
     {"1024x768", {4, 25, 738, 764}},
 };
 constexpr seat_geometry::PlateBadgeSizes kSkinBadges{28, 28, 80, 30};
-// The name starts past the plate's character picture (44 to 76, then 4).
-constexpr int32_t kNameStart = 80;
 
 SeatPlace SkinPlace(const RECT& view, int32_t seat) {
   SeatPlace p;
@@ -375,8 +373,9 @@ SeatPlace SkinPlace(const RECT& view, int32_t seat) {
 
 // At every size, every seat, with every set of badges shown: 开 13 pixels
 // in from the plate's end and 宣 just before it, wherever the other is; the
-// name's span along the plate ends before the badges on the end and the
-// bomb count; no badge lies on another seat's plate or out of the view, the
+// name's span along the plate (half the plate and 56 pixels, centred, over
+// the character picture) ends before the badges on the end and the bomb
+// count and leaves a short name ("玩家5", 35 pixels) its room; no badge lies on another seat's plate or out of the view, the
 // bomb count neither on the plate's start (its grade mark and character
 // picture), nor on 宣 (its canvas starts under 开, which stands above it);
 // and the chat bubble finds a place clear of every plate in the view.
@@ -413,13 +412,17 @@ TEST(SeatGeometry, BadgesLeaveTheNameItsSpanAndNoOtherPlate) {
         add(shown.xuan, "宣", row.xuan, kSkinBadges.xuan_w, 24);
         add(shown.kai, "开", row.kai, kSkinBadges.kai_w, 24);
         add(shown.bomb, "炸", row.bomb, kSkinBadges.bomb_w, kSkinBadges.bomb_h);
-        EXPECT_GE(row.name_to - kNameStart, 27) << "the name's span " << kNameStart << ".."
-                                                << row.name_to;
+        // Half the plate and 56 pixels, centred, less the badges on its end.
+        EXPECT_EQ(row.name_from, 16);
+        const bool bomb_on_end = shown.bomb && !row.bomb_before_start;
+        EXPECT_EQ(row.name_to, shown.xuan ? 107 : shown.kai ? 135 : bomb_on_end ? 158 : 160);
+        EXPECT_GE(row.name_to - row.name_from, 36)
+            << "the name's span " << row.name_from << ".." << row.name_to;
         for (size_t i = 0; i < badges.size(); ++i) {
           const Shown& b = badges[i];
-          EXPECT_TRUE(b.to <= kNameStart || b.from >= row.name_to)
+          EXPECT_TRUE(b.to <= row.name_from || b.from >= row.name_to)
               << b.name << " at " << b.from << ".." << b.to << " on the name's span "
-              << kNameStart << ".." << row.name_to;
+              << row.name_from << ".." << row.name_to;
           EXPECT_TRUE(b.rect.left >= v.view.left && b.rect.top >= v.view.top &&
                       b.rect.right <= v.view.right && b.rect.bottom <= v.view.bottom)
               << b.name << " " << Str(b.rect) << " out of the view";
