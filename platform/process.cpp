@@ -385,6 +385,12 @@ std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {
   return code;
 }
 
+bool is_reaped_here(Pid pid) {
+  Reaper& r = reaper();
+  std::lock_guard lock(r.mutex);
+  return r.running.count(pid) != 0;
+}
+
 bool relaunch_self(std::string_view tail) {
   return spawn(folders().program + folders().program_file, split_command_line(tail)).has_value();
 }

@@ -56,6 +56,10 @@ std::unique_ptr<ExitWatch> open_with_default_handler_watched(
 // (or was never started: headless starts are not real).  Answers once a
 // child, and not for a watched one.
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms);
+// Whether `pid` is a child spawn started that the reaper has not collected
+// yet: another reaper of this process (a subreaper's sweep) leaves it alone,
+// or its end would be lost to its watch.
+bool is_reaped_here(Pid pid);
 // Starts the program itself again with the tail split by the command-line rule.
 bool relaunch_self(std::string_view command_tail);
 

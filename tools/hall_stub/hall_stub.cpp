@@ -141,9 +141,8 @@ std::optional<uint32_t> number(const std::string& text) {
 // parent, the client before it, has ended) is its child.  Only a child
 // running `program` (a path with every link resolved) is a client: whatever
 // else a client leaves behind (a browser it opened) comes here too.  The
-// children that have ended are collected here; the one the hall started
-// itself is collected by the platform and was seen ending before this is
-// asked.
+// children that have ended are collected here; those the hall started
+// itself (the client, page openers) are collected by the platform.
 bool HasLiveClient(const std::filesystem::path& program) {
   bool live = false;
   std::error_code error;
@@ -152,7 +151,9 @@ bool HasLiveClient(const std::filesystem::path& program) {
     std::ifstream children(task.path() / "children");
     for (int pid = 0; children >> pid;) {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) != 0) continue;
+      // The platform's own children (a page opener it watches) are its to
+      // collect; the others came here when their parents ended.
+      if (!plat::is_reaped_here(pid) && ::waitpid(pid, &status, WNOHANG) != 0) continue;
       std::error_code unreadable;
       const std::filesystem::path exe =
           std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
