@@ -170,8 +170,17 @@ void reap(Pid pid) {
   std::lock_guard lock(r.mutex);
   if (fd < 0 || !ensure_reaper(r)) {
     if (fd >= 0) ::close(fd);
-    log_line("process reaper: child %d cannot be watched: %s", pid,
-             fd < 0 ? std::strerror(errno) : "no reaper");
+    log_line("process reaper: child %d cannot be watched (%s); a thread of its own collects it",
+             pid, fd < 0 ? std::strerror(errno) : "no reaper");
+    // Never a zombie: its code is kept for wait_for_exit, no watch is told.
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      std::lock_guard lock(reaper().mutex);
+      reaper().codes[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      reaper().cv.notify_all();
+    }).detach();
     return;
   }
   r.running[pid] = fd;
@@ -282,8 +291,8 @@ std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& a
 
 namespace {
 
-// Why a target cannot go to the desktop's opener ("" when it can), and the
-// machine's form of it.
+// Whether a target may go to the desktop's opener (a web address, `url`, or
+// an existing folder); a refusal is logged.
 bool openable(std::string_view target, bool& url) {
   url = is_web_url(target);
   if (!url && (target.empty() || !fs::is_directory(target))) {
