@@ -88,6 +88,8 @@ class CCommWaitDlg : public plat::WindowProc {
   static uint32_t ParseColour(const char* value, uint32_t def);
 
   intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) override;
+  // The skin's name (kCommLoadSkinMessage) is this process's own text.
+  bool takes_from_other_process(uint32_t id) const override { return id != kCommLoadSkinMessage; }
 
  private:
   void OnInitDialog();

@@ -14,6 +14,7 @@
 #include "shell/platform_helpers.h"
 
 const char* const kOfflineShopUrl = "http://shop.tavrel.example/";
+const char* const kAdvertNoPageText = "暂时没有资讯。";
 
 namespace {
 
@@ -64,13 +65,21 @@ void CAdvertBar::Create() {
   if (web_.Create(plat::main_window(), kFirstWebRect, kAdvertBarName)) {
     web_.EnableUrlFilter(true);
     web_.SetUrlListFile(GetAdvertDomainFile().c_str());
+    // The first page the host list lets through takes the text's place.
+    web_.SetFirstPageHandler([this] {
+      if (IsWebPageShown()) ShowPageArea(true);
+    });
+  }
+  no_page_canvas_ = CreateCanvas(10, 10, ENGINE_EMPTY_COLOUR);
+  if (no_page_canvas_) {
+    no_page_canvas_->SetZ(GetZ() + 0.001);
+    no_page_canvas_->Hide();
   }
 
   advert_tab_ = MakeTab(kAdvertTab, ADVERT_EVENT_ADVERT_TAB);
   const bool random_seated = app_ && app_->IsRandomTableRoom() && !app_->IsSelfLooker();
   if (random_seated) {  // the advert page alone
-    web_.ShowWindow(true);
-    web_.UpdateWindow();
+    ShowPageArea(true);
     return;
   }
   MakeSecondPage();
@@ -212,8 +221,21 @@ void CAdvertBar::HideWebWindow() {
 
 void CAdvertBar::RestoreWebWindow() {
   if (!IsWebPageShown()) return;
-  web_.ShowWindow(true);
+  ShowPageArea(true);
+}
+
+void CAdvertBar::ShowPageArea(bool shown) {
+  const bool page = web_.HasPage();
+  web_.ShowWindow(shown && page);
   web_.UpdateWindow();
+  if (!no_page_canvas_) return;
+  if (shown && !page) {
+    DrawNoPage();
+    no_page_canvas_->Show();
+  } else {
+    no_page_canvas_->Hide();
+  }
+  no_page_canvas_->Invalidate();
 }
 
 // ---- the pages -------------------------------------------------------------------
@@ -228,8 +250,7 @@ void CAdvertBar::ShowAdvertPage() {
   second_tab_->SetChecked(false);
   advert_tab_->Invalidate();
   second_tab_->Invalidate();
-  web_.ShowWindow(true);
-  web_.UpdateWindow();
+  ShowPageArea(true);
   score_canvas_->Hide();
   score_canvas_->Invalidate();
   score_page_shown_ = 0;
@@ -241,8 +262,7 @@ void CAdvertBar::ShowScorePage() {
   second_tab_->SetChecked(true);
   advert_tab_->Invalidate();
   second_tab_->Invalidate();
-  web_.ShowWindow(false);
-  web_.UpdateWindow();
+  ShowPageArea(false);
   score_canvas_->Show();
   score_canvas_->Invalidate();
   score_page_shown_ = 1;

@@ -45,6 +45,11 @@ constexpr int32_t ADVERT_DEFAULT_RETURNS = 3;
 // The page loaded offline, in place of the ini's address: the platform's web
 // shop.  Empty would load nothing.
 extern const char* const kOfflineShopUrl;
+// What the advert page shows while its web control has no page (none was
+// asked for, as in a replay, or its host list refused every one, as on the
+// demonstration table): the bar's own text in its colours, never an empty
+// box, and no web engine started for it.
+extern const char* const kAdvertNoPageText;
 
 // One text of the score table: its anchor (the left end of its top line, or
 // its centre) and the text.
@@ -115,6 +120,8 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   CButtonControl* GetSecondTab() const { return second_tab_; }
   CCanvasObject* GetScoreCanvas() const { return score_canvas_; }
   CSkinScrollBar* GetScrollBar() const { return scroll_bar_; }
+  // The text shown in the page's place while there is no page.
+  CCanvasObject* GetNoPageCanvas() const { return no_page_canvas_; }
   CAdvertHtmlCtrl& GetWebControl() { return web_; }
   int32_t GetReturnSeconds() const { return return_seconds_; }
   int32_t GetReturnsLeft() const { return returns_left_; }
@@ -144,6 +151,11 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   // The scroll bar laid out at `position` over the canvas, then its notice.
   void ScrollTo(int32_t position);
   void DrawTable(const ScoreTableLayout& table);
+  // The advert page's area: the web window when its control has a page,
+  // else the bar's own text; or neither, for the score page.
+  void ShowPageArea(bool shown);
+  void PlaceNoPage();
+  void DrawNoPage();
 
   CGameAppBase* app_;
   CButtonControl* second_tab_ = nullptr;
@@ -153,6 +165,7 @@ class CAdvertBar : public CPanelObject, public CAdvertBarServices {
   int32_t score_page_shown_ = 0;
   CAdvertHtmlCtrl web_;
   CCanvasObject* score_canvas_ = nullptr;
+  CCanvasObject* no_page_canvas_ = nullptr;
   CSkinScrollBar* scroll_bar_ = nullptr;
   uint64_t return_timer_ = 0;  // the pending wait's serial, 0 for none
   std::string advert_url_;     // the advert page's address, once loaded

@@ -77,6 +77,7 @@ void CAdvertBar::Layout() {
     web_.MoveWindow(plat::Rect{bar.left, bar.top + tab_row, bar.left + bar.width,
                                bar.top + tab_row + table + Setting(kScrollThickness)},
                     true);
+  PlaceNoPage();
 
   if (!score_canvas_) return;
   score_canvas_->SetZ(GetZ() + 0.001);
@@ -93,6 +94,29 @@ void CAdvertBar::Layout() {
   score_canvas_->SetClipRect(
       RECT{bar.left, bar.top, bar.left + bar.width, bar.top + bar.height});
   ShowScoreHistory();
+}
+
+// The text in the page's place covers the web window's rectangle.
+void CAdvertBar::PlaceNoPage() {
+  if (!no_page_canvas_) return;
+  const Box bar = BarBox();
+  const int32_t tab_row = Setting(kTabRow);
+  const int32_t height = TableHeight() + Setting(kScrollThickness);
+  SizeCanvas(this, no_page_canvas_, std::max(bar.width, 1), std::max(height, 1));
+  no_page_canvas_->SetZ(GetZ() + 0.001);
+  no_page_canvas_->MoveTo(bar.left + no_page_canvas_->GetWidth() / 2,
+                          bar.top + tab_row + no_page_canvas_->GetHeight() / 2);
+  if (no_page_canvas_->IsVisible()) DrawNoPage();
+}
+
+void CAdvertBar::DrawNoPage() {
+  CCanvasObject* c = no_page_canvas_;
+  c->SetFillColour(app_ ? app_->GetAdvBkColor() : kDefaultBk);
+  c->Clear();
+  c->SetFont(kScoresFontSize, kFontWeight, kScoresFace);
+  c->SetTextColour(app_ ? app_->GetAdvTextColor() : 0, 1.0);
+  c->DrawPlainTextCentred(Whole(c->GetWidth() / 2), Whole(c->GetHeight() / 2), kAdvertNoPageText);
+  c->Invalidate();
 }
 
 void CAdvertBar::PlaceCanvas(int32_t offset) {

@@ -76,10 +76,12 @@ class BusSentCall : public SentCall {
     intptr_t result;
     bus_enter_handling(chain_);
     if (message_ == msg::copy_data) {
+      // The record is copied here: its address is this process's own.
       CopyData data{lparam_, uint32_t(payload_.size()), payload_.data()};
-      result = send_to_proc(target_, message_, wparam_, reinterpret_cast<uintptr_t>(&data));
+      result = send_to_proc_from_other_process(target_, message_, wparam_,
+                                               reinterpret_cast<uintptr_t>(&data), true);
     } else {
-      result = send_to_proc(target_, message_, wparam_, lparam_);
+      result = send_to_proc_from_other_process(target_, message_, wparam_, lparam_, false);
     }
     bus_leave_handling();
     send_reply(conn_->fd, serial_, target_, true, result);
@@ -104,7 +106,8 @@ bool deliver(const std::shared_ptr<PeerConnection>& conn, const bus::Frame& f) {
   conn->chain_serial = 0;
   switch (f.kind) {
     case bus::FrameKind::post:
-      if (window_owner(f.target) == 0 || !post_message(f.target, f.message, f.wparam, f.lparam))
+      if (window_owner(f.target) == 0 ||
+          !post_from_other_process(f.target, f.message, f.wparam, f.lparam))
         log_line("bus: a post for window %u, which is not here, was dropped", f.target);
       return true;
     case bus::FrameKind::copy_data: {

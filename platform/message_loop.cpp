@@ -150,6 +150,8 @@ uint32_t longest_wait() {
 
 intptr_t dispatch_message(const Msg& m) {
   if (m.hwnd == 0) return 0;
+  if (m.from_other_process)
+    return detail::send_to_proc_from_other_process(m.hwnd, m.id, m.wparam, m.lparam, false);
   return detail::send_to_proc(m.hwnd, m.id, m.wparam, m.lparam);
 }
 

@@ -162,6 +162,20 @@ bool post_message(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l, Dropper drop) 
   return detail::bus_is_remote(to) && detail::bus_post(to, id, w, l);
 }
 
+namespace detail {
+bool post_from_other_process(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l) {
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    auto it = registry().windows.find(to);
+    if (it != registry().windows.end()) q = find_queue(it->second);
+  }
+  Msg m{to, id, w, l, 0};
+  m.from_other_process = true;
+  return push(q, m, {});
+}
+}  // namespace detail
+
 bool get_message(Msg& out) {
   Queue& q = own_queue();
   for (;;) {

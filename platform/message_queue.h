@@ -20,6 +20,8 @@ struct Msg {
   uintptr_t wparam = 0;
   uintptr_t lparam = 0;
   uint32_t tick = 0;
+  // Posted by another process, over the bus (set by the bus alone).
+  bool from_other_process = false;
 };
 
 using Dropper = std::function<void(const Msg&)>;
@@ -70,5 +72,10 @@ namespace detail {
 void wake_thread(ThreadId owner);
 }  // namespace detail
 void unbind_window_queue(Hwnd w);
+namespace detail {
+// The bus's delivery of another process's post: queued like any post,
+// marked as coming from that process.
+bool post_from_other_process(Hwnd to, uint32_t id, uintptr_t w, uintptr_t l);
+}  // namespace detail
 
 }  // namespace plat

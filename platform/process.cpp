@@ -1,18 +1,26 @@
 #include "platform/process.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/file_system.h"
@@ -32,31 +40,151 @@ namespace {
 std::atomic<bool> g_allow_real{false};
 std::atomic<Pid> g_next_fake_pid{0x40000000};
 
-// How the children ended, until someone asks.
-struct Ended {
+// The process reaper: one thread that waits for every child this process
+// started (each through a pidfd) and collects it, so none is left a zombie
+// and no one else's children are collected.  How the children ended is kept
+// until someone asks; a watch is told at once.  The thread starts with the
+// first child and is stopped and joined by shutdown(); the children still
+// running then are watched again by the next start's thread.
+struct Reaper {
   std::mutex mutex;
-  std::condition_variable cv;
-  std::map<Pid, int> codes;
+  std::condition_variable cv;  // a child ended; a watch's notice ran
+  std::map<Pid, int> codes;    // ended, not asked for yet
+  std::map<Pid, int> running;  // the pidfd of each child still running
+  struct Watch {
+    Pid pid;
+    std::function<void(int)> ended;
+  };
+  std::map<uint64_t, Watch> watches;
+  uint64_t next_watch = 1;
+  std::set<uint64_t> notifying;  // watches whose notices are due or run now
+  std::thread::id reaper_id;
+  std::thread thread;
+  int wake = -1;  // eventfd: a new child, or stop
+  bool stopping = false;
 };
-Ended& ended() {
-  static Ended* e = new Ended;  // reapers may outlive main
-  return *e;
+Reaper& reaper() {
+  static Reaper* r = new Reaper;  // a watch may go during static destruction
+  return *r;
+}
+
+void wake_reaper(Reaper& r) {
+  const uint64_t one = 1;
+  if (r.wake >= 0) (void)!::write(r.wake, &one, sizeof one);
+}
+
+// The child behind a readable pidfd has ended: its code, or 128 + the signal.
+int collect(Pid pid) {
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (got != pid) return 0;  // collected by someone else (a subreaper's sweep)
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void note_end(Reaper& r, Pid pid, int code) {
+  std::vector<std::pair<uint64_t, std::function<void(int)>>> told;
+  {
+    std::lock_guard lock(r.mutex);
+    for (auto it = r.watches.begin(); it != r.watches.end();) {
+      if (it->second.pid == pid) {
+        told.emplace_back(it->first, std::move(it->second.ended));
+        r.notifying.insert(it->first);
+        it = r.watches.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (told.empty()) r.codes[pid] = code;
+    r.cv.notify_all();
+  }
+  for (auto& [id, ended] : told) {
+    ended(code);
+    ended = nullptr;  // what it holds goes before its cancel returns
+    std::lock_guard lock(r.mutex);
+    r.notifying.erase(id);
+    r.cv.notify_all();
+  }
+}
+
+void run_reaper() {
+  pthread_setname_np(pthread_self(), "process reaper");
+  Reaper& r = reaper();
+  std::vector<pollfd> fds;
+  std::vector<Pid> pids;
+  for (;;) {
+    fds.assign({{r.wake, POLLIN, 0}});
+    pids.assign({0});
+    {
+      std::lock_guard lock(r.mutex);
+      if (r.stopping) return;
+      for (const auto& [pid, fd] : r.running) {
+        fds.push_back({fd, POLLIN, 0});
+        pids.push_back(pid);
+      }
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      log_line("process reaper: poll failed: %s", std::strerror(errno));
+      return;
+    }
+    if (fds[0].revents) {
+      uint64_t n;
+      (void)!::read(r.wake, &n, sizeof n);
+    }
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      const Pid pid = pids[i];
+      const int code = collect(pid);
+      {
+        std::lock_guard lock(r.mutex);
+        ::close(r.running[pid]);
+        r.running.erase(pid);
+      }
+      note_end(r, pid, code);
+    }
+  }
+}
+
+// Starts the thread when it is not running; the caller holds the lock.
+bool ensure_reaper(Reaper& r) {
+  if (r.thread.joinable()) return true;
+  if (r.wake < 0) r.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (r.wake < 0) {
+    log_line("process reaper: no eventfd: %s", std::strerror(errno));
+    return false;
+  }
+  r.stopping = false;
+  r.thread = std::thread(run_reaper);
+  r.reaper_id = r.thread.get_id();
+  return true;
 }
 
 bool starts_for_real() { return !is_headless() || g_allow_real; }
 
-// Each child gets a small thread that waits for it, so none is left a zombie
-// and no one else's children are collected.
+// Hands a child just started to the reaper.
 void reap(Pid pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::lock_guard lock(ended().mutex);
-    ended().codes[pid] = code;
-    ended().cv.notify_all();
-  }).detach();
+  Reaper& r = reaper();
+  const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+  std::lock_guard lock(r.mutex);
+  if (fd < 0 || !ensure_reaper(r)) {
+    if (fd >= 0) ::close(fd);
+    log_line("process reaper: child %d cannot be watched (%s); a thread of its own collects it",
+             pid, fd < 0 ? std::strerror(errno) : "no reaper");
+    // Never a zombie: its code is kept for wait_for_exit, no watch is told.
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      std::lock_guard lock(reaper().mutex);
+      reaper().codes[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      reaper().cv.notify_all();
+    }).detach();
+    return;
+  }
+  r.running[pid] = fd;
+  wake_reaper(r);
 }
 
 std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& args) {
@@ -104,7 +232,21 @@ void allow_real_processes(bool allow) { g_allow_real = allow; }
 bool real_processes_allowed() { return starts_for_real(); }
 
 namespace detail {
-void reset_processes() { g_allow_real = false; }
+void reset_processes() {
+  g_allow_real = false;
+  Reaper& r = reaper();
+  std::thread thread;
+  {
+    std::lock_guard lock(r.mutex);
+    r.watches.clear();
+    if (!r.thread.joinable()) return;
+    r.stopping = true;
+    wake_reaper(r);
+    thread = std::move(r.thread);
+  }
+  if (thread.get_id() != std::this_thread::get_id()) thread.join();
+  else thread.detach();
+}
 
 ChildSpawnAttributes::ChildSpawnAttributes() {
   posix_spawnattr_init(&attr_);
@@ -147,44 +289,115 @@ std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& a
   return start(exe, args);
 }
 
-bool open_with_default_handler(std::string_view target, uint32_t wait_ms) {
-  bool url = is_web_url(target);
+namespace {
+
+// Whether a target may go to the desktop's opener (a web address, `url`, or
+// an existing folder); a refusal is logged.
+bool openable(std::string_view target, bool& url) {
+  url = is_web_url(target);
   if (!url && (target.empty() || !fs::is_directory(target))) {
     log_line("refused to open %.*s: neither a web address nor a folder",
              static_cast<int>(std::min<size_t>(target.size(), 200)), target.data());
     return false;
   }
+  return true;
+}
+
+// Journals the target (headless) or starts the opener with it.
+std::optional<Pid> start_opener(std::string_view target, bool url) {
   if (!starts_for_real()) {
     JournalEntry entry;
     entry.kind = JournalKind::open_url;
     entry.text = std::string(target);
     Journal::record(std::move(entry));
-    return true;
+    return 0;
   }
   // A folder is given in the program's own path form; the desktop's opener
   // takes the machine's path.
   std::string opened(target);
   if (!url)
     if (auto os_path = plat::resolve(target)) opened = std::move(*os_path);
-  const std::optional<Pid> pid = start("xdg-open", {opened});
-  if (!pid) return false;
-  if (wait_ms == 0) return true;
-  const std::optional<int> code = wait_for_exit(*pid, wait_ms);
-  if (code && *code != 0) {
-    log_line("the desktop's opener could not open %.*s (exit code %d)",
-             static_cast<int>(std::min<size_t>(target.size(), 200)), target.data(), *code);
-    return false;
+  return start("xdg-open", {opened});
+}
+
+}  // namespace
+
+bool open_with_default_handler(std::string_view target) {
+  bool url = false;
+  return openable(target, url) && start_opener(target, url).has_value();
+}
+
+ExitWatch::~ExitWatch() {
+  if (id_ == 0) return;
+  Reaper& r = reaper();
+  std::function<void(int)> dropped;  // destroyed outside the lock
+  std::unique_lock lock(r.mutex);
+  auto it = r.watches.find(id_);
+  if (it != r.watches.end()) {
+    dropped = std::move(it->second.ended);
+    r.watches.erase(it);
+    return;
   }
-  return true;
+  // Its notice runs now: it is over before the watch is.
+  if (std::this_thread::get_id() != r.reaper_id)
+    r.cv.wait(lock, [&] { return r.notifying.count(id_) == 0; });
+}
+
+std::unique_ptr<ExitWatch> watch_exit(Pid pid, std::function<void(int code)> ended) {
+  Reaper& r = reaper();
+  std::unique_lock lock(r.mutex);
+  if (auto done = r.codes.find(pid); done != r.codes.end()) {
+    const int code = done->second;
+    r.codes.erase(done);
+    lock.unlock();
+    ended(code);
+    return std::make_unique<ExitWatch>(0);
+  }
+  if (!r.running.count(pid)) {
+    log_line("process reaper: child %d is not one this process watches", pid);
+    return nullptr;
+  }
+  ensure_reaper(r);
+  const uint64_t id = r.next_watch++;
+  r.watches.emplace(id, Reaper::Watch{pid, std::move(ended)});
+  return std::make_unique<ExitWatch>(id);
+}
+
+std::unique_ptr<ExitWatch> open_with_default_handler_watched(
+    std::string_view target, std::function<void(bool opened)> done) {
+  bool url = false;
+  const std::optional<Pid> pid = openable(target, url) ? start_opener(target, url) : std::nullopt;
+  if (!pid) {
+    done(false);
+    return nullptr;
+  }
+  if (*pid == 0) {  // journalled, not started
+    done(true);
+    return nullptr;
+  }
+  const std::string shown(target.substr(0, std::min<size_t>(target.size(), 200)));
+  return watch_exit(*pid, [done = std::move(done), shown](int code) {
+    if (code != 0)
+      log_line("the desktop's opener could not open %s (exit code %d)", shown.c_str(), code);
+    done(code == 0);
+  });
 }
 
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {
-  std::unique_lock lock(ended().mutex);
-  auto done = [&] { return ended().codes.count(pid) != 0; };
-  if (!ended().cv.wait_for(lock, std::chrono::milliseconds(ms), done)) return std::nullopt;
-  const int code = ended().codes[pid];
-  ended().codes.erase(pid);
+  Reaper& r = reaper();
+  std::unique_lock lock(r.mutex);
+  if (!r.running.empty()) ensure_reaper(r);
+  auto done = [&] { return r.codes.count(pid) != 0; };
+  if (!r.cv.wait_for(lock, std::chrono::milliseconds(ms), done)) return std::nullopt;
+  const int code = r.codes[pid];
+  r.codes.erase(pid);
   return code;
+}
+
+bool is_reaped_here(Pid pid) {
+  Reaper& r = reaper();
+  std::lock_guard lock(r.mutex);
+  return r.running.count(pid) != 0;
 }
 
 bool relaunch_self(std::string_view tail) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +21,45 @@ using Pid = int;
 // line) when it cannot start.
 std::optional<Pid> spawn(std::string_view exe, const std::vector<std::string>& args);
 // Only http:// and https:// URLs and existing folders; anything else is
-// refused with a log line.  False too when no opener (xdg-open) starts, and,
-// given `wait_ms`, when the opener ends within that time (real time) with a
-// failure (a desktop without a browser).  Still running then counts as opened.
-bool open_with_default_handler(std::string_view url_or_folder, uint32_t wait_ms = 0);
+// refused with a log line.  False too when no opener (xdg-open) starts; what
+// the opener does then is not waited for.
+bool open_with_default_handler(std::string_view url_or_folder);
+
+// A child watched to its end (watch_exit).  Its notice is never called once
+// the watch is gone: destroying it while the notice runs on the reaper's
+// thread waits for that call to return (unless it is that call).
+class ExitWatch {
+ public:
+  explicit ExitWatch(uint64_t id) : id_(id) {}
+  ~ExitWatch();
+  ExitWatch(const ExitWatch&) = delete;
+  ExitWatch& operator=(const ExitWatch&) = delete;
+
+ private:
+  uint64_t id_;  // 0: told already
+};
+// Tells `ended` the exit code of a child that spawn started (128 + the
+// signal that ended it) once it ends, however long it runs: on the process
+// reaper's thread, or at once on the calling thread when it has ended and
+// nobody asked yet.  Null (a log line) for a child not started here.  The
+// reaper is one thread for every child; shutdown() stops and joins it.
+std::unique_ptr<ExitWatch> watch_exit(Pid pid, std::function<void(int code)> ended);
+// open_with_default_handler, then the opener watched to its end, however
+// long it takes (xdg-open on a desktop without a browser fails after
+// seconds): `done(false)` when it ends with a failure, `done(true)` when it
+// ends well.  Refused, or no opener started: `done(false)` at once, null.
+// Headless with starts not real: journalled, `done(true)` at once, null.
+std::unique_ptr<ExitWatch> open_with_default_handler_watched(
+    std::string_view url_or_folder, std::function<void(bool opened)> done);
 // Waits up to `ms` (real time) for a child that spawn started to end: its
 // exit code, or 128 + the signal that ended it; nullopt when it still runs
-// (or was never started: headless starts are not real).  Answers once a child.
+// (or was never started: headless starts are not real).  Answers once a
+// child, and not for a watched one.
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms);
+// Whether `pid` is a child spawn started that the reaper has not collected
+// yet: another reaper of this process (a subreaper's sweep) leaves it alone,
+// or its end would be lost to its watch.
+bool is_reaped_here(Pid pid);
 // Starts the program itself again with the tail split by the command-line rule.
 bool relaunch_self(std::string_view command_tail);
 

@@ -193,7 +193,10 @@ void WebViewWindow::OpenInBrowser(const std::string& url) {
     events.open_in_browser(url);
     return;
   }
-  if (!open_with_default_handler(url)) log_line("web view: the page could not be opened");
+  // Watched to its end, its failure logged whenever it comes; the watch
+  // goes with the view.
+  if (auto watch = open_with_default_handler_watched(url, [](bool) {}))
+    openers_.push_back(std::move(watch));
 }
 
 void WebViewWindow::PostCompletion() {

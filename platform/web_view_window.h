@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/process.h"
 
 #include "platform/web_view.h"
 #include "platform/window.h"
@@ -28,7 +31,7 @@ class WebViewWindow : public WebView, public WindowProc {
   bool AskBeforeNavigate(const std::string& url);
   // The page in the user's browser: through the owner's open_in_browser
   // (which may destroy the view: the caller's last act), else the desktop's
-  // opener, a failure logged.
+  // opener, watched to its end, a failure logged.
   void OpenInBrowser(const std::string& url);
   // OnCompletion runs at the owner's next pass, once a post.
   void PostCompletion();
@@ -40,6 +43,7 @@ class WebViewWindow : public WebView, public WindowProc {
 
  private:
   WebView::Events events_;
+  std::vector<std::unique_ptr<ExitWatch>> openers_;
   Hwnd hwnd_ = 0;
   std::shared_ptr<bool> alive_;
 };

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/bus_internal.h"
 #include "platform/ico_reader.h"
@@ -380,6 +382,18 @@ namespace detail {
 
 bool window_state(Hwnd w, WindowState& out) { return snapshot(w, out); }
 
+namespace {
+// Whether the message the calling thread's innermost window procedure runs
+// came from another process.
+thread_local bool t_from_other_process = false;
+
+struct Origin {
+  bool before;
+  explicit Origin(bool other) : before(std::exchange(t_from_other_process, other)) {}
+  ~Origin() { t_from_other_process = before; }
+};
+}  // namespace
+
 intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
   WindowProc* proc = nullptr;
   {
@@ -390,6 +404,36 @@ intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
   }
   if (!proc) return 0;
   note_thread_activity();
+  const Origin here(false);
+  return proc->on_message(w, id, wparam, lparam);
+}
+
+intptr_t send_to_proc_from_other_process(Hwnd w, uint32_t id, uintptr_t wparam,
+                                         uintptr_t lparam, bool copied) {
+  WindowProc* proc = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+    auto it = windows().records.find(w);
+    if (it == windows().records.end()) return 0;
+    proc = it->second.proc;
+  }
+  if (!proc) return 0;
+  // The window module's own messages, and copy-data whose record is not
+  // here, carry what only this process may give.
+  const bool own = id == msg::create || id == msg::destroy || id == msg::get_min_max ||
+                   (id == msg::copy_data && !copied);
+  if (own || !proc->takes_from_other_process(id)) {
+    static std::mutex logged_mutex;
+    static auto* logged = new std::set<uint32_t>;  // never destroyed
+    std::lock_guard<std::mutex> lock(logged_mutex);
+    if (logged->insert(id).second)
+      log_line("message 0x%X from another process refused (window %u): it would carry an "
+               "address of this process; later ones are refused silently",
+               id, w);
+    return 0;
+  }
+  note_thread_activity();
+  const Origin there(true);
   return proc->on_message(w, id, wparam, lparam);
 }
 
@@ -450,4 +494,6 @@ void reset_windows() {
 }
 
 }  // namespace detail
+bool message_from_other_process() { return detail::t_from_other_process; }
+
 }  // namespace plat

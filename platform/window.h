@@ -19,7 +19,17 @@ namespace plat {
 struct WindowProc {
   virtual ~WindowProc() = default;
   virtual intptr_t on_message(Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) = 0;
+  // Whether message `id` may come from another process (posted or sent over
+  // the bus, message_queue.h): a window whose message carries an address of
+  // this process (a block it frees, a record it reads or writes) answers
+  // false for it, and the message is dropped unhandled.
+  virtual bool takes_from_other_process(uint32_t /*id*/) const { return true; }
 };
+
+// [any thread] Whether the message the calling thread's window procedure
+// runs now (its innermost, when one runs inside another) came from another
+// process over the bus.
+bool message_from_other_process();
 
 struct WindowClass {
   std::string name;

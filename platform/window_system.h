@@ -95,6 +95,13 @@ bool window_state(Hwnd w, WindowState& out);
 bool window_class(Hwnd w, WindowClass& out);
 // Sends a message straight to the window's procedure; 0 for no window.
 intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+// The same for a message another process posted or sent over the bus: 0,
+// without the procedure, for one whose values would be addresses of this
+// process (copy-data whose record the bus did not copy here, `copied`; the
+// window module's own messages; what the window's takes_from_other_process
+// refuses), the first refusal of each number logged.
+intptr_t send_to_proc_from_other_process(Hwnd w, uint32_t id, uintptr_t wparam,
+                                         uintptr_t lparam, bool copied);
 // The window system saw the window minimised or restored, or its client
 // resized, by the user or the window manager.
 void on_system_show(Hwnd w, Show how);

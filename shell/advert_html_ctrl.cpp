@@ -25,6 +25,10 @@ void CAdvertHtmlCtrl::OnBeforeNavigate2(const char* url, uint32_t flags, const c
   if (LowerHost(url ? url : "").find("navcancl.") != std::string::npos) error_ = true;
   handler.reset();
   CHtmlCtrl::OnBeforeNavigate2(url, flags, target_frame, post_data, headers, cancel);
+  const std::string u = url ? url : "";
+  if (*cancel || page_taken_ || u.empty() || LowerHost(u).rfind("javascript:", 0) == 0) return;
+  page_taken_ = true;
+  if (on_first_page_) on_first_page_();
 }
 
 void CAdvertHtmlCtrl::OnDocumentComplete(const char* url) {

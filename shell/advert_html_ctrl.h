@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
   // A page other than the home page completed after it: one of the page's
   // own links (帮助), or an address navigated to from outside.
   bool ShowsOtherPage() const { return other_page_; }
+  // Whether the navigation hook ever let a page through (a javascript: URL
+  // is no page): until then the view has nothing to show.  `on_first` is
+  // called when the first one goes through.
+  bool HasPage() const { return page_taken_; }
+  void SetFirstPageHandler(std::function<void()> on_first) { on_first_page_ = std::move(on_first); }
   bool GetForwardClose() const { return forward_close_; }
   void SetForwardClose(bool on) { forward_close_ = on; }
 
@@ -56,4 +62,6 @@ class CAdvertHtmlCtrl : public CHtmlCtrl {
   bool home_due_ = false;
   bool other_page_ = false;
   std::string home_url_;  // where the home page's load completed
+  bool page_taken_ = false;
+  std::function<void()> on_first_page_;
 };

@@ -104,8 +104,10 @@ void CFixHtmlView::OnBeforeNavigate2(const char* url, uint32_t, const char*,
 }
 
 void CFixHtmlView::OpenInBrowser(const char* url) {
-  if (url && !plat::open_with_default_handler(url))
-    plat::log_line("%s: the page could not be opened", GetRuntimeClassName());
+  // Watched to its end, its failure logged whenever it comes.
+  if (!url) return;
+  if (auto watch = plat::open_with_default_handler_watched(url, [](bool) {}))
+    openers_.push_back(std::move(watch));
 }
 
 size_t CFixHtmlView::LoadUrlList(std::vector<std::string>& list) {
@@ -155,6 +157,8 @@ intptr_t CFixHtmlView::on_message(plat::Hwnd self, uint32_t id, uintptr_t w, uin
       return 0;
   }
 }
+
+bool CFixHtmlView::takes_from_other_process(uint32_t id) const { return id != kUrlSchemeMessage; }
 
 void CHtmlCtrl::OnDestroy() { CFixHtmlView::OnDestroy(); }
 

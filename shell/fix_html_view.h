@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/process.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
 
@@ -66,7 +67,8 @@ class CFixHtmlView : public plat::WindowProc {
   virtual size_t LoadUrlList(std::vector<std::string>& list);
   virtual void OnDocumentComplete(const char* /*url*/) {}
   // A click that asks for the page in the user's browser (the link panel
-  // that stands in for the page): the desktop's opener, a failure logged.
+  // that stands in for the page): the desktop's opener, watched to its end,
+  // a failure logged.
   virtual void OpenInBrowser(const char* url);
   // The browser's navigation error event; `cancel` false lets it go on.
   virtual void OnNavigateErrorEvent(const char* /*url*/, const char* /*frame*/, int /*status*/,
@@ -77,6 +79,8 @@ class CFixHtmlView : public plat::WindowProc {
   virtual int OnMouseActivate();
 
   intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t w, uintptr_t l) override;
+  // A URL handler (kUrlSchemeMessage) is this process's own.
+  bool takes_from_other_process(uint32_t id) const override;
 
  protected:
   plat::WebView* GetWebView() { return view_.get(); }
@@ -90,6 +94,7 @@ class CFixHtmlView : public plat::WindowProc {
   plat::Hwnd hwnd_ = 0;
   plat::Hwnd parent_ = 0;
   std::unique_ptr<plat::WebView> view_;
+  std::vector<std::unique_ptr<plat::ExitWatch>> openers_;  // stopped with the view
 };
 
 class CHtmlCtrl : public CFixHtmlView {

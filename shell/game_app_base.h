@@ -25,6 +25,7 @@
 #include "net/game_app_services.h"
 #include "net/web_sign_request.h"
 #include "platform/event.h"
+#include "platform/process.h"
 #include "rules/table_record.h"
 #include "shell/frame_app_services.h"
 #include "shell/hall_records.h"
@@ -68,7 +69,8 @@ inline constexpr uint32_t kHallGameStarted = 0x9105;
 inline constexpr uint32_t kHallMatchStarted = 0x9118;
 inline constexpr uint32_t kHallWebSign = 0x910C;
 // The URL opener's context back to the frame (which frees it); l is 1 when
-// the page could not be opened.
+// the page could not be opened.  Posted by this process only: the frame
+// refuses it from another.
 inline constexpr uint32_t kFreeUrlContext = 0x8618;
 // Engine events to the system bar host and its bars.
 inline constexpr uint32_t kEventSystemText = 80000057;
@@ -472,9 +474,11 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
                         uint32_t* out_length) override;
   WebSignRequest* FindWaitingSignRequest(uint32_t token) override;
   std::string MakeSignedUrl(const char* url, bool sign) override;
-  // Opens the page outside the program, on a worker thread, which hands its
-  // context back to the frame with kFreeUrlContext (l = 1 when the desktop
-  // could not open the page: the frame then calls OnUrlNotOpened).
+  // Opens the page outside the program: the desktop's opener, watched to its
+  // end however long it takes, without a thread or a wait of its own; its
+  // end hands the context back to the frame with kFreeUrlContext (l = 1 when
+  // the desktop could not open the page: the frame then calls
+  // OnUrlNotOpened).
   void OpenUrl(const char* url, bool sign);
   // One line in the chat that the page could not be opened; the wait text goes.
   void OnUrlNotOpened();
@@ -596,10 +600,13 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   std::list<std::unique_ptr<SignRequest>> sign_requests_;
   uint32_t next_sign_token_ = 0;
 
-  // Link openers run on their own threads; the application waits for them
-  // before it goes, since they report through the platform.
+  // The desktop's openers of the pages handed to it, watched to their ends
+  // by the process reaper; the application's end stops the watches (the
+  // openers themselves run on).
+  struct UrlOpening;
   std::mutex url_lock_;
-  std::vector<std::unique_ptr<plat::Thread>> url_openers_;
+  std::vector<std::pair<std::shared_ptr<UrlOpening>, std::unique_ptr<plat::ExitWatch>>>
+      url_openers_;
 
   std::unique_ptr<uint8_t[]> table_record_bytes_;
   std::unique_ptr<uint8_t[]> enter_reply_block_;

@@ -1,8 +1,10 @@
 // The application's services: objects of the table window, texts and boxes,
 // bars, prompts, the enter and match replies, paths and web addresses, and
 // the game channel's seam.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/engine_object.h"
 #include "engine/core/format_text.h"
@@ -30,10 +32,6 @@
 
 namespace {
 
-// How long the opener may take to say that the desktop cannot open a page
-// (xdg-open ends at once, with a failure, where no browser is installed);
-// still running then, it opened the page.
-constexpr uint32_t kUrlOpenerWaitMs = 5000;
 constexpr const char* kUrlNotOpenedLine =
     " <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n";
 
@@ -479,6 +477,12 @@ std::string CGameAppBase::MakeSignedUrlWith(const char* url, bool sign,
   return AppendUrlQuery(out, FormatText("uid=%d&sign=%s", cmd_.userId, sign_text.c_str()));
 }
 
+struct CGameAppBase::UrlOpening {
+  uint8_t* context = nullptr;  // freed here unless handed on
+  std::atomic<bool> told{false};
+  ~UrlOpening() { delete[] context; }
+};
+
 void CGameAppBase::OpenUrl(const char* url, bool sign) {
   if (!url) return;
   char head[33];  // the first 32 bytes, whole characters only
@@ -492,26 +496,25 @@ void CGameAppBase::OpenUrl(const char* url, bool sign) {
   const std::string address = MakeSignedUrl(url, sign);
   CopyTextField(reinterpret_cast<char*>(context) + 4, kContextBytes - 4, address.c_str(),
                 address.size());
-  auto worker = plat::Thread::start("url opener", [context, window]() -> uint32_t {
-    const bool opened = plat::open_with_default_handler(
-        reinterpret_cast<const char*>(context) + 4, kUrlOpenerWaitMs);
-    if (!window || !plat::post_message(window, kFreeUrlContext,
-                                       reinterpret_cast<uintptr_t>(context), opened ? 0 : 1,
-                                       [](const plat::Msg& m) {
-                                         delete[] reinterpret_cast<uint8_t*>(m.wparam);
-                                       }))
-      delete[] context;
-    return 0;
-  });
-  if (!worker) {
-    delete[] context;
-    return;
-  }
+  // The context goes to the frame when the opener ends; until then, and
+  // when the watch is stopped first, it is the opening's.
+  auto opening = std::make_shared<UrlOpening>();
+  opening->context = context;
+  const std::string target(reinterpret_cast<const char*>(context) + 4);
+  std::unique_ptr<plat::ExitWatch> watch = plat::open_with_default_handler_watched(
+      target, [opening, window](bool opened) {
+        uint8_t* block = std::exchange(opening->context, nullptr);
+        opening->told = true;
+        if (!window || !plat::post_message(window, kFreeUrlContext,
+                                           reinterpret_cast<uintptr_t>(block), opened ? 0 : 1,
+                                           [](const plat::Msg& m) {
+                                             delete[] reinterpret_cast<uint8_t*>(m.wparam);
+                                           }))
+          delete[] block;
+      });
   std::lock_guard<std::mutex> hold(url_lock_);
-  std::erase_if(url_openers_, [](const std::unique_ptr<plat::Thread>& t) {
-    return t->exit_code() && t->join_for(0);
-  });
-  url_openers_.push_back(std::move(worker));
+  std::erase_if(url_openers_, [](const auto& o) { return o.first->told.load(); });
+  if (watch) url_openers_.emplace_back(std::move(opening), std::move(watch));
 }
 
 void CGameAppBase::OnUrlNotOpened() {

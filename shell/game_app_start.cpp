@@ -79,11 +79,8 @@ CGameAppBase::~CGameAppBase() {
   // it is stopped before the requests go.
   StopCommThread();
   {
-    // An opener still waiting on the desktop is left to finish on its own.
-    constexpr uint32_t kOpenerJoinMs = 5000;
+    // An opener still running is left to the desktop; its watch stops here.
     std::lock_guard<std::mutex> hold(url_lock_);
-    for (auto& t : url_openers_)
-      if (!t->join_for(kOpenerJoinMs)) t->detach();
     url_openers_.clear();
   }
   if (relaunch_on_exit_) RelaunchSelf();

@@ -118,8 +118,24 @@ intptr_t CGameFrameWnd::WindowProc(uint32_t message, uintptr_t wparam, uintptr_t
     case kUrlSchemeMessage:  // a web control's page passed on to its parent
       RunUrlSchemeMessage(wparam);
       return 0;
+    case kHallPageNotOpened:
+      if (app_) app_->GetAppBase().OnUrlNotOpened();
+      return 0;
     default:
       return COrvalisWnd::WindowProc(message, wparam, lparam);
+  }
+}
+
+bool CGameFrameWnd::takes_from_other_process(uint32_t id) const {
+  switch (id) {
+    case kMsgCommNotify:        // a receive context and a request record
+    case kMsgNotifyDownloaded:  // a download's context
+    case kMsgStatusClear:       // the URL opener's block, freed here
+    case kMsgSystemText:        // a text
+    case kUrlSchemeMessage:     // a URL handler, run and freed here
+      return false;
+    default:
+      return true;
   }
 }
 

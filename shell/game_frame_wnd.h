@@ -26,7 +26,7 @@ class Transfer;
 // The frame's own messages.
 constexpr uint32_t kMsgCommNotify = 0x7E9;        // w: RecvContext*, l: RequestRecord*
 constexpr uint32_t kMsgInitDone = 0x85B1;
-constexpr uint32_t kMsgStatusClear = 0x8618;      // w: a block made by new uint8_t[], freed here
+constexpr uint32_t kMsgStatusClear = 0x8618;      // w: a block made by new uint8_t[], freed here; this process only
 constexpr uint32_t kMsgSystemText = 0x85B5;       // w: a NUL-ended text, lent
 
 // The frame's timers.
@@ -99,6 +99,11 @@ class CGameFrameWnd : public COrvalisWnd {
   bool FollowsHall() const { return follow_hall_; }
   uint32_t GetLastNotifyTick() const { return last_notify_tick_; }
   size_t NotifyDownloadCount() const { return downloads_.size(); }
+  // The frame's own messages that carry an address (a block it frees, a
+  // record or a text it reads) never come from another process; the hall's
+  // records come as copy-data, its word that a page did not open as
+  // kHallPageNotOpened.
+  bool takes_from_other_process(uint32_t id) const override;
 
  protected:
   intptr_t WindowProc(uint32_t message, uintptr_t wparam, uintptr_t lparam) override;

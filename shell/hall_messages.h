@@ -14,6 +14,10 @@
 // Window messages to the hall (the start messages and the web-sign request
 // are the application's, shell/game_app_base.h).
 constexpr uint32_t kHallShowUser = 0x9108;      // show a user's information
+// From the hall, posted: a page the client handed it (a text record of kind
+// 1) could not be opened; w 0, l 1, no address.  Shown in the chat as a page
+// the client's own opener could not open.
+constexpr uint32_t kHallPageNotOpened = 0x8619;
 // The hall's frame window class, for posts found by name.
 inline constexpr char kHallFrameClass[] = "RaziZuduFrame";
 

@@ -1,7 +1,8 @@
 // The advert bar in the default skin on the X server: the score page of six
-// players and 35 hands with its scroll bar, and the advert page as the link
-// panel over the bar, each drawn once headless and once on the interactive
-// backend with the pinned fonts; the pictures must match pixel for pixel.
+// players and 35 hands with its scroll bar, the advert page as the link
+// panel over the bar, and, without a page, the bar's own text in its place,
+// each drawn once headless and once on the interactive backend with the
+// pinned fonts; the pictures must match pixel for pixel.
 // The score page's picture is kept for a person to look at.
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ constexpr char kPage[] = "http://ads.example.com/advert/wz.htm";
 
 class AdvertScene {
  public:
-  explicit AdvertScene(bool advert_page = false) : advert_page_(advert_page) {}
+  explicit AdvertScene(bool advert_page = false, bool page = true)
+      : advert_page_(advert_page), page_(page) {}
 
   plat::Hwnd Draw() {
     for (const std::vector<uint8_t>& pack : test::DefaultSkinPacks())
@@ -57,7 +59,9 @@ class AdvertScene {
     bar->MoveTo(kLeft + kBarWidth / 2.0, kTop + height / 2.0);
     bar->Layout();
     web_rect = plat::window_rect(bar->GetWebControl().GetSafeHwnd());
-    bar->GetWebControl().EnableUrlFilter(false);
+    // Without a page (the host list, missing here, refuses it) the bar's
+    // own text stands in the page's place.
+    if (page_) bar->GetWebControl().EnableUrlFilter(false);
     bar->NavigateUrl(kPage);
     engine.Frames(3);
     return engine.window();
@@ -68,11 +72,15 @@ class AdvertScene {
 
  private:
   bool advert_page_;
+  bool page_;
 };
 
 struct ScorePage : AdvertScene {};
 struct AdvertPage : AdvertScene {
   AdvertPage() : AdvertScene(true) {}
+};
+struct NoPage : AdvertScene {
+  NoPage() : AdvertScene(true, false) {}
 };
 
 TEST(AdvertBarDisplay, TheScorePageOnTheXServerMatchesItsHeadlessRender) {
@@ -105,6 +113,16 @@ TEST(AdvertBarDisplay, TheAdvertPageIsTheLinkPanelOverTheBar) {
   const test::Rgb shown = test::ShowOnXServer<AdvertPage>(kW, kH, expected);
   EXPECT_EQ(test::CountMismatches("advert_bar_page", shown, expected, kW, kH), 0)
       << "see render-failures/advert_bar_page_{shown,expected}.png";
+}
+
+// No page: the bar's own text, drawn with the frame's picture, and no
+// child window over it; the X server shows what the headless render does.
+TEST(AdvertBarDisplay, WithoutAPageTheAdvertPageIsTheBarsOwnText) {
+  const test::Rgb expected = test::DrawHeadless<NoPage>();
+  ASSERT_EQ(expected.size(), size_t(kW * kH));
+  const test::Rgb shown = test::ShowOnXServer<NoPage>(kW, kH, expected);
+  EXPECT_EQ(test::CountMismatches("advert_bar_no_page", shown, expected, kW, kH), 0)
+      << "see render-failures/advert_bar_no_page_{shown,expected}.png";
 }
 
 }  // namespace advert_bar_display_test

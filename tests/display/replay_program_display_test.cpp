@@ -84,8 +84,9 @@ class QuietGameApp : public CGameApp {
 };
 
 // The side bar's web view is a child window that the interactive backend
-// shows as a link panel over the frame's picture (no page: an empty panel);
-// the headless screen holds the frame's picture alone.
+// shows as a link panel over the frame's picture, once it has a page; a
+// replay has none, so its window stays hidden and the bar's own text, drawn
+// in the frame's picture, stands in its place (nothing is added then).
 void AddLinkPanel(CGameApp& app, test::Rgb& rgb) {
   CAppTableWindow* wnd = app.GetAppTableWnd();
   auto* bar = wnd ? dynamic_cast<CAdvertBar*>(wnd->FindBar(kAdvertBarName)) : nullptr;

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "shell/url_list_file.h"
 #include "tests/support/default_skin_table_wnd.h"
+#include "tests/support/glyph_runs.h"
 #include "tests/support/panel_harness.h"
 #include "tests/support/temp_folder.h"
 
@@ -110,6 +111,16 @@ struct AdvertScene {
       for (int c = 0; c < 6; ++c) values.push_back(n * 10 + c);
       h.app().AddRoundScores(values);
     }
+  }
+  // The web views' host list lets these pages through (without it every
+  // page is refused and the advert page is the bar's own text).
+  void AllowPages() {
+    const std::string folder = h.platform().folders().program() + "Share/advert";
+    ASSERT_TRUE(plat::fs::create_directories(folder));
+    const auto hosts = WriteUrlList({"ads.example", "help.example"});
+    ASSERT_TRUE(hosts);
+    ASSERT_TRUE(
+        plat::fs::write_file_atomic(folder + "/domain.dat", std::span<const uint8_t>(*hosts)));
   }
   void PointAt(CEngineObject* o) { h.MouseMove(int(o->GetX()), int(o->GetY())); }
   void PointOff() { h.MouseMove(310, 310); }
@@ -350,7 +361,9 @@ TEST(AdvertBarPages, TheScorePageComesFirstAndReturnsAfterTenSecondsOffTheBar) {
   EXPECT_FALSE(bar->GetSecondTab()->IsChecked());
   EXPECT_FALSE(bar->GetScoreCanvas()->IsVisible());
   EXPECT_FALSE(bar->GetScrollBar()->IsVisible());
-  EXPECT_EQ(s.web.LastShow(), 1);
+  // No page was asked for: the bar's own text stands in its place.
+  EXPECT_EQ(s.web.LastShow(), 0);
+  EXPECT_TRUE(bar->GetNoPageCanvas()->IsVisible());
 
   // Merely pointing at the second tab opens the score page and uses a
   // return; while the pointer rests on the bar the return waits again.
@@ -434,13 +447,14 @@ TEST(AdvertBarPages, ARandomTableRoomShowsASeatedPlayerTheAdvertPageAlone) {
     EXPECT_EQ(s.bar->GetScoreCanvas() != nullptr, looker);
     EXPECT_EQ(s.bar->IsScorePageShown(), looker);
     EXPECT_EQ(s.bar->IsWebPageShown(), !looker);
-    EXPECT_EQ(s.web.LastShow(), looker ? 0 : 1);
+    EXPECT_EQ(s.bar->GetNoPageCanvas()->IsVisible(), !looker);  // no page yet
+    EXPECT_EQ(s.web.LastShow(), 0);
     // Without a score page neither page operation changes anything.
     s.bar->ShowScorePage();
     s.bar->ShowAdvertPage();
     if (!looker) {
       EXPECT_FALSE(s.bar->IsScorePageShown());
-      EXPECT_EQ(s.web.LastShow(), 1);
+      EXPECT_TRUE(s.bar->GetNoPageCanvas()->IsVisible());
     }
   }
   // A silver room's second tab is the deposit tab.
@@ -454,6 +468,7 @@ TEST(AdvertBarPages, ARandomTableRoomShowsASeatedPlayerTheAdvertPageAlone) {
 
 TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
+  s.AllowPages();
   s.Build();
   plat::Rect web = plat::window_rect(s.bar->GetWebControl().GetSafeHwnd());
   EXPECT_EQ(web, (plat::Rect{kLeft, kTop + 28, kLeft + kBarWidth, kTop + 28 + 22 + 26 * 6 + kScroll}));
@@ -474,7 +489,8 @@ TEST(AdvertBarWeb, ThePageIsNavigatedMovedShownRefreshedAndCommanded) {
   auto* by_name = dynamic_cast<CAdvertBarServices*>(s.h.root()->FindObjectByName("AdvertBar"));
   ASSERT_EQ(by_name, s.bar);
   by_name->SendPageCommand("刷新排名");
-  EXPECT_EQ(s.web.Take(), (std::vector<std::string>{"refresh 3", "command 刷新排名 0"}));
+  EXPECT_EQ(s.web.Take(),
+            (std::vector<std::string>{"refresh " + long_url + " 3", "command 刷新排名 0"}));
 
   // Hidden and shown again only while the advert page shows.
   s.bar->HideWebWindow();
@@ -507,15 +523,7 @@ TEST(AdvertBarWeb, TheAdvertTabBringsTheAdvertPageBackAfterAnotherPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AdvertScene s("[ADVERT]\r\nWWW3=http://ads.example/wz.htm\r\n");
-    if (c.own_link) {
-      // The web views' host list lets both pages load (and complete).
-      const std::string folder = s.h.platform().folders().program() + "Share/advert";
-      ASSERT_TRUE(plat::fs::create_directories(folder));
-      const auto hosts = WriteUrlList({"ads.example", "help.example"});
-      ASSERT_TRUE(hosts);
-      ASSERT_TRUE(
-          plat::fs::write_file_atomic(folder + "/domain.dat", std::span<const uint8_t>(*hosts)));
-    }
+    s.AllowPages();
     s.Build();
     s.bar->Navigate();
     auto loads = [&s] {
@@ -572,7 +580,9 @@ TEST(AdvertBarWeb, TheTableWindowsLayoutHidesAShownPageMeanwhile) {
     auto* wnd = new test::DefaultSkinTableWnd;  // owned by the engine
     AdvertScene s("", wnd);
     if (advert_alone) s.h.app().GetRoomInfo().roomOptions = int32_t(kRandomTables);
+    s.AllowPages();
     s.Build(wnd->GetSubSystem());
+    s.bar->NavigateUrl("http://ads.example/wz.htm");
     s.web.Take();
     wnd->LayoutChildren();
     if (advert_alone) {
@@ -581,6 +591,45 @@ TEST(AdvertBarWeb, TheTableWindowsLayoutHidesAShownPageMeanwhile) {
       EXPECT_TRUE(s.web.Take().empty());
     }
   }
+}
+
+// Without a page (none asked for yet, as in a replay, or every one refused
+// by the host list, as on the demonstration table) the advert page is the
+// bar's own text in the page's rectangle, something a player can read, and
+// the page's window is never shown, so no web engine starts for it.  The
+// first page the list lets through takes the text's place.
+TEST(AdvertBarWeb, WithoutAPageTheAdvertPageIsTheBarsOwnText) {
+  AdvertScene s;
+  s.h.app().GetRoomInfo().roomOptions = int32_t(kRandomTables);  // the advert page alone
+  s.h.app().SetOffline(true);
+  s.Build();
+  s.bar->Navigate();  // the shop's page: refused, there is no host list
+  CCanvasObject* text = s.bar->GetNoPageCanvas();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->IsVisible());
+  EXPECT_EQ(s.web.LastShow(), 0);
+  const plat::Rect web = plat::window_rect(s.bar->GetWebControl().GetSafeHwnd());
+  EXPECT_EQ((plat::Rect{int(text->GetLeft()), int(text->GetTop()), int(text->GetRight()),
+                        int(text->GetBottom())}),
+            web);
+  // The text, read back from the canvas's middle line, on the bar's ground.
+  const int y = int(text->GetHeight()) / 2;
+  const uint32_t back = 0xE5F1E1;
+  const std::vector<test::GlyphRun> runs = test::FirstText(test::GlyphRuns(
+      0, int(text->GetWidth()),
+      [&](int x) { return test::PanelHarness::CanvasPixel(text, x, y) != back; }));
+  std::vector<int> lengths;
+  for (const test::GlyphRun& r : runs) lengths.push_back(r.length);
+  EXPECT_EQ(lengths, test::RunLengths(kAdvertNoPageText, 12));
+  ASSERT_FALSE(runs.empty());
+  const int middle = (runs.front().start + runs.back().end()) / 2;
+  EXPECT_LE(std::abs(middle - int(text->GetWidth()) / 2), 1);
+
+  // A page the list lets through takes the text's place.
+  s.AllowPages();
+  s.bar->NavigateUrl("http://ads.example/wz.htm");
+  EXPECT_EQ(s.web.LastShow(), 1);
+  EXPECT_FALSE(text->IsVisible());
 }
 
 }  // namespace advert_bar_test

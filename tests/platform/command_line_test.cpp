@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,16 +199,30 @@ TEST(ProcessTest, OpenerRunsXdgOpenFromPath) {
   EXPECT_NE(lines.find("Shots/May"), std::string::npos) << lines;
 }
 
-// Asked to wait, the opener's own answer counts: an opener that ends with a
-// failure (xdg-open on a desktop without a browser ends with 3) has not
-// opened the page; one that ends well, or still runs when the wait is over
-// (a browser it started in the foreground), has.
-TEST(ProcessTest, AnOpenerThatFailsWithinTheWaitReportsThePageNotOpened) {
+// The opener watched to its end: its own answer counts, whenever it comes.
+// An opener that ends with a failure (xdg-open on a desktop without a
+// browser ends with 3, after seconds) has not opened the page; one that ends
+// well has; nothing is told while it runs.  The slow one here waits for the
+// test's word (a file), not for a time.
+TEST(ProcessTest, TheOpenersAnswerIsToldWheneverItComes) {
   test::HeadlessPlatform platform;
   plat::allow_real_processes(true);
   const std::string bin = platform.folders().data() + "bin/";
+  const std::string go = platform.folders().data() + "go";
   const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  struct Told {
+    std::mutex mutex;
+    std::vector<bool> answers;
+    size_t count() {
+      std::lock_guard lock(mutex);
+      return answers.size();
+    }
+  };
+  auto wait_for = [](Told& told, size_t n) {
+    for (int i = 0; i < 6000 && told.count() < n; ++i) usleep(10000);  // fails, never hangs
+    return told.count() >= n;
+  };
   const struct {
     const char* script;
     bool opened;
@@ -213,18 +230,91 @@ TEST(ProcessTest, AnOpenerThatFailsWithinTheWaitReportsThePageNotOpened) {
       {"exit 3", false},
       {"exit 4", false},
       {"exit 0", true},
-      {"sleep 5", true},
+      {"kill -9 $$", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     test::write_text(bin + "xdg-open", std::string("#!/bin/sh\n") + c.script + "\n");
     ASSERT_EQ(chmod((bin + "xdg-open").c_str(), 0755), 0);
-    EXPECT_EQ(plat::open_with_default_handler("https://example.com/shop", 1000), c.opened);
+    Told told;
+    auto watch = plat::open_with_default_handler_watched("https://example.com/shop", [&](bool ok) {
+      std::lock_guard lock(told.mutex);
+      told.answers.push_back(ok);
+    });
+    ASSERT_TRUE(wait_for(told, 1));
+    EXPECT_EQ(told.answers, std::vector<bool>{c.opened});
   }
-  // Without the wait only the start counts.
-  test::write_text(bin + "xdg-open", "#!/bin/sh\nexit 3\n");
-  EXPECT_TRUE(plat::open_with_default_handler("https://example.com/shop"));
+
+  // However long it runs: told when it ends, and not before.
+  test::write_text(bin + "xdg-open", "#!/bin/sh\nwhile [ ! -e '" + go +
+                                         "' ]; do sleep 0.02; done\nexit 3\n");
+  Told slow;
+  auto watch = plat::open_with_default_handler_watched(
+      "https://example.com/advice", [&](bool ok) {
+        std::lock_guard lock(slow.mutex);
+        slow.answers.push_back(ok);
+      });
+  ASSERT_NE(watch, nullptr);
+  // A watch stopped before its opener ends is never told.
+  Told stopped;
+  auto gone = plat::open_with_default_handler_watched("https://example.com/gone", [&](bool ok) {
+    std::lock_guard lock(stopped.mutex);
+    stopped.answers.push_back(ok);
+  });
+  ASSERT_NE(gone, nullptr);
+  gone.reset();
+  EXPECT_EQ(slow.count(), 0u);
+  test::write_text(go, "");
+  ASSERT_TRUE(wait_for(slow, 1));
+  EXPECT_EQ(slow.answers, std::vector<bool>{false});
+  // Both openers ended (the second with the first); the stopped one said nothing.
+  test::write_text(bin + "xdg-open", "#!/bin/sh\nexit 0\n");
+  Told last;
+  auto after = plat::open_with_default_handler_watched("https://example.com/x", [&](bool ok) {
+    std::lock_guard lock(last.mutex);
+    last.answers.push_back(ok);
+  });
+  ASSERT_TRUE(wait_for(last, 1));
+  EXPECT_EQ(stopped.count(), 0u);
+
+  // Refused at once, on the calling thread, with nothing started.
+  bool refused = true;
+  EXPECT_EQ(plat::open_with_default_handler_watched("file:///etc/passwd",
+                                                    [&](bool ok) { refused = !ok; }),
+            nullptr);
+  EXPECT_TRUE(refused);
   setenv("PATH", old_path.c_str(), 1);
+}
+
+// The reaper is one thread for every child, and the platform's shutdown
+// ends it: no thread of it runs into the program's end, even with a child
+// still running (which the next start's reaper collects).
+TEST(ProcessTest, TheReaperEndsWithThePlatform) {
+  auto reapers = [] {
+    int n = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+      n += test::read_text(task.path() / "comm") == "process reaper\n";
+    return n;
+  };
+  test::TempFolder files;
+  const std::string go = files / "go";
+  std::optional<plat::Pid> slow;
+  {
+    test::HeadlessPlatform platform;
+    plat::allow_real_processes(true);
+    const auto quick = plat::spawn("/bin/true", {});
+    slow = plat::spawn("/bin/sh", {"-c", "while [ ! -e '" + go + "' ]; do sleep 0.02; done"});
+    ASSERT_TRUE(quick && slow);
+    EXPECT_EQ(plat::wait_for_exit(*quick, 60000), 0);
+    EXPECT_EQ(reapers(), 1);
+  }
+  EXPECT_EQ(reapers(), 0);
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  test::write_text(go, "");
+  EXPECT_EQ(plat::wait_for_exit(*slow, 60000), 0);
+  EXPECT_EQ(reapers(), 1);
 }
 
 }  // namespace command_line_test

@@ -3,6 +3,7 @@
 // boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -17,13 +18,17 @@
 #include "platform/folders.h"
 #include "platform/message_loop.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "shell/advert_html_ctrl.h"
+#include "shell/game_frame_wnd.h"
 #include "shell/hall_cipher.h"
 #include "tests/support/card_test_app.h"
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/slow_opener.h"
 #include "tests/support/temp_folder.h"
 
 namespace game_app_services_test {
@@ -322,7 +327,7 @@ TEST_F(AppServicesTest, FlagTests) {
   EXPECT_EQ(app->GetTurnSeconds(), 20);
 }
 
-TEST_F(AppServicesTest, OpenUrlOpensOnAWorkerAndShowsTheWaitText) {
+TEST_F(AppServicesTest, OpenUrlHandsThePageToTheOpenerAndShowsTheWaitText) {
   app->SetOwnUser(5000, 2);
   ASSERT_TRUE(app->StartCommThread());
   app->OpenUrl("http://example.com/a/very/long/path/to/a/page.htm", true);
@@ -357,6 +362,51 @@ TEST_F(AppServicesTest, APageTheDesktopCannotOpenSaysSoInOneLine) {
     if (l.rfind("SubSystem 80000057", 0) == 0) lines.push_back(l);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "SubSystem 80000057  <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n 0"}));
+}
+
+// The desktop's opener is watched to its end, however long it takes: the
+// pages a player opens from the table (诉 and the character shop without a
+// hall, the 资讯 link panel's 在浏览器中打开) each say in the chat that they
+// could not be opened when the opener fails, also after the five seconds
+// once taken as success; a page opened well says nothing.  Nothing is
+// waited for on this thread meanwhile: the frame takes each end as a
+// message.
+TEST(AppOpenerTest, EveryPageTheDesktopCannotOpenIsToldWheneverItFails) {
+  test::HeadlessPlatform platform;
+  plat::allow_real_processes(true);
+  test::TempFolder files;
+  const test::SlowOpener opener(files.path());
+  struct App : test::CardTestApp {
+    plat::Hwnd main = 0;
+    plat::Hwnd GetMainWnd() override { return main; }
+  } app;
+  app.AttachTableWnd(&app.table);
+  app.SetOffline(true);
+  ASSERT_TRUE(app.StartCommThread());
+  CGameFrameWnd frame(&app);
+  ASSERT_TRUE(frame.CreateFrame("frame"));
+  app.main = frame.GetSafeHwnd();
+
+  app.OpenUrl("http://www.tavrel.example/advice.aspx?gameid=53", false);   // 诉
+  app.OpenUrl("http://shop.tavrel.example/?clothesid=5", false);           // the shop
+  CAdvertHtmlCtrl panel(&app);
+  panel.OpenInBrowser("http://127.0.0.1/news/53.htm");                     // 在浏览器中打开
+  app.OpenUrl("http://127.0.0.1/opens-well", false);
+  const std::string line =
+      "SubSystem 80000057  <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n 0";
+  auto count = [](const std::vector<std::string>& v, const std::string& what) {
+    return size_t(std::count(v.begin(), v.end(), what));
+  };
+  // Each opener's end hides the wait text, a failure's line once more: all
+  // four ended at 7.  A bound that only ends a failing run.
+  const plat::Deadline bound(uint32_t(test::SlowOpener::Seconds()) * 1000 + 120000);
+  while (count(app.WaitTexts(), "hide") < 7 && !bound.passed()) {
+    plat::wait_message(50);
+    plat::pump();
+  }
+  EXPECT_EQ(count(app.WaitTexts(), "hide"), 7u);
+  EXPECT_EQ(count(app.log, line), 3u);
+  app.StopCommThread();
 }
 
 }  // namespace game_app_services_test

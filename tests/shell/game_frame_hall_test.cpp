@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -165,6 +166,47 @@ TEST_F(FrameHallTest, TheTextRecordDeciphersTo532Bytes) {
   EXPECT_EQ(Word(c.bytes, 4), 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(c.bytes.data() + 20),
                "http://shop.example/?clothesid=5");
+}
+
+// The frame's own "free a block" message (the URL opener's end, its block
+// in w) from another process is refused, whatever it holds: it would have
+// the frame free an address of that process's choosing.  The refusal is
+// logged once.  The hall tells a page it could not open with a message of
+// its own, which holds no address: the same line in the chat.  From this
+// process the opener's end still frees its block and says so.
+TEST_F(FrameHallTest, AnotherProcessCannotHaveTheFrameFreeABlock) {
+  app.records.subsystem = &app.host;
+  app.NotifyMainWindow(frame.GetSafeHwnd());
+  ASSERT_EQ(hall.wait_for("post"), "post 0x9105 " + std::to_string(frame.GetSafeHwnd()) + " 3");
+  const std::string line =
+      "Host 80000057  <z=tv系统通知> <c=255>无法打开网页：本机没有可以打开网页的浏览器。\r\n";
+  auto lines = [&] { return std::count(app.calls.begin(), app.calls.end(), line); };
+  for (const char* post : {"post 0x8618 4660 1", "post 0x8618 0 1", "post 0x85B5 4660 0",
+                           "post 0x7E9 4660 4660", "post 0x4A 1 4660", "post 0x8619 0 1"}) {
+    hall.run(post);
+    ASSERT_EQ(hall.wait_for("sent post").substr(0, 10), "sent post ") << post;
+  }
+  // The last post, the hall's own word, comes in order after the others.
+  ASSERT_TRUE(PumpUntil([&] { return lines() == 1; }));
+  auto hides = [&] { return std::count(app.calls.begin(), app.calls.end(), "ShowWaitText - 0"); };
+  EXPECT_EQ(hides(), 0);
+  const std::vector<std::string> log = platform.log_lines();
+  auto refusals = [&](const char* number) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+      return l.find(std::string("message ") + number + " from another process refused") !=
+             std::string::npos;
+    });
+  };
+  EXPECT_EQ(refusals("0x8618"), 1);
+  EXPECT_EQ(refusals("0x85B5"), 1);
+  EXPECT_EQ(refusals("0x7E9"), 1);
+  EXPECT_EQ(refusals("0x4A"), 1);
+  // The client plays on: its own opener's end frees its block and says so.
+  uint8_t* block = new uint8_t[1028]();
+  ASSERT_TRUE(plat::post_message(frame.GetSafeHwnd(), kMsgStatusClear,
+                                 reinterpret_cast<uintptr_t>(block), 1));
+  ASSERT_TRUE(PumpUntil([&] { return lines() == 2; }));
+  EXPECT_EQ(hides(), 1);
 }
 
 TEST_F(FrameHallTest, TheHallsDeathQuitsAtTheNextWatch) {

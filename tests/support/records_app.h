@@ -22,8 +22,12 @@ class RecordsApp : public CGameAppBase {
   const TableRecord* table_record = nullptr;
   std::vector<std::string> calls;  // "ShowUserCardAtCursor", "Event:80000022" ...
   std::vector<std::string> boxes;  // texts of ShowMsgBox
+  CEngineObject* subsystem = nullptr;  // the side bar's host, when a test gives one
 
   uint32_t GetPlayerCount() override { return player_count; }
+  CEngineObject* GetSubSystem() override {
+    return subsystem ? subsystem : CGameAppBase::GetSubSystem();
+  }
   const TableRecord* GetTableRecord() override { return table_record; }
   int ShowMsgBox(const char* text, const EngineEvent*, const EngineEvent*, int seconds,
                  int style, const char*) override {

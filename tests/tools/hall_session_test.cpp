@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "tests/support/hall_stub.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/records_app.h"
+#include "tests/support/slow_opener.h"
 #include "tests/support/temp_folder.h"
 #include "tools/hall_stub/session_pages.h"
 
@@ -307,9 +309,12 @@ TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
 }
 
 // A page the desktop cannot open (its opener ends with a failure, as
-// xdg-open does without a browser): the stand-in says so and tells the client
-// that handed it over, as the client's own opener tells its frame (0x8618,
-// l = 1), so the player reads it in the chat.
+// xdg-open does without a browser, after seconds): the stand-in watches its
+// opener to the end, says so and tells the client that handed it over with
+// a message of the hall's own that carries no address (kHallPageNotOpened,
+// l = 1), which the client shows in the chat.  The opener here fails after
+// the slow opener's delay, past the five seconds once taken as success; a
+// page it opens well is told nothing.
 TEST(HallSession, APageTheDesktopCannotOpenIsToldToTheClient) {
   test::HeadlessPlatform platform;
   test::TempFolder files;
@@ -318,17 +323,17 @@ TEST(HallSession, APageTheDesktopCannotOpenIsToldToTheClient) {
   test::write_text(client, "#!/bin/sh\nwhile [ ! -e '" + stop +
                                "' ]; do sleep 0.05; done\nexit 7\n");
   ::chmod(client.c_str(), 0755);
-  test::write_text(files / "bin/xdg-open", "#!/bin/sh\nexit 3\n");
-  ::chmod((files / "bin/xdg-open").c_str(), 0755);
-  const char* path = std::getenv("PATH");
+  const test::SlowOpener opener(files.path());
   test::ChildProcess hall({"env", "DISPLAY=", "WAYLAND_DISPLAY=",
-                           "PATH=" + (files / "bin") + ":" + (path ? path : "/usr/bin:/bin"),
+                           "PATH=" + std::string(std::getenv("PATH")),
                            "TAVREL_BUS_DIR=" + platform.folders().bus(),
                            test::HallStub::program(), "--session", "--port", "40123",
                            "--folder", files / "session", "--client", client});
+  // A bound that only ends a failing run.
+  const uint32_t bound_ms = uint32_t(test::SlowOpener::Seconds()) * 1000 + 60000;
   auto next = [&](const std::string& prefix) {
     for (;;) {
-      const std::string line = hall.read_line(10000);
+      const std::string line = hall.read_line(int(bound_ms));
       if (line.empty() || line.rfind(prefix, 0) == 0) return line;
     }
   };
@@ -339,15 +344,15 @@ TEST(HallSession, APageTheDesktopCannotOpenIsToldToTheClient) {
 
   struct Client : plat::WindowProc {
     size_t records = 0;                                  // copy-data taken
-    std::vector<std::pair<uintptr_t, uintptr_t>> told;  // 0x8618's w and l
+    std::vector<std::pair<uintptr_t, uintptr_t>> told;  // kHallPageNotOpened's w and l
     intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t l) override {
       if (id == plat::msg::copy_data) return intptr_t(++records);
-      if (id == 0x8618) told.emplace_back(w, l);
+      if (id == kHallPageNotOpened) told.emplace_back(w, l);
       return 0;
     }
   } window;
-  auto pump_until = [](const std::function<bool()>& done) {
-    plat::Deadline until(10000);
+  auto pump_until = [&](const std::function<bool()>& done) {
+    plat::Deadline until(bound_ms);
     while (!done() && !until.passed()) {
       plat::wait_message(10);
       plat::pump();
@@ -361,14 +366,23 @@ TEST(HallSession, APageTheDesktopCannotOpenIsToldToTheClient) {
   ASSERT_TRUE(plat::post_message(hall_wnd, 0x9105, w, 1));
   ASSERT_TRUE(pump_until([&] { return window.records == 1; }));
   EXPECT_EQ(next("sent entry ").substr(0, 11), "sent entry ");
-  const std::string page = "http://www.tavrel.example/advice.aspx?gameid=53";
-  const std::vector<uint8_t> text =
-      BuildHallTextMessage(int32_t(w), 10001, 53, 1, int32_t(kHallTextOpenUrl), page.c_str());
-  ASSERT_TRUE(plat::send_copy_data(hall_wnd, w, kCopyText, text, 5000).has_value());
-  EXPECT_EQ(next("open "), "open " + page);
-  EXPECT_EQ(next("not opened "), "not opened " + page);
-  EXPECT_TRUE(pump_until([&] { return !window.told.empty(); }));
-  EXPECT_EQ(window.told, (std::vector<std::pair<uintptr_t, uintptr_t>>{{0, 1}}));
+  // 诉 and 商城 as the client hands them over, and a page opened well.
+  const std::string pages[] = {"http://www.tavrel.example/advice.aspx?gameid=53",
+                               "http://127.0.0.1/opens-well", "http://shop.tavrel.example/"};
+  for (const std::string& page : pages) {
+    const std::vector<uint8_t> text =
+        BuildHallTextMessage(int32_t(w), 10001, 53, 1, int32_t(kHallTextOpenUrl), page.c_str());
+    ASSERT_TRUE(plat::send_copy_data(hall_wnd, w, kCopyText, text, 5000).has_value());
+    EXPECT_EQ(next("open "), "open " + page);
+  }
+  std::vector<std::string> not_opened;
+  for (int i = 0; i < 2; ++i) not_opened.push_back(next("not opened "));
+  std::vector<std::string> failed = {"not opened " + pages[0], "not opened " + pages[2]};
+  std::sort(not_opened.begin(), not_opened.end());
+  std::sort(failed.begin(), failed.end());
+  EXPECT_EQ(not_opened, failed);
+  EXPECT_TRUE(pump_until([&] { return window.told.size() >= 2; }));
+  EXPECT_EQ(window.told, (std::vector<std::pair<uintptr_t, uintptr_t>>{{0, 1}, {0, 1}}));
 
   // The client leaves (its status record), then ends.
   HallStatusMessage status{};

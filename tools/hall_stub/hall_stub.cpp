@@ -101,13 +101,6 @@ constexpr uint32_t kWebSign = 0x910C;
 constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's card
 constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
-// The client frame's message that ends its URL opener's wait; l = 1 says the
-// desktop could not open the page (the frame shows it in the chat), w is a
-// block the frame frees (none from here).
-constexpr uint32_t kUrlOpenerDone = 0x8618;
-// How long the desktop's opener may take to say it cannot open a page, as the
-// client's own opener waits.
-constexpr uint32_t kOpenerWaitMs = 5000;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // How long a session waits for a client that ended without a word to come
 // back (it lost its connection and starts itself again).
@@ -156,9 +149,8 @@ std::optional<uint32_t> number(const std::string& text) {
 // parent, the client before it, has ended) is its child.  Only a child
 // running `program` (a path with every link resolved) is a client: whatever
 // else a client leaves behind (a browser it opened) comes here too.  The
-// children that have ended are collected here; the one the hall started
-// itself is collected by the platform and was seen ending before this is
-// asked.
+// children that have ended are collected here; those the hall started
+// itself (the client, page openers) are collected by the platform.
 bool HasLiveClient(const std::filesystem::path& program) {
   bool live = false;
   std::error_code error;
@@ -167,7 +159,9 @@ bool HasLiveClient(const std::filesystem::path& program) {
     std::ifstream children(task.path() / "children");
     for (int pid = 0; children >> pid;) {
       int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) != 0) continue;
+      // The platform's own children (a page opener it watches) are its to
+      // collect; the others came here when their parents ended.
+      if (!plat::is_reaped_here(pid) && ::waitpid(pid, &status, WNOHANG) != 0) continue;
       std::error_code unreadable;
       const std::filesystem::path exe =
           std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
@@ -462,20 +456,17 @@ class Hall : public plat::WindowProc {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
   }
 
-  // The desktop's opener on a worker (it may take seconds to fail); a page
-  // it cannot open (no browser) is told to the client that asked, which
-  // says so in its chat as for a page it opens itself.
+  // The desktop's opener, watched to its end however long it takes (it may
+  // take seconds to fail): a page it cannot open (no browser) is told to the
+  // client that asked (kHallPageNotOpened, no address in it), which says so
+  // in its chat as for a page it opens itself.
   void OpenPage(const std::string& url, plat::Hwnd client) {
-    std::erase_if(openers_, [](const std::unique_ptr<plat::Thread>& t) {
-      return t->exit_code() && t->join_for(0);
-    });
-    auto opener = plat::Thread::start("page opener", [url, client]() -> uint32_t {
-      if (plat::open_with_default_handler(url, kOpenerWaitMs)) return 0;
+    auto watch = plat::open_with_default_handler_watched(url, [url, client](bool opened) {
+      if (opened) return;
       say("not opened " + url);
-      if (client) plat::post_message(client, kUrlOpenerDone, 0, 1);
-      return 0;
+      if (client) plat::post_message(client, kHallPageNotOpened, 0, 1);
     });
-    if (opener) openers_.push_back(std::move(opener));
+    if (watch) openers_.push_back(std::move(watch));
   }
 
   // Pumps until `done` or the time is up.
@@ -583,7 +574,7 @@ class Hall : public plat::WindowProc {
   std::deque<Got> got_;
   std::vector<std::string> later_;
   std::vector<std::pair<std::string, plat::Hwnd>> pages_due_;  // to open, for a client
-  std::vector<std::unique_ptr<plat::Thread>> openers_;        // the pages being opened
+  std::vector<std::unique_ptr<plat::ExitWatch>> openers_;     // the pages being opened
   std::optional<plat::Pid> child_;
   std::filesystem::path client_program_;  // what a session's clients run
   Session* session_ = nullptr;
