@@ -1,8 +1,12 @@
 #include "platform/process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +15,9 @@
 #include <cstring>
 #include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/file_system.h"
@@ -23,6 +28,7 @@
 #include "platform/layer_reset.h"
 #include "platform/log.h"
 #include "platform/spawn_attributes.h"
+#include "platform/thread.h"
 
 extern char** environ;
 
@@ -46,9 +52,50 @@ Ended& ended() {
 bool starts_for_real() { return !is_headless() || g_allow_real; }
 
 // Each child gets a small thread that waits for it, so none is left a zombie
-// and no one else's children are collected.
+// and no one else's children are collected.  The reapers are threads of the
+// program like any other: the platform's end tells them to stop (an event
+// descriptor they watch beside the child's) and joins them; a child still
+// running then is left to whoever reaps it once this process has gone.
+struct Reapers {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Thread>> threads;
+  int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+};
+Reapers& reapers() {
+  static Reapers* r = new Reapers;  // never destroyed, as the record of the ended
+  return *r;
+}
+
+// Waits until the child can be collected (true) or the reapers are told to
+// stop (false).
+bool await_child(Pid pid) {
+  const int stop_fd = reapers().stop_fd;
+  const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    // Without a process descriptor (an older kernel), a look every 50 ms.
+    const int n = ::poll(fds, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? -1 : 50);
+    if (n < 0 && errno == EINTR) continue;
+    if (fds[0].revents & POLLIN) {
+      if (pidfd >= 0) ::close(pidfd);
+      return false;
+    }
+    if (pidfd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ::close(pidfd);
+      return true;
+    }
+    if (pidfd < 0) {
+      siginfo_t info{};
+      if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+        return true;
+      if (errno == ECHILD) return true;
+    }
+  }
+}
+
 void reap(Pid pid) {
-  std::thread([pid] {
+  auto thread = Thread::start("reaper", [pid]() -> uint32_t {
+    if (!await_child(pid)) return 0;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -56,7 +103,28 @@ void reap(Pid pid) {
     std::lock_guard lock(ended().mutex);
     ended().codes[pid] = code;
     ended().cv.notify_all();
-  }).detach();
+    return 0;
+  });
+  std::lock_guard hold(reapers().mutex);
+  std::erase_if(reapers().threads,
+                [](const std::unique_ptr<Thread>& t) { return t->exit_code() && t->join_for(0); });
+  if (thread) reapers().threads.push_back(std::move(thread));
+}
+
+void stop_reapers() {
+  std::vector<std::unique_ptr<Thread>> threads;
+  {
+    std::lock_guard hold(reapers().mutex);
+    threads.swap(reapers().threads);
+  }
+  if (threads.empty()) return;
+  const uint64_t one = 1;
+  ssize_t written = ::write(reapers().stop_fd, &one, sizeof one);
+  (void)written;
+  for (auto& t : threads) t->join();
+  uint64_t count = 0;
+  ssize_t read = ::read(reapers().stop_fd, &count, sizeof count);  // armed again
+  (void)read;
 }
 
 std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& args) {
@@ -104,7 +172,10 @@ void allow_real_processes(bool allow) { g_allow_real = allow; }
 bool real_processes_allowed() { return starts_for_real(); }
 
 namespace detail {
-void reset_processes() { g_allow_real = false; }
+void reset_processes() {
+  g_allow_real = false;
+  stop_reapers();
+}
 
 ChildSpawnAttributes::ChildSpawnAttributes() {
   posix_spawnattr_init(&attr_);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
+#include "platform/end_now.h"
 #include "platform/event.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
@@ -61,6 +63,27 @@ TEST(Thread, JoinWithDeadlineLeavesARunningThreadAlone) {
   gate->set();
   EXPECT_TRUE(t->join_for(10000));
   EXPECT_EQ(t->exit_code(), 3u);
+}
+
+// A thread told to end that does not end within the join's bound ends the
+// process at once: the end hooks run (the program tells its hall there) and
+// the process exits with the end-now code, never returning from the join
+// into finalizers under the live thread.  In a child process.
+TEST(ThreadDeathTest, AJoinThatCannotFinishEndsTheProcessAfterItsHooks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        plat::detail::set_end_join_ms(50);
+        plat::add_end_hook([] { std::fputs("the hall is told\n", stderr); });
+        auto never = std::make_shared<plat::Event>(plat::Reset::manual, false);
+        auto stuck = plat::Thread::start("stuck", [never] {
+          never->wait_for(plat::kInfinite);
+          return 0u;
+        });
+        stuck->join();
+        std::fputs("the join returned\n", stderr);
+      },
+      ::testing::ExitedWithCode(plat::kEndNowExitCode), "the hall is told");
 }
 
 TEST(MessageQueue, PostsNeedAQueueAndUndeliveredPayloadsAreDropped) {
