@@ -6,8 +6,10 @@
 
 #include "platform/end_now.h"
 #include "platform/event.h"
+#include "platform/init.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
+#include "tests/support/headless_platform.h"
 
 namespace thread_event_test {
 
@@ -84,6 +86,21 @@ TEST(ThreadDeathTest, AJoinThatCannotFinishEndsTheProcessAfterItsHooks) {
         std::fputs("the join returned\n", stderr);
       },
       ::testing::ExitedWithCode(plat::kEndNowExitCode), "the hall is told");
+}
+
+// The platform's end does not make every thread the UI thread (one left
+// running would reach the window system as if it were).
+TEST(Thread, AnotherThreadIsNoUiThreadOnceThePlatformEnded) {
+  { test::HeadlessPlatform platform; }
+  EXPECT_TRUE(plat::on_ui_thread());
+  std::atomic<int> on_ui{-1};
+  auto other = plat::Thread::start("other", [&on_ui] {
+    on_ui = plat::on_ui_thread() ? 1 : 0;
+    return 0u;
+  });
+  ASSERT_TRUE(other);
+  other->join();
+  EXPECT_EQ(on_ui, 0);
 }
 
 TEST(MessageQueue, PostsNeedAQueueAndUndeliveredPayloadsAreDropped) {
