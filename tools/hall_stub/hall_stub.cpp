@@ -106,6 +106,9 @@ constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // back (it lost its connection and starts itself again).
 constexpr uint32_t kRelaunchWaitMs = 20000;
 constexpr uint32_t kRelaunchStartMs = 180000;
+// How long a status record the client sent as it ended may take to arrive
+// once its end was seen.
+constexpr uint32_t kLateRecordMs = 500;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
@@ -348,6 +351,12 @@ class Hall : public plat::WindowProc {
   // that comes meanwhile (sent as the client ended, it may be handled here
   // after its end was seen) ends the wait.
   bool await_relaunch(uint32_t ms, int code) {
+    // The record a client sends as it ends may still be on its way through
+    // the bus when its end is seen here: it is looked for a little longer.
+    for (const plat::Deadline late{kLateRecordMs}; code <= 128 && !status_seen_ && !late.passed();) {
+      plat::wait_message(20);
+      drain();
+    }
     if (status_seen_) return false;
     child_.reset();
     ++clients_ended_;
