@@ -8,6 +8,7 @@
 #include "net/net_channel_base.h"
 #include "platform/event.h"
 #include "platform/log.h"
+#include "platform/terminate_signal.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
 
@@ -44,6 +45,9 @@ struct CGameCommThread::State {
   plat::Hwnd owner = 0;
   plat::Event ready{plat::Reset::manual, false};
   std::atomic<bool> started{false};
+  // Set by Stop before it posts the quit message, which fails before the
+  // thread has its queue: then the thread sees this instead.
+  std::atomic<bool> stop{false};
 
   uint32_t Run();
   int InitInstance();
@@ -58,14 +62,10 @@ struct CGameCommThread::State {
 CGameCommThread::CGameCommThread(CCommWaitOwner* owner)
     : state_(std::make_shared<State>(owner)) {}
 
-// A thread that does not end in time keeps its state and is left to end;
-// it is never waited for without bound.
 CGameCommThread::~CGameCommThread() { Stop(); }
 
 bool CGameCommThread::Start() {
-  // A thread that Stop left running still holds the state; a second one on
-  // it would share its dialog and windows, and see its ready event already set.
-  if (thread_ || state_.use_count() > 1) return false;
+  if (thread_) return false;
   {
     std::lock_guard<std::mutex> hold(running().mutex);
     ++running().count;
@@ -83,6 +83,8 @@ bool CGameCommThread::Start() {
     if (--running().count == 0) running().ended.notify_all();
     return false;
   }
+  // A terminate signal cuts this wait short: start-up ends, and the thread,
+  // ready or not, is told to end and joined by Stop.
   state_->ready.wait_for(kStartWaitMs);
   return state_->started.load();
 }
@@ -95,7 +97,7 @@ bool CGameCommThread::WaitUntilNoneRuns(uint32_t ms) {
 
 uint32_t CGameCommThread::State::Run() {
   plat::ensure_queue();
-  started = InitInstance() != 0;
+  started = !stop && InitInstance() != 0;
   ready.set();
   if (!started) return uint32_t(ExitInstance());
   const int code = plat::run_thread_loop([this](const plat::Msg& m) { OnThreadMessage(m); });
@@ -104,6 +106,9 @@ uint32_t CGameCommThread::State::Run() {
 }
 
 int CGameCommThread::State::InitInstance() {
+  // A program that is ending shows no wait any more: the dialog (its font
+  // opened, its skin read) is not made.
+  if (plat::ending()) return 0;
   plat::WindowParams p;
   p.kind = plat::WindowKind::message_only;
   hidden = plat::create_window(plat::WindowClass{"CGameCommThread"}, p, &hidden_proc);
@@ -150,27 +155,12 @@ void CGameCommThread::State::OnWaitText(uintptr_t text, uintptr_t seconds) {
   dialog.ShowWaitText(copy, uint32_t(seconds));
 }
 
-bool CGameCommThread::Stop(uint32_t ms) {
-  if (!thread_) return true;
-  if (thread_->exit_code()) {
-    thread_->join_for(ms);
-    thread_.reset();
-    return true;
-  }
-  plat::post_thread_message(thread_->id(), kCommQuitMessage, 0, 0);
-  if (thread_->join_for(ms)) {
-    thread_.reset();
-    return true;
-  }
-  // Left to finish on its own with its state, cut off from the owner, which
-  // may go once this returns: no owner call starts now, and one under way
-  // is waited for (they are short and never need this thread).
-  state_->dialog.DetachOwner();
-  plat::log_line("the communication thread did not end within %u ms; it is left to finish", ms);
-  state_->dialog.WaitForOwnerCalls();
-  thread_->detach();
+void CGameCommThread::Stop() {
+  if (!thread_) return;
+  state_->stop = true;
+  if (!thread_->exit_code()) plat::post_thread_message(thread_->id(), kCommQuitMessage, 0, 0);
+  thread_->join();
   thread_.reset();
-  return false;
 }
 
 plat::ThreadId CGameCommThread::GetThreadId() const { return thread_ ? thread_->id() : 0; }

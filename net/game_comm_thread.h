@@ -23,20 +23,18 @@ class CGameCommThread {
   // `owner` (the application) is called by the thread until Stop returns,
   // never after.
   explicit CGameCommThread(CCommWaitOwner* owner);
-  // Stops the thread; one still running then is left with what it shares.
-  virtual ~CGameCommThread();
+  virtual ~CGameCommThread();  // Stop
   CGameCommThread(const CGameCommThread&) = delete;
   CGameCommThread& operator=(const CGameCommThread&) = delete;
 
   // Starts the thread; true once InitInstance ran and it takes messages.
-  // False while one is running, also one that Stop left running.
+  // False when it could not start, and when the program began to end before
+  // it was ready (the thread, told to end by Stop, is joined then).
   bool Start();
-  // Posts the quit message and joins within `ms`; a thread still running
-  // then is left to finish on its own, never killed, cut off from the
-  // owner: it keeps its own state (the dialog, its windows, what is queued
-  // to it), this object lets it go and may itself go at once (false).  True
-  // when joined.
-  bool Stop(uint32_t ms = 1000);
+  // Posts the quit message and joins the thread (plat::Thread::join): one
+  // inside a long call (its dialog's font being opened) is waited for; one
+  // that does not end within the join's bound ends the program at once.
+  void Stop();
 
   // [tests] Waits up to `ms` (real time) until no communication thread's
   // body runs any more, also one left running; true then.

@@ -6,6 +6,7 @@
 
 #include "platform/bus_internal.h"
 #include "platform/clipboard.h"
+#include "platform/end_now.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/gbk.h"
@@ -94,9 +95,12 @@ void shutdown() {
   detail::reset_processes();
   detail::reset_command_arguments();
   detail::reset_web_views();
+  detail::reset_end_hooks();
+  detail::set_end_join_ms(0);
   Journal::clear();
   g_backend = Backend::automatic;
-  g_ui_thread = 0;
+  // The thread that called init stays the UI thread: another thread never
+  // becomes one (and reaches the window system) because the platform ended.
 }
 
 Backend current_backend() { return g_backend; }
@@ -104,7 +108,7 @@ Backend current_backend() { return g_backend; }
 bool is_headless() { return g_backend == Backend::headless; }
 
 bool on_ui_thread() {
-  ThreadId ui = g_ui_thread;
+  const ThreadId ui = g_ui_thread;
   return ui == 0 || ui == current_thread_id();
 }
 

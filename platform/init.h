@@ -29,7 +29,8 @@ void shutdown();
 // Backend::automatic before init and after shutdown.
 Backend current_backend();
 bool is_headless();
-// True on the thread that called init (and on any thread before init).
+// True on the thread that last called init, also after shutdown (and on any
+// thread before the first init).
 bool on_ui_thread();
 
 }  // namespace plat

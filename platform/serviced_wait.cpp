@@ -34,4 +34,16 @@ bool serviced_wait(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice)
   }
 }
 
+bool serviced_wait_through_end(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice) {
+  if (!on_ui_thread()) return wait_slice(ms);
+  const bool forever = ms == kInfinite;
+  const Deadline deadline(forever ? 0 : ms);
+  for (;;) {
+    const uint32_t left = forever ? kServicedSliceMs : deadline.remaining_ms();
+    if (wait_slice(std::min(left, kServicedSliceMs))) return true;
+    if (!forever && deadline.passed()) return false;
+    service_while_waiting();
+  }
+}
+
 }  // namespace plat::detail

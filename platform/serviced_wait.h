@@ -24,6 +24,10 @@ constexpr uint32_t kServicedSliceMs = 16;
 // `wait_slice` gets the whole time at once.
 bool serviced_wait(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice);
 
+// The same wait, which a terminate signal does not cut short: a join waits
+// for a thread that its owner is making finish (thread.h).
+bool serviced_wait_through_end(uint32_t ms, const std::function<bool(uint32_t)>& wait_slice);
+
 // One servicing step (the UI thread's window system); nothing elsewhere.
 void service_while_waiting();
 

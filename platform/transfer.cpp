@@ -25,7 +25,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr long kConnectSeconds = 10;
 constexpr long kStallSeconds = 30;
-constexpr uint32_t kJoinMs = 5000;
 
 // curl (with its TLS, SSH, LDAP, Kerberos and HTTP/2 libraries: some thirty
 // of them) is loaded at the first transfer, not at every start.
@@ -266,8 +265,10 @@ Transfer::Transfer(std::shared_ptr<State> state, std::unique_ptr<Thread> thread)
     : state_(std::move(state)), thread_(std::move(thread)) {}
 
 Transfer::~Transfer() {
+  // Cancelled, curl gives up at its next progress call (about once a
+  // second); the worker is joined.
   cancel();
-  if (thread_ && !thread_->join_for(kJoinMs)) thread_->detach();
+  if (thread_) thread_->join();
 }
 
 void Transfer::cancel() { state_->cancel = true; }

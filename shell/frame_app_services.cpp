@@ -14,7 +14,7 @@ plat::Hwnd CFrameAppServices::GetHallWnd() {
   return plat::Hwnd(uint32_t(GetAppBase().GetCommandLine().hallWnd));
 }
 
-std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
+std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code, bool at_once) {
   const plat::Hwnd hall = GetHallWnd();
   if (IsRelaunchOnExit() || IsOffline() || !hall) return std::nullopt;
   // Once the program is ending (a terminate signal, at any moment of the
@@ -22,7 +22,7 @@ std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   // waiting for the answer: what is left of the ending's grace may be
   // nothing, and a hall that never hears of the end waits for the client
   // to come back.  To a hall that is gone it goes nowhere.
-  const bool ending = plat::ending();
+  const bool ending = at_once || plat::ending();
   if (!ending && !plat::is_window(hall)) return std::nullopt;
   const HallCommandLine& cmd = GetAppBase().GetCommandLine();
   HallStatusMessage m{};
@@ -35,6 +35,7 @@ std::optional<intptr_t> CFrameAppServices::SendStatusToHall(int32_t code) {
   m.disconnected = IsDisconnected() ? 1 : 0;
   m.gameKind = cmd.gameKind;
   m.versionMinor = GetRequiredVersionMinor();
+  status_told_ = true;
   return SendHallStatus(hall, m, ending ? 0 : kHallSendTimeoutMs);
 }
 

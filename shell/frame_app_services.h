@@ -85,9 +85,12 @@ class CFrameAppServices {
   // The status record to the hall (kind 2, or 5 when disconnected), waiting
   // at most 5000 ms; nothing when the program will start again, runs
   // offline or the hall is gone.  The hall's answer, or nothing.  Once the
-  // program is ending it is sent without asking for the hall's window and
-  // without waiting for the answer (nothing is returned then).
-  std::optional<intptr_t> SendStatusToHall(int32_t code);
+  // program is ending, or `at_once`, it is sent without asking for the
+  // hall's window and without waiting for the answer (nothing is returned
+  // then).
+  std::optional<intptr_t> SendStatusToHall(int32_t code, bool at_once = false);
+  // A status record went to the hall.
+  bool StatusTold() const { return status_told_; }
   // The text record, enciphered; false when the hall is gone.
   bool SendStringToHall(const char* text, int32_t kind);
   // Names the main window to the communication thread and (with the hall)
@@ -97,4 +100,7 @@ class CFrameAppServices {
   static bool PostToHall(uint32_t message, uintptr_t wparam, uintptr_t lparam);
   // The hall's window (command-line field 3).
   plat::Hwnd GetHallWnd();
+
+ private:
+  bool status_told_ = false;
 };

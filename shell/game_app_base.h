@@ -87,7 +87,6 @@ struct AppTimings {
   uint32_t connect_failed_ms = 2000;
   uint32_t enter_failed_ms = 2000;
   uint32_t close_after_text_ms = 5000;
-  uint32_t stop_comm_thread_ms = 1000;
   uint32_t web_sign_ms = 6000;
 };
 
@@ -281,7 +280,13 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   // must-start-from-the-hall prompt (the hall started on Yes).
   virtual bool ParseCommandLine();
   virtual bool StartCommThread();
+  // Tells the communication thread to end and joins it (plat::Thread::join:
+  // a thread that does not end ends the program at once, the hall told).
   void StopCommThread() override;
+  // The status record, when the hall's command line was read and none went
+  // yet: the main window's handle once it was made, else 0.  Every end after
+  // the command line tells the hall (the program's end, and an end at once).
+  void TellHallTheEnd(bool at_once);
   virtual bool ConnectServer();
   virtual bool EnterGame();
   virtual bool EnterMatch();
@@ -594,6 +599,9 @@ class CGameAppBase : public CGameAppServices, public CCommWaitOwner, public CFra
   std::unique_ptr<plat::Thread> comm_thread_;  // a stand-in's
   plat::ThreadId comm_thread_id_ = 0;
   plat::Hwnd wait_dialog_ = 0;
+  bool hall_line_ = false;  // the hall's command line was read
+  plat::Hwnd made_main_wnd_ = 0;
+  uint32_t end_hook_ = 0;
 
   // Sign requests live until the application goes: the hall may answer late.
   std::mutex sign_lock_;

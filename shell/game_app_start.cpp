@@ -12,6 +12,7 @@
 #include "platform/bus.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/end_now.h"
 #include "platform/event.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -72,6 +73,9 @@ CGameAppBase::CGameAppBase(const char* module_name, int default_port, int versio
       plat::profile_string("CommColors", kColours[i].key, "", text, sizeof text, skin_ini_path_);
     colours_[i] = ParseRgbText(text, kColours[i].fallback);
   }
+  // A program that ends at once (a thread that would not end) still tells
+  // its hall.
+  end_hook_ = plat::add_end_hook([this] { TellHallTheEnd(true); });
 }
 
 CGameAppBase::~CGameAppBase() {
@@ -83,6 +87,7 @@ CGameAppBase::~CGameAppBase() {
     std::lock_guard<std::mutex> hold(url_lock_);
     url_openers_.clear();
   }
+  plat::remove_end_hook(end_hook_);
   if (relaunch_on_exit_) RelaunchSelf();
   if (main_frame_ && main_frame_->GetSafeHwnd()) plat::destroy_window(main_frame_->GetSafeHwnd());
   main_frame_.reset();
@@ -95,7 +100,9 @@ bool CGameAppBase::InitInstance() {
   LogInit("Game", 0);
   if (!ParseCommandLine()) return false;
   if (!StartCommThread()) {
+    LogPrintf("start-up stopped: the communication thread did not start");
     plat::message_box(0, "通讯线程创建失败。", "", plat::Buttons::ok, plat::Icon::stop);
+    TellHallTheEnd(false);
     return false;
   }
   return ConnectServer();
@@ -110,6 +117,7 @@ bool CGameAppBase::ParseCommandLine() {
     if (answer == plat::answer_yes) LaunchHall();
     return false;
   }
+  hall_line_ = true;
   return true;
 }
 
@@ -140,26 +148,25 @@ bool CGameAppBase::StartCommThread() {
 }
 
 void CGameAppBase::StopCommThread() {
+  // Told to end, the thread is joined: one still inside a long call (its
+  // dialog's font being opened) is waited for, and one that does not end
+  // ends the program at once (plat::Thread::join).
   if (comm_) {
-    // Still running after the wait, it is left to end with its own state,
-    // cut off from this object (which may go next): its object goes now.
-    if (!comm_->Stop(timings_.stop_comm_thread_ms))
-      LogPrintf("The communication thread did not end within %u ms; it is left to end",
-                timings_.stop_comm_thread_ms);
+    comm_->Stop();
     comm_.reset();
   }
   if (comm_thread_) {
-    // A stand-in body shares what it touches with its thread.
     plat::post_thread_message(comm_thread_id_, kCommQuitMessage, 0, 0);
-    if (!comm_thread_->join_for(timings_.stop_comm_thread_ms)) {
-      LogPrintf("The communication thread did not end within %u ms; it is left to end",
-                timings_.stop_comm_thread_ms);
-      comm_thread_->detach();
-    }
+    comm_thread_->join();
     comm_thread_.reset();
   }
   comm_thread_id_ = 0;
   wait_dialog_ = 0;
+}
+
+void CGameAppBase::TellHallTheEnd(bool at_once) {
+  if (!hall_line_ || offline_ || StatusTold()) return;
+  SendStatusToHall(int32_t(made_main_wnd_), at_once);
 }
 
 bool CGameAppBase::ConnectServer() {
@@ -286,6 +293,7 @@ bool CGameAppBase::CreateMainFrame() {
   if (!frame->Create(cmd_.title, kFrameStyle, 0, rect, 0)) return false;
   main_frame_ = std::move(frame);
   const plat::Hwnd w = main_frame_->GetSafeHwnd();
+  made_main_wnd_ = w;
   plat::set_main_window(w);
   table_wnd_ = CreateTableWnd();
   if (table_wnd_) main_frame_->StartEngine(table_wnd_, nullptr);
@@ -310,6 +318,9 @@ int CGameAppBase::Run() {
 }
 
 int CGameAppBase::ExitInstance() {
+  // Every way out after the command line tells the hall, also one that did
+  // not pass by a record of its own.
+  TellHallTheEnd(false);
   LogTerm();
   StopCommThread();
   return 0;

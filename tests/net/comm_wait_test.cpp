@@ -130,7 +130,7 @@ TEST_F(CommThreadTest, RelayReachesLiveOwnerAndIsFreedOtherwise) {
   plat::pump();
   EXPECT_EQ(collector.got.size(), 1u);
 
-  EXPECT_TRUE(thread.Stop());
+  thread.Stop();
 }
 
 TEST_F(CommThreadTest, WaitTextHidesAfterItsSecondsOnTheManualClock) {
@@ -154,14 +154,14 @@ TEST_F(CommThreadTest, WaitTextHidesAfterItsSecondsOnTheManualClock) {
   ASSERT_TRUE(WaitUntil([&] { return plat::is_visible(dialog); }));
   ASSERT_TRUE(thread.PostWaitText(nullptr, 0));
   EXPECT_TRUE(WaitUntil([&] { return !plat::is_visible(dialog); }));
-  EXPECT_TRUE(thread.Stop());
+  thread.Stop();
 }
 
 TEST_F(CommThreadTest, StopJoinsAndLaterPostsAreFreed) {
   CGameCommThread thread(&owner_);
   ASSERT_TRUE(thread.Start());
   const plat::ThreadId id = thread.GetThreadId();
-  EXPECT_TRUE(thread.Stop(1000));
+  thread.Stop();
   EXPECT_EQ(thread.GetThreadId(), 0u);
   // The thread is gone: a post fails and the caller keeps (and frees) the pair.
   auto pair = NewNotification(5);
@@ -483,7 +483,7 @@ TEST_F(CommThreadTest, BlockedUiThreadRunsNoProgramMessageWhileTheDialogFlows) {
   plat::pump();
   ASSERT_EQ(collector.got.size(), 1u);
   FreeChannelNotification(collector.got[0].wparam, collector.got[0].lparam);
-  EXPECT_TRUE(thread.Stop());
+  thread.Stop();
 }
 
 TEST(WaitCursorTest, ChannelCallsShowTheWaitCursor) {
@@ -511,11 +511,10 @@ TEST(WaitCursorTest, ChannelCallsShowTheWaitCursor) {
 }
 
 // The application stops a thread held inside one of its calls (a hall's
-// answer being deciphered) and goes once Stop returns.  The thread is left
-// running, but Stop must first cut it off and wait for the call under way:
-// otherwise the call goes on in an application that is gone.  The peer lets
-// the call go on only once the owner is cut off, or once Stop returned.
-TEST_F(CommThreadTest, AThreadLeftRunningIsCutOffFromItsOwnerBeforeStopReturns) {
+// answer being deciphered) and goes once Stop returns: Stop joins the
+// thread, so the call has ended and no body runs when it returns.  The
+// peer lets the call go on only once the stopper has begun.
+TEST_F(CommThreadTest, StopWaitsForACallUnderWayAndJoins) {
   struct Peer {
     plat::Event entered{plat::Reset::manual, false};
     plat::Event go_on{plat::Reset::manual, false};
@@ -525,23 +524,20 @@ TEST_F(CommThreadTest, AThreadLeftRunningIsCutOffFromItsOwnerBeforeStopReturns) 
   auto peer = std::make_shared<Peer>();
   struct HeldOwner : FakeOwner {
     std::shared_ptr<Peer> peer;
-    std::string tag = "alive";  // read after the wait: the owner must still be there
     bool DecipherCopyData(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*) override {
       peer->in_call = true;
       ++peer->calls;
       peer->entered.set();
       peer->go_on.wait_for(plat::kInfinite);
-      const bool alive = tag == "alive";
       peer->in_call = false;
-      return !alive;
+      return false;
     }
   };
   auto owner = std::make_unique<HeldOwner>();
   owner->peer = peer;
   auto thread = std::make_unique<CGameCommThread>(owner.get());
   ASSERT_TRUE(thread->Start());
-  CCommWaitDlg* dialog = thread->GetWaitDialog();
-  const plat::Hwnd dialog_window = dialog->GetHwnd();
+  const plat::Hwnd dialog_window = thread->GetWaitDialog()->GetHwnd();
 
   const std::vector<uint8_t> answer = SignPayload(77, "sig", 1);
   auto hall = plat::Thread::start("hall", [&] {
@@ -550,26 +546,25 @@ TEST_F(CommThreadTest, AThreadLeftRunningIsCutOffFromItsOwnerBeforeStopReturns) 
   });
   ASSERT_TRUE(peer->entered.wait_for(30000));
 
-  std::atomic<bool> stopped{false};
-  bool in_call_at_return = true;
+  plat::Event stopping(plat::Reset::manual, false);
+  std::atomic<bool> in_call_at_return{true};
+  std::atomic<bool> none_runs_at_return{false};
   auto stopper = plat::Thread::start("stopper", [&] {
-    const bool joined = thread->Stop(0);
-    in_call_at_return = peer->in_call;
-    stopped = true;
-    return uint32_t(joined);
+    stopping.set();
+    thread->Stop();
+    in_call_at_return = peer->in_call.load();
+    none_runs_at_return = CGameCommThread::WaitUntilNoneRuns(0);
+    return 0u;
   });
-  ASSERT_TRUE(WaitUntil([&] { return stopped || !dialog->HasOwner(); }, 30000));
+  ASSERT_TRUE(stopping.wait_for(30000));
   peer->go_on.set();
-  ASSERT_TRUE(stopper->join_for(30000));
-  EXPECT_EQ(stopper->exit_code(), 0u) << "the held thread was not joined";
+  ASSERT_TRUE(stopper->join_for(30000)) << "Stop did not return once the call ended";
   EXPECT_FALSE(in_call_at_return) << "Stop returned with the owner's call under way";
+  EXPECT_TRUE(none_runs_at_return) << "Stop returned before the thread ended";
   EXPECT_EQ(thread->GetThreadId(), 0u);
-
-  // The application goes at once; the thread ends on its own.
   thread.reset();
   owner.reset();
   ASSERT_TRUE(hall->join_for(30000));
-  EXPECT_TRUE(CGameCommThread::WaitUntilNoneRuns(30000));
   EXPECT_EQ(peer->calls, 1);
 }
 

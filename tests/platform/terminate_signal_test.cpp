@@ -1,11 +1,13 @@
 // A terminate signal ends the program's waits on the UI thread: the wait
 // under way at once, a later one at the signal's grace, while a wait whose
-// condition already holds still sees it.  A message box is no longer
+// condition already holds still sees it; a join, how a thread told to end
+// is waited for, is not cut short.  A message box is no longer
 // answered by anyone, and the loop still closes the main window.  The
 // signals come from this process through the program's own handler.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -66,23 +68,13 @@ TEST_F(TerminateSignalTest, AWaitBegunAfterTheSignalLastsNoLongerThanTheGrace) {
   const plat::Deadline limit(kLongWaitMs);
   EXPECT_FALSE(never.wait_for(kLongWaitMs));
   EXPECT_TRUE(set.wait_for(kLongWaitMs));
-  // A join too: the thread waits for what is let go only afterwards.
-  plat::Event release(plat::Reset::manual, false);
-  auto held = plat::Thread::start("held", [&release] {
-    release.wait_for(plat::kInfinite);
-    return 0u;
-  });
-  ASSERT_TRUE(held);
   // A wait without a bound that the signal does not cut short fails the
-  // test, it does not hang it: after kLongWaitMs both events are set.
+  // test, it does not hang it: after kLongWaitMs the event is set.
   plat::Event done(plat::Reset::manual, false);
   std::thread watchdog([&] {
     if (done.wait_for(kLongWaitMs)) return;
     never.set();
-    release.set();
   });
-  EXPECT_FALSE(held->join_for(kLongWaitMs));
-  EXPECT_FALSE(held->join_for(plat::kInfinite));
   // Once the grace is over, a wait only looks.
   EXPECT_FALSE(never.wait_for(plat::kInfinite));
   EXPECT_EQ(plat::detail::terminate_grace_left_ms(), 0u);
@@ -90,9 +82,23 @@ TEST_F(TerminateSignalTest, AWaitBegunAfterTheSignalLastsNoLongerThanTheGrace) {
   EXPECT_GT(limit.remaining_ms(), kLongWaitMs / 2);
   done.set();
   watchdog.join();
-  release.set();
-  plat::detail::reset_terminate_signals();
-  EXPECT_TRUE(held->join_for(kLongWaitMs));
+}
+
+// A join is how a thread told to end is waited for: the signal does not cut
+// it short, past the grace too.  The thread is in a long call (longer than
+// the grace) when it is joined; the join returns with its body returned.
+TEST_F(TerminateSignalTest, AJoinAfterTheSignalWaitsForTheThreadToFinish) {
+  Signal();
+  std::atomic<bool> returned{false};
+  auto busy = plat::Thread::start("busy", [&returned] {
+    plat::Event(plat::Reset::manual, false).wait_for(plat::kTerminateGraceMs + 300);
+    returned = true;
+    return 0u;
+  });
+  ASSERT_TRUE(busy);
+  busy->join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(plat::detail::terminate_grace_left_ms(), 0u);
 }
 
 // The connect wait and a read wait on a peer that never answers: a connect

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
+#include "platform/end_now.h"
 #include "platform/event.h"
+#include "platform/init.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
+#include "tests/support/headless_platform.h"
 
 namespace thread_event_test {
 
@@ -61,6 +65,42 @@ TEST(Thread, JoinWithDeadlineLeavesARunningThreadAlone) {
   gate->set();
   EXPECT_TRUE(t->join_for(10000));
   EXPECT_EQ(t->exit_code(), 3u);
+}
+
+// A thread told to end that does not end within the join's bound ends the
+// process at once: the end hooks run (the program tells its hall there) and
+// the process exits with the end-now code, never returning from the join
+// into finalizers under the live thread.  In a child process.
+TEST(ThreadDeathTest, AJoinThatCannotFinishEndsTheProcessAfterItsHooks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        plat::detail::set_end_join_ms(50);
+        plat::add_end_hook([] { std::fputs("the hall is told\n", stderr); });
+        auto never = std::make_shared<plat::Event>(plat::Reset::manual, false);
+        auto stuck = plat::Thread::start("stuck", [never] {
+          never->wait_for(plat::kInfinite);
+          return 0u;
+        });
+        stuck->join();
+        std::fputs("the join returned\n", stderr);
+      },
+      ::testing::ExitedWithCode(plat::kEndNowExitCode), "the hall is told");
+}
+
+// The platform's end does not make every thread the UI thread (one left
+// running would reach the window system as if it were).
+TEST(Thread, AnotherThreadIsNoUiThreadOnceThePlatformEnded) {
+  { test::HeadlessPlatform platform; }
+  EXPECT_TRUE(plat::on_ui_thread());
+  std::atomic<int> on_ui{-1};
+  auto other = plat::Thread::start("other", [&on_ui] {
+    on_ui = plat::on_ui_thread() ? 1 : 0;
+    return 0u;
+  });
+  ASSERT_TRUE(other);
+  other->join();
+  EXPECT_EQ(on_ui, 0);
 }
 
 TEST(MessageQueue, PostsNeedAQueueAndUndeliveredPayloadsAreDropped) {

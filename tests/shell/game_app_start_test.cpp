@@ -2,8 +2,10 @@
 // connecting with the version check, the enter requests, the communication
 // thread, relaunching, the replay argument and the replay file type.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,6 +24,8 @@
 #include "platform/registry.h"
 #include "platform/screen.h"
 #include "platform/socket.h"
+#include "platform/terminate_signal.h"
+#include "platform/thread.h"
 #include "shell/game_frame_wnd.h"
 #include "shell/game_table_wnd.h"
 #include "shell/hall_command_line.h"
@@ -60,7 +64,6 @@ class AppStartTest : public testing::Test {
  protected:
   void SetUp() override {
     AppTimings t;
-    t.stop_comm_thread_ms = 5000;
     t.web_sign_ms = 300;
     app = std::make_unique<test::CardTestApp>();
     app->SetTimings(t);
@@ -252,7 +255,6 @@ TEST_F(AppStartTest, AFailedEntryNamesItsReasonAndTheSettingOnlyWhereItIsTheCaus
     app.reset();
     app = std::make_unique<test::CardTestApp>();  // the ini is read as the application is made
     AppTimings t;
-    t.stop_comm_thread_ms = 5000;
     app->SetTimings(t);
     const uint32_t request = c.table ? 200110 : 201220;
     if (!c.answer.empty()) {
@@ -339,30 +341,68 @@ TEST_F(AppStartTest, EnterMatchReadsTheMatchValuesTheServerNamed) {
   app->StopCommThread();
 }
 
-TEST_F(AppStartTest, StopCommThreadWithoutAndWithAStuckThread) {
+// Told to end, a communication thread still inside a long call (here:
+// once it took the quit message) is waited for, never left running:
+// StopCommThread returns only once its body returned.  The call ends when
+// a peer sees the quit taken.
+TEST_F(AppStartTest, StopCommThreadWaitsForAThreadInALongCall) {
   app->StopCommThread();  // none: nothing happens
-  struct StuckApp : test::CardTestApp {
-    std::shared_ptr<plat::Event> release = std::make_shared<plat::Event>(plat::Reset::manual, false);
+  struct Held {
+    plat::Event quit_taken{plat::Reset::manual, false};
+    plat::Event release{plat::Reset::manual, false};
+    std::atomic<bool> returned{false};
+  };
+  struct SlowApp : test::CardTestApp {
+    std::shared_ptr<Held> held = std::make_shared<Held>();
     std::function<uint32_t()> CommThreadBody() override {
-      return [release = release]() -> uint32_t {
-        release->wait_for(plat::kInfinite);
+      return [held = held]() -> uint32_t {
+        plat::Msg m;
+        while (plat::get_message(m) && m.id != kCommQuitMessage) {
+        }
+        held->quit_taken.set();
+        held->release.wait_for(plat::kInfinite);
+        held->returned = true;
         return 0;
       };
     }
   };
-  auto stuck = std::make_unique<StuckApp>();
-  AppTimings t;
-  t.stop_comm_thread_ms = 50;
-  stuck->SetTimings(t);
-  ASSERT_TRUE(stuck->StartCommThread());
-  EXPECT_NE(stuck->GetCommThreadId(), 0u);
-  stuck->StopCommThread();
-  EXPECT_EQ(stuck->GetCommThreadId(), 0u);
-  // The thread was left running; it ends when let go, touching only what it
-  // shares.
-  auto release = stuck->release;
-  stuck.reset();
-  release->set();
+  auto slow = std::make_unique<SlowApp>();
+  auto held = slow->held;
+  ASSERT_TRUE(slow->StartCommThread());
+  EXPECT_NE(slow->GetCommThreadId(), 0u);
+  auto peer = plat::Thread::start("peer", [held] {
+    if (held->quit_taken.wait_for(60000)) held->release.set();
+    return 0u;
+  });
+  slow->StopCommThread();
+  EXPECT_TRUE(held->returned) << "StopCommThread returned with the thread still running";
+  EXPECT_EQ(slow->GetCommThreadId(), 0u);
+  ASSERT_TRUE(peer->join_for(60000));
+}
+
+// A communication thread that does not start (here: the program was asked
+// to end before it was ready) ends start-up with the status record, code 0,
+// as every other failed start-up after the command line does; no box waits.
+TEST_F(AppStartTest, AFailedCommunicationThreadTellsTheHall) {
+  test::HallStub hall(platform.folders().bus());
+  ASSERT_NE(hall.handle(), 0u);
+  struct RealThreadApp : test::CardTestApp {
+    std::function<uint32_t()> CommThreadBody() override { return {}; }
+  };
+  auto real = std::make_unique<RealThreadApp>();
+  plat::set_command_arguments({HallLine(hall.handle(), 1)});
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  platform.take_journal();
+  EXPECT_FALSE(real->InitInstance());
+  const std::string record = hall.wait_for("copydata 2 ");
+  ASSERT_FALSE(record.empty()) << "no status record";
+  EXPECT_EQ(record.substr(0, 13), "copydata 2 0 ");
+  const std::string hex = record.substr(record.rfind(' ') + 1);
+  EXPECT_EQ(hex.substr(0, 16), test::hex(WireWords({0, 5000})));
+  EXPECT_EQ(real->GetCommThreadId(), 0u);
+  EXPECT_TRUE(real->StatusTold());
+  real->ExitInstance();
 }
 
 TEST_F(AppStartTest, RelaunchLineParsesBackWithFields8And9Changed) {

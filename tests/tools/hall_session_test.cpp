@@ -262,14 +262,14 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
 }
 
 // A client that ends without a word may have lost its connection and
-// started itself again: the session waits its relaunch time for it, and as
-// long as a process of the client's program that it reaps still runs.  What
-// the client left behind of another program (a browser it opened; here a
-// sleep) comes to the session as well, and is no client: the session ends
-// after its relaunch time with the client's code (it waited three minutes).
-// A client ended by a signal (before it took terminate signals, say) did
-// not start itself again: the session ends with it at once (it waited its
-// relaunch time, here ten minutes).
+// started itself again: then a process of the client's program, started
+// before it ended, comes to the session, which waits for it.  A client that
+// left none ended by itself, and the session ends with it at once (it
+// waited its relaunch time, here ten minutes, and once 20 s).  What the
+// client left behind of another program (a browser it opened; here a sleep)
+// comes to the session as well, and is no client.  A client ended by a
+// signal (before it took terminate signals, say) did not start itself
+// again either.
 TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
   struct Case {
     const char* name;
@@ -279,8 +279,9 @@ TEST(HallSession, EndsWithTheClientWhenNoClientOfItsProgramIsLeft) {
   };
   const Case cases[] = {
       {"leaves a process of another program",
-       "sleep 600 </dev/null >/dev/null 2>&1 &\necho $! > \"$LEFT\"\nexit 3\n", "200",
+       "sleep 600 </dev/null >/dev/null 2>&1 &\necho $! > \"$LEFT\"\nexit 3\n", "600000",
        "client exit 3"},
+      {"ends by itself", "exit 0\n", "600000", "client exit 0"},
       {"ended by a terminate signal", "kill -TERM $$\n", "600000", "client exit 143"},
   };
   for (const Case& c : cases) {

@@ -13,10 +13,11 @@
 //   and a '|' line pointing at the game server on 127.0.0.1 port N, answers
 //   0x9105 (or 0x9118) with the entry data of the server's table and every
 //   web-sign request, prints each status record, and ends with the client,
-//   with its exit code.  A client that ended without a status record may
-//   have lost its connection and started itself again: the hall waits MS
-//   (default 20000) for the new one to announce itself, and as long as a
-//   process of the client's program it reaps still runs.  It serves the client's web pages (资讯, adverts,
+//   with its exit code.  A client that ended without a status record but
+//   left a new process of the client's program running (it lost its
+//   connection and started itself again) is followed: the hall waits MS
+//   (default 20000) for the new one to announce itself, and as long as it
+//   still runs.  It serves the client's web pages (资讯, adverts,
 //   商城, 帮助) on 127.0.0.1 and names that server as the room's web host and
 //   in the host list.  Its lines: "pages <资讯 page URL>", "folder <hall
 //   folder>", "line <command line>", "spawned <pid>", "post 0x<msg> <w> <l>", "sent entry <bytes>
@@ -106,6 +107,9 @@ constexpr uint32_t kCopyDataTimeoutMs = 5000;
 // back (it lost its connection and starts itself again).
 constexpr uint32_t kRelaunchWaitMs = 20000;
 constexpr uint32_t kRelaunchStartMs = 180000;
+// How long a status record the client sent as it ended may take to arrive
+// once its end was seen.
+constexpr uint32_t kLateRecordMs = 500;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
 constexpr size_t kSignTextSize = 260;
 
@@ -190,8 +194,9 @@ class ScriptReader {
       plat::post_thread_message(main, kScriptWake, 0, 0);
       return 0u;
     });
-    thread_->detach();  // blocked in a read when the hall ends
   }
+  // The hall ends once its input ended: the reader has returned then.
+  ~ScriptReader() { thread_->join(); }
   // The next line; nullopt when none waits.  `ended` once input ended.
   std::optional<std::string> next(bool& ended) {
     std::lock_guard lock(mutex_);
@@ -347,21 +352,27 @@ class Hall : public plat::WindowProc {
   // client asked within `ms` (its entry goes at the next serve_session).
   // The new client may have asked (and had its entry) before the end of the
   // one before it was seen here: on a loaded machine it starts while this
-  // process waits its turn.  Past `ms`, a new client that still runs (it
-  // comes here, the hall being its reaper) is waited for up to
+  // process waits its turn.  A client starts the new one before it ends, so
+  // when its end is seen here the new one runs as this hall's child (the
+  // hall being its reaper): a client that left none ended by itself and is
+  // not waited for, nor is one ended by a signal (`code` 128 + the signal).
+  // The new client is waited for as long as it runs, up to
   // kRelaunchStartMs, as a slow start is no failed one.  A status record
   // that comes meanwhile (sent as the client ended, it may be handled here
-  // after its end was seen) ends the wait.  A client ended by a signal
-  // (`code` 128 + the signal: killed, or a terminate signal before it took
-  // them) is not waited for: one that starts itself again ends by itself,
-  // once the new one runs.
+  // after its end was seen) ends the wait.
   bool await_relaunch(uint32_t ms, int code) {
+    // The record a client sends as it ends may still be on its way through
+    // the bus when its end is seen here: it is looked for a little longer.
+    for (const plat::Deadline late{kLateRecordMs}; code <= 128 && !status_seen_ && !late.passed();) {
+      plat::wait_message(20);
+      drain();
+    }
     if (status_seen_) return false;
     child_.reset();
     ++clients_ended_;
     if (starts_ > clients_ended_) return true;
     client_ = 0;
-    if (code > 128) return false;
+    if (code > 128 || !HasLiveClient(client_program_)) return false;
     const plat::Deadline deadline{ms};
     const plat::Deadline longest{kRelaunchStartMs};
     for (;;) {
@@ -369,7 +380,7 @@ class Hall : public plat::WindowProc {
       drain();
       if (starts_ > clients_ended_ && client_) return true;
       if (status_seen_) return false;
-      if (deadline.remaining_ms() > 0) continue;
+      if (deadline.remaining_ms() > 0 && HasLiveClient(client_program_)) continue;
       if (longest.remaining_ms() == 0 || !HasLiveClient(client_program_)) return false;
     }
   }
