@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/path_resolver.h"
 #include "platform/thread.h"
+#include "platform/thread_end.h"
 
 namespace plat {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr long kMaxRedirects = 5;
 constexpr long kConnectSeconds = 10;
 constexpr long kStallSeconds = 30;
-constexpr uint32_t kJoinMs = 5000;
 
 // curl (with its TLS, SSH, LDAP, Kerberos and HTTP/2 libraries: some thirty
 // of them) is loaded at the first transfer, not at every start.
@@ -267,7 +267,13 @@ Transfer::Transfer(std::shared_ptr<State> state, std::unique_ptr<Thread> thread)
 
 Transfer::~Transfer() {
   cancel();
-  if (thread_ && !thread_->join_for(kJoinMs)) thread_->detach();
+  // The worker sees the cancel within about a second and returns; it logs
+  // and calls on_done, so it is joined (on its own thread, from on_done, it
+  // is about to return anyway).
+  if (thread_ && thread_->id() == current_thread_id())
+    thread_->detach();
+  else
+    detail::join_told_thread(thread_, "a transfer");
 }
 
 void Transfer::cancel() { state_->cancel = true; }

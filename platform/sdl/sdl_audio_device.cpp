@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/terminate_signal.h"
+#include "platform/thread_end.h"
 
 namespace plat::sdl {
 namespace {
@@ -57,10 +58,8 @@ SdlAudioDevice::~SdlAudioDevice() {
     quit_ = true;
   }
   wake_.set();
-  // Told to quit, the watcher ends at once: a serviced wait on the UI
-  // thread, then a plain join of what a terminate signal cut short.
-  if (watcher_) watcher_->join_for(kInfinite);
-  watcher_.reset();
+  // Told to quit, the watcher ends at once (it touches this object).
+  detail::join_told_thread(watcher_, "the audio watcher");
   {
     std::lock_guard lock(mutex_);
     close_output();
