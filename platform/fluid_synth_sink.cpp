@@ -4,16 +4,26 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/gbk.h"
 #include "platform/log.h"
-#include "platform/terminate_signal.h"
 
 namespace plat {
 namespace {
 
-void log_from_synth(int, const char* message, void*) { log_line("synthesiser: %s", message); }
+// The load under way on this thread: its file reads stop once it is
+// cancelled, and what the library says about the failure that follows is
+// not logged.
+thread_local const std::atomic<bool>* t_load_cancel = nullptr;
+
+bool load_cancelled() { return t_load_cancel && t_load_cancel->load(); }
+
+void log_from_synth(int, const char* message, void*) {
+  if (!load_cancelled()) log_line("synthesiser: %s", message);
+}
 
 // The synthesiser's library (FluidSynth, with its sound servers, GLib and
 // codecs: some thirty libraries) is loaded when the first synthesiser is
@@ -24,7 +34,8 @@ struct FluidLibrary {
   X(fluid_settings_setnum) X(fluid_settings_setint) X(new_fluid_synth) X(delete_fluid_synth)     \
   X(fluid_synth_sfload) X(fluid_synth_all_notes_off) X(fluid_synth_cc) X(fluid_synth_noteoff)    \
   X(fluid_synth_noteon) X(fluid_synth_key_pressure) X(fluid_synth_program_change)                \
-  X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_write_float)
+  X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_write_float)        \
+  X(new_fluid_defsfloader) X(fluid_sfloader_set_callbacks) X(fluid_synth_add_sfloader)
 #define TAVREL_FLUID_POINTER(name) decltype(&::name) name = nullptr;
   TAVREL_FLUID_FUNCTIONS(TAVREL_FLUID_POINTER)
 #undef TAVREL_FLUID_POINTER
@@ -64,6 +75,42 @@ const FluidLibrary* fluid() {
   return lib.loaded ? &lib : nullptr;
 }
 #undef TAVREL_FLUID_FUNCTIONS
+
+// The SoundFont is read through these, a piece at a time, so that a load
+// the sink's end cancels stops at its next piece.  The synthesiser's own
+// loader is asked first for our prefixed name, which no other loader opens.
+constexpr char kCancellablePrefix[] = "tavrel-cancellable:";
+constexpr size_t kReadPiece = 256 * 1024;
+
+void* open_font(const char* name) {
+  const size_t prefix = sizeof kCancellablePrefix - 1;
+  if (std::strncmp(name, kCancellablePrefix, prefix) != 0 || load_cancelled()) return nullptr;
+  return std::fopen(name + prefix, "rb");
+}
+
+int read_font(void* buffer, fluid_long_long_t count, void* file) {
+  auto* at = static_cast<char*>(buffer);
+  while (count > 0) {
+    if (load_cancelled()) return FLUID_FAILED;
+    const size_t n = count < fluid_long_long_t(kReadPiece) ? size_t(count) : kReadPiece;
+    if (std::fread(at, 1, n, static_cast<std::FILE*>(file)) != n) return FLUID_FAILED;
+    at += n;
+    count -= fluid_long_long_t(n);
+  }
+  return FLUID_OK;
+}
+
+int seek_font(void* file, fluid_long_long_t offset, int origin) {
+  if (load_cancelled()) return FLUID_FAILED;
+  return fseeko(static_cast<std::FILE*>(file), off_t(offset), origin) == 0 ? FLUID_OK
+                                                                           : FLUID_FAILED;
+}
+
+fluid_long_long_t tell_font(void* file) { return ftello(static_cast<std::FILE*>(file)); }
+
+int close_font(void* file) {
+  return std::fclose(static_cast<std::FILE*>(file)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
 
 // Stands for reset() among the kept messages (no MIDI short message is all
 // ones: status 0xFF has no data bytes).
@@ -130,6 +177,7 @@ std::unique_ptr<FluidSynthSink> FluidSynthSink::create(const std::string& soundf
 
 void FluidSynthSink::load(Core& c) {
   const FluidLibrary& f = *fluid();  // loaded by create()
+  t_load_cancel = &c.cancel;
   auto s = std::make_unique<Synth>();
   s->settings = f.new_fluid_settings();
   if (s->settings) {
@@ -137,8 +185,21 @@ void FluidSynthSink::load(Core& c) {
     f.fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
     s->synth = f.new_fluid_synth(s->settings);
   }
-  if (!s->synth || f.fluid_synth_sfload(s->synth, c.path_utf8.c_str(), 1) == FLUID_FAILED) {
-    log_line("the SoundFont %s could not be loaded: MIDI music plays silently", c.path_utf8.c_str());
+  if (s->synth) {
+    fluid_sfloader_t* reader = f.new_fluid_defsfloader(s->settings);
+    if (reader && f.fluid_sfloader_set_callbacks(reader, open_font, read_font, seek_font,
+                                                 tell_font, close_font) == FLUID_OK)
+      f.fluid_synth_add_sfloader(s->synth, reader);  // the synthesiser owns it
+  }
+  const std::string name = kCancellablePrefix + c.path_utf8;
+  const bool loaded =
+      s->synth && !c.cancel && f.fluid_synth_sfload(s->synth, name.c_str(), 1) != FLUID_FAILED;
+  t_load_cancel = nullptr;
+  if (!loaded || c.cancel) {
+    // A cancelled load says nothing: the sink is going.
+    if (!c.cancel)
+      log_line("the SoundFont %s could not be loaded: MIDI music plays silently",
+               c.path_utf8.c_str());
     std::lock_guard<std::mutex> hold(c.pending_lock);
     c.failed = true;
     c.pending_count = 0;
@@ -153,9 +214,11 @@ void FluidSynthSink::load(Core& c) {
 }
 
 FluidSynthSink::~FluidSynthSink() {
-  // The load is waited for (a serviced wait on the UI thread), except once
-  // the program is ending: then it is left to finish with what it shares.
-  if (loader_ && !loader_->join_for(ending() ? 0 : kInfinite)) loader_->detach();
+  // A load under way stops at its next read (nobody will hear it now), and
+  // its thread is joined: it logs, and nothing it uses may go before it.
+  core_->cancel = true;
+  if (loader_) loader_->join();
+  loader_.reset();
   core_->ready = nullptr;
 }
 

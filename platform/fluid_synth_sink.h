@@ -46,8 +46,8 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
   struct Synth;
 
  private:
-  // What the loader thread shares with the sink: a load still under way
-  // when the sink goes (the program ending) finishes with it on its own.
+  // What the loader thread shares with the sink.  The sink's end cancels a
+  // load still under way (its reads stop) and joins the loader.
   struct Core {
     // A tune's opening (instruments, controllers, first notes) fits easily.
     static constexpr size_t kMaxPending = 1024;
@@ -58,6 +58,7 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
     std::atomic<Synth*> ready{nullptr};
     Event loaded{Reset::manual, false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> cancel{false};
     // The messages that came before the load, guarded by pending_lock;
     // ready is set under it once they have been applied.
     std::mutex pending_lock;

@@ -416,8 +416,16 @@ void MidiStream::close() {
       std::lock_guard<std::mutex> lock(ts.mutex);
       std::erase(ts.cores, core_);
     }
-    // A callback that closes its own stream cannot wait for itself.
-    if (c.thread->id() == current_thread_id() || !c.thread->join_for(5000)) c.thread->detach();
+    // Woken and closed, the scheduler delivers what it has taken (the
+    // buffers handed back, the close) and returns: whoever frees the buffers
+    // and the callback's object after close() finds nothing calling them.
+    // A callback that closes its own stream cannot wait for itself; it
+    // returns to the scheduler's last look.
+    if (c.thread->id() == current_thread_id())
+      c.thread->detach();
+    else
+      c.thread->join();
+    c.thread.reset();
   }
 }
 

@@ -77,7 +77,9 @@ class MidiStream {
   // stop(), then the sink's reset (notes off, controllers reset).
   void reset();
   // Stops, delivers the close callback and ends the scheduler; afterwards
-  // the stream plays nothing and refuses buffers.
+  // the stream plays nothing and refuses buffers.  Returns once the
+  // scheduler thread is joined: no callback runs after it, also once the
+  // program is ending (Thread::join).
   void close();
 
   struct Core;

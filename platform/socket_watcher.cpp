@@ -45,11 +45,9 @@ void SocketWatcher::stop_and_join() {
   if (!thread_) return;
   stop_.store(true);
   signal();
-  // The thread never waits on anything but poll and the sink's short calls,
-  // so the join ends: a serviced wait on the UI thread, and once a terminate
-  // signal cut that short, a plain join of the little left (the thread
-  // touches this object).
-  thread_->join_for(kInfinite);
+  // The thread never waits on anything but poll, which the wake ends, and
+  // the sink's short calls: it ends at once (it touches this object).
+  if (thread_) thread_->join();
   thread_.reset();
 }
 

@@ -56,8 +56,8 @@ class Transfer {
   // bytes, a bad port) or a file that cannot be opened fails the transfer.
   static std::shared_ptr<Transfer> ftp_put(FtpTarget to, std::string local_path, DoneFn on_done);
 
-  // Cancels and waits up to a few seconds for the worker; a worker that
-  // still runs then is left to finish on its own with what it shares.
+  // Cancels and joins the worker, which sees the cancel within about a
+  // second (also once the program is ending: Thread::join).
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;

@@ -212,8 +212,8 @@ int CMidiStreamPlayer::StopLocked(Lock& lock, int reopen) {
   }
   if (state_ != MIDI_STATE_STOPPED) return 1;
   state_ = MIDI_STATE_IDLE;
-  // The stream closes before the buffers go: one it still held is then never
-  // read again.
+  // The stream closes before the buffers go: its close returns once its
+  // thread has ended, so no callback reads a buffer or this player after it.
   std::unique_ptr<plat::MidiStream> stream = std::move(stream_);
   lock.unlock();
   stream.reset();

@@ -57,9 +57,8 @@ SdlAudioDevice::~SdlAudioDevice() {
     quit_ = true;
   }
   wake_.set();
-  // Told to quit, the watcher ends at once: a serviced wait on the UI
-  // thread, then a plain join of what a terminate signal cut short.
-  if (watcher_) watcher_->join_for(kInfinite);
+  // Told to quit, the watcher ends at once (it touches this object).
+  if (watcher_) watcher_->join();
   watcher_.reset();
   {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,8 @@
 #include "platform/midi_stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,8 +16,10 @@
 #include "platform/manual_clock.h"
 #include "platform/event.h"
 #include "platform/message_loop.h"
+#include "platform/terminate_signal.h"
 #include "platform/thread.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/threads.h"
 
 namespace midi_stream_test {
 
@@ -275,6 +279,51 @@ TEST(MidiStreamThread, WaitsUntilTheSchedulerCaughtUpWithTheClock) {
   EXPECT_TRUE(plat::wait_midi_streams_caught_up(30000));
   EXPECT_EQ(sink.heard().back(), std::make_pair(5050u, 0x4090u));
   stream->close();
+}
+
+void SleepMs(long ms) {
+  const timespec step{ms / 1000, ms % 1000 * 1000000};
+  nanosleep(&step, nullptr);
+}
+
+// Once the program is ending, waits on the UI thread give up at once; the
+// close of a stream still returns only after its scheduler thread ended, so
+// whoever frees the buffers and the callback's object next finds nothing
+// calling them.  Here a callback is under way when the close comes: it goes
+// on a little after the close began, and the close returns after it.  (Its
+// waits are plain ones: before the platform starts every thread counts as
+// the UI thread, whose waits the signal would cut short.)
+TEST(MidiStreamThread, CloseOnceEndingReturnsOnlyAfterTheCallbackUnderWay) {
+  plat::ManualClock clock(5000);
+  WaitableSink sink;
+  Buffer a({{0, 0x3C90}});
+  plat::Event entered{plat::Reset::manual, false};
+  std::atomic<bool> closing{false}, ended{false};
+  std::atomic<int> closes{0};
+  auto stream = plat::MidiStream::open(sink, [&](uint32_t message, plat::MidiBuffer* buffer) {
+    if (message == plat::kMidiClose) ++closes;
+    if (message != plat::kMidiDone || buffer != &a.header || entered.is_set()) return;
+    entered.set();
+    while (!closing) SleepMs(1);
+    SleepMs(50);  // long enough for a close that did not wait to be back already
+    ended = true;
+  });
+  ASSERT_TRUE(stream);
+  stream->queue(&a.header);
+  stream->restart();
+  ASSERT_TRUE(entered.wait_for(120000));
+
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  // A wait begun from now on gives up at once.
+  while (plat::detail::terminate_grace_left_ms() > 0) SleepMs(10);
+  closing = true;
+  stream->close();
+  EXPECT_TRUE(ended) << "the close returned while its scheduler was still in a callback";
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(test::ThreadsNamed("midi stream"), 0);
+  stream.reset();
+  plat::detail::reset_terminate_signals();
 }
 
 }  // namespace midi_stream_test

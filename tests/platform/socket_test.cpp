@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "platform/event.h"
 #include "platform/socket.h"
 #include "platform/socket_watcher.h"
+#include "platform/terminate_signal.h"
+#include "tests/support/threads.h"
 
 namespace socket_test {
 
@@ -175,6 +180,30 @@ TEST(SocketWatcher, ReportsWakeWriteDataThenOneClose) {
   auto log = rec.log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "closed"), 1);
   EXPECT_EQ(std::count(log.begin(), log.end(), "error"), 0);
+}
+
+// Once the program is ending, when waits give up at once, the watcher's
+// end still wakes its poll and joins its thread: no sink call comes after.
+TEST(SocketWatcher, StopOnceEndingJoinsTheThread) {
+  auto l = plat::LoopbackListener::open();
+  ASSERT_TRUE(l);
+  auto c = plat::Socket::tcp();
+  ASSERT_TRUE(c && c->connect(kLoopback, l->port(), 5000));
+  plat::Socket server = l->accept(5000);
+  ASSERT_TRUE(server.valid());
+  Recorder rec(*c);
+  auto watcher = std::make_unique<plat::SocketWatcher>(c->fd(), rec);
+  ASSERT_TRUE(watcher->started());
+  watcher->wake();
+  ASSERT_TRUE(wait_until(rec, [&] { return rec.log().size() == 1; }));
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  while (plat::detail::terminate_grace_left_ms() > 0) usleep(10000);
+  watcher.reset();
+  EXPECT_EQ(test::ThreadsNamed("socket"), 0);
+  ASSERT_EQ(server.send(bytes("late")).bytes, 4u);
+  EXPECT_EQ(rec.log(), std::vector<std::string>{"wake"});
+  plat::detail::reset_terminate_signals();
 }
 
 TEST(SocketWatcher, WritableOnlyOnceThePeerMakesRoomAfterAWouldBlock) {

@@ -1,5 +1,6 @@
 // A short MIDI file played through the General MIDI synthesiser.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,9 @@
 #include "engine/render/midi_stream_player.h"
 #include "platform/fluid_synth_sink.h"
 #include "platform/message_loop.h"
+#include "platform/terminate_signal.h"
 #include "tests/support/headless_platform.h"
+#include "tests/support/threads.h"
 #include "tests/support/smf_writer.h"
 
 namespace midi_synth_test {
@@ -83,6 +86,41 @@ TEST(MidiSynth, MessagesBeforeTheLoadAreAppliedAfterIt) {
       EXPECT_GT(Peak(last), 0.005f);
     else
       EXPECT_LT(Peak(last), 0.002f);
+  }
+}
+
+// The SoundFont loads through the sink's own reads, so the sink's end
+// cancels a load under way and the loader thread has ended when the sink is
+// gone, also once the program is ending (when waits give up at once).  A
+// load that completes, and one cancelled, log nothing.
+TEST(MidiSynth, TheSinksEndCancelsItsLoadAndEndsTheLoader) {
+  struct Case {
+    const char* name;
+    bool ending;
+    bool wait_for_the_load;
+  };
+  for (const Case& c : {Case{"loaded, then gone", false, true}, Case{"gone at once", false, false},
+                        Case{"gone at once, the program ending", true, false}}) {
+    SCOPED_TRACE(c.name);
+    test::HeadlessPlatform platform;
+    std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+    if (!synth) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    synth->short_message(0x90 | 60 << 8 | 110 << 16);
+    if (c.wait_for_the_load) {
+      EXPECT_TRUE(synth->wait_loaded(120000));
+    }
+    if (c.ending) {
+      plat::install_terminate_signals();
+      ASSERT_EQ(::raise(SIGTERM), 0);
+    }
+    synth.reset();
+    // A load that ran its course left the library's worker threads (named
+    // after the loader) ending beside it; a cancelled one has none.
+    if (!c.wait_for_the_load) {
+      EXPECT_EQ(test::ThreadsNamed("soundfont load"), 0);
+    }
+    EXPECT_EQ(platform.log_lines(), std::vector<std::string>{});
+    plat::detail::reset_terminate_signals();
   }
 }
 

@@ -3,6 +3,7 @@
 // time, and sox measures how long the written sound lasts.
 #include "platform/sdl/sdl_audio_device.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,10 +22,12 @@
 #include "platform/manual_clock.h"
 #include "platform/midi_sink.h"
 #include "platform/midi_stream.h"
+#include "platform/terminate_signal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/smf_writer.h"
 #include "tests/support/sound_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/threads.h"
 
 namespace sdl_audio_device_test {
 
@@ -256,6 +259,21 @@ TEST_F(DiskDeviceTest, MidiMusicSoundsThroughTheSynthesiser) {
   EXPECT_GE(m->seconds, 0.53);
   EXPECT_LE(m->seconds, 0.6);
   EXPECT_GT(m->rms, 0.005);
+}
+
+// The device's end wakes its watcher and joins it, also with the output
+// open and once the program is ending, when waits give up at once.
+TEST_F(DiskDeviceTest, TheWatcherEndsWithTheDeviceOnceTheProgramIsEnding) {
+  auto device = plat::sdl::SdlAudioDevice::open(60000);
+  ASSERT_TRUE(device);
+  device->hold_synth(true);
+  ASSERT_TRUE(device->is_running());
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  while (plat::detail::terminate_grace_left_ms() > 0) usleep(10000);
+  device.reset();
+  EXPECT_EQ(test::ThreadsNamed("audio watcher"), 0);
+  plat::detail::reset_terminate_signals();
 }
 
 }  // namespace sdl_audio_device_test
