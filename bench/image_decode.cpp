@@ -5,7 +5,7 @@
 // LoadImage of a cached picture, target under 1 us.  And the refusal of
 // hostile MNG files the fuzzer found (a huge frame, a file that loops for
 // ever) and of a canvas that spends the reader's whole budget of work,
-// target under 1 ms for the found files and 50 ms for the budget.  After the
+// target under 1 ms for the found files and 50 ms for the whole budget.  After the
 // runs it prints the time per megapixel and the ratios.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -197,9 +197,10 @@ void BM_MngCutFileOfAPageRefusal(benchmark::State& state) {
   Refused(state, bytes);
 }
 
-// A canvas of 2000 x 2000 with nothing on it but its background: refused
-// once the canvas and its rows spend the reader's budget of work.
-void BM_MngWholeBudgetRefusal(benchmark::State& state) {
+// A canvas of 1250 x 1250 with nothing on it but its background: its canvas
+// and frame take nearly the whole of the reader's budget of work, the most a
+// file can make it do.
+void BM_MngWholeBudget(benchmark::State& state) {
   test::Bytes bytes = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   auto be32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (24 - 8 * i)));
@@ -212,18 +213,18 @@ void BM_MngWholeBudgetRefusal(benchmark::State& state) {
     be32(uint32_t(crc32(crc32(0, nullptr, 0), &bytes[from], uInt(bytes.size() - from))));
   };
   test::Bytes header(28, 0);
-  header[2] = header[6] = 0x07, header[3] = header[7] = 0xD0;  // 2000 x 2000
+  header[2] = header[6] = 0x04, header[3] = header[7] = 0xE2;  // 1250 x 1250
   header[11] = 100;              // ticks a second
   chunk("MHDR", header);
   chunk("BACK", {0, 0, 0, 0, 0, 0, 1});
   chunk("MEND", {});
-  Refused(state, bytes);
+  Ours(state, bytes, ".mng", 1250 * 1250);
 }
 
 BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngEndlessLoopRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngCutFileOfAPageRefusal)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MngWholeBudgetRefusal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MngWholeBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecodeImage)->Unit(benchmark::kMillisecond);

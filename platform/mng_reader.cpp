@@ -47,10 +47,10 @@ constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
 // The work of one decode in bytes: the canvas, each canvas row libmng asks
 // for (counted whole), each frame taken and each byte libmng allocates, over
 // the whole decode.  Memory newly touched costs some milliseconds a megabyte
-// on a busy machine, so 16 MiB keeps a decode to tens of milliseconds at
-// worst: room for a still picture of 1024 x 768 or the 54 card faces of
+// on a busy machine, so 12 MiB keeps a decode to tens of milliseconds at
+// worst: room for a still picture of 800 x 600 or the 54 card faces of
 // 98 x 132 as frames, the largest pictures a skin holds.
-constexpr uint64_t kMngMaxWork = uint64_t(16) << 20;
+constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
 
 struct MngPlayer {
   std::span<const uint8_t> data;
@@ -58,7 +58,9 @@ struct MngPlayer {
   std::string failure;  // set by a callback that refused
 
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> canvas;   // B, G, R, A, rows top down
+  // B, G, R, A, rows top down; from calloc, so pages nothing is drawn on
+  // are never written.
+  std::unique_ptr<uint8_t, decltype(&std::free)> canvas{nullptr, &std::free};
   std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
   uint32_t now = 0;              // the clock libmng reads, in ms
   uint32_t wait = 0;             // the last wait it asked for, in ms
@@ -73,6 +75,22 @@ struct MngPlayer {
   mng_bool stop(const std::string& why) {
     if (failure.empty()) failure = why;
     return MNG_FALSE;
+  }
+  // Makes the canvas, charged with the frame it will give at least: one too
+  // large for the budget is refused before it is made.  False on refusal.
+  bool make_canvas() {
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    if (work + 2 * bytes > kMngMaxWork) {
+      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+      return false;
+    }
+    canvas.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!canvas) {
+      stop("out of memory");
+      return false;
+    }
+    work += bytes;
+    return true;
   }
   // Counts `bytes` of work; false (the failure noted) past the budget.
   bool spend(uint64_t bytes) {
@@ -138,17 +156,15 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 // next step.  The canvas is made at the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line < p.height && p.canvas.empty() && p.failure.empty() &&
-      p.spend(uint64_t(p.width) * p.height * 4))
-    p.canvas.assign(size_t(p.width) * p.height * 4, 0);
-  if (line >= p.height || p.canvas.empty()) {
+  if (line < p.height && !p.canvas && p.failure.empty()) p.make_canvas();
+  if (line >= p.height || !p.canvas) {
     if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
   }
   p.spend(uint64_t(p.width) * 4);
-  return p.canvas.data() + size_t(line) * p.width * 4;
+  return p.canvas.get() + size_t(line) * p.width * 4;
 }
 
 mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
@@ -199,15 +215,12 @@ std::string library_error(mng_handle h, mng_retcode code) {
 // Takes the canvas as the next frame, shown for `ms`.
 void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
-  if (p.canvas.empty()) {  // nothing drawn: a clear picture
-    if (!p.spend(frame_bytes)) refuse(p.failure);
-    p.canvas.assign(frame_bytes, 0);
-  }
+  if (!p.canvas && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (!p.spend(frame_bytes)) refuse(p.failure);
   DecodedImage::Frame f;
-  f.pixels = p.canvas;
+  f.pixels.assign(p.canvas.get(), p.canvas.get() + frame_bytes);
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
   p.drawn = false;
