@@ -45,12 +45,13 @@ constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
 // The work of one decode in bytes: the canvas, each canvas row libmng asks
-// for (counted whole), each frame taken and each byte libmng allocates, over
-// the whole decode.  Memory newly touched costs some milliseconds a megabyte
-// on a busy machine, so 12 MiB keeps a decode to tens of milliseconds at
-// worst: room for a still picture of 800 x 600 or the 54 card faces of
-// 98 x 132 as frames, the largest pictures a skin holds.
-constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
+// for (counted whole), each frame taken and each byte libmng allocates
+// (zeroed; some 170 KB of buffers and zlib state for each picture it reads),
+// over the whole decode.  Memory newly touched costs some milliseconds a
+// megabyte on a busy machine, so 20 MiB keeps a decode to tens of
+// milliseconds at worst: room for a still picture of 1024 x 768 or the 54
+// card faces of 98 x 132 as frames (17 MB), the largest pictures a skin holds.
+constexpr uint64_t kMngMaxWork = uint64_t(20) << 20;
 
 struct MngPlayer {
   std::span<const uint8_t> data;

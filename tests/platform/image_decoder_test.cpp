@@ -437,6 +437,11 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   const Chunks big_picture =
       PngChunks(test::write_png(test::indexed_picture(2048, 2048, 2), {.depth = 1}));
   const Chunks dot = PngChunks(test::write_png(test::colour_picture(1, 1, false)));
+  Chunks card_faces;
+  for (int i = 0; i < 54; ++i) {
+    const Chunks face = PngChunks(test::write_png(test::colour_picture(98, 132, false)));
+    card_faces.insert(card_faces.end(), face.begin(), face.end());
+  }
   Chunks two_pictures = picture;
   two_pictures.insert(two_pictures.end(), picture.begin(), picture.end());
   // A TERM that does not ask for a repeat (2: show the first frame) but
@@ -468,6 +473,7 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
     const char* name;
     Bytes bytes;
     const char* reason;  // empty: decodes
+    size_t frames = 1;   // when it decodes
   } cases[] = {
       {"the fuzzer's find: an 8200 x 6 canvas, TERM 2 counting 2^31 - 1 passes", fuzzer_find,
        "plays through more than 2 times"},
@@ -488,6 +494,8 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
       {"a canvas of 1024 x 768 with a picture",
        MngOf(with({header(1024, 768), background}, picture, {end})), ""},
+      {"54 frames of 98 x 132, each its own picture (a skin's card faces)",
+       MngOf(with({header(98, 132), background, framing(1, 10)}, card_faces, {end})), "", 54},
       {"8192 frames with a delay", MngOf(with({header(8, 6), background, framing(1, 1), loop(4096)},
                                               two_pictures, {end_loop, end})),
        "more than 4096 frames"},
@@ -510,7 +518,7 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     } else {
       ASSERT_TRUE(image) << why;
-      EXPECT_EQ(image->frames.size(), 1u);
+      EXPECT_EQ(image->frames.size(), c.frames);
     }
   }
 }
