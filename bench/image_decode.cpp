@@ -2,14 +2,20 @@
 // building) against the libraries' own decode loops of the same files in the
 // same run: a 1024 x 768 PNG with alpha, a 1024 x 768 JPEG and a 320 x 240
 // GIF of 10 frames.  Target: our time at most 1.3 x the library's.  And a
-// LoadImage of a cached picture, target under 1 us.  After the runs it prints
-// the time per megapixel and the ratios.
+// LoadImage of a cached picture, target under 1 us.  And the refusal of
+// hostile MNG files the fuzzer found (a huge frame, a file that loops for
+// ever) and of a canvas that spends the reader's whole budget of work,
+// target under 1 ms for the found files and 50 ms for the whole budget.  After the
+// runs it prints the time per megapixel and the ratios.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared first.
@@ -161,6 +167,64 @@ void BM_LoadImageCacheHit(benchmark::State& state) {
   }
 }
 
+test::Bytes Seed(const char* target, const char* name) {
+  std::ifstream in(std::string(TAVREL_FUZZ_CORPUS) + "/" + target + "/" + name, std::ios::binary);
+  return test::Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+void Refused(benchmark::State& state, const test::Bytes& bytes) {
+  if (bytes.empty()) state.SkipWithError("missing seed");
+  CImageCache cache;
+  const uint32_t hash = NameHash(".mng");
+  for (auto _ : state) {
+    ImageRecord r;
+    if (cache.DecodeImage(bytes.data(), uint32_t(bytes.size()), hash, &r)) state.SkipWithError("decoded");
+  }
+}
+
+void BM_MngHugeFrameRefusal(benchmark::State& state) {
+  Refused(state, Seed("image_mng", "huge_frame_with_a_cut_delta_picture.mng"));
+}
+void BM_MngEndlessLoopRefusal(benchmark::State& state) {
+  Refused(state, Seed("image_mng", "endless_loop.mng"));
+}
+// The 110-byte file with a frame of 4096 x 4096, within the limit: libmng
+// refuses its cut delta picture while reading, before any canvas is made.
+void BM_MngCutFileOfAPageRefusal(benchmark::State& state) {
+  test::Bytes bytes = Seed("image_mng", "huge_frame_with_a_cut_delta_picture.mng");
+  if (bytes.size() == 110)
+    for (size_t at : {0x10u, 0x14u}) bytes[at + 2] = 0x10, bytes[at + 3] = 0;  // 4096
+  Refused(state, bytes);
+}
+
+// A canvas of 1600 x 1600 with nothing on it but its background: its canvas
+// and frame take nearly the whole of the reader's budget of work, the most a
+// file can make it do.
+void BM_MngWholeBudget(benchmark::State& state) {
+  test::Bytes bytes = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto be32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (24 - 8 * i)));
+  };
+  auto chunk = [&](const char* type, const test::Bytes& body) {
+    be32(uint32_t(body.size()));
+    const size_t from = bytes.size();
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    be32(uint32_t(crc32(crc32(0, nullptr, 0), &bytes[from], uInt(bytes.size() - from))));
+  };
+  test::Bytes header(28, 0);
+  header[2] = header[6] = 0x06, header[3] = header[7] = 0x40;  // 1600 x 1600
+  header[11] = 100;              // ticks a second
+  chunk("MHDR", header);
+  chunk("BACK", {0, 0, 0, 0, 0, 0, 1});
+  chunk("MEND", {});
+  Ours(state, bytes, ".mng", 1600 * 1600);
+}
+
+BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MngEndlessLoopRefusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MngCutFileOfAPageRefusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MngWholeBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecodeImage)->Unit(benchmark::kMillisecond);

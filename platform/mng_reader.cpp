@@ -10,10 +10,14 @@
 // libmng plays, inside one call, everything between two waits, and the
 // reader's own bound on waits cannot stop it there; reading the file it may
 // also build a picture again for every turn of a loop.  So its work is
-// bounded as it goes: the passes it plays through, the frames it shows, the
-// canvas pixels it draws and the bytes it allocates.  Past a cap the picture
-// is refused: from then on every callback that can answer false does, and
-// libmng's allocations fail, so libmng stops at its next step.
+// bounded as it goes: the passes it plays through, the frames it shows, and
+// one budget of work in bytes: the canvas, every canvas row it draws, every
+// frame taken and every byte it allocates (freed or not).  Past a cap the
+// picture is refused: from then on every callback that can answer false
+// does, and libmng's allocations fail, so libmng stops at its next step.
+// The budget keeps any file to some tens of milliseconds; the canvas is made
+// only when libmng first draws, so a file refused while it is read (most
+// damaged files) costs next to nothing whatever size it declares.
 #include <cstdio>  // before libmng.h, whose jpeglib.h needs FILE
 
 #include <libmng.h>
@@ -30,8 +34,6 @@ namespace plat::image_detail {
 
 namespace {
 
-// libmng's own allocations (chunk store, image buffers, zlib) for one file.
-constexpr uint64_t kMngWorkingBudget = uint64_t(384) << 20;
 // Waits that draw nothing still cost a pass; a file of nothing but waits
 // must end.
 constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
@@ -42,39 +44,61 @@ constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
 constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
-// Canvas pixels libmng may draw, each canvas row it asks for counted whole:
-// twice the pixels of the largest picture a reader may give, so every frame
-// of such a picture may restore its background and draw one layer over it.
-// libmng draws some 100-250 million pixels a second.
-constexpr uint64_t kMngMaxDrawnPixels = 2 * (kMaxDecodedBytes / 4);
-// Bytes libmng may allocate over the whole decode, freed or not: it makes
-// (and clears, and copies) a picture's buffers each time a loop shows it,
-// while reading the file as well as while playing it.
-constexpr uint64_t kMngMaxAllocatedTotal = 4 * kMaxDecodedBytes;
+// The work of one decode in bytes: the canvas, each canvas row libmng asks
+// for (counted whole), each frame taken and each byte libmng allocates
+// (zeroed; some 170 KB of buffers and zlib state for each picture it reads),
+// over the whole decode.  Memory newly touched costs some milliseconds a
+// megabyte on a busy machine, so 20 MiB keeps a decode to tens of
+// milliseconds at worst: room for a still picture of 1024 x 768 or the 54
+// card faces of 98 x 132 as frames (17 MB), the largest pictures a skin holds.
+constexpr uint64_t kMngMaxWork = uint64_t(20) << 20;
 
 struct MngPlayer {
   std::span<const uint8_t> data;
   size_t pos = 0;
-  uint64_t allocated = 0;
   std::string failure;  // set by a callback that refused
 
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> canvas;   // B, G, R, A, rows top down
+  // B, G, R, A, rows top down; from calloc, so pages nothing is drawn on
+  // are never written.
+  std::unique_ptr<uint8_t, decltype(&std::free)> canvas{nullptr, &std::free};
   std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
   uint32_t now = 0;              // the clock libmng reads, in ms
   uint32_t wait = 0;             // the last wait it asked for, in ms
   bool drawn = false;            // the canvas changed since the last frame was taken
 
-  // The work libmng has done, against the caps above.
+  // The work done, against the caps above.
   uint32_t passes = 0;
   uint32_t refreshes = 0;
-  uint64_t drawn_pixels = 0;
-  uint64_t allocated_total = 0;
+  uint64_t work = 0;  // bytes, against kMngMaxWork
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
     if (failure.empty()) failure = why;
     return MNG_FALSE;
+  }
+  // Makes the canvas, charged with the frame it will give at least: one too
+  // large for the budget is refused before it is made.  False on refusal.
+  bool make_canvas() {
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    if (work + 2 * bytes > kMngMaxWork) {
+      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+      return false;
+    }
+    canvas.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!canvas) {
+      stop("out of memory");
+      return false;
+    }
+    work += bytes;
+    return true;
+  }
+  // Counts `bytes` of work; false (the failure noted) past the budget.
+  bool spend(uint64_t bytes) {
+    work += bytes;
+    if (work <= kMngMaxWork) return true;
+    stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+    return false;
   }
 };
 
@@ -84,34 +108,15 @@ MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_use
 // thread's current player, set by read_mng around its use.
 thread_local MngPlayer* tls_mng_player = nullptr;
 
-// The size sits in a 16-byte head in front of each block (keeping the
-// block's alignment) so the budget gets it back on free.  libmng expects
-// zeroed blocks.
-constexpr size_t kBlockHead = 16;
-
+// libmng expects zeroed blocks.  Its frees come with the size, so a block
+// needs no head.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
-  if (p && p->allocated + n > kMngWorkingBudget) return nullptr;
-  if (p && !p->failure.empty()) return nullptr;  // refused: libmng is to stop
-  if (p && (p->allocated_total += n) > kMngMaxAllocatedTotal) {
-    p->stop("more than " + std::to_string(kMngMaxAllocatedTotal) + " bytes allocated while decoding");
-    return nullptr;
-  }
-  auto* block = static_cast<uint8_t*>(std::calloc(1, n + kBlockHead));
-  if (!block) return nullptr;
-  std::memcpy(block, &n, sizeof n);
-  if (p) p->allocated += n;
-  return block + kBlockHead;
+  if (p && (!p->failure.empty() || !p->spend(n))) return nullptr;  // refused: libmng is to stop
+  return std::calloc(1, n);
 }
 
-void mng_release(mng_ptr ptr, mng_size_t) {
-  if (!ptr) return;
-  auto* block = static_cast<uint8_t*>(ptr) - kBlockHead;
-  mng_size_t n = 0;
-  std::memcpy(&n, block, sizeof n);
-  if (MngPlayer* p = tls_mng_player) p->allocated -= std::min<uint64_t>(p->allocated, n);
-  std::free(block);
-}
+void mng_release(mng_ptr ptr, mng_size_t) { std::free(ptr); }
 
 mng_bool mng_open(mng_handle) { return MNG_TRUE; }
 mng_bool mng_close(mng_handle) { return MNG_TRUE; }
@@ -127,7 +132,7 @@ mng_bool mng_read_data(mng_handle h, mng_ptr out, mng_uint32 length, mng_uint32p
 
 mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
   MngPlayer& p = player_of(h);
-  if (!p.canvas.empty()) {  // a later header of the same stream: the canvas stays
+  if (p.width != 0) {  // a later header of the same stream: the canvas stays
     if (width == p.width && height == p.height) return MNG_TRUE;
     return p.stop("the picture's size changes from " + std::to_string(p.width) + "x" +
                   std::to_string(p.height) + " to " + std::to_string(width) + "x" +
@@ -135,13 +140,13 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
   }
   try {
     check_limits(width, height, 1, 4);
+    check_page_pixels(width, height, "frame");
   } catch (const ImageError& e) {
     p.failure = e.what();
     return MNG_FALSE;
   }
   p.width = width;
   p.height = height;
-  p.canvas.assign(size_t(width) * height * 4, 0);
   mng_set_canvasstyle(h, MNG_CANVAS_BGRA8);
   return MNG_TRUE;
 }
@@ -149,19 +154,18 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 // libmng draws into the row it gets without looking at it, so a row is
 // answered even past the cap, and a row outside the canvas is answered with
 // a scratch row as wide as libmng's picture; the refusal stops libmng at its
-// next step.
+// next step.  The canvas is made at the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line >= p.height || p.canvas.empty()) {
-    p.stop("row " + std::to_string(line) + " is outside the picture");
+  if (line < p.height && !p.canvas && p.failure.empty()) p.make_canvas();
+  if (line >= p.height || !p.canvas) {
+    if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
   }
-  p.drawn_pixels += p.width;
-  if (p.drawn_pixels > kMngMaxDrawnPixels)
-    p.stop("more than " + std::to_string(kMngMaxDrawnPixels) + " pixels drawn");
-  return p.canvas.data() + size_t(line) * p.width * 4;
+  p.spend(uint64_t(p.width) * 4);
+  return p.canvas.get() + size_t(line) * p.width * 4;
 }
 
 mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
@@ -212,10 +216,12 @@ std::string library_error(mng_handle h, mng_retcode code) {
 // Takes the canvas as the next frame, shown for `ms`.
 void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
+  if (!p.canvas && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
+  if (!p.spend(frame_bytes)) refuse(p.failure);
   DecodedImage::Frame f;
-  f.pixels = p.canvas;
+  f.pixels.assign(p.canvas.get(), p.canvas.get() + frame_bytes);
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
   p.drawn = false;
@@ -236,6 +242,13 @@ uint32_t be32(const uint8_t* p) {
 // included), so the copy libmng gets repeats at most twice (the chunk's CRC
 // made again), and loops may repeat their bodies, nested ones multiplied, no
 // more than the frame limit.
+// The frame (MHDR) is the canvas; no picture in it may be larger, as the
+// other readers' pages.
+void check_picture(uint32_t width, uint32_t height, const char* what) {
+  check_limits(width, height, 1, 4);
+  check_page_pixels(width, height, what);
+}
+
 std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
   std::vector<uint8_t> bytes(data.begin(), data.end());
   struct Loop {
@@ -252,8 +265,8 @@ std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
     if (is("MAGN")) refuse("magnified pictures are not taken");
     const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
-    if (picture && length >= 8) check_limits(be32(body), be32(body + 4), 1, 4);
-    if (is("DHDR") && length >= 12) check_limits(be32(body + 4), be32(body + 8), 1, 4);
+    if (picture && length >= 8) check_picture(be32(body), be32(body + 4), is("MHDR") ? "frame" : "picture");
+    if (is("DHDR") && length >= 12) check_picture(be32(body + 4), be32(body + 8), "picture");
     if (is("TERM") && length >= 10 && body[0] == 3 && be32(body + 6) > 2) {
       for (int i = 0; i < 4; ++i) body[6 + i] = i == 3 ? 2 : 0;  // repeated at most twice
       const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, 4 + length));
@@ -308,7 +321,7 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   mng_setcb_processmend(h, mng_pass_end);
 
   mng_retcode ret = mng_read(h);
-  if (ret != MNG_NOERROR || p.canvas.empty())
+  if (ret != MNG_NOERROR || p.width == 0)
     refuse(!p.failure.empty() ? p.failure : ret != MNG_NOERROR ? library_error(h, ret) : "no header");
   const uint32_t total_frames = mng_get_totalframes(h);
   const uint32_t total_time = mng_get_totalplaytime(h);

@@ -249,6 +249,11 @@ int CResourceModule::LoadPackMemory(const void* image, size_t length) {
 
 int CResourceModule::HasEntry(const NameKey& key) const { return table_.count(key) ? 1 : 0; }
 
+const ResourceEntry* CResourceModule::FindEntry(const NameKey& key) const {
+  const auto it = table_.find(key);
+  return it == table_.end() ? nullptr : &it->second;
+}
+
 bool CResourceModule::ReadLooseFile(ResourceEntry& entry) {
   std::unique_ptr<plat::fs::File> file =
       plat::fs::open(entry.file_path, plat::fs::OpenMode::read);

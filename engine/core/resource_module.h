@@ -88,6 +88,8 @@ class CResourceModule : public CEngineModule {
   virtual int LoadPackFile(std::string_view path);
   virtual int LoadPackMemory(const void* image, size_t length);
   virtual int HasEntry(const NameKey& key) const;
+  // The entry filed under `key` as it stands (its data not read), or null.
+  const ResourceEntry* FindEntry(const NameKey& key) const;
   virtual const uint8_t* GetDataPointer(const NameKey& key);
   // The entry with its data read, or null (unknown key, nothing to read, or a
   // failed read).

@@ -204,8 +204,14 @@ int CImageCache::LoadImageByKey(const NameKey& key) {
   // A program that is ending draws nothing new: a picture not decoded yet
   // (a start-up reading a whole skin) is left, and the end is not held up.
   if (plat::ending()) return 0;
+  if (const auto refused = refused_.find(key); refused != refused_.end()) {
+    const ResourceEntry* now = resources_->FindEntry(key);
+    if (now && RefusedOf(*now) == refused->second) return 0;
+    refused_.erase(refused);  // other bytes under the name now
+  }
   const ResourceEntry* entry = resources_->GetData(key);
   if (!entry) return 0;
+  const RefusedEntry source = RefusedOf(*entry);
   ImageRecord record;
   const int decoded = DecodeImage(entry->data.get(), entry->size, entry->extension_hash, &record);
   // The bytes go only when the entry's file can give them again: a picture
@@ -213,6 +219,7 @@ int CImageCache::LoadImageByKey(const NameKey& key) {
   // unload.
   resources_->ReleaseData(key);
   if (!decoded) {
+    refused_[key] = source;
     if (const DamagedPictureHook& hook = DamagedPictureReceiver()) hook();
     return 0;
   }
@@ -222,6 +229,10 @@ int CImageCache::LoadImageByKey(const NameKey& key) {
   record.reserved = 0;
   CacheImage(key, &record);
   return 1;
+}
+
+CImageCache::RefusedEntry CImageCache::RefusedOf(const ResourceEntry& entry) {
+  return {&entry, entry.file_path, entry.pack.get(), entry.offset, entry.size, entry.extension_hash};
 }
 
 void SetDamagedPictureHook(DamagedPictureHook hook) { DamagedPictureReceiver() = std::move(hook); }
@@ -239,6 +250,7 @@ void CImageCache::AddImage(const ImageFrameRecord* frame, std::string_view name)
 void CImageCache::UnloadImage(std::string_view name) {
   std::string resource;
   if (!ImageResourceName(name, &resource)) return;
+  refused_.erase(MakeNameKey(resource));
   const auto it = cache_.find(MakeNameKey(resource));
   if (it == cache_.end()) return;
   FreeImage(it->second);
@@ -332,4 +344,5 @@ void CImageCache::Clear() {
     pool_.Free(record);
   }
   cache_.clear();
+  refused_.clear();
 }

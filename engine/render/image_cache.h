@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "engine/core/mem_pool.h"
@@ -15,6 +16,7 @@
 
 class CImageHolder;
 class CResourceModule;
+struct ResourceEntry;
 class GameCore;
 
 // The resource category under which image files are filed (back.png is
@@ -49,13 +51,17 @@ class CImageCache {
   // The cached picture of a resource name (".imge" included), loading it
   // when absent; null when it cannot be had.
   ImageRecord* FindImage(std::string_view resource_name);
-  // Decodes the resource filed under `key` and caches it: 1, else 0.
+  // Decodes the resource filed under `key` and caches it: 1, else 0.  Bytes
+  // that were refused are not decoded again while the entry stays the same
+  // (the same file or pack place and size): a picture that does not decode
+  // costs one decode, however often it is asked for.
   int LoadImageByKey(const NameKey& key);
   // Loads the resource named exactly `text` (nothing appended).
   int PreloadImage(std::string_view text);
   // Caches a deep copy of the frame record's picture under `name` + ".imge".
   void AddImage(const ImageFrameRecord* frame, std::string_view name);
-  // Drops `name` + ".imge" from the cache and frees its picture.
+  // Drops `name` + ".imge" from the cache and frees its picture (and forgets
+  // a refusal of its bytes, so the next load decodes them again).
   void UnloadImage(std::string_view name);
   // For a holder whose serial no longer matches its picture: finds the
   // picture again (cached, or loaded at most once a second) and points the
@@ -78,7 +84,7 @@ class CImageCache {
   // The cached picture under `key`, without loading.
   ImageRecord* Lookup(const NameKey& key) const;
   size_t GetCount() const { return cache_.size(); }
-  // Frees every cached picture (the module's Uninit).
+  // Frees every cached picture and forgets every refusal (the module's Uninit).
   void Clear();
 
  private:
@@ -89,4 +95,14 @@ class CImageCache {
   uint32_t serial_ = 1;  // 0: no picture; 1: a picture not from the cache
   CMemPool pool_;
   std::map<NameKey, ImageRecord*, NameKeyLess> cache_;
+  // Where the bytes refused under a key came from.
+  struct RefusedEntry {
+    const ResourceEntry* entry;
+    std::string file_path;
+    const void* pack;
+    uint32_t offset, size, extension_hash;
+    bool operator==(const RefusedEntry&) const = default;
+  };
+  static RefusedEntry RefusedOf(const ResourceEntry& entry);
+  std::map<NameKey, RefusedEntry, NameKeyLess> refused_;
 };

@@ -394,8 +394,8 @@ std::vector<std::pair<std::string, Bytes>> PngChunks(const Bytes& png) {
 
 // libmng plays everything between two waits inside one call, and reading a
 // file may build a picture again for every turn of a loop; its work is
-// bounded (passes played through, frames, pixels drawn, bytes allocated), so
-// a small file cannot keep it busy for ever.  A pass that ends is the whole
+// bounded (passes played through, frames, and the bytes of canvas, rows
+// drawn, frames and allocations), so a small file cannot keep it busy.  A pass that ends is the whole
 // picture.
 TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   test::HeadlessPlatform platform;
@@ -437,6 +437,11 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   const Chunks big_picture =
       PngChunks(test::write_png(test::indexed_picture(2048, 2048, 2), {.depth = 1}));
   const Chunks dot = PngChunks(test::write_png(test::colour_picture(1, 1, false)));
+  Chunks card_faces;
+  for (int i = 0; i < 54; ++i) {
+    const Chunks face = PngChunks(test::write_png(test::colour_picture(98, 132, false)));
+    card_faces.insert(card_faces.end(), face.begin(), face.end());
+  }
   Chunks two_pictures = picture;
   two_pictures.insert(two_pictures.end(), picture.begin(), picture.end());
   // A TERM that does not ask for a repeat (2: show the first frame) but
@@ -444,18 +449,31 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   // and again inside one call.  Written as one byte it is a still picture.
   const std::pair<std::string, Bytes> term_counting = {
       "TERM", {2, 0, 0, 0, 0, 30, 0x7F, 0xFF, 0xFF, 0xFF}};
-  const Bytes fuzzer_find = [] {
+  auto seed = [](const char* name) {
     const char* source = std::getenv("TAVREL_SOURCE_DIR");
     std::ifstream in(std::filesystem::path(source ? source : ".") / "fuzz" / "corpus" /
-                         "image_mng" / "term_without_repeat_counting_passes.mng",
+                         "image_mng" / name,
                      std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), {});
-  }();
+  };
+  const Bytes fuzzer_find = seed("term_without_repeat_counting_passes.mng");
   ASSERT_FALSE(fuzzer_find.empty()) << "missing seed";
+  // 110 bytes: two MHDR of 8200 x 7245, a TERM and a delta picture's
+  // header cut short.  Made the canvas first, it took seconds to refuse.
+  const Bytes huge_frame = seed("huge_frame_with_a_cut_delta_picture.mng");
+  ASSERT_EQ(huge_frame.size(), 110u) << "missing seed";
+  // The same within the frame limit: libmng refuses it while reading, before
+  // anything is drawn, so no canvas is made.
+  Bytes cut_within_limit = huge_frame;
+  for (size_t at : {0x10u, 0x14u}) {
+    const Bytes side = be(4096);
+    std::copy(side.begin(), side.end(), cut_within_limit.begin() + long(at));
+  }
   struct Case {
     const char* name;
     Bytes bytes;
     const char* reason;  // empty: decodes
+    size_t frames = 1;   // when it decodes
   } cases[] = {
       {"the fuzzer's find: an 8200 x 6 canvas, TERM 2 counting 2^31 - 1 passes", fuzzer_find,
        "plays through more than 2 times"},
@@ -466,18 +484,28 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        MngOf(with({header(8200, 6), term_counting, background}, picture, {end})), ""},
       {"TERM 2 as written (one byte)",
        MngOf(with({header(8, 6), {"TERM", {2}}, background}, picture, {end})), ""},
+      {"the fuzzer's find: a frame of 8200 x 7245, a delta picture cut short", huge_frame,
+       "frame 8200 x 7245 over the limit"},
+      {"a frame of 4096 x 4096, a delta picture cut short", cut_within_limit,
+       "Chunk-length is invalid"},
       {"a canvas of 16384 x 16384", MngOf(with({header(16384, 16384), background}, picture, {end})),
-       "decoded size over the limit"},
+       "over the limit"},
+      {"a canvas of 2000 x 2000 with nothing on it",
+       MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
+      {"a canvas of 1024 x 768 with a picture",
+       MngOf(with({header(1024, 768), background}, picture, {end})), ""},
+      {"54 frames of 98 x 132, each its own picture (a skin's card faces)",
+       MngOf(with({header(98, 132), background, framing(1, 10)}, card_faces, {end})), "", 54},
       {"8192 frames with a delay", MngOf(with({header(8, 6), background, framing(1, 1), loop(4096)},
                                               two_pictures, {end_loop, end})),
        "more than 4096 frames"},
       {"4096 layers of one frame, each drawn over 65535-pixel rows",
        MngOf(with({header(65535, 1), background, framing(3, 0), loop(4096)}, dot, {end_loop, end})),
-       "pixels drawn"},
+       "bytes of work"},
       {"a picture of 2048 x 2048 shown 4096 times in one frame",
        MngOf(with({header(2048, 2048), background, framing(3, 0), loop(4096)}, big_picture,
                   {end_loop, end})),
-       "allocated while decoding"},
+       "bytes of work"},
       {"4096 layers of one frame on a small canvas",
        MngOf(with({header(8, 6), background, framing(3, 0), loop(4096)}, picture, {end_loop, end})), ""},
   };
@@ -490,7 +518,7 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     } else {
       ASSERT_TRUE(image) << why;
-      EXPECT_EQ(image->frames.size(), 1u);
+      EXPECT_EQ(image->frames.size(), c.frames);
     }
   }
 }

@@ -190,6 +190,27 @@ TEST_F(ImageCacheTest, BadFilesAndNamesGiveAZeroRecordAndCacheNothing) {
   EXPECT_EQ(cache_.GetSerialCounter(), 1u);
 }
 
+// Bytes that do not decode cost one decode however often the picture is
+// asked for (a skin of damaged pictures asked for at every frame); other
+// bytes filed under the name, or an unload, let it be decoded again.
+TEST_F(ImageCacheTest, RefusedBytesAreDecodedOnceUntilTheyChange) {
+  int refusals = 0;
+  SetDamagedPictureHook([&] { ++refusals; });
+  const Bytes png = test::write_png(test::colour_picture(4, 4, false));
+  Add("cut.png", Bytes(png.begin(), png.begin() + png.size() / 2));
+  ImageFrameRecord out;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cache_.LoadImage(&out, "cut", 0)->image, nullptr);
+  EXPECT_EQ(cache_.FindImage("cut.imge"), nullptr);
+  EXPECT_EQ(refusals, 1);
+  cache_.UnloadImage("cut");
+  EXPECT_EQ(cache_.LoadImage(&out, "cut", 0)->image, nullptr);
+  EXPECT_EQ(refusals, 2);
+  Add("cut.png", png);  // whole bytes under the same name
+  EXPECT_NE(cache_.LoadImage(&out, "cut", 0)->image, nullptr);
+  EXPECT_EQ(refusals, 2);
+  SetDamagedPictureHook(nullptr);
+}
+
 // ---- the cache ----
 
 TEST_F(ImageCacheTest, LoadImageTakesTheFrameModuloTheFrameCount) {

@@ -15,12 +15,15 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/orvalis_wnd.h"
+#include "engine/render/paint_module.h"
 #include "engine/widgets/button_control.h"
 #include "net/game_comm_thread.h"
 #include "panels/system_msg_box.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/journal.h"
+#include "platform/log.h"
+#include "platform/window.h"
 #include "platform/profile.h"
 #include "platform/message_loop.h"
 #include "platform/message_queue.h"
@@ -485,6 +488,97 @@ TEST(DamagedSkins, DamagedPicturesInAWholePackAreToldOnce) {
   });
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(plat::is_window(app->GetMainWnd()));
+}
+
+}  // namespace game_wnd_test
+
+namespace game_wnd_test {
+
+// The default skin's two packs with every picture the table can do without
+// (all but kFramePictures and kTablePictures) replaced by a hostile MNG file
+// the fuzzer found (it declares a frame of 8200 x 7245 and cuts a delta
+// picture short), or, with `hostile` false, the skin's own pictures.
+std::pair<std::string, std::string> SkinWithHostileExtras(bool hostile) {
+  const char* source = std::getenv("TAVREL_SOURCE_DIR");
+  const auto mng = plat::fs::read_file(std::string(source ? source : ".") +
+                                       "/fuzz/corpus/image_mng/huge_frame_with_a_cut_delta_picture.mng");
+  EXPECT_TRUE(mng.has_value());
+  const std::string_view bad(mng ? reinterpret_cast<const char*>(mng->data()) : "",
+                             mng ? mng->size() : 0);
+  SkinPainter painter;
+  test::PackWriter packs[2];
+  for (const SkinRow& row : SkinPictures()) {
+    const int pack = row.pack == SkinPack::frame ? 0 : 1;
+    const std::span<const char* const> needed =
+        pack == 0 ? std::span<const char* const>(kFramePictures)
+                  : std::span<const char* const>(kTablePictures);
+    const bool optional = std::none_of(needed.begin(), needed.end(), [&](const char* name) {
+      return std::string(name) == row.name;
+    });
+    const std::string resource = std::string(row.name) + ".imge";
+    if (hostile && optional) {
+      packs[pack].add(resource, ".mng", bad);
+      continue;
+    }
+    const std::vector<uint8_t> file = EncodeSkinPicture(painter.Paint(row));
+    packs[pack].add(resource, ".pps",
+                    std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  }
+  const std::vector<uint8_t> frame = packs[0].build(), common = packs[1].build();
+  return {std::string(frame.begin(), frame.end()), std::string(common.begin(), common.end())};
+}
+
+// A skin whose every optional picture is a hostile MNG brings the table up
+// as a clean one does: each such picture is refused once, in microseconds,
+// and is not decoded again while the table plays on; the pictures read and
+// the window shown are those of the clean skin, less the refused ones.
+TEST(DamagedSkins, HostilePicturesAreRefusedOnceAndTheTableComesUp) {
+  struct Start {
+    size_t refusals = 0;  // MNG refusals in the log
+    size_t cached = 0;    // pictures decoded
+    bool shown = false;
+  };
+  auto start = [](bool hostile) {
+    test::HeadlessPlatform platform;
+    const auto [frame, common] = SkinWithHostileExtras(hostile);
+    const std::string skins = platform.folders().program() + "skins/";
+    EXPECT_TRUE(plat::fs::create_directories(skins));
+    EXPECT_TRUE(plat::fs::write_file_atomic(skins + "frame.wzr", frame));
+    EXPECT_TRUE(plat::fs::write_file_atomic(skins + "common.wzr", common));
+    Start s;
+    const plat::LogSink before = plat::set_log_sink([&](std::string_view line) {
+      if (line.find("MNG picture refused") != std::string_view::npos) ++s.refusals;
+    });
+    auto app = std::make_unique<WndTestApp>();
+    app->SetOffline(true);
+    EXPECT_TRUE(app->InitInstance());
+    for (int i = 0; i < 100; ++i) {  // two seconds of play: frames, retries
+      platform.clock().advance(20);
+      plat::pump();
+    }
+    s.shown = plat::is_window(app->GetMainWnd()) && plat::is_visible(app->GetMainWnd());
+    auto* wnd = app->GetMainFrame() ? dynamic_cast<CGameWnd*>(app->GetMainFrame()->GetRootObject())
+                                    : nullptr;
+    EXPECT_NE(wnd, nullptr);
+    if (wnd && wnd->GetPaintModule()) s.cached = wnd->GetPaintModule()->GetImageCache().GetCount();
+    app.reset();
+    plat::set_log_sink(before);
+    return s;
+  };
+  const Start clean = start(false), hostile = start(true);
+  EXPECT_TRUE(clean.shown);
+  EXPECT_TRUE(hostile.shown);
+  EXPECT_EQ(clean.refusals, 0u);
+  EXPECT_GT(hostile.refusals, 0u);
+  size_t optional = 0;
+  for (const SkinRow& row : SkinPictures())
+    optional += std::none_of(std::begin(kFramePictures), std::end(kFramePictures),
+                             [&](const char* n) { return std::string(n) == row.name; }) &&
+                std::none_of(std::begin(kTablePictures), std::end(kTablePictures),
+                             [&](const char* n) { return std::string(n) == row.name; });
+  EXPECT_LE(hostile.refusals, optional) << "a refused picture is not decoded again";
+  EXPECT_LE(hostile.cached + hostile.refusals, clean.cached)
+      << "no more pictures are decoded than with the clean skin";
 }
 
 }  // namespace game_wnd_test
