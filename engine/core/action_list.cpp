@@ -38,6 +38,23 @@ void CActionList::Uninit() {
   group_pool_ = nullptr;
 }
 
+namespace {
+// The action whose callback runs (on the thread running the pass).
+thread_local ActionRecord* current_action = nullptr;
+}  // namespace
+
+void CActionList::QuietCurrentUntil(uint32_t elapsed) {
+  if (current_action) current_action->quiet_until = elapsed;
+}
+
+uint32_t CActionList::AlignCurrentStart(uint32_t grid) {
+  ActionRecord* a = current_action;
+  if (!a || grid == 0 || a->start % grid == 0 || a->start < grid) return 0;
+  const uint32_t moved = a->start % grid;
+  a->start -= moved;
+  return moved;
+}
+
 ActionRecord* CActionList::NewAction() {
   if (!action_pool_) return nullptr;
   void* block = action_pool_->Alloc(sizeof(ActionRecord));
@@ -243,7 +260,8 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
     } else {
       if (action->start == 0) {
         action->start = action->last_run = now;
-      } else if (uint32_t(now - action->last_run) >= action->interval) {
+      } else if (uint32_t(now - action->last_run) >= action->interval &&
+                 uint32_t(now - action->start) >= action->quiet_until) {
         action->last_run = now;
       } else {
         previous = action;
@@ -251,9 +269,12 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
         continue;
       }
       // A record without a callback has nothing more to do.
+      ActionRecord* const outer = current_action;
+      current_action = action;
       uint32_t result = action->callback ? action->callback(action->target, action->params, core,
                                                             action->last_run - action->start)
                                          : 1;
+      current_action = outer;
       if (generation != generation_) return;  // the list was dropped under us
       done = result != 0;
       if (done) {
@@ -284,9 +305,11 @@ uint32_t CActionList::MsUntilDue(uint32_t now,
     if (action->finished || action->start == 0) return 0;
     // A later step starts when an earlier one ends, which is an action's.
     if (action->waiting || may_wait(*action)) continue;
-    const uint32_t since = now - action->last_run;
-    if (since >= action->interval) return 0;
-    next = std::min(next, action->interval - since);
+    const uint32_t since = now - action->last_run, age = now - action->start;
+    const uint32_t wait = std::max(since >= action->interval ? 0 : action->interval - since,
+                                   age >= action->quiet_until ? 0 : action->quiet_until - age);
+    if (wait == 0) return 0;
+    next = std::min(next, wait);
   }
   return next;
 }

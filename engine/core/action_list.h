@@ -39,6 +39,7 @@ struct ActionRecord {
   uint32_t last_run;       // ms of the latest call
   uint32_t interval;       // least ms between two calls
   uint32_t picture_only;   // 1: it only changes its target's picture and never ends
+  uint32_t quiet_until;    // ms from the start before which a call changes nothing (0: none)
   uint32_t target_id;      // the target's id when the action joined the list
   alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
   ActionCallback callback;
@@ -112,6 +113,16 @@ class CActionList {
   uint32_t MsUntilDue(uint32_t now, const std::function<bool(const ActionRecord&)>& may_wait) const;
   // Inside a pass (a completion event being handled): no pass may start.
   bool IsRunning() const { return running_ != 0; }
+
+  // For an action's callback, about the action being called: a call before
+  // `elapsed` ms from its start would change nothing, so it is not made (and
+  // the engine need not wake for it).
+  static void QuietCurrentUntil(uint32_t elapsed);
+  // Moves the action's start back to the last multiple of `grid` ms of the
+  // frame time, so that actions of one rhythm fall due together; answers the
+  // ms it moved (0 outside a call or when it stays, as it does within the
+  // first `grid` ms of the frame time).
+  static uint32_t AlignCurrentStart(uint32_t grid);
 
   uint32_t GetRunningActionCount() const;
   ActionGroup* GetCurrentGroup() const { return current_; }

@@ -136,6 +136,20 @@ uint32_t CImageHolder::NextFrame() {
   return GetFrameDelay(frame_.frame);
 }
 
+uint32_t CImageHolder::MsUntilFrameChange(uint32_t elapsed, int32_t start) {
+  const ImageRecord* image = frame_.image;
+  if (!image || image->frames < 2 || !HasDelays()) return kNoFrameChange;
+  const uint32_t total = GetTotalDelay();
+  if (total == 0) return kNoFrameChange;
+  const uint32_t t = elapsed % total;
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < image->frames; ++i) {
+    sum += image->delays[WrapFrame(int64_t(i) + start, image->frames)];
+    if (t < sum) return uint32_t(sum - t);
+  }
+  return kNoFrameChange;
+}
+
 uint32_t CImageHolder::SelectFrameAtTime(uint32_t elapsed, int32_t start) {
   const ImageRecord* image = frame_.image;
   if (!image || image->frames < 2) return static_cast<uint32_t>(start);

@@ -49,6 +49,10 @@ class CImageHolder : public CImageHolderBase {
   virtual void SetSize(int32_t width, int32_t height);
   virtual uint32_t SetFrame(int32_t n);
   virtual uint32_t SelectFrameAtTime(uint32_t elapsed, int32_t start);
+  // Ms from `elapsed` until SelectFrameAtTime(·, start) picks another frame;
+  // kNoFrameChange when it never does (one frame, or no delays).
+  static constexpr uint32_t kNoFrameChange = UINT32_MAX;
+  uint32_t MsUntilFrameChange(uint32_t elapsed, int32_t start);
   virtual uint32_t NextFrame();
   virtual void SetTint(uint32_t tint) { frame_.tint = tint; }
 

@@ -23,6 +23,9 @@ class CImageObject : public CEngineObject {
     return holder_.SelectFrameAtTime(elapsed, start);
   }
   uint32_t NextFrame() { return holder_.NextFrame(); }
+  uint32_t MsUntilFrameChange(uint32_t elapsed, int32_t start) {
+    return holder_.MsUntilFrameChange(elapsed, start);
+  }
   // The time from the start of frame `from` to the start of frame `to`,
   // going forward round the loop.
   uint32_t GetDelayBetween(int32_t from, int32_t to);

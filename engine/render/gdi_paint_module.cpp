@@ -136,8 +136,27 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   }
   if (whole) work_stale_ = false;
   SyncWork();
-  for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
-  for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
+  // Each rectangle is restored and its records drawn cut to it: a picture
+  // drawn whole, for a change in a corner of it, cost its whole area (a tall
+  // side picture behind the chat blended hundreds of thousands of pixels
+  // for one line).  Rectangles may overlap; each is drawn anew from the
+  // background, so an overlap is not blended twice.
+  if (whole || count == 0) {
+    const RECT view{0, 0, view_width_, view_height_};
+    for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
+    draw_area_ = whole ? &view : nullptr;
+    for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      RestoreRect(&batch->rects[i], background_.get(), work_.get());
+      const RECT& area = batch->rects[i];
+      if (IsRectEmpty(area)) continue;
+      draw_area_ = &area;
+      for (::DrawRecord* r = batch->first; r; r = r->next)
+        if (ObjectMeetsRect(area, r->info)) DrawBatchRecord(r, r->image);
+    }
+  }
+  draw_area_ = nullptr;
   if (whole && present_) {
     // The finished picture is the whole work buffer: the two buffers trade
     // places instead of copying, and the new work buffer is brought up to

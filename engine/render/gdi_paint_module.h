@@ -79,4 +79,7 @@ class CGdiPaintModule : public CPaintModule {
   // The work buffer's pixels are those of the finished picture, kept there
   // (after a whole-view batch traded the two buffers).
   bool work_stale_ = false;
+  // While a batch draws: the rectangle (window pixels) its records are cut
+  // to; null draws them whole.
+  const RECT* draw_area_ = nullptr;
 };

@@ -52,6 +52,15 @@ void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
                                        (info.height / 2) * (info.height / 2)));
   request.flags = info.flags;
   request.clip = info.clip;
+  if (draw_area_) {
+    // The batch's rectangle, moved into scene coordinates as the clip is.
+    const int32_t ox = request.scene_x - request.x, oy = request.scene_y - request.y;
+    const RECT area{draw_area_->left + ox, draw_area_->top + oy, draw_area_->right + ox,
+                    draw_area_->bottom + oy};
+    request.clip = (request.flags & BLIT_FLAG_CLIP) ? IntersectRect(area, info.clip) : area;
+    request.flags |= BLIT_FLAG_CLIP;
+    if (IsRectEmpty(request.clip)) return;
+  }
   BlitSurface(destination, &request, *frame.image, frame.source_x,
               frame.source_y + frame.frame * frame.image->height, frame.width, frame.height,
               info.alpha, frame.tint);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/core/action_list.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_object.h"
@@ -166,9 +167,21 @@ uint32_t FrameAnimationActionStep(CEngineObject* target, void* params, GameCore*
     case 0:
     case 1:
     case 2: {
+      const int32_t start = int32_t(p->start_frame);
+      // An endless loop starts on the beat of its first frame's delay, so
+      // loops of one rhythm change their pictures in the same frame: faces
+      // started apart would otherwise each wake the engine on their own.
+      if (elapsed == 0 && p->limit == 0)
+        elapsed = CActionList::AlignCurrentStart(image->GetFrameDelay(start));
       const int32_t before = image->GetFrame();
-      image->SelectFrameAtTime(elapsed, int32_t(p->start_frame));
+      image->SelectFrameAtTime(elapsed, start);
       if (image->GetFrame() != before) image->Invalidate();
+      // Between two frames a call would change nothing: the action sleeps
+      // until the next one (or its end), at most a second.
+      const uint32_t until = image->MsUntilFrameChange(elapsed, start);
+      uint32_t quiet = elapsed + std::min<uint32_t>(until, 1000);
+      if (p->limit != 0) quiet = std::min(quiet, p->limit);
+      CActionList::QuietCurrentUntil(quiet);
       if (p->limit == 0 || elapsed < p->limit) return 0;
       if (p->mode == 0) {
         if (frames) image->SetFrame(int32_t((uint64_t{p->start_frame} + frames - 1) % frames));

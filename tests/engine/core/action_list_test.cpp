@@ -99,6 +99,35 @@ TEST_F(Actions, IntervalCountsFromTheLatestCallAcrossTheTickWrap) {
   EXPECT_EQ(c.seen[2].second, 60u);
 }
 
+// A step that keeps the action quiet for 100 ms after each call, its start
+// moved back to the 100 ms beat on the first.
+uint32_t QuietStep(CEngineObject*, void* params, GameCore*, uint32_t elapsed) {
+  auto* p = static_cast<Params*>(params);
+  if (elapsed == 0) elapsed = CActionList::AlignCurrentStart(100);
+  p->calls->seen.push_back({*p->clock, elapsed});
+  CActionList::QuietCurrentUntil(elapsed + 100);
+  return p->calls->seen.size() >= p->calls->runs ? 1 : 0;
+}
+
+TEST_F(Actions, AQuietActionIsNotCalledNorDueBeforeItsTimeAndStartsOnItsBeat) {
+  Calls c{3};
+  ActionRecord* a = Add(c, 0);
+  a->callback = QuietStep;
+  now = 1040;
+  Frame();  // 1055: the first call, its start moved back to 1000
+  using Seen = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(c.seen, (Seen{{1055, 55}}));
+  // Quiet until 155 ms from the start (1155), though its interval is 0.
+  EXPECT_EQ(list.MsUntilDue(now, [](const ActionRecord&) { return false; }), 100u);
+  Frames(6);  // 1070 .. 1145
+  EXPECT_EQ(c.seen.size(), 1u);
+  Frames(1);  // 1160
+  EXPECT_EQ(c.seen, (Seen{{1055, 55}, {1160, 160}}));
+  // Outside a call neither touches anything.
+  CActionList::QuietCurrentUntil(5);
+  EXPECT_EQ(CActionList::AlignCurrentStart(100), 0u);
+}
+
 TEST_F(Actions, CompletionReachesOnEventThenOnEventExAndCancelOnlyOnEventEx) {
   Calls done{1};
   Calls cancelled{100};

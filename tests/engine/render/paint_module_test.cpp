@@ -234,10 +234,10 @@ TEST_F(PaintModuleTest, WholeViewBatchesShowAndKeepWhatCopyingWould) {
   Send(Batch({{0, 0, kW, kH}}, {{At(5, 3, 2, 2), &a.holder}}));
   expect(paint_->PresentBuffer(), true, false, 0, "whole: picture");
   expect(paint_->WorkBuffer(), true, false, 0, "whole: work");
-  // Columns 0-2 only; b's right column is drawn outside them.
+  // Columns 0-2 only; b is drawn cut to them, its right column nowhere.
   Send(Batch({{0, 0, 3, kH}}, {{At(3, 2, 2, 2), &b.holder}}));
   expect(paint_->PresentBuffer(), true, true, 1, "partial: picture");
-  expect(paint_->WorkBuffer(), true, true, 2, "partial: work");
+  expect(paint_->WorkBuffer(), true, true, 1, "partial: work");
   Send(Batch({{0, 0, kW, kH}, {2, 2, 4, 4}}, {}));
   expect(paint_->PresentBuffer(), false, false, 0, "whole again: picture");
   expect(paint_->WorkBuffer(), false, false, 0, "whole again: work");
@@ -276,6 +276,25 @@ TEST_F(PaintModuleTest, RestoreRectClampsAndWritesBack) {
         ASSERT_EQ(target[y * kW + x], PtInRect(c.out, x, y) ? source[y * kW + x] : 0u)
             << c.name << " " << x << "," << y;
   }
+}
+
+// A picture over the whole view, half faded, for a change in two
+// overlapping rectangles: blended inside them alone, the overlap once (as a
+// whole-view batch blends it).
+TEST_F(PaintModuleTest, RecordsAreDrawnCutToEachRectangleAndAnOverlapOnce) {
+  Start();
+  Picture wide(kW, kH);
+  ObjectInfo info = At(kW / 2, kH / 2, kW, kH);
+  info.alpha = 0.5;
+  Send(Batch({{0, 0, 4, 3}, {2, 0, 6, 3}}, {{info, &wide.holder}}));
+  EXPECT_EQ(paint_->WorkBuffer()[5 * kW + 7], 0u);  // outside both: not drawn
+  std::vector<uint32_t> parts;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) parts.push_back(PresentAt(x, y));
+  EXPECT_NE(parts[0], kGrey);
+  Send(Batch({{0, 0, kW, kH}}, {{info, &wide.holder}}));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(parts[size_t(y * 6 + x)], PresentAt(x, y)) << x << "," << y;
 }
 
 TEST_F(PaintModuleTest, EmptyDirtyListDrawsAndPresentsButCopiesAndInvalidatesNothing) {

@@ -4,6 +4,8 @@
 // of the steps that change it, and the events it receives with their time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -421,8 +423,40 @@ TEST_F(ImageActions, FrameAnimationRunsOnOrStopsWithAStaleImage) {
   Frames(300);
   EXPECT_EQ(objects->GetRunningActionCount(), 2u);
   picture.serial = 6;  // the picture was replaced
-  Frames(3);
+  // The endless loop sleeps between its frames: it sees the stale picture at
+  // its next frame's time at the latest.
+  Frames(7);
   EXPECT_EQ(objects->GetRunningActionCount(), 0u);
+}
+
+// Endless loops started 30 ms apart start on the beat of their 100 ms frames,
+// so they change their frames in the same module frames.
+TEST_F(ImageActions, EndlessLoopsOfOneRhythmChangeTheirFramesTogether) {
+  auto* second = new ImageProbe;
+  const ImageFrameRecord face{5, &picture, 0, 0, 100, 50, 0, 0, {}};
+  second->SetImage(&face, true);
+  objects->AddObject(second, nullptr);
+  Frames(10);  // past the engine's first beat, whose start cannot move back
+  ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  Frames(2);
+  ASSERT_NE(probe->StartFrameAnimation(second, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  // The second loop's first call (its frame 0, whatever the first shows).
+  for (int i = 0; i < 5 && objects->GetRunningActionCount() < 2; ++i) Frames(1);
+  ASSERT_EQ(objects->GetRunningActionCount(), 2u);
+  Frames(10);
+  std::vector<int32_t> shown;
+  int changes = 0;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t a = image->GetFrame(), b = second->GetFrame();
+    Frames(1);
+    const bool a_changed = image->GetFrame() != a, b_changed = second->GetFrame() != b;
+    ASSERT_EQ(a_changed, b_changed) << "frame " << i;
+    changes += a_changed;
+    shown.push_back(image->GetFrame());
+  }
+  EXPECT_GE(changes, 5);
+  // Each frame of the loop was shown.
+  for (int32_t f = 0; f < 4; ++f) EXPECT_NE(std::count(shown.begin(), shown.end(), f), 0) << f;
 }
 
 TEST_F(ImageActions, FlipSqueezesByTheCosineAndSwapsFacesAtTheEdge) {
@@ -498,9 +532,10 @@ class UnseenAnimation : public ImageActions {
 
 TEST_F(UnseenAnimation, PaintsNothingAndRestsWhileNobodySeesIt) {
   // Seen: a batch at every change of frame (every 100 ms), and the engine
-  // is due again within a module frame.
+  // is due again by the next change, not before.
   EXPECT_GE(BatchesOver(400), 3u);
-  EXPECT_LE(objects->MsUntilWork(), 15u);
+  EXPECT_LE(objects->MsUntilWork(), 100u);
+  EXPECT_GT(objects->MsUntilWork(), 15u);
   EXPECT_FALSE(objects->IsResting());
 
   board->Show();
