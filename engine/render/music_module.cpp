@@ -150,6 +150,7 @@ int CMusicModule::LoadMusic(const NameKey& key, uint32_t* out_channel) {
   resources_->ReleaseData(key);
   if (midi) {
     if (!LoadMidi(std::move(bytes))) return 0;
+    midi_key_ = key;
     if (out_channel) *out_channel = 0;
     return 1;
   }
@@ -220,8 +221,10 @@ void CMusicModule::FreeSound(std::string_view name) {
   if (!device_ || sounds_disabled_) return;
   auto it = sounds_.find(SoundKey(name));
   if (it == sounds_.end()) {
-    // A MIDI file never enters the table, so its name frees the player.
-    DeleteMidiPlayer();
+    // A MIDI file never enters the table, so its name frees the player; the
+    // name of a wave not loaded yet (freed before its first play, so that it
+    // starts over) leaves the music playing.
+    if (SoundKey(name) == midi_key_) DeleteMidiPlayer();
     return;
   }
   const uint32_t channel = it->second.channel;

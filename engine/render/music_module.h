@@ -128,6 +128,7 @@ class CMusicModule : public CEngineModule {
   CResourceModule* resources_ = nullptr;
   std::map<NameKey, Sound, NameKeyLess> sounds_;
   std::unique_ptr<MusicMidiPlayer> midi_;
+  NameKey midi_key_{};  // the name the player's file was loaded under
   MidiSynthFactory synth_factory_;
   // The synthesiser the module made for the program's MIDI output, when
   // none was installed, while MIDI music is loaded.

@@ -1,29 +1,17 @@
-// Builds standard MIDI files for tests and seed corpora: tracks of events with
-// their delta times, wrapped in the header and track chunks.
+// The Standard MIDI File writer (tools/smf/) under the tests' own namespace:
+// test::SmfTrack, test::make_smf, test::put_varlen; and a copy of built
+// bytes for the tests that hand a file over.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "tools/smf/smf_writer.h"
+
 namespace test {
 
-void put_varlen(std::vector<uint8_t>& out, uint32_t value);
-
-class SmfTrack {
- public:
-  // An event of raw bytes (status included, or not for running status).
-  SmfTrack& event(uint32_t delta, std::initializer_list<uint8_t> bytes);
-  SmfTrack& tempo(uint32_t delta, uint32_t us_per_quarter);
-  SmfTrack& end(uint32_t delta = 0);  // FF 2F 00
-  // Bytes as they are, with no delta before them.
-  SmfTrack& raw(std::initializer_list<uint8_t> bytes);
-
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> make_smf(uint16_t format, uint16_t division, const std::vector<SmfTrack>& tracks);
+using namespace smf;
 
 // A copy the player can take over.
 std::unique_ptr<uint8_t[]> owned_copy(const std::vector<uint8_t>& bytes);

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/png_writer.h"
 #include "shell/resources/tone_wave.h"
+#include "tools/table_skin/skin_music.h"
 
 namespace {
 
@@ -91,6 +92,12 @@ std::vector<uint8_t> BuildSkinPack(SkinPainter& painter, SkinPack pack) {
     const std::vector<uint8_t> wave = ToneWave(sound.frequency, sound.seconds);
     writer.add(std::string(sound.name) + ".sound", ".wav",
                std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
+  }
+  if (pack == SkinPack::common) {
+    // The background music: the extension tells the music module it is MIDI.
+    const std::vector<uint8_t> music = DefaultMusic();
+    writer.add(std::string(kDefaultMusicName) + ".sound", ".mid",
+               std::string_view(reinterpret_cast<const char*>(music.data()), music.size()));
   }
   return writer.build();
 }

@@ -406,6 +406,20 @@ TEST_F(MusicTest, FreeingAMidiNameFreesThePlayer) {
   EXPECT_EQ(music_->RestartMidi(1, nullptr), 0);
 }
 
+// A wave's name freed before its first play (the deal frees its sound so
+// that it starts over) is not the music's: the music plays on; a wave the
+// resources lack either.
+TEST_F(MusicTest, FreeingAWaveNotLoadedKeepsTheMusic) {
+  music_->PlaySoundByName("theme", 10000, nullptr);
+  for (const char* name : {"ding", "nowhere"}) {
+    music_->FreeSound(name);
+    EXPECT_NE(music_->GetMidiPlayer(), nullptr) << name;
+  }
+  EXPECT_EQ(music_->IsPlaying(0), 1);
+  music_->FreeSound("theme");
+  EXPECT_EQ(music_->GetMidiPlayer(), nullptr);
+}
+
 // The synthesiser, with its SoundFont, is made for MIDI music only: not when
 // the module starts nor for a wave; once while MIDI music is loaded, however
 // often another file replaces it; gone with the freed music (the music

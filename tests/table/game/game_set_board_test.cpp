@@ -9,13 +9,16 @@
 
 #include "engine/core/canvas_object.h"
 #include "engine/core/image_object.h"
+#include "engine/render/music_module.h"
 #include "engine/widgets/button_control.h"
 #include "engine/widgets/check_box_control.h"
 #include "platform/file_system.h"
 #include "platform/profile.h"
 #include "table/game/game_set_board.h"
 #include "table/game/game_view.h"
+#include "tests/support/headless_platform.h"
 #include "tests/support/table_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace game_set_board_test {
 
@@ -172,6 +175,25 @@ TEST_F(SetBoardTest, TheSoundBoxSwitchesTheEffects) {
   Press(kSetBoardOk);
   EXPECT_EQ(t.app().settings.SoundEffect, 0);
   EXPECT_TRUE(heard());
+}
+
+// With the music switch on, the view plays the default skin's own "default"
+// tune: a MIDI file the music module finds and opens (the daily log says
+// nothing of it); switched off, the player goes.
+TEST_F(SetBoardTest, TheMusicSwitchPlaysTheDefaultSkinsTune) {
+  t.app().settings.Music = 1;
+  Make();
+  CMusicModule* music = view->GetMusicModule();
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->IsPlaying(0), 1) << "the MIDI player plays";
+  std::string logs;
+  const std::string program = t.platform().folders().program();
+  for (const plat::fs::DirEntry& e : plat::fs::list_dir(program))
+    if (e.name.rfind("Game", 0) == 0) logs += test::read_text(program + e.name);
+  EXPECT_EQ(logs.find("CMusicModule::LoadMusic"), std::string::npos) << logs;
+  t.app().settings.Music = 0;
+  view->ApplySoundSwitch();
+  EXPECT_EQ(music->IsPlaying(0), 0);
 }
 
 }  // namespace game_set_board_test
