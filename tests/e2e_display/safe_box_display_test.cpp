@@ -574,21 +574,61 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
   EXPECT_TRUE(WaitForFocusOf(client, kBound, &where))
       << "after the wait window the input focus is in " << where;
 
-  // 2000 into the box through the deposit dialog's amount field.
+  // 2000 into the box through the deposit dialog's amount field.  The box
+  // that asks to confirm it answers Cancel by itself after its countdown;
+  // a test starved of the CPU for that long finds the safe box alone again,
+  // as it was before the deposit (nothing was sent), and saves again.  The entry keeps
+  // its text when the dialog opens again: it is emptied first.
   const test::Box save_button = (*transfers)[1];
-  Click(save_button.cx(), save_button.cy());
-  const std::optional<Found> save =
-      WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
-  ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
-  Type(client, "2000");
-  Click((*save)[0].cx(), (*save)[0].cy());
   const auto answer_ok = [&](bool lone) {
     const std::optional<Found> box_ok = WaitFor<Found>(FindOk(ok, middle, lone), screen, kBound);
     if (!box_ok) return false;
     Click((*box_ok)[0].cx(), (*box_ok)[0].cy());
     return true;
   };
-  ASSERT_TRUE(answer_ok(false)) << fail("no box to confirm the deposit", "no_confirmation");
+  enum class Confirm { box, lapsed };
+  std::optional<Confirm> confirm;
+  Found confirm_ok;
+  // The safe box alone, as it stands once a lapsed box has gone.
+  const auto middle_of = [&](const test::Screen& s) {
+    std::vector<uint32_t> pixels;
+    for (int y = middle.top; y < middle.bottom; ++y)
+      for (int x = middle.left; x < middle.right; ++x) pixels.push_back(s.at(x, y));
+    return pixels;
+  };
+  for (int attempt = 0; attempt < 3 && confirm != Confirm::box; ++attempt) {
+    const std::vector<uint32_t> box_alone = middle_of(ReadScreen());
+    Click(save_button.cx(), save_button.cy());
+    const std::optional<Found> save =
+        WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
+    ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
+    std::string where;
+    if (!WaitForFocusOf(client, kBound, &where))
+      ADD_FAILURE() << "the keyboard is not the program's: the input focus is in " << where;
+    std::vector<std::string> clear{"key"};
+    for (int i = 0; i < 8; ++i) clear.push_back("Right");
+    for (int i = 0; i < 8; ++i) clear.push_back("BackSpace");
+    Xdotool(clear);
+    Type(client, "2000");
+    Click((*save)[0].cx(), (*save)[0].cy());
+    const auto find_confirm = FindOk(ok, middle, false);
+    confirm = WaitFor<Confirm>(
+        [&](const test::Screen& s) -> std::optional<Confirm> {
+          if (std::optional<Found> f = find_confirm(s)) {
+            confirm_ok = *f;
+            return Confirm::box;
+          }
+          if (middle_of(s) == box_alone) return Confirm::lapsed;
+          return std::nullopt;
+        },
+        screen, kBound);
+    ASSERT_TRUE(confirm) << fail("no box to confirm the deposit, nor the safe box alone",
+                                 "no_confirmation");
+    if (confirm == Confirm::lapsed)
+      std::printf("the box to confirm the deposit closed by its countdown before it was seen\n");
+  }
+  ASSERT_TRUE(confirm == Confirm::box) << fail("no box to confirm the deposit", "no_confirmation");
+  Click(confirm_ok[0].cx(), confirm_ok[0].cy());
   EXPECT_NE(game.ServerLine("user 10001 saved 2000 silver; safe box 7000", kBound), "")
       << fail("the amount typed did not reach the server", "no_deposit");
   ASSERT_TRUE(answer_ok(true)) << fail("no box for the deposit", "no_deposit_box");
