@@ -392,16 +392,17 @@ struct Origin {
   explicit Origin(bool other) : before(std::exchange(t_from_other_process, other)) {}
   ~Origin() { t_from_other_process = before; }
 };
+
+// The window procedure of `w`, null for a window gone (or without one).
+WindowProc* proc_of(Hwnd w) {
+  std::lock_guard<std::recursive_mutex> lock(windows().mutex);
+  auto it = windows().records.find(w);
+  return it == windows().records.end() ? nullptr : it->second.proc;
+}
 }  // namespace
 
 intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
-  WindowProc* proc = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
-    auto it = windows().records.find(w);
-    if (it == windows().records.end()) return 0;
-    proc = it->second.proc;
-  }
+  WindowProc* proc = proc_of(w);
   if (!proc) return 0;
   note_thread_activity();
   const Origin here(false);
@@ -410,13 +411,7 @@ intptr_t send_to_proc(Hwnd w, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
 
 intptr_t send_to_proc_from_other_process(Hwnd w, uint32_t id, uintptr_t wparam,
                                          uintptr_t lparam, bool copied) {
-  WindowProc* proc = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> lock(windows().mutex);
-    auto it = windows().records.find(w);
-    if (it == windows().records.end()) return 0;
-    proc = it->second.proc;
-  }
+  WindowProc* proc = proc_of(w);
   if (!proc) return 0;
   // The window module's own messages, and copy-data whose record is not
   // here, carry what only this process may give.
