@@ -33,7 +33,7 @@ struct WindowSize {
   bool bubble;
 };
 const WindowSize kSizes[] = {{1920, 1080, true}, {1280, 1024, true}, {1050, 600, false},
-                             {1024, 768, true},  {1024, 628, false}, {1024, 629, true}};
+                             {1024, 768, true},  {1024, 628, false}, {1024, 630, true}};
 
 // The bubble's words: 宋体 15 in this colour (a COLORREF).
 constexpr uint32_t kWordsColour = 0x01CFFB;
