@@ -114,6 +114,7 @@ void CCanvasObject::Create(int32_t width, int32_t height, uint32_t fill_colour,
   format_.alpha = 255;
 
   FreeRecord();
+  zeroed_ = false;
   auto* pixels = new uint8_t[size_t(width) * size_t(height) * 4]();
   record_ = new ImageRecord;
   FillRecord(record_, pixels, width, height);
@@ -161,10 +162,17 @@ void CCanvasObject::Clear() {
   const size_t count = size_t(BufferWidth()) * BufferHeight();
   auto* pixels = reinterpret_cast<uint32_t*>(record_->pixels);
   const uint32_t pixel = MakePixel(fill_colour_, Key());
-  if (fill_colour_ == Key())
+  if (fill_colour_ == Key()) {
+    // Cleared to transparent before and nothing written since (any write
+    // makes the holder unsure): the pixels are already what this writes.  A
+    // chat cleared its selection's pane, the size of its text, every line.
+    if (zeroed_ && holder_.IsKnownBlank()) return;
     std::memset(pixels, 0, count * 4);
-  else
+    zeroed_ = true;
+  } else {
     std::fill(pixels, pixels + count, pixel);
+    zeroed_ = false;
+  }
   holder_.MarkChanged();
   holder_.SetBlank(fill_colour_ == Key() || (pixel >> 24) == 0);
 }

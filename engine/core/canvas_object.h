@@ -153,4 +153,5 @@ class CCanvasObject : public CEngineObject {
   CTextRenderer* renderer_ = nullptr;
   uint32_t fill_colour_ = ENGINE_EMPTY_COLOUR;
   bool plain_ = false;  // the text calls read no tags
+  bool zeroed_ = false;  // the last Clear wrote zeros (see Clear)
 };

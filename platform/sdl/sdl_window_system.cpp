@@ -27,6 +27,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::sdl {
 namespace {
@@ -714,6 +717,31 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  // ARGB words into an X server's 32-bit pixels with a padding byte (the
+  // usual surface of a 24-bit screen): the colour copied, the padding byte
+  // cleared, as SDL_ConvertPixels leaves it, four pixels a step (SDL's own
+  // conversion goes a pixel at a time and cost a fifth of the client's CPU
+  // for a chat line).
+  static void CopyDroppingAlpha(int width, int height, const uint32_t* from, size_t from_stride,
+                                uint8_t* to, size_t to_stride) {
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* in = from + size_t(y) * from_stride;
+      uint8_t* out = to + size_t(y) * to_stride;
+      int x = 0;
+#if defined(__SSE2__)
+      const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+      for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4),
+                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)),
+                                       colour));
+#endif
+      for (; x < width; ++x) {
+        const uint32_t p = in[x] & 0x00FFFFFFu;
+        std::memcpy(out + size_t(x) * 4, &p, 4);
+      }
+    }
+  }
+
   // Rectangles of `top`'s picture, with its shown children's above them,
   // copied into the window's surface and handed to the screen.  `top` 0:
   // a window without children (a memory window's mirror).
@@ -728,7 +756,14 @@ class SdlWindowSystem : public detail::WindowSystem {
     const Rect whole = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, surface->w, surface->h});
     const int bytes = surface->format->BytesPerPixel;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    const bool padded = surface->format->format == SDL_PIXELFORMAT_XRGB8888;
     auto copy = [&](const Rect& c, const uint32_t* from, int from_width) {
+      if (padded) {
+        CopyDroppingAlpha(c.width(), c.height(), from, size_t(from_width),
+                          pixels + size_t(c.top) * surface->pitch + size_t(c.left) * 4,
+                          size_t(surface->pitch));
+        return;
+      }
       SDL_ConvertPixels(c.width(), c.height(), SDL_PIXELFORMAT_ARGB8888, from, from_width * 4,
                         surface->format->format,
                         pixels + size_t(c.top) * surface->pitch + size_t(c.left) * bytes,

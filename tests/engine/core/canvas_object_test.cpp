@@ -550,6 +550,12 @@ TEST_F(CanvasTest, OnlyACanvasClearedToTransparentIsKnownBlank) {
     EXPECT_FALSE(c.GetImage()->IsKnownBlank()) << name;
     c.Clear();
     EXPECT_TRUE(c.GetImage()->IsKnownBlank()) << name;
+    // Clearing a canvas known blank writes nothing, so what was written must
+    // be gone after the first clear and stay gone after another.
+    c.Clear();
+    for (int32_t y = 0; y < c.GetPixelHeight(); ++y)
+      for (int32_t x = 0; x < c.GetPixelWidth(); ++x)
+        ASSERT_EQ(c.GetPixelAlpha(x, y), 0) << name << " at " << x << "," << y;
   }
 }
 
