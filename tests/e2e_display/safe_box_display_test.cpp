@@ -1046,7 +1046,7 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   EXPECT_TRUE(WaitFor<bool>(panel, screen, kBound)) << fail("no link panel in the side bar", "no_panel");
   KeepScreenshot("web_host_hang_panel.png", screen);
   EXPECT_TRUE(ChildrenNamed(client, "tavrel_web_host").empty()) << "the host still runs";
-  EXPECT_NE(game.HallLine("did not make a page in time", 1), "");
+  EXPECT_NE(game.HallLine("did not make a page in time", kBound), "");
   const std::string said = test::read_text(host_log);
   size_t starts = 0;
   for (size_t at = said.find("start "); at != std::string::npos; at = said.find("start ", at + 1))
