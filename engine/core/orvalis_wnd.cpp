@@ -75,6 +75,17 @@ void COrvalisWnd::SetModuleFactory(std::unique_ptr<CEngineModuleFactory> factory
   factory_ = factory ? std::move(factory) : std::make_unique<CEngineModuleFactory>();
 }
 
+// The scene's view is the client area, its corner at the scene's (0, 0):
+// the object module takes the corner as the centre less the rounded-up half
+// size, so the centre is the rounded-up half too.  Rounded down, an odd size
+// put the corner at -1: the whole scene showed a pixel down or right of
+// where it was laid out, its last row or column off the window, and the
+// pointer was read a pixel or two from what it pointed at.
+void COrvalisWnd::CentreView(CObjectModule* objects) {
+  objects->MoveView((view_width_ + 1) / 2, (view_height_ + 1) / 2);
+  objects->CenterView(view_width_, view_height_);
+}
+
 void COrvalisWnd::StartEngine(CViewObject* root, CResourceModule* resources) {
   if (!resources) resources = new CResourceModule;
   CEngineModule* objects = factory_->CreateObjectModule();
@@ -95,8 +106,7 @@ void COrvalisWnd::StartEngine(CViewObject* root, CResourceModule* resources) {
   if (object_module && paint_module) {
     if (auto* painter = dynamic_cast<CPaintModule*>(paint_module))
       painter->SetViewSize(view_width_, view_height_);
-    object_module->MoveView(view_width_ / 2, view_height_ / 2);
-    object_module->CenterView(view_width_, view_height_);
+    CentreView(object_module);
     root_ = root;
     if (root_) {
       object_module->AddObject(root_, nullptr);
@@ -117,8 +127,7 @@ void COrvalisWnd::ResizeView() {
     painter->SetViewSize(view_width_, view_height_);
   auto* object_module = dynamic_cast<CObjectModule*>(core_.GetModule(ORVALIS_MODULE_OBJECT));
   if (!object_module) return;
-  object_module->MoveView(view_width_ / 2, view_height_ / 2);
-  object_module->CenterView(view_width_, view_height_);
+  CentreView(object_module);
   if (root_) root_->OnViewResized();
   object_module->InvalidateAll();
 }

@@ -99,6 +99,8 @@ class COrvalisWnd : public plat::WindowProc {
 
  private:
   class CInputModule* InputModule();
+  // Puts the object module's view over the client area, corner at (0, 0).
+  void CentreView(CObjectModule* objects);
 
   CViewObject* root_ = nullptr;  // not owned
   uint32_t timer_id_ = 0;

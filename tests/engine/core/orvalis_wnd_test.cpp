@@ -284,7 +284,10 @@ TEST_F(HostWindow, PlacesTheRootInACentredViewAndFollowsResizes) {
   plat::set_window_rect(host.GetSafeHwnd(), plat::Rect{100, 50, 341, 150});
   EXPECT_EQ(root->resized, 2);
   objects->GetViewRect(&view);
-  EXPECT_EQ(view, (RECT{-1, 0, 240, 100}));  // an odd width centres half a pixel left
+  EXPECT_EQ(view, (RECT{0, 0, 241, 100}));  // an odd width keeps the corner too
+  plat::set_window_rect(host.GetSafeHwnd(), plat::Rect{100, 50, 341, 151});
+  objects->GetViewRect(&view);
+  EXPECT_EQ(view, (RECT{0, 0, 241, 101}));
   ASSERT_NE(painter, nullptr);
 }
 

@@ -27,13 +27,15 @@ namespace chat_bubble_place_test {
 
 // The window's size and whether a chat bubble shows in it: only where the
 // view is 600 pixels high or more (the window's frame and bars take 29 of
-// its height).
+// its height).  A window 629 pixels high, of odd height, has a view of
+// exactly 600.
 struct WindowSize {
   int width, height;
   bool bubble;
 };
 const WindowSize kSizes[] = {{1920, 1080, true}, {1280, 1024, true}, {1050, 600, false},
-                             {1024, 768, true},  {1024, 628, false}, {1024, 630, true}};
+                             {1024, 768, true},  {1024, 628, false}, {1024, 629, true},
+                             {1024, 630, true}};
 
 // The bubble's words: 宋体 15 in this colour (a COLORREF).
 constexpr uint32_t kWordsColour = 0x01CFFB;
