@@ -233,6 +233,14 @@ TEST(HallSession, SessionAnswersTheClientAndEndsWithIt) {
   ASSERT_TRUE(entry.has_value());
   EXPECT_TRUE(app.LoadGameEnterData(entry->data(), uint32_t(entry->size())));
   EXPECT_EQ(next("sent entry ").substr(0, 11), "sent entry ");
+  // The table notice comes from the page server, where the client asks for
+  // it (after a slash of its own), as the chat's GBK text.
+  EXPECT_STREQ(app.GetRoomInfo().noticeHost, host.c_str());
+  const SessionPageReply notice = SessionPageFor(
+      "GET", "/" + SessionNoticePath(kSessionGameKind), "", host, kSessionGameKind);
+  EXPECT_EQ(notice.status, 200);
+  EXPECT_EQ(notice.body.rfind("<notify>", 0), 0u) << notice.body;
+  EXPECT_NE(notice.body.find("本机公告"), std::string::npos) << "GBK, as the chat shows it";
 
   ASSERT_TRUE(plat::post_message(hall_wnd, 0x910C, w, 0xBEEF));
   ASSERT_TRUE(pump_until(2));

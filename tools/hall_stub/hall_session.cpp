@@ -51,7 +51,8 @@ RoomInfo RoomOf(const game_server::TableDescription& table, const std::string& w
   room.roomNumber = 1;
   hallrec::SetField(room.roomName, "本机房间");
   hallrec::SetField(room.webHost, web_host.c_str());
-  hallrec::SetField(room.noticeHost, kSessionServerAddress);
+  // The table notice comes from the session's page server too.
+  hallrec::SetField(room.noticeHost, web_host.c_str());
   hallrec::SetField(room.locationText, "本机");
   return room;
 }

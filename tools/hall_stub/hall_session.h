@@ -68,7 +68,7 @@ std::string BuildSessionCommandLine(const SessionSeat& seat, uint32_t hall_wnd,
 
 // The entry data's game form (copy-data 1): the described room and table,
 // its six players and its onlookers.  The room's web host (where the client
-// finds its web pages) is `web_host`.
+// finds its web pages) and its notice host are `web_host`.
 std::vector<uint8_t> BuildSessionGameEntry(const game_server::TableDescription& table,
                                            const std::string& web_host = kSessionServerAddress);
 // The user record the hall sends (copy-data 7) when the client asks it to

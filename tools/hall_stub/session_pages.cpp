@@ -69,6 +69,10 @@ SessionPageReply PageAt(std::string_view method, std::string_view path, const st
 
 }  // namespace
 
+std::string SessionNoticePath(int32_t game_kind) {
+  return "/notify/game/" + std::to_string(game_kind) + ".txt";
+}
+
 std::string SessionNewsPath(int32_t game_kind) {
   return "/advert/window/" + std::to_string(game_kind) + "/wz.htm";
 }
@@ -77,6 +81,10 @@ SessionPageReply SessionPageFor(std::string_view method, std::string_view target
                                 std::string_view body, const std::string& host,
                                 int32_t game_kind) {
   const std::string_view path = target.substr(0, target.find('?'));
+  // The notice is the chat's text, GBK as the client shows it, not a page.
+  if ((method == "GET" || method == "HEAD") &&
+      (path == SessionNoticePath(game_kind) || path == "/" + SessionNoticePath(game_kind)))
+    return {200, "<notify> <z=tv系统通知> 本机公告：牌局只在这台机器上。\r\n"};
   if (method == "POST" && path == kSessionEchoPath) {
     // The posted bytes go into the page as they came (escaped), not converted.
     const std::string page = Page("posted", "#303030", "<p id=\"posted\">\x01</p>\n");

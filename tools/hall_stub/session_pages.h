@@ -22,6 +22,10 @@ inline constexpr const char* kSessionAdvertPath = "/advert/1.htm";
 inline constexpr const char* kSessionShopPath = "/shop/";
 inline constexpr const char* kSessionHelpPath = "/help/";
 inline constexpr const char* kSessionEchoPath = "/echo";
+// The table notice of game kind `kind`, a text (GBK) that begins with
+// "<notify>": the room's notice host is the page server, and the client asks
+// for the path after a slash of its own ("//notify/...").
+std::string SessionNoticePath(int32_t game_kind);
 // Where the 资讯 page's "点我" link leads.
 inline constexpr const char* kSessionClickedPath = "/advert/clicked.htm";
 // The 资讯 page's own background colour (0xRRGGBB), and the band across its
@@ -30,7 +34,7 @@ inline constexpr uint32_t kSessionNewsColour = 0x1E6B52;
 inline constexpr uint32_t kSessionBandColour = 0xC08020;
 inline constexpr int kSessionBandHeight = 36;
 
-// One page as served: its status and body (UTF-8 HTML).
+// One page as served: its status and body (UTF-8 HTML; the notice GBK text).
 struct SessionPageReply {
   int status = 200;
   std::string body;
