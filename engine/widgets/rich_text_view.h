@@ -336,6 +336,9 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void DrawItem(RichItem* item, bool use_cache);
   void DrawObjectItem(RichItem* item);
   bool CopyFromCache(const RichItem* item);
+  // Reports the bands of the text's rows whose pixels differ from the
+  // cache's (the drawing before).
+  void InvalidateChangedBands();
   void LowerRedrawMarker(int32_t x, int32_t y);
   void HandleInsertionPoint();
   void PlaceLine(RichItem* from, RichItem* end, int32_t x, int32_t top, int32_t h);

@@ -131,11 +131,55 @@ void CRichTextView::DoRedraw(bool use_cache) {
   }
   redraw_marker_ = marker;
   DrawSelection();
-  text_canvas_->Invalidate();
-  Invalidate();
+  // Drawn from the cache, the text's pixels of before are in the cache: only
+  // the text area is painted again, not the view's face and bars under and
+  // beside it, and when the view did not scroll only the bands of rows that
+  // changed (a line received while an earlier part is read changes nothing
+  // in sight).  The faces shown in the text were placed again and are
+  // reported whole.
+  if (use_cache && IsReportedAsIs() && text_canvas_->IsReportedAsIs() &&
+      (!background_ || background_->IsReportedAsIs())) {
+    InvalidateChangedBands();
+    for (uint32_t id : attached_objects_)
+      if (CEngineObject* object = FindObjectById(id)) object->Invalidate();
+  } else {
+    text_canvas_->Invalidate();
+    Invalidate();
+  }
   cache_origin_ = scroll_y_;
   cache_scroll_x_ = scroll_x_;
   UpdateScrollBars();
+}
+
+void CRichTextView::InvalidateChangedBands() {
+  // Read through the frame record: taking the pixels would mark them written.
+  ImageFrameRecord frame;
+  text_canvas_->GetFrameRecord(&frame);
+  const auto* now = frame.image ? reinterpret_cast<const uint32_t*>(frame.image->pixels) : nullptr;
+  const auto* before = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
+  if (!now || !before) return;
+  // Scrolled, every row of text moved: the whole text area changed.
+  if (scroll_y_ != cache_origin_) {
+    text_canvas_->InvalidateArea(RECT{0, 0, text_width_, text_height_});
+    return;
+  }
+  const size_t width = size_t(text_width_);
+  constexpr int32_t kBandRows = 16;
+  for (int32_t top = 0; top < text_height_; top += kBandRows) {
+    const int32_t bottom = std::min(text_height_, top + kBandRows);
+    int32_t left = text_width_, right = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint32_t* a = now + size_t(y) * width;
+      const uint32_t* b = before + size_t(y) * width;
+      if (std::memcmp(a, b, width * 4) == 0) continue;
+      int32_t l = 0, r = text_width_;
+      while (a[l] == b[l]) ++l;
+      while (a[r - 1] == b[r - 1]) --r;
+      left = std::min(left, l);
+      right = std::max(right, r);
+    }
+    if (left < right) text_canvas_->InvalidateArea(RECT{left, top, right, bottom});
+  }
 }
 
 bool CRichTextView::CopyFromCache(const RichItem* item) {
