@@ -183,7 +183,13 @@ void CRichTextView::InvalidateChangedBands() {
 }
 
 bool CRichTextView::CopyFromCache(const RichItem* item) {
-  if (item->x > redraw_marker_.x || item->y > redraw_marker_.y) return false;
+  // What stands before the marker is as the cache drew it: an item wholly
+  // above the marker's row (of an earlier line: the items of a line share
+  // their bottom), or above and left of it.  Only the second was taken: the
+  // earlier lines' text right of the marker's column was drawn again, glyph
+  // by glyph, for every line received under a short last line.
+  const bool above = int64_t(item->y) + item->height <= redraw_marker_.y;
+  if (!above && (item->x > redraw_marker_.x || item->y > redraw_marker_.y)) return false;
   const int64_t top = item->y, bottom = int64_t(item->y) + item->height;
   if (top < cache_origin_ || bottom > int64_t(cache_origin_) + text_height_) return false;
   if (top < scroll_y_ || bottom > int64_t(scroll_y_) + text_height_) return false;

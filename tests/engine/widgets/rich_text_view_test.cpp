@@ -421,17 +421,23 @@ TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDraws) {
     const char* name;
     uint32_t flags;
     int32_t scroll_to;
+    bool short_line;  // the last line in sight (the fourth) is short
   };
   const Case cases[] = {
-      {"down by less than the area", RICHVIEW_DEFAULT_FLAGS, 40},
-      {"up by less than the area", RICHVIEW_DEFAULT_FLAGS, -40},
-      {"sideways in one line", RICHVIEW_SINGLE_LINE, 23},
+      {"down by less than the area", RICHVIEW_DEFAULT_FLAGS, 40, false},
+      {"up by less than the area", RICHVIEW_DEFAULT_FLAGS, -40, false},
+      {"sideways in one line", RICHVIEW_SINGLE_LINE, 23, false},
+      // Drawn last, a short line: the longer lines above it come from the cache.
+      {"down under a short last line", RICHVIEW_DEFAULT_FLAGS, 20, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CRichTextView* view = View(100, 60, c.flags);
     std::string text;
-    for (int i = 0; i < 12; ++i) text += "中a" + std::to_string(i) + "bc\n";
+    for (int i = 0; i < 12; ++i)
+      text += !c.short_line ? "中a" + std::to_string(i) + "bc\n"
+              : i == 3      ? std::string("x\n")
+                            : "中a" + std::to_string(i) + "bcdef\n";
     view->GetFormat().colour = 0x2040C0;
     Feed(view, text);
     view->ScrollTo(c.scroll_to < 0 ? 80 : 0);
