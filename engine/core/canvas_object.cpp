@@ -67,6 +67,28 @@ class CCanvasObject::RendererScope {
   TextStyle saved_{};
 };
 
+bool CCanvasImageHolder::IsKnownOpaque() {
+  if (opaque_ == Opacity::kUnknown) {
+    ImageFrameRecord frame;
+    GetFrameRecord(&frame);
+    const ImageRecord* image = frame.image;
+    bool opaque = image && image->pixels && !blank_ && !ImageIsIndexed(*image) &&
+                  frame.source_x == 0 && frame.source_y == 0 && frame.frame == 0 &&
+                  frame.width == image->width && frame.height == image->height &&
+                  size_t(image->width) * image->height * 4 <= image->size &&
+                  image->width > 0 && image->height > 0;
+    if (opaque) {
+      const uint8_t* p = image->pixels;
+      const uint8_t* const end = p + size_t(image->width) * image->height * 4;
+      uint8_t all = 0xFF;
+      for (; p != end && all == 0xFF; p += 4) all &= p[3];
+      opaque = all == 0xFF;
+    }
+    opaque_ = opaque ? Opacity::kOpaque : Opacity::kNotOpaque;
+  }
+  return opaque_ == Opacity::kOpaque;
+}
+
 CCanvasObject::CCanvasObject() = default;
 
 CCanvasObject::~CCanvasObject() { FreeRecord(); }

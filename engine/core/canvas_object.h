@@ -15,18 +15,27 @@
 #include "engine/render/text_renderer.h"
 
 // A canvas's holder knows when the canvas was cleared to transparent and
-// nothing drawn since: any change of the pixels makes it unsure again.
+// nothing drawn since: any change of the pixels makes it unsure again.  It
+// also remembers, until the next change, whether every pixel is opaque (a
+// panel's filled or skinned face), found by one look over the pixels.
 class CCanvasImageHolder : public CImageHolder {
  public:
   bool IsKnownBlank() override { return blank_; }
+  bool IsKnownOpaque() override;
   void MarkChanged() override {
     blank_ = false;
+    opaque_ = Opacity::kUnknown;
     CImageHolder::MarkChanged();
   }
-  void SetBlank(bool blank) { blank_ = blank; }
+  void SetBlank(bool blank) {
+    blank_ = blank;
+    opaque_ = Opacity::kUnknown;
+  }
 
  private:
+  enum class Opacity : uint8_t { kUnknown, kOpaque, kNotOpaque };
   bool blank_ = false;
+  Opacity opaque_ = Opacity::kUnknown;
 };
 
 class CCanvasObject : public CEngineObject {

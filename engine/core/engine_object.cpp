@@ -451,6 +451,14 @@ void CEngineObject::Invalidate() {
   ForEachLinked(LINK_REDRAW, [](ChildLink* n) { n->child->Invalidate(); });
 }
 
+void CEngineObject::InvalidateArea(const RECT& area) {
+  if (IsAttached()) object_module_->OnObjectAreaChanged(this, area);
+}
+
+bool CEngineObject::IsReportedAsIs() {
+  return IsAttached() && object_module_->IsReportedAsIs(this);
+}
+
 void CEngineObject::ReleaseConfinedCursor() {
   if (!cursor_confined_) return;
   cursor_confined_ = false;

@@ -132,6 +132,15 @@ class CEngineObject {
   virtual void SetLayer(uint32_t layer);
   virtual void SetTopmost();
   virtual void Invalidate();
+  // Reports a change of the object's pixels inside `area` alone (its own
+  // pixel coordinates): only that part of the screen is painted again.
+  // Should anything else of the object have changed since it was last
+  // reported (a move, a size, depth or clip), the whole object is reported,
+  // as Invalidate does (children are not).
+  void InvalidateArea(const RECT& area);
+  // Whether the object module holds the object's place, size, depth, clip,
+  // flags and alpha as they are now: no change of them waits for Invalidate.
+  bool IsReportedAsIs();
   virtual uint32_t OnEvent(EngineEvent* event);
   virtual uint32_t OnEventEx(EngineEvent*) { return 1; }
   virtual CEngineObject* GetOwner() { return owner_; }

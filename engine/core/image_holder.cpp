@@ -35,6 +35,7 @@ bool CImageHolder::CoversWhole(int32_t left, int32_t top, int32_t right, int32_t
     return false;
   if (ImageIsIndexed(*image) || right + frame_.source_x > int32_t(image->width)) return false;
   if (!(image->flags & IMAGE_FLAG_ALPHA)) return !(image->flags & IMAGE_FLAG_TRANSPARENT);
+  if (IsKnownOpaque()) return true;
   for (int32_t y = top; y < bottom; ++y) {
     size_t at;
     if (!ImagePixelOffset(*image, frame_.frame, left + frame_.source_x, y + frame_.source_y, &at) ||

@@ -18,6 +18,8 @@ class CImageHolder : public CImageHolderBase {
   // Known to hold no pixel that draws (every alpha 0): the paint module
   // passes over it.  False when unsure.
   virtual bool IsKnownBlank() { return false; }
+  // Known to draw every pixel of its frame fully opaque; false when unsure.
+  virtual bool IsKnownOpaque() { return false; }
   virtual bool IsOpaqueAt(int32_t x, int32_t y);
   // Every pixel of the rectangle (frame coordinates, inside the frame) is
   // drawn fully opaque, whatever lies below: 32-bit pixels of alpha 255, or

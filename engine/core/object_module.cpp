@@ -440,6 +440,45 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   if (drawn) InsertIntoDrawList(record);
 }
 
+namespace {
+
+bool SameInfo(const ObjectInfo& a, const ObjectInfo& b) {
+  return SameGeometry(a, b) && a.z == b.z && a.alpha == b.alpha && a.flags == b.flags &&
+         a.layer == b.layer && a.visible == b.visible && SameRect(a.clip, b.clip);
+}
+
+}  // namespace
+
+bool CObjectModule::IsReportedAsIs(CEngineObject* object) {
+  const ObjectRecord* record = object ? FindRecord(object->GetId()) : nullptr;
+  return record && record->object == object && SameInfo(record->info, object->Info());
+}
+
+void CObjectModule::OnObjectAreaChanged(CEngineObject* object, const RECT& area) {
+  if (!object) return;
+  ObjectRecord* record = FindRecord(object->GetId());
+  if (!record || record->object != object) return;
+  const ObjectInfo& info = object->Info();
+  CImageHolder* image = object->GetImage();
+  // Only an unturned picture drawn at its own size, reported as it stands,
+  // maps its pixels one to one onto the screen.
+  if (!SameInfo(record->info, info) || info.angle != 0.0 || !image ||
+      double(image->GetWidth()) != info.width || double(image->GetHeight()) != info.height) {
+    OnObjectChanged(object);
+    return;
+  }
+  if (!record->in_draw_list || IsRectEmpty(area)) return;
+  // A pixel wider on every side: a centre between two pixels is rounded
+  // where the picture is placed.
+  const RECT box = GetObjectBoundRect(info);
+  const RECT changed{box.left + area.left - 1, box.top + area.top - 1, box.left + area.right + 1,
+                     box.top + area.bottom + 1};
+  const RECT dirty = IntersectRect(IntersectRect(changed, record->bounds), view_rect_);
+  if (IsRectEmpty(dirty)) return;
+  CLockScope lock(draw_lock_);
+  AddDirtyRect(dirty);
+}
+
 uint32_t CObjectModule::DeliverEvent(EngineEvent* event) {
   if (!event) return 0;
   if (CEngineObject* target = FindById(event->target)) return target->OnEvent(event);

@@ -103,6 +103,10 @@ class CObjectModule : public CEngineModule, public CActionHost {
   virtual void SetHitFloor(double floor) { hit_floor_ = floor; }
   virtual void SetFullRedraw(uint32_t on) { full_redraw_ = on; }
   virtual void OnObjectChanged(CEngineObject* object);
+  // A change of the object's pixels inside `area` (its own pixel
+  // coordinates) alone; see CEngineObject::InvalidateArea.
+  void OnObjectAreaChanged(CEngineObject* object, const RECT& area);
+  bool IsReportedAsIs(CEngineObject* object);
   uint32_t DeliverEvent(EngineEvent* event) override;
   virtual uint32_t PostEvent(const EngineEvent* event);
   uint32_t DeliverEventEx(EngineEvent* event) override;

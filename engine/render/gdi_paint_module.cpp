@@ -60,6 +60,8 @@ int CGdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpa
 
 void CGdiPaintModule::FreeBuffers() {
   work_stale_ = false;
+  background_opacity_ = Opacity::kUnknown;
+  picture_opaque_ = false;
   background_.reset();
   work_.reset();
   present_.reset();
@@ -90,6 +92,8 @@ void CGdiPaintModule::SetViewSize(int32_t width, int32_t height) {
   view_width_ = width;
   view_height_ = height;
   work_stale_ = false;
+  background_opacity_ = Opacity::kUnknown;
+  picture_opaque_ = false;
   background_ = std::move(background);
   work_ = std::move(work);
   present_ = std::move(present);
@@ -111,6 +115,16 @@ void CGdiPaintModule::RestoreRect(RECT* r, const uint32_t* source, uint32_t* tar
   const size_t bytes = size_t(r->right - r->left) * 4;
   for (int32_t y = r->top; y < r->bottom; ++y)
     std::memcpy(target + y * stride + r->left, source + y * stride + r->left, bytes);
+}
+
+bool CGdiPaintModule::BackgroundOpaque() {
+  if (background_opacity_ == Opacity::kUnknown && background_) {
+    const uint32_t* p = background_.get();
+    const uint32_t* const end = p + size_t(view_width_) * view_height_;
+    while (p != end && (*p >> 24) != 0) ++p;
+    background_opacity_ = p == end ? Opacity::kOpaque : Opacity::kNotOpaque;
+  }
+  return background_opacity_ == Opacity::kOpaque;
 }
 
 void CGdiPaintModule::SyncWork() {
@@ -135,6 +149,9 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
                       r.bottom == view_height_ && background_);
   }
   if (whole) work_stale_ = false;
+  // A rectangle restored from a background that may hold transparent
+  // pixels may bring them into the picture.
+  if (picture_opaque_ && !BackgroundOpaque()) picture_opaque_ = false;
   SyncWork();
   // Each rectangle is restored and its records drawn cut to it: a picture
   // drawn whole, for a change in a corner of it, cost its whole area (a tall
@@ -148,15 +165,32 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
     for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
   } else {
     for (int32_t i = 0; i < count; ++i) {
-      RestoreRect(&batch->rects[i], background_.get(), work_.get());
-      const RECT& area = batch->rects[i];
+      RECT& area = batch->rects[i];
+      RestoreRect(&area, nullptr, nullptr);  // clamps only
       if (IsRectEmpty(area)) continue;
+      // Over a picture without a transparent pixel, the topmost record that
+      // covers the whole rectangle opaquely draws the same pixels whatever
+      // lies below it: the background and the records under it are passed
+      // over (a panel's face under the chat's text was blended for every
+      // line, over the skin restored for nothing).
+      ::DrawRecord* from = batch->first;
+      bool covered = false;
+      if (picture_opaque_) {
+        for (::DrawRecord* r = batch->first; r; r = r->next)
+          if (RecordCoversArea(r, area)) {
+            from = r;
+            covered = true;
+          }
+      }
+      if (!covered) RestoreRect(&area, background_.get(), work_.get());
       draw_area_ = &area;
-      for (::DrawRecord* r = batch->first; r; r = r->next)
+      for (::DrawRecord* r = from; r; r = r->next)
         if (ObjectMeetsRect(area, r->info)) DrawBatchRecord(r, r->image);
     }
   }
   draw_area_ = nullptr;
+  // Every pixel was restored from the opaque background and drawn on.
+  if (whole && BackgroundOpaque()) picture_opaque_ = true;
   if (whole && present_) {
     // The finished picture is the whole work buffer: the two buffers trade
     // places instead of copying, and the new work buffer is brought up to
@@ -196,10 +230,14 @@ void CGdiPaintModule::ClearBackBuffer(uint32_t colour) {
   const uint32_t pixel = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) |
                          (colour >> 16 & 0xFF);
   std::fill_n(background_.get(), size_t(view_width_) * view_height_, pixel);
+  if (background_opacity_ != Opacity::kHandedOut) background_opacity_ = Opacity::kOpaque;
 }
 
 SurfaceInfo* CGdiPaintModule::GetBackBuffer(SurfaceInfo* out) {
   if (!out) return out;
+  // Whoever takes the pixels may write transparent ones at any time.
+  background_opacity_ = Opacity::kHandedOut;
+  picture_opaque_ = false;
   *out = SurfaceInfo{reinterpret_cast<uint8_t*>(background_.get()), view_width_, view_height_,
                      screen_depth_, ENGINE_EMPTY_COLOUR};
   return out;

@@ -42,6 +42,11 @@ class CGdiPaintModule : public CPaintModule {
 
   // One blit of the record into the work buffer.
   virtual void DrawRecord(::DrawRecord* record, CImageHolder* holder);
+  // Whether the record, drawn, sets every pixel of `area` (window pixels)
+  // to a value that does not depend on what lies below, as long as what lies
+  // below is not transparent: an unturned, unfaded, unscaled picture on whole
+  // pixels, opaque over the whole area and not cut away from any of it.
+  bool RecordCoversArea(::DrawRecord* record, const RECT& area);
   // Shows the presentation buffer through `scope`, or through a paint scope
   // of the core's window opened here when it is null.
   virtual void BlitToWindow(plat::PaintScope* scope);
@@ -79,6 +84,17 @@ class CGdiPaintModule : public CPaintModule {
   // The work buffer's pixels are those of the finished picture, kept there
   // (after a whole-view batch traded the two buffers).
   bool work_stale_ = false;
+  // Whether no pixel of the background is transparent.  A drawing never
+  // makes a pixel that is not transparent transparent, so a clear to a
+  // colour makes it so until the pixels are handed out (GetBackBuffer); other
+  // drawings leave it to be found by one look over the pixels when asked.
+  enum class Opacity : uint8_t { kUnknown, kOpaque, kNotOpaque, kHandedOut };
+  Opacity background_opacity_ = Opacity::kUnknown;
+  bool BackgroundOpaque();
+  // No pixel of the finished picture (nor of the work buffer brought up to
+  // date) is transparent: a whole view was drawn over the opaque background
+  // since it last was not.
+  bool picture_opaque_ = false;
   // While a batch draws: the rectangle (window pixels) its records are cut
   // to; null draws them whole.
   const RECT* draw_area_ = nullptr;

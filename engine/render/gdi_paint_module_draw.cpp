@@ -66,9 +66,41 @@ void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
               info.alpha, frame.tint);
 }
 
+bool CGdiPaintModule::RecordCoversArea(::DrawRecord* record, const RECT& area) {
+  CImageHolder* holder = record ? record->image : nullptr;
+  if (!holder || !holder->GetImageRecord() || !holder->IsCurrent() || holder->SkipDraw() ||
+      holder->IsKnownBlank())
+    return false;
+  const ObjectInfo& info = record->info;
+  if (info.angle != 0.0 || !(info.alpha >= 1.0) ||
+      (info.flags & (BLIT_FLAG_INVERT | BLIT_FLAG_OVER_OPAQUE)))
+    return false;
+  if (info.x != std::floor(info.x) || info.y != std::floor(info.y)) return false;
+  ImageFrameRecord frame;
+  holder->GetFrameRecord(&frame);
+  if (!FrameIsUsable(frame) || double(frame.width) != info.width ||
+      double(frame.height) != info.height)
+    return false;
+  const RECT box = GetObjectBoundRect(info);
+  if (area.left < box.left || area.top < box.top || area.right > box.right ||
+      area.bottom > box.bottom)
+    return false;
+  if (info.flags & BLIT_FLAG_CLIP) {
+    // The clip is in scene coordinates (see DrawRecord).
+    const int32_t ox = view_x_ - (view_width_ + 1) / 2, oy = view_y_ - (view_height_ + 1) / 2;
+    if (area.left + ox < info.clip.left || area.top + oy < info.clip.top ||
+        area.right + ox > info.clip.right || area.bottom + oy > info.clip.bottom)
+      return false;
+  }
+  return holder->CoversWhole(area.left - box.left, area.top - box.top, area.right - box.left,
+                             area.bottom - box.top);
+}
+
 void CGdiPaintModule::DrawImage(const ImageFrameRecord* frame, int32_t x, int32_t y,
                                 int32_t width, int32_t height, double angle) {
   if (!frame || !background_ || !FrameIsUsable(*frame)) return;
+  // Drawn pixels stay opaque; transparent ones may have been drawn on.
+  if (background_opacity_ == Opacity::kNotOpaque) background_opacity_ = Opacity::kUnknown;
   const SurfaceInfo destination{reinterpret_cast<uint8_t*>(background_.get()), view_width_,
                                 view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
   BlitRequest request{};

@@ -336,6 +336,13 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   void DrawItem(RichItem* item, bool use_cache);
   void DrawObjectItem(RichItem* item);
   bool CopyFromCache(const RichItem* item);
+  // Whether the item's pixels are in the cache and in sight.
+  bool InCache(const RichItem* item) const;
+  // Copies a box of the text (content coordinates) from the cache.
+  void CopyCacheBox(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Reports the bands of the text's rows whose pixels differ from the
+  // cache's (the drawing before).
+  void InvalidateChangedBands();
   void LowerRedrawMarker(int32_t x, int32_t y);
   void HandleInsertionPoint();
   void PlaceLine(RichItem* from, RichItem* end, int32_t x, int32_t top, int32_t h);

@@ -123,37 +123,118 @@ void CRichTextView::DoRedraw(bool use_cache) {
   RichPoint marker = redraw_marker_;
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
   // A line draws inside its box: those above the top line stay out of sight.
+  // Side by side items of one size taken from the cache are copied as one
+  // box, not glyph by glyph; the order of copies and drawings stays.
+  const RichItem* run = nullptr;
+  int32_t run_width = 0;
+  auto copy_run = [&] {
+    if (run) CopyCacheBox(run->x, run->y, run_width, run->height);
+    run = nullptr;
+  };
   for (RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
     if (int64_t(item->x) + item->width > scroll_x_ &&
-        int64_t(item->x) < int64_t(scroll_x_) + text_width_)
-      DrawItem(item, use_cache);
+        int64_t(item->x) < int64_t(scroll_x_) + text_width_) {
+      const bool cached = use_cache && !(item->flags & (RICH_ITEM_HIDDEN | RICH_ITEM_OBJECT)) &&
+                          InCache(item);
+      if (cached && run && item->y == run->y && item->height == run->height &&
+          int64_t(item->x) == int64_t(run->x) + run_width) {
+        run_width += item->width;
+      } else {
+        copy_run();
+        if (cached) {
+          run = item;
+          run_width = item->width;
+        } else {
+          DrawItem(item, use_cache);
+        }
+      }
+    }
     marker = {item->x, item->y};
   }
+  copy_run();
   redraw_marker_ = marker;
   DrawSelection();
-  text_canvas_->Invalidate();
-  Invalidate();
+  // Drawn from the cache, the text's pixels of before are in the cache: only
+  // the text area is painted again, not the view's face and bars under and
+  // beside it, and when the view did not scroll only the bands of rows that
+  // changed (a line received while an earlier part is read changes nothing
+  // in sight).  The faces shown in the text were placed again and are
+  // reported whole.
+  if (use_cache && IsReportedAsIs() && text_canvas_->IsReportedAsIs() &&
+      (!background_ || background_->IsReportedAsIs())) {
+    InvalidateChangedBands();
+    for (uint32_t id : attached_objects_)
+      if (CEngineObject* object = FindObjectById(id)) object->Invalidate();
+  } else {
+    text_canvas_->Invalidate();
+    Invalidate();
+  }
   cache_origin_ = scroll_y_;
   cache_scroll_x_ = scroll_x_;
   UpdateScrollBars();
 }
 
+void CRichTextView::InvalidateChangedBands() {
+  // Read through the frame record: taking the pixels would mark them written.
+  ImageFrameRecord frame;
+  text_canvas_->GetFrameRecord(&frame);
+  const auto* now = frame.image ? reinterpret_cast<const uint32_t*>(frame.image->pixels) : nullptr;
+  const auto* before = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
+  if (!now || !before) return;
+  // Scrolled, every row of text moved: the whole text area changed.
+  if (scroll_y_ != cache_origin_) {
+    text_canvas_->InvalidateArea(RECT{0, 0, text_width_, text_height_});
+    return;
+  }
+  const size_t width = size_t(text_width_);
+  constexpr int32_t kBandRows = 16;
+  for (int32_t top = 0; top < text_height_; top += kBandRows) {
+    const int32_t bottom = std::min(text_height_, top + kBandRows);
+    int32_t left = text_width_, right = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint32_t* a = now + size_t(y) * width;
+      const uint32_t* b = before + size_t(y) * width;
+      if (std::memcmp(a, b, width * 4) == 0) continue;
+      int32_t l = 0, r = text_width_;
+      while (a[l] == b[l]) ++l;
+      while (a[r - 1] == b[r - 1]) --r;
+      left = std::min(left, l);
+      right = std::max(right, r);
+    }
+    if (left < right) text_canvas_->InvalidateArea(RECT{left, top, right, bottom});
+  }
+}
+
 bool CRichTextView::CopyFromCache(const RichItem* item) {
-  if (item->x > redraw_marker_.x || item->y > redraw_marker_.y) return false;
+  // What stands before the marker is as the cache drew it: an item wholly
+  // above the marker's row (of an earlier line: the items of a line share
+  // their bottom), or above and left of it.  Only the second was taken: the
+  // earlier lines' text right of the marker's column was drawn again, glyph
+  // by glyph, for every line received under a short last line.
+  if (!InCache(item)) return false;
+  CopyCacheBox(item->x, item->y, item->width, item->height);
+  return true;
+}
+
+bool CRichTextView::InCache(const RichItem* item) const {
+  const bool above = int64_t(item->y) + item->height <= redraw_marker_.y;
+  if (!above && (item->x > redraw_marker_.x || item->y > redraw_marker_.y)) return false;
   const int64_t top = item->y, bottom = int64_t(item->y) + item->height;
   if (top < cache_origin_ || bottom > int64_t(cache_origin_) + text_height_) return false;
-  if (top < scroll_y_ || bottom > int64_t(scroll_y_) + text_height_) return false;
-  const int32_t left = std::max(0, item->x - scroll_x_);
-  const int32_t right = std::min(text_width_, item->x + item->width - scroll_x_);
-  if (right <= left) return true;
+  return top >= scroll_y_ && bottom <= int64_t(scroll_y_) + text_height_;
+}
+
+void CRichTextView::CopyCacheBox(int32_t x, int32_t y, int32_t width, int32_t height) {
+  const int32_t left = std::max(0, x - scroll_x_);
+  const int32_t right = std::min(text_width_, x + width - scroll_x_);
+  if (right <= left) return;
   auto* canvas = reinterpret_cast<uint32_t*>(text_canvas_->GetPixels());
   const auto* cache = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
-  for (int32_t row = 0; row < item->height; ++row) {
-    const size_t from = size_t(item->y - cache_origin_ + row) * text_width_;
-    const size_t to = size_t(item->y - scroll_y_ + row) * text_width_;
+  for (int32_t row = 0; row < height; ++row) {
+    const size_t from = size_t(y - cache_origin_ + row) * text_width_;
+    const size_t to = size_t(y - scroll_y_ + row) * text_width_;
     std::memcpy(canvas + to + left, cache + from + left, size_t(right - left) * 4);
   }
-  return true;
 }
 
 void CRichTextView::DrawObjectItem(RichItem* item) {

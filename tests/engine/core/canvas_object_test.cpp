@@ -559,6 +559,30 @@ TEST_F(CanvasTest, OnlyACanvasClearedToTransparentIsKnownBlank) {
   }
 }
 
+// A canvas filled with a colour covers what lies below it; whatever may write
+// a transparent pixel afterwards makes that unknown until it is looked at
+// again (the paint module passes over what such a canvas covers).
+TEST_F(CanvasTest, AFilledCanvasCoversUntilATransparentPixelIsWritten) {
+  const std::pair<const char*, std::function<void(CCanvasObject&)>> writers[] = {
+      {"pixel alpha", [](CCanvasObject& c) { c.SetPixelAlpha(1, 1, 0.0); }},
+      {"raw pixels", [](CCanvasObject& c) { c.GetPixels()[4 * 9 + 3] = 0; }},
+      {"keyed pixel", [](CCanvasObject& c) { c.SetPixel(1, 1, kKey); }},
+      {"cleared to the key", [](CCanvasObject& c) { c.SetFillColour(kKey); c.Clear(); }},
+  };
+  for (const auto& [name, write] : writers) {
+    CCanvasObject& c = Make(8, 6, 0x00FF00);
+    c.SetColourKey(kKey);
+    CImageHolder* image = c.GetImage();
+    EXPECT_TRUE(image->CoversWhole(0, 0, 8, 6)) << name;
+    EXPECT_TRUE(image->CoversWhole(0, 0, 8, 6)) << name;  // the answer kept
+    write(c);
+    EXPECT_FALSE(image->CoversWhole(0, 0, 8, 6)) << name;
+    EXPECT_FALSE(image->IsKnownOpaque()) << name;
+  }
+  // Cleared to the key: nothing of it covers anything.
+  EXPECT_FALSE(Make(8, 6).GetImage()->CoversWhole(0, 0, 1, 1));
+}
+
 TEST(CanvasModule, CreateCanvasSharesTheRendererAndReleasesTheBuffer) {
   test::HeadlessPlatform platform;
   for (bool with_paint : {false, true}) {

@@ -4,6 +4,7 @@
 // manual clock, and the direct background draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -62,6 +63,15 @@ struct Picture {
   CImageHolder holder;
 };
 
+// The paint module that notes every picture it draws.
+struct NotingPaint : CGdiPaintModule {
+  std::vector<CImageHolder*> drawn;
+  void DrawRecord(::DrawRecord* record, CImageHolder* holder) override {
+    drawn.push_back(holder);
+    CGdiPaintModule::DrawRecord(record, holder);
+  }
+};
+
 // The host window: its paint asks the paint module to show the picture.
 struct Host : plat::WindowProc {
   GameCore* core = nullptr;
@@ -85,7 +95,7 @@ class PaintModuleTest : public ::testing::Test {
     ASSERT_GT(core_.LoadModule(new test::RecordingModule(ORVALIS_MODULE_RESOURCE, &journal_), 1, 0), 0);
     sink_ = new test::RecordingModule(ORVALIS_MODULE_ERROR_SINK, &journal_);
     ASSERT_GT(core_.LoadModule(sink_, 1, 0), 0);
-    paint_ = new CGdiPaintModule;
+    paint_ = noting_ = new NotingPaint;
     ASSERT_GT(core_.LoadModule(paint_, 1, 1), 0);
     paint_->SetViewSize(kW, kH);
     paint_->ClearBackBuffer(0x332211);
@@ -134,6 +144,7 @@ class PaintModuleTest : public ::testing::Test {
   plat::Hwnd window_ = 0;
   test::RecordingModule* sink_ = nullptr;
   CGdiPaintModule* paint_ = nullptr;
+  NotingPaint* noting_ = nullptr;
 
   void SetUp() override { pool_.Init(sizeof(DrawRecord), 16); }
   void TearDown() override { core_.UnloadAllModules(); }
@@ -367,6 +378,58 @@ TEST_F(PaintModuleTest, RecordsWithoutAUsableImageAreSkipped) {
                                 {At(5, 4, 2, 2), &fine.holder}}));
   for (int x = 0; x < kW; ++x) EXPECT_EQ(PresentAt(x, 0), kGrey) << x;
   EXPECT_EQ(PresentAt(4, 3), Picture::Pixel(0, 0, 0));
+}
+
+// Under a picture that covers a rectangle opaquely, what lies below (the
+// background, the pictures under it) is passed over; the rectangle comes out
+// as drawn whole all the same.  Only a picture known to set every pixel
+// whatever lies below it counts.
+TEST_F(PaintModuleTest, PicturesWhollyUnderAnOpaqueOneAreNotDrawn) {
+  const struct {
+    const char* name;
+    bool whole_first;  // a whole view drawn before: no pixel of the picture is transparent
+    bool see_through;  // one pixel of the covering picture is transparent
+    double alpha, x;   // the covering picture's
+    bool skips;
+  } cases[] = {
+      {"opaque cover", true, false, 1.0, 4, true},
+      {"no whole view drawn yet", false, false, 1.0, 4, false},
+      {"a transparent pixel", true, true, 1.0, 4, false},
+      {"faded", true, false, 0.5, 4, false},
+      {"between two pixels", true, false, 1.0, 4.5, false},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // New buffers: nothing known of the picture.
+    paint_->SetViewSize(kW, kH + 1);
+    paint_->SetViewSize(kW, kH);
+    paint_->ClearBackBuffer(0x332211);
+    auto alpha_picture = [](Picture& p, uint32_t alpha, uint32_t colour) {
+      p.image.flags |= IMAGE_FLAG_ALPHA;
+      auto* px = reinterpret_cast<uint32_t*>(p.image.pixels);
+      for (size_t i = 0; i < p.image.size / 4; ++i) px[i] = alpha << 24 | (colour + uint32_t(i) * 0x010203);
+    };
+    Picture under(kW, kH), cover(4, 4), top(2, 2);
+    alpha_picture(under, 0x80, 0x402010);
+    alpha_picture(cover, 0xFF, 0x204060);
+    if (c.see_through) reinterpret_cast<uint32_t*>(cover.image.pixels)[5] = 0;
+    alpha_picture(top, 0x60, 0x608020);
+    ObjectInfo over = At(c.x, 3, 4, 4);  // columns 2-5, rows 1-4
+    over.alpha = c.alpha;
+    const std::vector<std::pair<ObjectInfo, CImageHolder*>> records = {
+        {At(4, 3, kW, kH), &under.holder}, {over, &cover.holder}, {At(4, 3, 2, 2), &top.holder}};
+    if (c.whole_first) Send(Batch({{0, 0, kW, kH}}, records));
+    alpha_picture(top, 0x90, 0x102030);  // the top picture changes
+    noting_->drawn.clear();
+    Send(Batch({{2, 1, 6, 5}}, records));
+    const bool under_drawn = std::count(noting_->drawn.begin(), noting_->drawn.end(), &under.holder) > 0;
+    EXPECT_EQ(under_drawn, !c.skips);
+    const std::vector<uint32_t> part(paint_->PresentBuffer(), paint_->PresentBuffer() + kW * kH);
+    Send(Batch({{0, 0, kW, kH}}, records));
+    for (int y = 1; y < 5; ++y)
+      for (int x = 2; x < 6; ++x) ASSERT_EQ(part[y * kW + x], PresentAt(x, y)) << x << "," << y;
+  }
 }
 
 TEST_F(PaintModuleTest, DrawImagePutsTheTopLeftCornerAtXY) {

@@ -421,17 +421,23 @@ TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDraws) {
     const char* name;
     uint32_t flags;
     int32_t scroll_to;
+    bool short_line;  // the last line in sight (the fourth) is short
   };
   const Case cases[] = {
-      {"down by less than the area", RICHVIEW_DEFAULT_FLAGS, 40},
-      {"up by less than the area", RICHVIEW_DEFAULT_FLAGS, -40},
-      {"sideways in one line", RICHVIEW_SINGLE_LINE, 23},
+      {"down by less than the area", RICHVIEW_DEFAULT_FLAGS, 40, false},
+      {"up by less than the area", RICHVIEW_DEFAULT_FLAGS, -40, false},
+      {"sideways in one line", RICHVIEW_SINGLE_LINE, 23, false},
+      // Drawn last, a short line: the longer lines above it come from the cache.
+      {"down under a short last line", RICHVIEW_DEFAULT_FLAGS, 20, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CRichTextView* view = View(100, 60, c.flags);
     std::string text;
-    for (int i = 0; i < 12; ++i) text += "中a" + std::to_string(i) + "bc\n";
+    for (int i = 0; i < 12; ++i)
+      text += !c.short_line ? "中a" + std::to_string(i) + "bc\n"
+              : i == 3      ? std::string("x\n")
+                            : "中a" + std::to_string(i) + "bcdef\n";
     view->GetFormat().colour = 0x2040C0;
     Feed(view, text);
     view->ScrollTo(c.scroll_to < 0 ? 80 : 0);
@@ -441,6 +447,67 @@ TEST_F(RichTextViewTest, TheCacheDrawsWhatAFullRedrawDraws) {
     const auto cached = Pixels(view);
     view->DoRedraw(false);
     EXPECT_EQ(cached, Pixels(view));
+  }
+}
+
+// Drawn from the cache, a redraw paints again only the text area (not the
+// view's face and bars), and, when the view did not move, only the bands of
+// rows whose pixels changed: a line below the last one, nothing for a line
+// out of sight.  The screen stays what a full repaint shows.
+TEST_F(RichTextViewTest, ACachedRedrawPaintsOnlyWhatChanged) {
+  CRichTextView* view = View(100, 60);
+  view->SetBackgroundColour(0x80C0E0);
+  view->GetFormat().colour = 0x2040C0;
+  CCanvasObject* canvas = view->GetTextCanvas();
+  RECT area{};
+  area.left = int32_t(canvas->GetX() - canvas->GetWidth() / 2);
+  area.top = int32_t(canvas->GetY() - canvas->GetHeight() / 2);
+  area.right = area.left + int32_t(canvas->GetWidth());
+  area.bottom = area.top + int32_t(canvas->GetHeight());
+  auto painted_rows = [&] {
+    int32_t rows = 0;
+    for (const RECT& r : bed.objects()->GetDirtyRects()) {
+      EXPECT_GE(r.left, area.left - 1);
+      EXPECT_LE(r.right, area.right + 1);
+      EXPECT_GE(r.top, area.top - 1);
+      EXPECT_LE(r.bottom, area.bottom + 1);
+      rows += r.bottom - r.top;
+    }
+    return rows;
+  };
+  auto expect_full_repaint = [&](const char* when) {
+    bed.Frames(2);
+    const std::vector<uint32_t> shown = bed.ScreenRgb();
+    bed.objects()->InvalidateAll();
+    bed.Frames(2);
+    EXPECT_EQ(shown, bed.ScreenRgb()) << when;
+  };
+  Feed(view, "ab\n");
+  view->DoRedraw(false);
+  expect_full_repaint("first line");
+
+  Feed(view, "cd\n");
+  view->DoRedraw(true);
+  const int32_t rows = painted_rows();
+  EXPECT_GT(rows, 0);
+  EXPECT_LE(rows, 16 + 2);  // one band of rows
+  expect_full_repaint("a line below");
+
+  view->ScrollTo(0);
+  view->DoRedraw(true);
+  EXPECT_EQ(painted_rows(), 0);  // nothing changed
+  expect_full_repaint("unchanged");
+
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "x" + std::to_string(i) + "yz\n";
+  Feed(view, text);
+  view->DoRedraw(true);
+  expect_full_repaint("many lines");
+  for (int32_t to : {16, 32, 20}) {
+    view->ScrollTo(to);
+    view->DoRedraw(true);
+    painted_rows();  // inside the text area
+    expect_full_repaint("scrolled");
   }
 }
 
