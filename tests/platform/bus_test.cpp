@@ -382,6 +382,24 @@ TEST_F(BusTest, OnceEndingAHallThatNeverAnsweredIsNotWaitedFor) {
   plat::detail::reset_terminate_signals();
 }
 
+// A record sent with no time for its answer (the client's status as it
+// ends) is delivered and not waited for: no time-out is logged, and the hall
+// is still waited for as one that answers.
+TEST_F(BusTest, ASendGivingTheAnswerNoTimeIsDeliveredAndNoTimeOut) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 5000), 1);
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 2, pattern(188, 1), 0).has_value());
+  EXPECT_EQ(hall->wait_for("copydata 2").substr(0, 11), "copydata 2 ");
+  EXPECT_FALSE(logged("did not answer in time"));
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 5000), 1)
+      << "the hall was taken for one that does not answer";
+  EXPECT_FALSE(logged("ending does not wait"));
+  plat::detail::reset_terminate_signals();
+}
+
 // A peer that let an answer go by (a stopped or hung hall) is not waited for
 // again once the program is ending: its close path asks the hall twice and
 // would spend the terminate grace on it.  Before the signal it is asked as
