@@ -400,6 +400,34 @@ TEST_F(BusTest, ASendGivingTheAnswerNoTimeIsDeliveredAndNoTimeOut) {
   plat::detail::reset_terminate_signals();
 }
 
+// While a peer lives its messages may still come; once it has ended, the
+// bus says when it has read all it left in its sockets, and by then each
+// of its messages waits in this thread's queue.
+TEST_F(BusTest, APeersMessagesAreAllQueuedOnceTheBusHeardItOut) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  const int pid = hall->pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 20000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  for (int i = 0; i < 3; ++i) {
+    hall->run("copydata 4 @" + (files / "user.bin") + " within 0");
+    EXPECT_EQ(hall->wait_for("failed copydata"), "failed copydata 4") << "no answer awaited";
+  }
+  EXPECT_FALSE(plat::bus_heard_all_from(pid)) << "the peer lives: more may come";
+  hall->run("die");
+  hall->stop();
+  plat::Deadline bound(20000);
+  while (!plat::bus_heard_all_from(pid) && !bound.passed()) usleep(1000);
+  ASSERT_TRUE(plat::bus_heard_all_from(pid));
+  EXPECT_TRUE(client.got.empty());
+  plat::pump();
+  EXPECT_EQ(client.got.size(), 3u);
+}
+
 // A peer that let an answer go by (a stopped or hung hall) is not waited for
 // again once the program is ending: its close path asks the hall twice and
 // would spend the terminate grace on it.  Before the signal it is asked as
