@@ -40,11 +40,17 @@ Hwnd find_window(std::string_view class_name);
 // wparam `from` and lparam pointing at a CopyData {kind, size, bytes}, as a
 // sent message.  The handler's answer; nullopt for no such window, a payload
 // over 1 MiB or no answer within `timeout_ms` (the message is then still
-// handled later, its answer dropped).
+// handled later, its answer dropped).  With `timeout_ms` 0 the message is
+// sent and its answer not waited for (nullopt, and no time-out).
 std::optional<intptr_t> send_copy_data(Hwnd to, Hwnd from, uint32_t kind,
                                        std::span<const uint8_t> bytes, uint32_t timeout_ms);
 // The bus folder in use (an OS path ending in '/'), for tests and tools.
 std::string bus_folder();
+// Whether every message the process `pid` sent to this process's windows
+// has been read from the bus and queued for its window's thread: none of its
+// connections waits to be accepted or is still open.  Once that process has
+// ended, true as soon as the bus has read what it left in its sockets.
+bool bus_heard_all_from(int pid);
 
 // The frames of the bus between processes, little-endian: "TBUS", u16
 // version, u16 kind, then u32 serial, target, message, wparam, lparam and

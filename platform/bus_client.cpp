@@ -195,9 +195,12 @@ int peer_pid(int fd) {
 void drop_connection(const std::string& endpoint) { t_connections.erase(endpoint); }
 
 // Sends `frames` to the owner of `to` and, when `reply` is set, waits for
-// the answer up to the deadline.
+// the answer up to the deadline.  A message whose sender gives the answer no
+// time (`awaits` false: a record sent as the program ends) is sent and its
+// answer not waited for: no answer, which is no time-out, and the peer is
+// not taken for one that does not answer.
 Result exchange(Hwnd to, uint32_t serial, const std::vector<std::vector<uint8_t>>& frames,
-                bool reply, const Deadline& deadline) {
+                bool reply, bool awaits, const Deadline& deadline) {
   const uint32_t block = to >> 12;
   follow_generation(bus_generation());
   std::optional<BusPeer> peer;
@@ -247,6 +250,7 @@ Result exchange(Hwnd to, uint32_t serial, const std::vector<std::vector<uint8_t>
     return {Outcome::failed};
   }
   if (!reply) return {Outcome::answered};
+  if (!awaits) return {Outcome::failed};
 
   // The answer is hardly ever there at once: wait first, then read.  The
   // wait is a serviced one on the UI thread (a terminate signal ends it).
@@ -373,7 +377,7 @@ Result request(Hwnd to, bus::FrameKind kind, uint32_t id, uint64_t w, uint64_t l
                                        bus::write_chain(chain)));
   }
   frames.push_back(std::move(*frame));
-  return exchange(to, serial, frames, kind != bus::FrameKind::post, deadline);
+  return exchange(to, serial, frames, kind != bus::FrameKind::post, timeout_ms != 0, deadline);
 }
 
 void journal(Hwnd to, const char* what, std::vector<int64_t> values) {

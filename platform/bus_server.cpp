@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,6 +56,20 @@ struct Server {
 Server& server() {
   static Server* s = new Server;
   return *s;
+}
+
+// The connections the bus thread reads, counted by peer process, and its
+// listening socket while it serves: whether a process's messages have all
+// been read (bus_heard_all_from).  Accepting and counting go under the lock.
+struct Peers {
+  std::mutex mutex;
+  int listen_fd = -1;
+  std::map<int, int> open;  // pid: connections not read to their end
+};
+
+Peers& peers() {
+  static Peers* p = new Peers;
+  return *p;
 }
 
 // A sent message from another process, run by the target window's owner.
@@ -143,6 +158,7 @@ bool deliver(const std::shared_ptr<PeerConnection>& conn, const bus::Frame& f) {
 
 void accept_peers(int listen_fd, std::vector<std::shared_ptr<PeerConnection>>& conns) {
   for (;;) {
+    std::lock_guard lock(peers().mutex);
     int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     if (!same_user(fd)) {
@@ -153,6 +169,7 @@ void accept_peers(int listen_fd, std::vector<std::shared_ptr<PeerConnection>>& c
       ::close(fd);
     } else {
       conns.push_back(std::make_shared<PeerConnection>(fd));
+      ++peers().open[conns.back()->pid];
     }
   }
 }
@@ -189,8 +206,31 @@ bool read_packet(const std::shared_ptr<PeerConnection>& conn, std::vector<uint8_
   return true;
 }
 
+// A connection read to its end, or the thread's own end.
+void forget_peer(int pid) {
+  std::lock_guard lock(peers().mutex);
+  auto it = peers().open.find(pid);
+  if (it != peers().open.end() && --it->second <= 0) peers().open.erase(it);
+}
+
+uint32_t serve_connections(int listen_fd, int wake_fd,
+                           std::vector<std::shared_ptr<PeerConnection>>& conns);
+
 uint32_t serve(int listen_fd, int wake_fd) {
+  {
+    std::lock_guard lock(peers().mutex);
+    peers().listen_fd = listen_fd;
+  }
   std::vector<std::shared_ptr<PeerConnection>> conns;
+  const uint32_t code = serve_connections(listen_fd, wake_fd, conns);
+  std::lock_guard lock(peers().mutex);
+  peers().listen_fd = -1;
+  peers().open.clear();
+  return code;
+}
+
+uint32_t serve_connections(int listen_fd, int wake_fd,
+                           std::vector<std::shared_ptr<PeerConnection>>& conns) {
   std::vector<uint8_t> buffer(bus::kPacketSize);
   std::vector<pollfd> fds;
   for (;;) {
@@ -211,7 +251,10 @@ uint32_t serve(int listen_fd, int wake_fd) {
         keep = read_packet(conns[i], buffer);  // a closing peer's last packets come first
       else if (ev & (POLLHUP | POLLERR | POLLNVAL))
         keep = false;
-      if (keep) conns[kept++] = std::move(conns[i]);
+      if (keep)
+        conns[kept++] = std::move(conns[i]);
+      else
+        forget_peer(conns[i]->pid);
     }
     conns.resize(kept);
     if (fds[1].revents & POLLIN) accept_peers(listen_fd, conns);
@@ -286,3 +329,15 @@ void stop_bus_server() {
 }
 
 }  // namespace plat::detail
+
+namespace plat {
+
+bool bus_heard_all_from(int pid) {
+  std::lock_guard lock(detail::peers().mutex);
+  if (detail::peers().listen_fd < 0) return true;
+  pollfd p{detail::peers().listen_fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0) return false;  // a connection waits to be accepted
+  return detail::peers().open.count(pid) == 0;
+}
+
+}  // namespace plat

@@ -15,6 +15,9 @@ void reset_posted_messages();
 void reset_glyphs();  // the real glyph source again
 void reset_system_info();  // the headless adapter list empty again, real UUIDs again
 void reset_processes();  // headless starts journalled again
+// [tests] Children are started as if no pidfd could watch them (the
+// reaper looks for their ends in turns).
+void set_no_pidfd(bool none);
 void reset_command_arguments();  // read from the process again
 
 // Headless UUIDs come from their own generator with this seed (not the

@@ -38,10 +38,14 @@ namespace plat {
 namespace {
 
 std::atomic<bool> g_allow_real{false};
+std::atomic<bool> g_no_pidfd{false};  // tests: a child cannot be watched through a pidfd
+// How often the reaper looks for the end of a child it has no pidfd for.
+constexpr int kUnwatchedTurnMs = 100;
 std::atomic<Pid> g_next_fake_pid{0x40000000};
 
 // The process reaper: one thread that waits for every child this process
-// started (each through a pidfd) and collects it, so none is left a zombie
+// started (each through a pidfd; one that has none is looked at every
+// kUnwatchedTurnMs) and collects it, so none is left a zombie
 // and no one else's children are collected.  How the children ended is kept
 // until someone asks; a watch is told at once.  The thread starts with the
 // first child and is stopped and joined by shutdown(); the children still
@@ -51,6 +55,7 @@ struct Reaper {
   std::condition_variable cv;  // a child ended; a watch's notice ran
   std::map<Pid, int> codes;    // ended, not asked for yet
   std::map<Pid, int> running;  // the pidfd of each child still running
+  std::set<Pid> unwatched;     // children running with no pidfd: looked at in turns
   struct Watch {
     Pid pid;
     std::function<void(int)> ended;
@@ -124,10 +129,37 @@ void run_reaper() {
         pids.push_back(pid);
       }
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    bool turns = false;
+    {
+      std::lock_guard lock(r.mutex);
+      turns = !r.unwatched.empty();
+    }
+    if (::poll(fds.data(), fds.size(), turns ? kUnwatchedTurnMs : -1) < 0) {
       if (errno == EINTR) continue;
       log_line("process reaper: poll failed: %s", std::strerror(errno));
       return;
+    }
+    if (turns) {
+      std::vector<std::pair<Pid, int>> ended;
+      {
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.unwatched.begin(); it != r.unwatched.end();) {
+          int status = 0;
+          pid_t got;
+          while ((got = waitpid(*it, &status, WNOHANG)) < 0 && errno == EINTR) {
+          }
+          if (got == 0) {
+            ++it;
+            continue;
+          }
+          // Collected by someone else (a subreaper's sweep): ended all the same.
+          ended.emplace_back(*it, got != *it ? 0
+                                  : WIFEXITED(status) ? WEXITSTATUS(status)
+                                                      : 128 + WTERMSIG(status));
+          it = r.unwatched.erase(it);
+        }
+      }
+      for (const auto& [pid, code] : ended) note_end(r, pid, code);
     }
     if (fds[0].revents) {
       uint64_t n;
@@ -166,25 +198,19 @@ bool starts_for_real() { return !is_headless() || g_allow_real; }
 // Hands a child just started to the reaper.
 void reap(Pid pid) {
   Reaper& r = reaper();
-  const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+  const int fd = g_no_pidfd ? -1 : int(::syscall(SYS_pidfd_open, pid, 0));
+  const int err = errno;
   std::lock_guard lock(r.mutex);
-  if (fd < 0 || !ensure_reaper(r)) {
-    if (fd >= 0) ::close(fd);
-    log_line("process reaper: child %d cannot be watched (%s); a thread of its own collects it",
-             pid, fd < 0 ? std::strerror(errno) : "no reaper");
-    // Never a zombie: its code is kept for wait_for_exit, no watch is told.
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      std::lock_guard lock(reaper().mutex);
-      reaper().codes[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      reaper().cv.notify_all();
-    }).detach();
-    return;
+  if (fd < 0) {
+    // Never a zombie: the reaper looks for its end in turns (a reaper that
+    // cannot start now does at its next start).
+    log_line("process reaper: child %d has no pidfd (%s); its end is looked for in turns", pid,
+             g_no_pidfd ? "none for tests" : std::strerror(err));
+    r.unwatched.insert(pid);
+  } else {
+    r.running[pid] = fd;
   }
-  r.running[pid] = fd;
-  wake_reaper(r);
+  if (ensure_reaper(r)) wake_reaper(r);
 }
 
 std::optional<Pid> start(std::string_view exe, const std::vector<std::string>& args) {
@@ -232,6 +258,8 @@ void allow_real_processes(bool allow) { g_allow_real = allow; }
 bool real_processes_allowed() { return starts_for_real(); }
 
 namespace detail {
+void set_no_pidfd(bool none) { g_no_pidfd = none; }
+
 void reset_processes() {
   g_allow_real = false;
   Reaper& r = reaper();
@@ -353,7 +381,7 @@ std::unique_ptr<ExitWatch> watch_exit(Pid pid, std::function<void(int code)> end
     ended(code);
     return std::make_unique<ExitWatch>(0);
   }
-  if (!r.running.count(pid)) {
+  if (!r.running.count(pid) && !r.unwatched.count(pid)) {
     log_line("process reaper: child %d is not one this process watches", pid);
     return nullptr;
   }
@@ -386,7 +414,7 @@ std::unique_ptr<ExitWatch> open_with_default_handler_watched(
 std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {
   Reaper& r = reaper();
   std::unique_lock lock(r.mutex);
-  if (!r.running.empty()) ensure_reaper(r);
+  if (!r.running.empty() || !r.unwatched.empty()) ensure_reaper(r);
   auto done = [&] { return r.codes.count(pid) != 0; };
   if (!r.cv.wait_for(lock, std::chrono::milliseconds(ms), done)) return std::nullopt;
   const int code = r.codes[pid];
@@ -397,7 +425,7 @@ std::optional<int> wait_for_exit(Pid pid, uint32_t ms) {
 bool is_reaped_here(Pid pid) {
   Reaper& r = reaper();
   std::lock_guard lock(r.mutex);
-  return r.running.count(pid) != 0;
+  return r.running.count(pid) != 0 || r.unwatched.count(pid) != 0;
 }
 
 bool relaunch_self(std::string_view tail) {

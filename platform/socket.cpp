@@ -1,6 +1,7 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
+#include <ares.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,12 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>  // brings the steady clock; <chrono> itself does not build with a GBK execution charset
 #include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/deadline.h"
@@ -61,12 +60,58 @@ int poll_one(int fd, short events, uint32_t ms, short& revents) {
   return n;
 }
 
+// The name servers asked in place of the system's (tests); "" for the system's.
+std::mutex g_name_servers_mutex;
+std::string g_name_servers;
+
+// What a look-up found, filled by c-ares's callback.
 struct Lookup {
-  std::mutex mutex;
-  std::condition_variable cv;
   bool done = false;
   std::optional<Ipv4> result;
 };
+
+void on_lookup(void* arg, int status, int, ares_addrinfo* found) {
+  auto* lookup = static_cast<Lookup*>(arg);
+  lookup->done = true;
+  if (status != ARES_SUCCESS || !found) return;
+  for (const ares_addrinfo_node* node = found->nodes; node; node = node->ai_next) {
+    if (node->ai_family != AF_INET) continue;
+    lookup->result = Ipv4{ntohl(reinterpret_cast<const sockaddr_in*>(node->ai_addr)->sin_addr.s_addr)};
+    break;
+  }
+  ares_freeaddrinfo(found);
+}
+
+// One step of a look-up: waits up to `ms` for its sockets or its next
+// retry and lets c-ares read, send and retry.
+void lookup_step(ares_channel channel, uint32_t ms) {
+  ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+  const int mask = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+  pollfd fds[ARES_GETSOCK_MAXNUM];
+  nfds_t n = 0;
+  for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+    short events = 0;
+    if (ARES_GETSOCK_READABLE(mask, i)) events |= POLLIN;
+    if (ARES_GETSOCK_WRITABLE(mask, i)) events |= POLLOUT;
+    if (events) fds[n++] = {sockets[i], events, 0};
+  }
+  timeval longest{time_t(ms / 1000), suseconds_t(ms % 1000) * 1000};
+  timeval next{};
+  const timeval* wait = ares_timeout(channel, &longest, &next);
+  const int wait_ms = int(wait->tv_sec * 1000 + (wait->tv_usec + 999) / 1000);
+  const int ready = ::poll(fds, n, wait_ms);
+  if (ready < 0) return;  // EINTR: the caller looks again
+  if (ready == 0) {
+    ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);  // retries and time-outs
+    return;
+  }
+  for (nfds_t i = 0; i < n; ++i) {
+    const short got = fds[i].revents;
+    if (!got) continue;
+    ares_process_fd(channel, got & (POLLIN | POLLERR | POLLHUP) ? fds[i].fd : ARES_SOCKET_BAD,
+                    got & POLLOUT ? fds[i].fd : ARES_SOCKET_BAD);
+  }
+}
 
 }  // namespace
 
@@ -81,42 +126,42 @@ std::optional<Ipv4> resolve_ipv4(std::string_view host, uint32_t timeout_ms) {
     set_last_socket_error(EINVAL);
     return std::nullopt;
   }
-  // The look-up runs on a helper thread so that the caller's wait stays
-  // bounded; a late answer is left to the helper, which shares the state.
-  auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, name] {
-      addrinfo hints{};
-      hints.ai_family = AF_INET;
-      hints.ai_socktype = SOCK_STREAM;
-      addrinfo* list = nullptr;
-      std::optional<Ipv4> found;
-      if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
-        for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-          if (ai->ai_family != AF_INET) continue;
-          found = Ipv4{ntohl(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr.s_addr)};
-          break;
-        }
-        freeaddrinfo(list);
-      }
-      std::lock_guard<std::mutex> lock(lookup->mutex);
-      lookup->result = found;
-      lookup->done = true;
-      lookup->cv.notify_all();
-    }).detach();
-  } catch (const std::exception&) {
+  // The look-up runs on the calling thread (c-ares: the hosts file, then
+  // the name servers), in steps the wait can end; whatever is still asked
+  // when it ends is cancelled with the channel, so nothing runs on after.
+  static const int library = ares_library_init(ARES_LIB_INIT_ALL);
+  ares_channel channel = nullptr;
+  if (library != ARES_SUCCESS || ares_init(&channel) != ARES_SUCCESS) {
     set_last_socket_error(EINVAL);
     return std::nullopt;
   }
+  {
+    std::lock_guard<std::mutex> lock(g_name_servers_mutex);
+    if (!g_name_servers.empty()) ares_set_servers_ports_csv(channel, g_name_servers.c_str());
+  }
+  Lookup lookup;
+  ares_addrinfo_hints hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  ares_getaddrinfo(channel, name.c_str(), nullptr, &hints, &on_lookup, &lookup);
   detail::serviced_wait(timeout_ms, [&](uint32_t slice) {
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    return lookup->cv.wait_for(lock, std::chrono::milliseconds(slice),
-                               [&] { return lookup->done; });
+    for (const Deadline deadline(slice); !lookup.done;) {
+      if (deadline.passed()) return false;
+      lookup_step(channel, deadline.remaining_ms());
+    }
+    return true;
   });
-  std::lock_guard<std::mutex> lock(lookup->mutex);
-  if (!lookup->result) set_last_socket_error(EINVAL);
-  return lookup->result;
+  ares_destroy(channel);  // a look-up still under way ends here (its callback told)
+  if (!lookup.result) set_last_socket_error(EINVAL);
+  return lookup.result;
 }
+
+namespace detail {
+void set_name_servers(std::string servers) {
+  std::lock_guard<std::mutex> lock(g_name_servers_mutex);
+  g_name_servers = std::move(servers);
+}
+}  // namespace detail
 
 std::optional<Socket> Socket::tcp() {
   ignore_sigpipe_once();

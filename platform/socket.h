@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -22,8 +23,17 @@ int last_socket_error();
 void set_last_socket_error(int err);
 
 // Dotted text is taken as it is; otherwise the first IPv4 address of a name
-// look-up that gives up after `timeout_ms`.  Failure sets EINVAL.
+// look-up (the hosts file, then the system's name servers) that gives up
+// after `timeout_ms`.  The look-up runs on the calling thread (on the UI
+// thread a serviced wait) and nothing of it runs on once this returns.
+// Failure sets EINVAL.
 std::optional<Ipv4> resolve_ipv4(std::string_view host, uint32_t timeout_ms = 10000);
+
+namespace detail {
+// [tests] The name servers a look-up asks ("127.0.0.1:5353", several
+// separated by commas) in place of the system's; "" for the system's again.
+void set_name_servers(std::string servers);
+}  // namespace detail
 
 // What a send or receive did: bytes moved, end of stream, would-block, error.
 struct IoResult {

@@ -18,10 +18,36 @@ void CopyField(char (&field)[N], const char* text) {
 
 }  // namespace
 
-std::unique_ptr<plat::Thread> StartFtpUpload(const char* local_path, const char* server,
-                                             const char* remote_folder, const char* remote_name,
-                                             const char* user, const char* password,
-                                             plat::Hwnd notify_window, uint32_t notify_message) {
+void FtpUploadControl::Cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  if (transfer_) transfer_->cancel();
+}
+
+bool FtpUploadControl::Attach(const std::shared_ptr<plat::Transfer>& transfer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transfer_ = transfer;
+  if (cancelled_ && transfer_) transfer_->cancel();
+  return !cancelled_;
+}
+
+FtpUpload::FtpUpload(std::unique_ptr<plat::Thread> thread,
+                     std::shared_ptr<FtpUploadControl> control)
+    : thread_(std::move(thread)), control_(std::move(control)) {}
+
+FtpUpload::~FtpUpload() {
+  control_->Cancel();
+  thread_->join();
+}
+
+bool FtpUpload::WaitFor(uint32_t ms) { return thread_->join_for(ms); }
+
+void FtpUpload::Cancel() { control_->Cancel(); }
+
+std::unique_ptr<FtpUpload> StartFtpUpload(const char* local_path, const char* server,
+                                          const char* remote_folder, const char* remote_name,
+                                          const char* user, const char* password,
+                                          plat::Hwnd notify_window, uint32_t notify_message) {
   auto* job = new FtpUploadJob{};
   job->notifyWindow = notify_window;
   job->notifyMessage = notify_message;
@@ -31,13 +57,18 @@ std::unique_ptr<plat::Thread> StartFtpUpload(const char* local_path, const char*
   CopyField(job->localPath, local_path);
   CopyField(job->user, user);
   CopyField(job->password, password);
-  auto thread = plat::Thread::start("replay upload", [job] { return FtpUploadThread(job); });
-  if (!thread) delete job;
-  return thread;
+  auto control = std::make_shared<FtpUploadControl>();
+  auto thread = plat::Thread::start("replay upload",
+                                    [job, control] { return FtpUploadThread(job, control.get()); });
+  if (!thread) {
+    delete job;
+    return nullptr;
+  }
+  return std::make_unique<FtpUpload>(std::move(thread), std::move(control));
 }
 
-uint32_t FtpUploadThread(FtpUploadJob* job) {
-  const int result = FtpUploadFile(job);
+uint32_t FtpUploadThread(FtpUploadJob* job, FtpUploadControl* control) {
+  const int result = FtpUploadFile(job, control);
   job->done = 1;
   if (job->notifyWindow) {
     const bool posted = plat::post_message(
@@ -50,7 +81,7 @@ uint32_t FtpUploadThread(FtpUploadJob* job) {
   return 0;
 }
 
-int FtpUploadFile(FtpUploadJob* job) {
+int FtpUploadFile(FtpUploadJob* job, FtpUploadControl* control) {
   plat::FtpTarget target;
   target.server = job->server;
   // The remote path: the folder followed directly by the name.
@@ -64,6 +95,7 @@ int FtpUploadFile(FtpUploadJob* job) {
                                             result = outcome.result;
                                             error = outcome.error;
                                           });
+  if (transfer && control) control->Attach(transfer);  // a cancel ends it from now on
   if (!transfer || !transfer->wait_for(plat::kInfinite)) {
     LogPrintf("Replay upload of %s could not start", job->localPath);
     return 0;

@@ -81,8 +81,11 @@ void CReplayFormat1::RecordNotification(uint32_t id, const uint8_t* body, uint32
 // ---- format 2 ------------------------------------------------------------------------
 
 CReplayFormat2::~CReplayFormat2() {
-  for (auto& thread : uploads_)
-    if (!thread->join_for(kUploadJoinMs)) thread->detach();  // it owns its job
+  // What has not ended by then is cancelled; each upload joins its worker.
+  const plat::Deadline deadline(kUploadJoinMs);
+  for (auto& upload : uploads_)
+    if (!upload->WaitFor(deadline.remaining_ms())) upload->Cancel();
+  uploads_.clear();
 }
 
 void CReplayFormat2::StartPlayback() {
@@ -143,14 +146,14 @@ void CReplayFormat2::Upload(const std::string& path) {
     name = name.substr(0, dot) + extension;
   }
   // Finished uploads make room; running ones are kept to be waited for.
-  std::erase_if(uploads_, [](const std::unique_ptr<plat::Thread>& t) { return t->join_for(0); });
-  if (auto thread = StartFtpUpload(path.c_str(), server.c_str(), "", name.c_str(), "", "", 0, 0))
-    uploads_.push_back(std::move(thread));
+  std::erase_if(uploads_, [](const std::unique_ptr<FtpUpload>& u) { return u->WaitFor(0); });
+  if (auto upload = StartFtpUpload(path.c_str(), server.c_str(), "", name.c_str(), "", "", 0, 0))
+    uploads_.push_back(std::move(upload));
 }
 
 bool CReplayFormat2::WaitForUploads(uint32_t ms) {
   const plat::Deadline deadline(ms);
-  for (auto& thread : uploads_)
-    if (!thread->join_for(deadline.remaining_ms())) return false;
+  for (auto& upload : uploads_)
+    if (!upload->WaitFor(deadline.remaining_ms())) return false;
   return true;
 }

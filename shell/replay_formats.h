@@ -7,11 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "shell/ftp_upload.h"
 #include "shell/replay_wnd.h"
-
-namespace plat {
-class Thread;
-}
 
 class CReplayFormat1 : public CReplayWnd {
  public:
@@ -31,7 +28,8 @@ class CReplayFormat1 : public CReplayWnd {
 class CReplayFormat2 : public CReplayWnd {
  public:
   explicit CReplayFormat2(CGameAppBase& app) : CReplayWnd(app, ReplayFormat::kMatch) {}
-  // Waits a little for uploads still running (their files stay either way).
+  // Waits a little for uploads still running, then cancels and joins them
+  // (their files stay either way).
   ~CReplayFormat2() override;
 
   // The table record into the table snapshot, the player records into the
@@ -49,5 +47,5 @@ class CReplayFormat2 : public CReplayWnd {
  private:
   void Upload(const std::string& path);
 
-  std::vector<std::unique_ptr<plat::Thread>> uploads_;
+  std::vector<std::unique_ptr<FtpUpload>> uploads_;
 };

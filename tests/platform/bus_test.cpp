@@ -382,6 +382,52 @@ TEST_F(BusTest, OnceEndingAHallThatNeverAnsweredIsNotWaitedFor) {
   plat::detail::reset_terminate_signals();
 }
 
+// A record sent with no time for its answer (the client's status as it
+// ends) is delivered and not waited for: no time-out is logged, and the hall
+// is still waited for as one that answers.
+TEST_F(BusTest, ASendGivingTheAnswerNoTimeIsDeliveredAndNoTimeOut) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 5000), 1);
+  plat::install_terminate_signals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_FALSE(plat::send_copy_data(hall->handle(), me, 2, pattern(188, 1), 0).has_value());
+  EXPECT_EQ(hall->wait_for("copydata 2").substr(0, 11), "copydata 2 ");
+  EXPECT_FALSE(logged("did not answer in time"));
+  EXPECT_EQ(plat::send_copy_data(hall->handle(), me, 13, pattern(32, 5), 5000), 1)
+      << "the hall was taken for one that does not answer";
+  EXPECT_FALSE(logged("ending does not wait"));
+  plat::detail::reset_terminate_signals();
+}
+
+// While a peer lives its messages may still come; once it has ended, the
+// bus says when it has read all it left in its sockets, and by then each
+// of its messages waits in this thread's queue.
+TEST_F(BusTest, APeersMessagesAreAllQueuedOnceTheBusHeardItOut) {
+  start_hall();
+  const plat::Hwnd me = make_window(&client);
+  const int pid = hall->pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(plat::post_message(hall->handle(), kGameStart, me, 3));
+  hall->run("expect post 0x9105 within 20000");
+  ASSERT_EQ(hall->wait_for("expected"), "expected post 0x9105");
+  test::TempFolder files;
+  test::write_text(files / "user.bin", std::string(320, 'u'));
+  for (int i = 0; i < 3; ++i) {
+    hall->run("copydata 4 @" + (files / "user.bin") + " within 0");
+    EXPECT_EQ(hall->wait_for("failed copydata"), "failed copydata 4") << "no answer awaited";
+  }
+  EXPECT_FALSE(plat::bus_heard_all_from(pid)) << "the peer lives: more may come";
+  hall->run("die");
+  hall->stop();
+  plat::Deadline bound(20000);
+  while (!plat::bus_heard_all_from(pid) && !bound.passed()) usleep(1000);
+  ASSERT_TRUE(plat::bus_heard_all_from(pid));
+  EXPECT_TRUE(client.got.empty());
+  plat::pump();
+  EXPECT_EQ(client.got.size(), 3u);
+}
+
 // A peer that let an answer go by (a stopped or hung hall) is not waited for
 // again once the program is ending: its close path asks the hall twice and
 // would spend the terminate grace on it.  Before the signal it is asked as

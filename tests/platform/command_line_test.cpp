@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/journal.h"
+#include "platform/layer_reset.h"
 #include "platform/process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_platform.h"
@@ -315,6 +316,49 @@ TEST(ProcessTest, TheReaperEndsWithThePlatform) {
   test::write_text(go, "");
   EXPECT_EQ(plat::wait_for_exit(*slow, 60000), 0);
   EXPECT_EQ(reapers(), 1);
+}
+
+// A child no pidfd can watch is still collected by the reaper, its watch
+// told, and nothing of it runs on past the platform's end.
+TEST(ProcessTest, AChildWithoutPidfdIsCollectedByTheReaperAlone) {
+  auto threads = [] {
+    int n = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+      n += !task.path().empty();
+    return n;
+  };
+  const int before = threads();
+  {
+    test::HeadlessPlatform platform;
+    plat::allow_real_processes(true);
+    plat::detail::set_no_pidfd(true);
+    const auto quick = plat::spawn("/bin/sh", {"-c", "exit 3"});
+    const auto watched = plat::spawn("/bin/sh", {"-c", "exit 4"});
+    ASSERT_TRUE(quick && watched);
+    std::mutex mutex;
+    std::optional<int> told;
+    auto watch = plat::watch_exit(*watched, [&](int code) {
+      std::lock_guard lock(mutex);
+      told = code;
+    });
+    EXPECT_EQ(plat::wait_for_exit(*quick, 60000), 3);
+    ASSERT_TRUE(watch);
+    const auto slow = plat::spawn("/bin/sleep", {"30"});  // still running at the end
+    ASSERT_TRUE(slow);
+    plat::detail::set_no_pidfd(false);
+    for (int i = 0; i < 6000; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (told) break;
+      }
+      usleep(10000);
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(told, 4);
+    ::kill(*slow, SIGKILL);
+  }
+  EXPECT_EQ(threads(), before) << "a thread waiting for a child runs on";
 }
 
 }  // namespace command_line_test

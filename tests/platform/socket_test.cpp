@@ -5,11 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/event.h"
@@ -47,6 +52,92 @@ TEST(Socket, ResolvesANameThroughTheSystemResolver) {
       ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
   freeaddrinfo(found);
   EXPECT_EQ(plat::resolve_ipv4("localhost"), (plat::Ipv4{address}));
+}
+
+// A name server on 127.0.0.1 for the look-ups: it answers each A question
+// with `address`, or reads the questions and never answers.
+class NameServer {
+ public:
+  NameServer(bool answers, uint32_t address) : answers_(answers), address_(address) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+      port_ = ntohs(sa.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~NameServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  int questions() const { return questions_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      uint8_t q[512];
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      const ssize_t n = ::recvfrom(fd_, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (n < 12) continue;
+      ++questions_;
+      if (!answers_) continue;
+      // The question (the header, one name, its type and class), answered.
+      size_t at = 12;
+      while (at < size_t(n) && q[at] != 0) at += q[at] + 1;
+      at += 5;
+      if (at > size_t(n)) continue;
+      std::vector<uint8_t> a(q, q + at);
+      a[2] = 0x81, a[3] = 0x80;              // a response, recursion available, no error
+      a[6] = 0, a[7] = 1;                    // one answer
+      a[8] = a[9] = a[10] = a[11] = 0;       // nothing else
+      const uint8_t record[] = {0xC0, 12, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4,
+                                uint8_t(address_ >> 24), uint8_t(address_ >> 16),
+                                uint8_t(address_ >> 8), uint8_t(address_)};
+      a.insert(a.end(), std::begin(record), std::end(record));
+      ::sendto(fd_, a.data(), a.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+  }
+  const bool answers_;
+  const uint32_t address_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> questions_{0};
+  std::thread thread_;
+};
+
+int ThreadCount() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += !task.path().empty();
+  return n;
+}
+
+TEST(Socket, LooksANameUpAtItsNameServer) {
+  NameServer server(true, 0x0A090807);
+  plat::detail::set_name_servers(server.address());
+  EXPECT_EQ(plat::resolve_ipv4("hall.example.test", 5000), (plat::Ipv4{0x0A090807}));
+  plat::detail::set_name_servers("");
+  EXPECT_GE(server.questions(), 1);
+}
+
+TEST(Socket, ALookUpNobodyAnswersEndsWithItsWaitAndLeavesNothingRunning) {
+  NameServer server(false, 0);
+  plat::detail::set_name_servers(server.address());
+  const int threads = ThreadCount();
+  plat::set_last_socket_error(0);
+  EXPECT_FALSE(plat::resolve_ipv4("hall.example.test", 200));
+  EXPECT_EQ(plat::last_socket_error(), EINVAL);
+  EXPECT_EQ(ThreadCount(), threads) << "a thread of the look-up runs on";
+  plat::detail::set_name_servers("");
+  EXPECT_GE(server.questions(), 1);
 }
 
 TEST(Socket, RefusedConnectFailsAtOnce) {

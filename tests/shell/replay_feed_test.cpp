@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@
 #include "platform/file_system.h"
 #include "platform/gbk.h"
 #include "platform/path.h"
+#include "platform/socket.h"
 #include "shell/replay_formats.h"
 #include "tests/shell/replay_test_app.h"
 #include "tests/support/default_skin_table_wnd.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/hall_record_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/threads.h"
 #include "tests/support/widget_test_bed.h"
 
 namespace replay_feed_test {
@@ -213,6 +216,23 @@ TEST_F(ReplayUploadTest, AnUnreachableServerKeepsTheFile) {
   SetUploadServer("");  // none configured: none started
   Feed(r, {kNotifyTableSnapshot, kNotifyGameOver});
   EXPECT_EQ(r->GetUploadCount(), 1u);
+}
+
+TEST_F(ReplayUploadTest, AnUploadStillRunningIsCancelledAndJoinedWithItsRecorder) {
+  // A server that takes the connection and never greets: the upload waits.
+  auto stalled = plat::LoopbackListener::open();
+  ASSERT_TRUE(stalled);
+  SetUploadServer("127.0.0.1:" + std::to_string(stalled->port()));
+  auto r = std::make_unique<CReplayFormat2>(app);
+  Feed(r.get(), {kNotifyTableSnapshot, kNotifyGameOver});
+  ASSERT_EQ(r->GetUploadCount(), 1u);
+  r.reset();
+  EXPECT_EQ(test::ThreadsNamed("replay upload"), 0);
+  EXPECT_EQ(test::ThreadsNamed("ftp upload"), 0);
+  bool cancelled = false;
+  for (const std::string& line : log)
+    cancelled = cancelled || line.find("failed: cancelled") != std::string::npos;
+  EXPECT_TRUE(cancelled) << "the upload ended by itself, not by its cancel";
 }
 
 }  // namespace replay_feed_test

@@ -1,6 +1,7 @@
 #include "tests/support/hall_stub.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace test {
 
@@ -16,6 +17,14 @@ HallStub::HallStub(const std::string& bus_folder)
     : child_({"env", "TAVREL_BUS_DIR=" + bus_folder, program()}) {
   const std::string first = wait_for("hall ");
   if (!first.empty()) handle_ = plat::Hwnd(std::strtoul(first.c_str() + 5, nullptr, 10));
+}
+
+int HallStub::pid() const {
+  const std::string limit = std::to_string(child_.pid());
+  std::ifstream children("/proc/" + limit + "/task/" + limit + "/children");
+  int pid = 0;
+  children >> pid;
+  return pid;
 }
 
 bool HallStub::run(const std::string& script_line) { return child_.write(script_line + "\n"); }

@@ -30,6 +30,9 @@ class HallStub {
   // Ends its input and waits for it to end; its exit status.
   int stop(int ms = 5000) { return child_.stop(ms); }
 
+  // Its process (the child of the time limit it runs under); 0 when unknown.
+  int pid() const;
+
   // Where the tool was built.
   static std::string program();
 

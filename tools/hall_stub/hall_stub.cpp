@@ -103,6 +103,11 @@ constexpr uint32_t kHallShowUser = 0x9108;   // the client asks for a user's car
 constexpr uint32_t kCopyUserClicked = 7;     // the user's record, as a hall click sends it
 constexpr uint32_t kSignAnswerKind = 14;
 constexpr uint32_t kCopyDataTimeoutMs = 5000;
+// How long a session's client may take to answer what the hall sends it (its
+// entry, a sign answer, a user's card): a client starting on a loaded machine
+// may run its loop only seconds after it asked.  The wait ends at once when
+// the client ends.
+constexpr uint32_t kClientAnswerMs = 60000;
 // How long a session waits for a client that ended without a word to come
 // back (it lost its connection and starts itself again).
 constexpr uint32_t kRelaunchWaitMs = 20000;
@@ -111,6 +116,7 @@ constexpr uint32_t kRelaunchStartMs = 180000;
 // once its end was seen.
 constexpr uint32_t kLateRecordMs = 500;
 constexpr uint32_t kScriptWake = plat::msg::app + 1;  // a thread message: a line waits
+constexpr uint32_t kClientEndedWake = plat::msg::app + 2;  // a thread message: the client ended
 constexpr size_t kSignTextSize = 260;
 
 // One write a line: a page opener's thread says its lines too.
@@ -308,7 +314,18 @@ class Hall : public plat::WindowProc {
     client_program_ = std::filesystem::canonical(program, error);
     child_ = plat::spawn(program, {line});
     say(child_ ? "spawned " + std::to_string(*child_) : "failed spawn " + program);
-    return child_.has_value();
+    if (!child_) return false;
+    // The client's end wakes the session's loop: no look in turns for it.
+    child_ended_ = std::make_shared<ChildEnd>();
+    child_watch_ = plat::watch_exit(*child_, [end = child_ended_,
+                                              main = plat::current_thread_id()](int code) {
+      {
+        std::lock_guard lock(end->mutex);
+        end->code = code;
+      }
+      plat::post_thread_message(main, kClientEndedWake, 0, 0);
+    });
+    return true;
   }
   // Sends what the client asked for since the last call; the client's exit
   // code once it ended.
@@ -321,13 +338,13 @@ class Hall : public plat::WindowProc {
                                          session_->web_host)
                 : BuildSessionGameEntry(session_->table, session_->web_host);
       auto answer = plat::send_copy_data(client_, self_, 1, EncipherHallRecord(entry),
-                                         kCopyDataTimeoutMs);
+                                         kClientAnswerMs);
       say(answer ? "sent entry " + std::to_string(entry.size()) + " " + std::to_string(*answer)
                  : "failed entry");
     }
     if (sign_due_) {
       sign_due_ = false;
-      answer_sign("local");
+      answer_sign("local", kClientAnswerMs);
     }
     if (show_user_due_) {
       // The hall's card of a user is the client's own detail board here.
@@ -338,11 +355,15 @@ class Hall : public plat::WindowProc {
         say("no user " + std::to_string(user));
       } else {
         auto answer = plat::send_copy_data(to, self_, kCopyUserClicked,
-                                           EncipherHallRecord(record), kCopyDataTimeoutMs);
+                                           EncipherHallRecord(record), kClientAnswerMs);
         say(answer ? "sent user " + std::to_string(user) : "failed user " + std::to_string(user));
       }
     }
-    if (child_) return plat::wait_for_exit(*child_, 0);
+    if (child_) {
+      if (!child_watch_) return plat::wait_for_exit(*child_, 0);
+      std::lock_guard lock(child_ended_->mutex);
+      return child_ended_->code;
+    }
     // A client that started itself again is followed by its window.
     return client_ && plat::is_window(client_) ? std::nullopt : std::optional<int>(0);
   }
@@ -362,13 +383,26 @@ class Hall : public plat::WindowProc {
   // after its end was seen) ends the wait.
   bool await_relaunch(uint32_t ms, int code) {
     // The record a client sends as it ends may still be on its way through
-    // the bus when its end is seen here: it is looked for a little longer.
-    for (const plat::Deadline late{kLateRecordMs}; code <= 128 && !status_seen_ && !late.passed();) {
+    // the bus when its end is seen here: what our own client left in the
+    // bus is read to its end (the bus answers when), then run.  One that
+    // started itself again is no child of ours: its record is looked for a
+    // little longer.
+    if (child_) {
+      for (const plat::Deadline longest{kClientAnswerMs};
+           !status_seen_ && !plat::bus_heard_all_from(*child_) && !longest.passed();) {
+        plat::wait_message(2);
+        drain();
+      }
+      drain();
+    }
+    for (const plat::Deadline late{kLateRecordMs};
+         !child_ && code <= 128 && !status_seen_ && !late.passed();) {
       plat::wait_message(20);
       drain();
     }
     if (status_seen_) return false;
     child_.reset();
+    child_watch_.reset();
     ++clients_ended_;
     if (starts_ > clients_ended_) return true;
     client_ = 0;
@@ -552,7 +586,7 @@ class Hall : public plat::WindowProc {
 
   // The answer record: user id, a word not read, the text (260 bytes with
   // its NUL), the request's token.
-  void answer_sign(const std::string& text) {
+  void answer_sign(const std::string& text, uint32_t ms = kCopyDataTimeoutMs) {
     if (!sign_) return say("error no sign request");
     std::vector<uint8_t> record(4 + 4 + kSignTextSize + 4, 0);
     auto put32 = [&](size_t at, uint32_t v) {
@@ -562,7 +596,7 @@ class Hall : public plat::WindowProc {
     std::copy_n(text.begin(), std::min(text.size(), kSignTextSize - 1), record.begin() + 8);
     put32(8 + kSignTextSize, sign_->second);
     auto answer = plat::send_copy_data(sign_->first, self_, kSignAnswerKind,
-                                       EncipherHallRecord(record), kCopyDataTimeoutMs);
+                                       EncipherHallRecord(record), ms);
     say(answer ? "sent sign " + std::to_string(*answer) : "failed sign");
   }
 
@@ -587,6 +621,12 @@ class Hall : public plat::WindowProc {
   std::vector<std::pair<std::string, plat::Hwnd>> pages_due_;  // to open, for a client
   std::vector<std::unique_ptr<plat::ExitWatch>> openers_;     // the pages being opened
   std::optional<plat::Pid> child_;
+  struct ChildEnd {
+    std::mutex mutex;
+    std::optional<int> code;
+  };
+  std::shared_ptr<ChildEnd> child_ended_;       // told by the reaper
+  std::unique_ptr<plat::ExitWatch> child_watch_;  // a session's client
   std::filesystem::path client_program_;  // what a session's clients run
   Session* session_ = nullptr;
   uint32_t entry_due_ = 0;  // 0x9105 or 0x9118 not answered yet

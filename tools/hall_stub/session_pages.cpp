@@ -213,7 +213,7 @@ std::unique_ptr<SessionPageServer> SessionPageServer::Start(int32_t game_kind) {
   server->thread_ = plat::Thread::start("session pages", [shared, host]() -> uint32_t {
     while (!shared->stop) {
       plat::Socket s = shared->listener.accept(kSliceMs);
-      if (!s.valid()) continue;
+      if (!s.valid() || shared->stop) continue;
       // Each connection on its own thread: a browser may open one and send
       // nothing for a while.
       auto t = plat::Thread::start("session page", [shared, host, c = std::make_shared<plat::Socket>(std::move(s))]() -> uint32_t {
@@ -238,11 +238,13 @@ SessionPageServer::SessionPageServer(std::shared_ptr<Shared> shared, uint16_t po
 
 SessionPageServer::~SessionPageServer() {
   shared_->stop = true;
-  if (thread_) thread_->join_for(2000);
+  // A connection of its own wakes the accept at once.
+  if (auto wake = plat::Socket::tcp()) wake->connect(plat::Ipv4{0x7F000001}, port_, 1000);
+  if (thread_) thread_->join();
   std::vector<std::unique_ptr<plat::Thread>> connections;
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
     connections.swap(shared_->connections);
   }
-  for (auto& t : connections) t->join_for(2000);
+  for (auto& t : connections) t->join();
 }
