@@ -261,8 +261,14 @@ std::vector<uint8_t> prepare_for_libmng(std::span<const uint8_t> data) {
     const uint32_t length = be32(&bytes[pos]);
     uint8_t* type = &bytes[pos + 4];
     uint8_t* body = &bytes[pos + 8];
-    if (length > bytes.size() - pos - 12) break;  // libmng refuses the cut chunk itself
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    // libmng makes a buffer of the length a chunk declares before it reads
+    // it, and only then finds the file too short: a chunk cut short is
+    // refused here, before it costs its declared size.
+    if (length > bytes.size() - pos - 12)
+      refuse("a chunk of " + std::to_string(length) + " bytes where " +
+             std::to_string(bytes.size() - pos - 12) + " are left");
+    if (is("MEND")) break;  // libmng reads nothing after the end
     if (is("MAGN")) refuse("magnified pictures are not taken");
     const bool picture = is("MHDR") || is("IHDR") || is("JHDR") || is("BASI");
     if (picture && length >= 8) check_picture(be32(body), be32(body + 4), is("MHDR") ? "frame" : "picture");

@@ -138,6 +138,11 @@ std::string engine_module_path() {
 
 // The engine's host program beside the module, when it is to be used
 // (TAVREL_WEB_HOST=off keeps the engine in this process); "" for none.
+// The engine in this process is a developer's mode: the build always puts
+// the host beside the module, and only a test of the engine module itself
+// runs it without its host.  GTK then runs on the UI thread, so making,
+// loading and dropping a page are calls the UI thread makes and waits for:
+// the rule that nothing of the engine is awaited holds in the host mode.
 std::string engine_host_path(const std::string& module) {
   const std::string host = module.substr(0, module.rfind('/') + 1) + we::wire::kHostFile;
   const char* host_env = std::getenv("TAVREL_WEB_HOST");

@@ -9,7 +9,9 @@
 // stopped under the shown page) a terminate signal ends it within a second
 // of its own time, and the stopped web host and the engine's processes
 // under it end with it; the stopped hall, told of the end all the same,
-// ends with it once it runs again.
+// ends with it once it runs again.  And the offline table's start with a
+// skin whose optional pictures are all a hostile MNG file, against a clean
+// skin's, in the client's own time.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -147,6 +149,12 @@ class Client {
   const Process& process() const { return process_; }
   // Its exit code once it ended (through `timeout`); -1 when it did not.
   int ExitCode() { return program_->stop(kStateMs); }
+  // Its output (and errors) not read yet, up to its end.
+  std::string Output() {
+    std::string out;
+    for (std::string line; !(line = program_->read_line(100)).empty();) out += line + "\n";
+    return out;
+  }
   // Waits up to `ms` for a line of its output (and errors) holding `text`.
   bool WaitForLine(const std::string& text, int ms) {
     for (const int64_t start = test::NowMs(); test::NowMs() - start < ms;)
@@ -454,15 +462,16 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseWebHostIsStopped) {
 }
 
 // The default skin with every picture the table can do without replaced by
-// a 164-byte metafile whose bitmap record asks libwmf for 12 GiB (a second
-// and more of its time each, before the bitmap was checked first).
-void InstallSkinOfMetafileBombs(const std::string& program_folder) {
-  ASSERT_TRUE(test::InstallDefaultSkin(program_folder));
+// the file at `file` (below the source folder) as an `extension` file; the
+// number replaced.
+int InstallSkinWithOptionalPicturesAs(const std::string& program_folder, const std::string& file,
+                                      const char* extension) {
+  EXPECT_TRUE(test::InstallDefaultSkin(program_folder));
   const char* source = std::getenv("TAVREL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string bomb = test::read_text(std::string(source) +
-                                           "/fuzz/corpus/image_wmf/pattern_brush_without_bitmap.wmf");
-  ASSERT_EQ(bomb.size(), 164u);
+  EXPECT_NE(source, nullptr);
+  if (!source) return 0;
+  const std::string bad = test::read_text(std::string(source) + "/" + file);
+  EXPECT_FALSE(bad.empty()) << file;
   auto needed = [](const char* name) {
     for (const std::span<const char* const> list :
          {std::span<const char* const>(kFramePictures), std::span<const char* const>(kTablePictures)})
@@ -471,7 +480,7 @@ void InstallSkinOfMetafileBombs(const std::string& program_folder) {
     return false;
   };
   SkinPainter painter;
-  int bombs = 0;
+  int replaced = 0;
   for (const auto& [pack, path] : {std::pair{SkinPack::frame, "skins/frame.wzr"},
                                    std::pair{SkinPack::common, "skins/common.wzr"}}) {
     test::PackWriter writer;
@@ -479,19 +488,28 @@ void InstallSkinOfMetafileBombs(const std::string& program_folder) {
       if (row.pack != pack) continue;
       const std::string name = std::string(row.name) + ".imge";
       if (!needed(row.name)) {
-        writer.add(name, ".wmf", bomb);
-        ++bombs;
+        writer.add(name, extension, bad);
+        ++replaced;
         continue;
       }
-      const std::vector<uint8_t> file = EncodeSkinPicture(painter.Paint(row));
-      writer.add(name, ".pps", std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+      const std::vector<uint8_t> picture = EncodeSkinPicture(painter.Paint(row));
+      writer.add(name, ".pps",
+                 std::string_view(reinterpret_cast<const char*>(picture.data()), picture.size()));
     }
     if (pack == SkinPack::common) writer.add(kEmoticonIndexResource, ".txt", EmoticonIndexText());
     const std::vector<uint8_t> built = writer.build();
-    ASSERT_TRUE(plat::fs::write_file_atomic(program_folder + path,
+    EXPECT_TRUE(plat::fs::write_file_atomic(program_folder + path,
                                             std::string(built.begin(), built.end())));
   }
-  ASSERT_GT(bombs, 100);
+  return replaced;
+}
+
+// A 164-byte metafile whose bitmap record asks libwmf for 12 GiB (a second
+// and more of its time each, before the bitmap was checked first).
+void InstallSkinOfMetafileBombs(const std::string& program_folder) {
+  EXPECT_GT(InstallSkinWithOptionalPicturesAs(
+                program_folder, "fuzz/corpus/image_wmf/pattern_brush_without_bitmap.wmf", ".wmf"),
+            100);
 }
 
 // Every picture the offline table draws at start but its own is such a
@@ -502,7 +520,7 @@ TEST(ProgramEndOnXvfb, ATerminateSignalDuringAStartOfBadPicturesEndsTheClientAtO
   if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
   test::TempFolder program;
   InstallSkinOfMetafileBombs(program.path());
-  if (HasFatalFailure()) return;
+  if (HasFailure()) return;
   Client client(std::nullopt, {"TAVREL_PROGRAM_DIR=" + program.path()});
   ASSERT_TRUE(client.WaitForLine("WMF picture refused", kStateMs))
       << "the client read no picture of the skin";
@@ -510,6 +528,70 @@ TEST(ProgramEndOnXvfb, ATerminateSignalDuringAStartOfBadPicturesEndsTheClientAtO
   // Within a second of the client's own time, through its own end.
   EndsWithinASecond(client.process().pid());
   EXPECT_EQ(client.ExitCode(), 0);
+}
+
+// The offline table's start: from the client's start until its window shows
+// its first picture (a window is black until then), in the client's own
+// time (test::ProcessClock: less its main thread's waits for a CPU).  The
+// client is ended by a terminate signal, and its window gone, before this
+// returns.  -1 when no picture came.  A client that could not open the
+// display at all (the test's own X server, busy on a loaded machine, now
+// and then refuses a connection) is started again, twice at most.
+int64_t OwnTimeUntilTheTableShows(const std::string& program_folder) {
+  const std::string display = std::getenv("DISPLAY");
+  for (int tries = 0; tries < 3; ++tries) {
+    Client client(std::nullopt, {"TAVREL_PROGRAM_DIR=" + program_folder});
+    test::ProcessClock clock(client.process().pid());
+    int64_t shown = -1;
+    bool ended = false;
+    for (const int64_t end = test::NowMs() + kStateMs; shown < 0 && test::NowMs() < end;) {
+      if (!(ended = !clock.Sample()) && test::AWindowIsPainted(display))
+        shown = clock.ElapsedMs();
+      else if (ended)
+        break;
+      else
+        SleepMs(50);  // each look is a connection of its own to the server
+    }
+    if (ended) {
+      const std::string output = client.Output();
+      std::printf("the client ended before its table showed:\n%s", output.c_str());
+      if (output.find("the display cannot be opened") != std::string::npos) continue;
+      ADD_FAILURE() << "the client ended before its table showed";
+      return -1;
+    }
+    if (client.process().Runs()) EndsOnTerminate(client);
+    for (const int64_t end = test::NowMs() + kStateMs;
+         test::AWindowIsPainted(display) && test::NowMs() < end;)
+      SleepMs(50);
+    return shown;
+  }
+  ADD_FAILURE() << "the client could not open the display three times";
+  return -1;
+}
+
+// Every picture the offline table can do without is the 110-byte MNG file
+// that libmng took seconds to refuse: the table shows within a second of
+// the client's own time of a start with the clean skin (it took minutes).
+// The clean start is taken before and after, the faster of the two counted.
+TEST(ProgramEndOnXvfb, ATableOfHostileOptionalPicturesShowsAsSoonAsAClean) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+  test::TempFolder clean, hostile;
+  ASSERT_TRUE(test::InstallDefaultSkin(clean.path()));
+  ASSERT_GT(InstallSkinWithOptionalPicturesAs(
+                hostile.path(), "fuzz/corpus/image_mng/huge_frame_with_a_cut_delta_picture.mng",
+                ".mng"),
+            100);
+  const int64_t clean_before = OwnTimeUntilTheTableShows(clean.path());
+  const int64_t with_hostile = OwnTimeUntilTheTableShows(hostile.path());
+  const int64_t clean_after = OwnTimeUntilTheTableShows(clean.path());
+  std::printf("the table showed after %lld ms with the clean skin (then %lld ms), %lld ms with the "
+              "hostile pictures\n",
+              static_cast<long long>(clean_before), static_cast<long long>(clean_after),
+              static_cast<long long>(with_hostile));
+  ASSERT_GE(clean_before, 0) << "the clean skin's table did not show";
+  ASSERT_GE(clean_after, 0) << "the clean skin's table did not show";
+  ASSERT_GE(with_hostile, 0) << "the table of hostile pictures did not show";
+  EXPECT_LT(with_hostile, std::min(clean_before, clean_after) + 1000);
 }
 
 }  // namespace program_end_display_test

@@ -462,13 +462,16 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   // header cut short.  Made the canvas first, it took seconds to refuse.
   const Bytes huge_frame = seed("huge_frame_with_a_cut_delta_picture.mng");
   ASSERT_EQ(huge_frame.size(), 110u) << "missing seed";
-  // The same within the frame limit: libmng refuses it while reading, before
+  // The same within the frame limit: refused for the chunk cut short, before
   // anything is drawn, so no canvas is made.
   Bytes cut_within_limit = huge_frame;
   for (size_t at : {0x10u, 0x14u}) {
     const Bytes side = be(4096);
     std::copy(side.begin(), side.end(), cut_within_limit.begin() + long(at));
   }
+  // A chunk is refused before libmng makes a buffer of the size it declares.
+  const Bytes chunk_longer_than_the_file = seed("chunk_longer_than_the_file.mng");
+  ASSERT_EQ(chunk_longer_than_the_file.size(), 28u) << "missing seed";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -486,8 +489,9 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        MngOf(with({header(8, 6), {"TERM", {2}}, background}, picture, {end})), ""},
       {"the fuzzer's find: a frame of 8200 x 7245, a delta picture cut short", huge_frame,
        "frame 8200 x 7245 over the limit"},
-      {"a frame of 4096 x 4096, a delta picture cut short", cut_within_limit,
-       "Chunk-length is invalid"},
+      {"a frame of 4096 x 4096, a delta picture cut short", cut_within_limit, "are left"},
+      {"the fuzzer's find: 28 bytes whose first chunk declares 12 MB (libmng made its buffer)",
+       chunk_longer_than_the_file, "are left"},
       {"a canvas of 16384 x 16384", MngOf(with({header(16384, 16384), background}, picture, {end})),
        "over the limit"},
       {"a canvas of 2000 x 2000 with nothing on it",
