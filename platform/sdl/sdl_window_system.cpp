@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +29,29 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace plat::sdl {
 namespace {
+
+// On an X server of this machine a window's pixels reach it through a
+// shared-memory image of the window's own format, which the server reads
+// when it takes the put.  The image is written again only once the server
+// has taken the last put: its completion event (asked for with the last
+// rectangle of a present) tells, in the order of the requests, so a present
+// waits for no answer of the server, as SDL's own (an XSync) did.
+struct ShmPicture {
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  GC gc = nullptr;
+  unsigned long xid = 0;
+  unsigned long last_put = 0;  // the request of the last put; 0: none pending
+};
 
 // A window's last picture (ARGB words, width x height) is kept here; the
 // screen gets it through the window's own surface, so no GL stack is loaded.
@@ -42,7 +61,94 @@ struct SdlWindow {
   int width = 0;
   int height = 0;
   bool mapped = false;  // a mirror: shown on the screen
+  ShmPicture shm;       // X11: the window's shared-memory image
 };
+
+// The server refused the segment (another machine's server): the windows
+// go through SDL's surfaces.
+bool g_shm_failed = false;
+bool g_shm_error = false;
+
+int NoteShmError(Display*, XErrorEvent*) {
+  g_shm_error = true;
+  return 0;
+}
+
+void ReleaseShm(ShmPicture& p) {
+  if (p.image) {
+    XShmDetach(p.display, &p.segment);
+    XSync(p.display, False);  // the server lets go of the segment first
+    XDestroyImage(p.image);   // frees the XImage, not the segment
+    shmdt(p.segment.shmaddr);
+  }
+  if (p.gc) XFreeGC(p.display, p.gc);
+  p = ShmPicture{};
+}
+
+// The window's shared-memory image, made or remade at the window's size;
+// false when the window cannot have one (no X11, a remote server, a screen
+// format other than 24-bit colour in 32-bit pixels).
+bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, ShmPicture& p) {
+  if (!display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
+  if (p.image && p.xid == xid && p.image->width == width && p.image->height == height) return true;
+  ReleaseShm(p);
+  XWindowAttributes a;
+  if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, xid, &a) || a.depth != 24 ||
+      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+      a.visual->blue_mask != 0xFF) {
+    g_shm_failed = true;
+    return false;
+  }
+  p.display = display;
+  p.image = XShmCreateImage(display, a.visual, unsigned(a.depth), ZPixmap, nullptr, &p.segment,
+                            unsigned(width), unsigned(height));
+  if (!p.image || p.image->bits_per_pixel != 32 || p.image->byte_order != LSBFirst) {
+    if (p.image) XDestroyImage(p.image);
+    p = ShmPicture{};
+    g_shm_failed = true;
+    return false;
+  }
+  p.segment.shmid = shmget(IPC_PRIVATE, size_t(p.image->bytes_per_line) * size_t(height),
+                           IPC_CREAT | 0600);
+  void* at = p.segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(p.segment.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    if (p.segment.shmid >= 0) shmctl(p.segment.shmid, IPC_RMID, nullptr);
+    XDestroyImage(p.image);
+    p = ShmPicture{};
+    log_line("no shared memory for the window's picture: the window goes through SDL's surface");
+    g_shm_failed = true;
+    return false;
+  }
+  p.segment.shmaddr = p.image->data = static_cast<char*>(at);
+  p.segment.readOnly = False;
+  g_shm_error = false;
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler(&NoteShmError);
+  const bool attached = XShmAttach(display, &p.segment);
+  XSync(display, False);
+  XSetErrorHandler(before);
+  shmctl(p.segment.shmid, IPC_RMID, nullptr);  // goes when both sides let go
+  if (!attached || g_shm_error) {
+    XDestroyImage(p.image);
+    shmdt(at);
+    p = ShmPicture{};
+    g_shm_failed = true;
+    return false;
+  }
+  p.gc = XCreateGC(display, xid, 0, nullptr);
+  p.xid = xid;
+  return true;
+}
+
+// Waits, if it must, until the server has taken the last put of the image.
+void AwaitLastPut(ShmPicture& p) {
+  if (!p.last_put) return;
+  if (LastKnownRequestProcessed(p.display) < p.last_put) {
+    XEventsQueued(p.display, QueuedAfterReading);  // its completion may have come
+    if (LastKnownRequestProcessed(p.display) < p.last_put) XSync(p.display, False);
+  }
+  p.last_put = 0;
+}
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
 // this counter, which the wait polls beside the display connection; through
@@ -680,6 +786,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   static void Release(SdlWindow& w) {
+    if (!g_display_lost.load()) ReleaseShm(w.shm);
     if (w.window) SDL_DestroyWindow(w.window);
     w = SdlWindow{};
   }
@@ -747,6 +854,11 @@ class SdlWindowSystem : public detail::WindowSystem {
   // a window without children (a memory window's mirror).
   void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     if (!w.window || w.picture.empty() || rects.empty()) return;
+    if (!g_display_lost.load() &&
+        ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm)) {
+      ComposeShm(top, w, rects);
+      return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) {
       log_line("SDL_GetWindowSurface failed: %s", SDL_GetError());
@@ -794,6 +906,51 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!updated_.empty() && SDL_UpdateWindowSurfaceRects(w.window, updated_.data(), int(updated_.size())) != 0)
       log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
+  }
+
+  // Compose into the window's shared-memory image: the rectangles put, the
+  // last one asking for the server's word that it took them all.
+  void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
+    ShmPicture& p = w.shm;
+    AwaitLastPut(p);
+    const Rect whole{0, 0, w.width, w.height};
+    auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    auto copy = [&](const Rect& c, const uint32_t* from, int from_width) {
+      CopyDroppingAlpha(c.width(), c.height(), from, size_t(from_width),
+                        pixels + size_t(c.top) * pitch + size_t(c.left) * 4, pitch);
+    };
+    put_.clear();
+    for (const Rect& r : rects) {
+      const Rect c = intersect(r, whole);
+      if (c.empty()) continue;
+      copy(c, &w.picture[size_t(c.top) * w.width + size_t(c.left)], w.width);
+      put_.push_back(c);
+    }
+    if (top) {
+      for (const auto& [hwnd, child] : children_) {
+        Point origin;
+        bool shown;
+        if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+          continue;
+        const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
+        for (const Rect& r : put_) {
+          const Rect c = intersect(r, area);
+          if (c.empty()) continue;
+          copy(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
+               child.width);
+        }
+      }
+    }
+    for (size_t i = 0; i < put_.size(); ++i) {
+      const Rect& c = put_[i];
+      const bool last = i + 1 == put_.size();
+      XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
+                   unsigned(c.width()), unsigned(c.height()), last ? True : False);
+    }
+    if (put_.empty()) return;
+    p.last_put = NextRequest(p.display) - 1;
+    XFlush(p.display);
   }
 
   // ---- child windows with pixels (the web view's link panel) ----------------
@@ -924,6 +1081,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   XButtonPlace x_button_;
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
+  std::vector<Rect> put_;          // put into a shared-memory image
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }
