@@ -152,15 +152,18 @@ void AwaitLastPut(ShmPicture& p) {
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
 // this counter, which the wait polls beside the display connection; through
-// SDL's own wait with this event elsewhere.  The pass's window-system step
-// drops the event.
+// SDL's own wait with this event elsewhere (and before the first window
+// names the X11 display).  The pass's window-system step drops the event.
 Uint32 g_wake_event = 0;
 int g_wake_fd = -1;
+std::atomic<bool> g_waits_on_fd{false};  // the wait polls the counter
 
 void PushWake() {
-  SDL_Event e{};
-  e.type = g_wake_event;
-  SDL_PushEvent(&e);
+  if (!g_waits_on_fd.load(std::memory_order_acquire)) {
+    SDL_Event e{};
+    e.type = g_wake_event;
+    SDL_PushEvent(&e);
+  }
   if (g_wake_fd >= 0) {
     const uint64_t one = 1;
     ssize_t written = ::write(g_wake_fd, &one, sizeof one);
@@ -192,6 +195,7 @@ XIOErrorHandler g_xlib_io_handler = nullptr;
 
 int OnDisplayLost(Display* display) {
   g_display_lost.store(true);
+  g_waits_on_fd.store(false);  // the wait falls back to SDL's
   return g_xlib_io_handler ? g_xlib_io_handler(display) : 0;
 }
 
@@ -218,6 +222,7 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   ~SdlWindowSystem() override {
     g_system = nullptr;
+    g_waits_on_fd.store(false);
     detail::set_terminate_wake_fd(-1);
     // Lost display: this runs inside exit(), after the thread's own message
     // queue is gone, and no window can be reached: nothing is left to undo.
@@ -568,6 +573,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
       display_ = info.info.x11.display;
+    if (display_ && g_wake_fd >= 0) g_waits_on_fd.store(true, std::memory_order_release);
   }
 
   static void ResizeSurface(MemoryWindow& m) {
