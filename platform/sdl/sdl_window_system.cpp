@@ -211,6 +211,7 @@ SDL_Window* OwnerWindow(uint32_t hwnd);
 class SdlWindowSystem : public detail::WindowSystem {
  public:
   SdlWindowSystem() {
+    g_shm_failed = false;  // a display of its own, asked again
     if (g_wake_fd < 0) g_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
     if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
