@@ -385,6 +385,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     SdlWindow& w = it->second;
     if (w.picture.empty()) return;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
+    if (PresentShm(hwnd, w, region, bounds, frame)) return;
     shown_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
@@ -949,13 +950,48 @@ class SdlWindowSystem : public detail::WindowSystem {
         }
       }
     }
-    for (size_t i = 0; i < put_.size(); ++i) {
-      const Rect& c = put_[i];
-      const bool last = i + 1 == put_.size();
-      XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
-                   unsigned(c.width()), unsigned(c.height()), last ? True : False);
+    PutRects(p, put_);
+  }
+
+  // A 32-bit frame of a window with no child above it, on the shared-memory
+  // path: each row goes into the picture and on into the image while it is
+  // at hand.  False when the window takes the general way.
+  bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
+                  const PixelView& frame) {
+    if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
+    for (const auto& [child, c] : children_)
+      if (c.top == hwnd) return false;
+    if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
+      return false;
+    ShmPicture& p = w.shm;
+    AwaitLastPut(p);
+    auto* image = reinterpret_cast<uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    put_.clear();
+    for (const Rect& r : region) {
+      const Rect c = intersect(r, bounds);
+      if (c.empty()) continue;
+      for (int y = c.top; y < c.bottom; ++y) {
+        uint32_t* row = &w.picture[size_t(y) * w.width + size_t(c.left)];
+        std::memcpy(row, frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
+                    size_t(c.width()) * 4);
+        CopyDroppingAlpha(c.width(), 1, row, 0, image + size_t(y) * pitch + size_t(c.left) * 4, 0);
+      }
+      put_.push_back(c);
     }
-    if (put_.empty()) return;
+    PutRects(p, put_);
+    return true;
+  }
+
+  // The rectangles of the image to the screen, the last asking for the
+  // server's word that it took them all; requests go out at once.
+  static void PutRects(ShmPicture& p, const std::vector<Rect>& rects) {
+    if (rects.empty()) return;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const Rect& c = rects[i];
+      XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
+                   unsigned(c.width()), unsigned(c.height()), i + 1 == rects.size() ? True : False);
+    }
     p.last_put = NextRequest(p.display) - 1;
     XFlush(p.display);
   }
