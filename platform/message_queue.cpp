@@ -91,9 +91,12 @@ bool push(const std::shared_ptr<Queue>& q, Msg m, Dropper drop) {
   m.tick = Clock::tick_ms();
   std::lock_guard<std::mutex> lock(q->mutex);
   if (q->closed) return false;
+  // The owner sleeps only on an empty queue: a message behind others is
+  // taken by the pass that takes them, so only the first wakes it.
+  const bool was_empty = q->items.empty() && q->sent.empty();
   q->items.push_back(Posted{m, std::move(drop)});
   q->cv.notify_one();
-  if (q->waker) q->waker();
+  if (q->waker && was_empty) q->waker();
   return true;
 }
 

@@ -57,9 +57,11 @@ bool wait_message(uint32_t ms);
 // How many messages wait in the calling thread's queue (a loop pass handles
 // only those present when it began).
 size_t queued_message_count();
-// Called (under the queue's lock, from the posting thread) whenever a
-// message is queued or sent to the calling thread: a window system whose wait
-// messages cannot wake by themselves installs one.  Null removes it.
+// Called (under the queue's lock, from the posting thread) when a message is
+// sent to the calling thread or posted to its empty queue (a post behind
+// others wakes nobody: the owner does not sleep while its queue holds
+// messages): a window system whose wait messages cannot wake by themselves
+// installs one.  Null removes it.
 void set_queue_waker(void (*waker)());
 // Posts the quit message (wparam = code) to the calling thread.
 void post_quit_message(int code);

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +29,31 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace plat::sdl {
 namespace {
+
+// On an X server of this machine a window's pixels reach it through a
+// shared-memory image of the window's own format, which the server reads
+// when it takes the put.  A present waits for no answer of the server (SDL's
+// own update waited in an XSync, a sleep of the UI thread every present),
+// and asks for no completion event (its arrival would wake the UI thread's
+// wait as well): a present that writes the image before the server took an
+// earlier put is followed by its own put of what it wrote, taken after the
+// earlier one, so the server ends with every present's pixels; at worst a
+// rectangle shows part of the next picture a moment early.
+struct ShmPicture {
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  GC gc = nullptr;
+  unsigned long xid = 0;
+};
 
 // A window's last picture (ARGB words, width x height) is kept here; the
 // screen gets it through the window's own surface, so no GL stack is loaded.
@@ -42,19 +63,101 @@ struct SdlWindow {
   int width = 0;
   int height = 0;
   bool mapped = false;  // a mirror: shown on the screen
+  ShmPicture shm;       // X11: the window's shared-memory image
 };
+
+// The server refused the segment (another machine's server): the windows
+// go through SDL's surfaces.
+bool g_shm_failed = false;
+bool g_shm_error = false;
+
+int NoteShmError(Display*, XErrorEvent*) {
+  g_shm_error = true;
+  return 0;
+}
+
+void ReleaseShm(ShmPicture& p) {
+  if (p.image) {
+    XShmDetach(p.display, &p.segment);
+    XSync(p.display, False);  // the server lets go of the segment first
+    XDestroyImage(p.image);   // frees the XImage, not the segment
+    shmdt(p.segment.shmaddr);
+  }
+  if (p.gc) XFreeGC(p.display, p.gc);
+  p = ShmPicture{};
+}
+
+// The window's shared-memory image, made or remade at the window's size;
+// false when the window cannot have one (no X11, a remote server, a screen
+// format other than 24-bit colour in 32-bit pixels).
+bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, ShmPicture& p) {
+  if (!display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
+  if (p.image && p.xid == xid && p.image->width == width && p.image->height == height) return true;
+  ReleaseShm(p);
+  XWindowAttributes a;
+  if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, xid, &a) || a.depth != 24 ||
+      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+      a.visual->blue_mask != 0xFF) {
+    g_shm_failed = true;
+    return false;
+  }
+  p.display = display;
+  p.image = XShmCreateImage(display, a.visual, unsigned(a.depth), ZPixmap, nullptr, &p.segment,
+                            unsigned(width), unsigned(height));
+  if (!p.image || p.image->bits_per_pixel != 32 || p.image->byte_order != LSBFirst) {
+    if (p.image) XDestroyImage(p.image);
+    p = ShmPicture{};
+    g_shm_failed = true;
+    return false;
+  }
+  p.segment.shmid = shmget(IPC_PRIVATE, size_t(p.image->bytes_per_line) * size_t(height),
+                           IPC_CREAT | 0600);
+  void* at = p.segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(p.segment.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    if (p.segment.shmid >= 0) shmctl(p.segment.shmid, IPC_RMID, nullptr);
+    XDestroyImage(p.image);
+    p = ShmPicture{};
+    log_line("no shared memory for the window's picture: the window goes through SDL's surface");
+    g_shm_failed = true;
+    return false;
+  }
+  p.segment.shmaddr = p.image->data = static_cast<char*>(at);
+  p.segment.readOnly = False;
+  g_shm_error = false;
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler(&NoteShmError);
+  const bool attached = XShmAttach(display, &p.segment);
+  XSync(display, False);
+  XSetErrorHandler(before);
+  shmctl(p.segment.shmid, IPC_RMID, nullptr);  // goes when both sides let go
+  if (!attached || g_shm_error) {
+    XDestroyImage(p.image);
+    shmdt(at);
+    p = ShmPicture{};
+    g_shm_failed = true;
+    return false;
+  }
+  XGCValues values{};
+  values.graphics_exposures = False;
+  p.gc = XCreateGC(display, xid, GCGraphicsExposures, &values);
+  p.xid = xid;
+  return true;
+}
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
 // this counter, which the wait polls beside the display connection; through
-// SDL's own wait with this event elsewhere.  The pass's window-system step
-// drops the event.
+// SDL's own wait with this event elsewhere (and before the first window
+// names the X11 display).  The pass's window-system step drops the event.
 Uint32 g_wake_event = 0;
 int g_wake_fd = -1;
+std::atomic<bool> g_waits_on_fd{false};  // the wait polls the counter
 
 void PushWake() {
-  SDL_Event e{};
-  e.type = g_wake_event;
-  SDL_PushEvent(&e);
+  if (!g_waits_on_fd.load(std::memory_order_acquire)) {
+    SDL_Event e{};
+    e.type = g_wake_event;
+    SDL_PushEvent(&e);
+  }
   if (g_wake_fd >= 0) {
     const uint64_t one = 1;
     ssize_t written = ::write(g_wake_fd, &one, sizeof one);
@@ -86,6 +189,7 @@ XIOErrorHandler g_xlib_io_handler = nullptr;
 
 int OnDisplayLost(Display* display) {
   g_display_lost.store(true);
+  g_waits_on_fd.store(false);  // the wait falls back to SDL's
   return g_xlib_io_handler ? g_xlib_io_handler(display) : 0;
 }
 
@@ -101,6 +205,7 @@ SDL_Window* OwnerWindow(uint32_t hwnd);
 class SdlWindowSystem : public detail::WindowSystem {
  public:
   SdlWindowSystem() {
+    g_shm_failed = false;  // a display of its own, asked again
     if (g_wake_fd < 0) g_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (g_wake_event == 0) g_wake_event = SDL_RegisterEvents(1);
     if (g_wake_event != Uint32(-1)) set_queue_waker(&PushWake);
@@ -112,6 +217,7 @@ class SdlWindowSystem : public detail::WindowSystem {
 
   ~SdlWindowSystem() override {
     g_system = nullptr;
+    g_waits_on_fd.store(false);
     detail::set_terminate_wake_fd(-1);
     // Lost display: this runs inside exit(), after the thread's own message
     // queue is gone, and no window can be reached: nothing is left to undo.
@@ -273,6 +379,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     SdlWindow& w = it->second;
     if (w.picture.empty()) return;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
+    if (PresentShm(hwnd, w, region, bounds, frame)) return;
     shown_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
@@ -462,6 +569,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
       display_ = info.info.x11.display;
+    if (display_ && g_wake_fd >= 0) g_waits_on_fd.store(true, std::memory_order_release);
   }
 
   static void ResizeSurface(MemoryWindow& m) {
@@ -680,6 +788,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   static void Release(SdlWindow& w) {
+    if (!g_display_lost.load()) ReleaseShm(w.shm);
     if (w.window) SDL_DestroyWindow(w.window);
     w = SdlWindow{};
   }
@@ -747,6 +856,11 @@ class SdlWindowSystem : public detail::WindowSystem {
   // a window without children (a memory window's mirror).
   void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     if (!w.window || w.picture.empty() || rects.empty()) return;
+    if (!g_display_lost.load() &&
+        ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm)) {
+      ComposeShm(top, w, rects);
+      return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) {
       log_line("SDL_GetWindowSurface failed: %s", SDL_GetError());
@@ -794,6 +908,79 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!updated_.empty() && SDL_UpdateWindowSurfaceRects(w.window, updated_.data(), int(updated_.size())) != 0)
       log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
+  }
+
+  // Compose into the window's shared-memory image and put the rectangles.
+  void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
+    ShmPicture& p = w.shm;
+    const Rect whole{0, 0, w.width, w.height};
+    auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    auto copy = [&](const Rect& c, const uint32_t* from, int from_width) {
+      CopyDroppingAlpha(c.width(), c.height(), from, size_t(from_width),
+                        pixels + size_t(c.top) * pitch + size_t(c.left) * 4, pitch);
+    };
+    put_.clear();
+    for (const Rect& r : rects) {
+      const Rect c = intersect(r, whole);
+      if (c.empty()) continue;
+      copy(c, &w.picture[size_t(c.top) * w.width + size_t(c.left)], w.width);
+      put_.push_back(c);
+    }
+    if (top) {
+      for (const auto& [hwnd, child] : children_) {
+        Point origin;
+        bool shown;
+        if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+          continue;
+        const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
+        for (const Rect& r : put_) {
+          const Rect c = intersect(r, area);
+          if (c.empty()) continue;
+          copy(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
+               child.width);
+        }
+      }
+    }
+    PutRects(p, put_);
+  }
+
+  // A 32-bit frame of a window with no child above it, on the shared-memory
+  // path: each row goes into the picture and on into the image while it is
+  // at hand.  False when the window takes the general way.
+  bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
+                  const PixelView& frame) {
+    if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
+    for (const auto& [child, c] : children_)
+      if (c.top == hwnd) return false;
+    if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
+      return false;
+    ShmPicture& p = w.shm;
+    auto* image = reinterpret_cast<uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    put_.clear();
+    for (const Rect& r : region) {
+      const Rect c = intersect(r, bounds);
+      if (c.empty()) continue;
+      for (int y = c.top; y < c.bottom; ++y) {
+        uint32_t* row = &w.picture[size_t(y) * w.width + size_t(c.left)];
+        std::memcpy(row, frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
+                    size_t(c.width()) * 4);
+        CopyDroppingAlpha(c.width(), 1, row, 0, image + size_t(y) * pitch + size_t(c.left) * 4, 0);
+      }
+      put_.push_back(c);
+    }
+    PutRects(p, put_);
+    return true;
+  }
+
+  // The rectangles of the image to the screen; the requests go out at once.
+  static void PutRects(ShmPicture& p, const std::vector<Rect>& rects) {
+    if (rects.empty()) return;
+    for (const Rect& c : rects)
+      XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
+                   unsigned(c.width()), unsigned(c.height()), False);
+    XFlush(p.display);
   }
 
   // ---- child windows with pixels (the web view's link panel) ----------------
@@ -924,6 +1111,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   XButtonPlace x_button_;
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
+  std::vector<Rect> put_;          // put into a shared-memory image
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }

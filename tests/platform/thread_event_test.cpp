@@ -137,4 +137,32 @@ TEST(MessageQueue, QuitEndsGetMessage) {
   EXPECT_FALSE(plat::peek_message(m));
 }
 
+std::atomic<int> g_wakes{0};
+void CountWake() { ++g_wakes; }
+
+// A loop sleeps only on an empty queue: a post behind others needs no wake
+// (each wake is a write to the window system's counter and a sleeper's turn).
+TEST(MessageQueue, OnlyAPostToAnEmptyQueueWakesItsOwner) {
+  plat::ensure_queue();
+  g_wakes = 0;
+  plat::set_queue_waker(&CountWake);
+  const plat::ThreadId self = plat::current_thread_id();
+  EXPECT_TRUE(plat::post_thread_message(self, 0x7E9, 1, 0));
+  EXPECT_TRUE(plat::post_thread_message(self, 0x7E9, 2, 0));
+  EXPECT_TRUE(plat::post_thread_message(self, 0x7E9, 3, 0));
+  EXPECT_EQ(g_wakes.load(), 1);
+  plat::Msg m;
+  ASSERT_TRUE(plat::peek_message(m));
+  EXPECT_TRUE(plat::post_thread_message(self, 0x7E9, 4, 0));  // still not empty
+  EXPECT_EQ(g_wakes.load(), 1);
+  while (plat::peek_message(m)) {
+  }
+  EXPECT_EQ(m.wparam, 4u);
+  EXPECT_TRUE(plat::post_thread_message(self, 0x7E9, 5, 0));  // empty again
+  EXPECT_EQ(g_wakes.load(), 2);
+  plat::set_queue_waker(nullptr);
+  while (plat::peek_message(m)) {
+  }
+}
+
 }  // namespace thread_event_test
