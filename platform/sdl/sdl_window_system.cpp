@@ -40,19 +40,17 @@ namespace {
 
 // On an X server of this machine a window's pixels reach it through a
 // shared-memory image of the window's own format, which the server reads
-// when it takes the put.  A present waits for no answer of the server (SDL's
-// own update waited in an XSync, a sleep of the UI thread every present),
-// and asks for no completion event (its arrival would wake the UI thread's
-// wait as well): a present that writes the image before the server took an
-// earlier put is followed by its own put of what it wrote, taken after the
-// earlier one, so the server ends with every present's pixels; at worst a
-// rectangle shows part of the next picture a moment early.
+// when it takes the put.  The image is written again only once the server
+// has taken the last put: its completion event (asked for with the last
+// rectangle of a present) tells, in the order of the requests, so a present
+// waits for no answer of the server, as SDL's own (an XSync) did.
 struct ShmPicture {
   Display* display = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   GC gc = nullptr;
   unsigned long xid = 0;
+  unsigned long last_put = 0;  // the request of the last put; 0: none pending
 };
 
 // A window's last picture (ARGB words, width x height) is kept here; the
@@ -137,11 +135,19 @@ bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, Sh
     g_shm_failed = true;
     return false;
   }
-  XGCValues values{};
-  values.graphics_exposures = False;
-  p.gc = XCreateGC(display, xid, GCGraphicsExposures, &values);
+  p.gc = XCreateGC(display, xid, 0, nullptr);
   p.xid = xid;
   return true;
+}
+
+// Waits, if it must, until the server has taken the last put of the image.
+void AwaitLastPut(ShmPicture& p) {
+  if (!p.last_put) return;
+  if (LastKnownRequestProcessed(p.display) < p.last_put) {
+    XEventsQueued(p.display, QueuedAfterReading);  // its completion may have come
+    if (LastKnownRequestProcessed(p.display) < p.last_put) XSync(p.display, False);
+  }
+  p.last_put = 0;
 }
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
@@ -910,9 +916,11 @@ class SdlWindowSystem : public detail::WindowSystem {
       log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
   }
 
-  // Compose into the window's shared-memory image and put the rectangles.
+  // Compose into the window's shared-memory image: the rectangles put, the
+  // last one asking for the server's word that it took them all.
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
+    AwaitLastPut(p);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
@@ -956,6 +964,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
       return false;
     ShmPicture& p = w.shm;
+    AwaitLastPut(p);
     auto* image = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
     put_.clear();
@@ -974,12 +983,16 @@ class SdlWindowSystem : public detail::WindowSystem {
     return true;
   }
 
-  // The rectangles of the image to the screen; the requests go out at once.
+  // The rectangles of the image to the screen, the last asking for the
+  // server's word that it took them all; requests go out at once.
   static void PutRects(ShmPicture& p, const std::vector<Rect>& rects) {
     if (rects.empty()) return;
-    for (const Rect& c : rects)
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const Rect& c = rects[i];
       XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
-                   unsigned(c.width()), unsigned(c.height()), False);
+                   unsigned(c.width()), unsigned(c.height()), i + 1 == rects.size() ? True : False);
+    }
+    p.last_put = NextRequest(p.display) - 1;
     XFlush(p.display);
   }
 
