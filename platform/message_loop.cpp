@@ -100,7 +100,10 @@ bool run_window_system_events() {
 
 // Step 4: a window whose handler did not open a paint scope is validated, as
 // the system's default handling does, so it is not painted on every pass.
+// A paint shows what was drawn and changes nothing: it wakes no resting
+// timer (the engine's tick, which drew it, rests on).
 bool run_paints() {
+  const detail::QuietActivityScope quiet;
   for (Hwnd w : detail::windows_to_paint(current_thread_id())) {
     std::vector<Rect> before = update_region(w);
     detail::send_to_proc(w, msg::paint, 0, 0);
@@ -164,6 +167,10 @@ bool pump() {
 int run_message_loop() {
   ensure_queue();
   while (pump()) {
+    // What the pass's timers drew (the engine's tick: an animation's frame)
+    // is shown before the loop sleeps, in the wake-up that drew it, not
+    // after the sleep, a frame late.
+    run_paints();
     // Nothing waits in the queue: sleep until the next timer is due or
     // something arrives (a post wakes the window system's wait).
     if (queued_message_count() > 0) continue;

@@ -80,6 +80,9 @@ namespace detail {
 
 void note_thread_activity() { ++t_activity; }
 
+QuietActivityScope::QuietActivityScope() : mark_(t_activity) {}
+QuietActivityScope::~QuietActivityScope() { t_activity = mark_; }
+
 void run_due_timers() {
   if (t_modal_depth > 0) return;
   const ThreadId self = current_thread_id();
@@ -87,9 +90,11 @@ void run_due_timers() {
   {
     const uint32_t now = Clock::tick_ms();
     std::lock_guard<std::mutex> lock(timers().mutex);
+    std::vector<Key> resting;
     for (auto& [key, t] : timers().by_key)
       if (t.owner == self && !t.running && uint32_t(now - t.armed_at) >= t.interval)
-        due.push_back(key);
+        (t.resting ? resting : due).push_back(key);
+    due.insert(due.end(), resting.begin(), resting.end());
   }
   // Each runs once however late; one killed or re-set by an earlier one's
   // call is looked up again.

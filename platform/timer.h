@@ -25,10 +25,11 @@ bool kill_timer(Hwnd w, uint32_t id);
 // A resting timer still runs at any loop pass it is due, but does not shorten
 // the loop's sleep until its thread handles anything else (a window message,
 // an input event, another timer): a periodic tick with nothing to do then
-// wakes nobody.  Setting the timer again wakes it.  `wake_after_ms`: the
-// rest also ends that long from now (something of the timer's own falls due
-// then); by default it lasts until the thread handles something.  False
-// without such timer.
+// wakes nobody.  Resting timers run after the other timers due in the same
+// pass, so what those did is seen at once, not a wake-up later.  Setting the
+// timer again wakes it.  `wake_after_ms`: the rest also ends that long from
+// now (something of the timer's own falls due then); by default it lasts
+// until the thread handles something.  False without such timer.
 bool set_timer_resting(Hwnd w, uint32_t id, bool resting, uint32_t wake_after_ms = UINT32_MAX);
 
 namespace detail {
@@ -42,6 +43,18 @@ std::optional<uint32_t> ms_until_next_timer();
 void kill_window_timers(Hwnd w);
 // The calling thread handled something a resting timer must wake for.
 void note_thread_activity();
+// What the calling thread handles while one lives wakes no resting timer: a
+// paint only shows what was drawn.
+class QuietActivityScope {
+ public:
+  QuietActivityScope();
+  ~QuietActivityScope();
+  QuietActivityScope(const QuietActivityScope&) = delete;
+  QuietActivityScope& operator=(const QuietActivityScope&) = delete;
+
+ private:
+  uint64_t mark_;
+};
 // While a modal box is up no timer runs (nested scopes count).
 class ModalScope {
  public:

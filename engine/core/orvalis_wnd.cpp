@@ -134,12 +134,16 @@ void COrvalisWnd::ResizeView() {
 
 // An engine with nothing to do now lets its timer rest: the loop sleeps
 // until input or a message comes, or until the engine's next timed work
-// (an action's next step) falls due, instead of waking every tick.
+// (an action's next step) falls due, instead of waking every tick.  The
+// rest ends a millisecond after that work is due: the engine's clock and
+// the loop's turn their milliseconds at different instants, and a wake-up
+// a fraction early found nothing due and cost another tick 5 ms later.
 void COrvalisWnd::OnEngineTick() {
   core_.Tick();
   if (!hwnd_) return;
   const uint32_t wait = core_.MsUntilWork();
-  plat::set_timer_resting(hwnd_, timer_id_, wait > kEngineTickMs, wait);
+  const uint32_t rest = wait == CEngineModule::kNoWorkDue ? wait : wait + 1;
+  plat::set_timer_resting(hwnd_, timer_id_, wait > kEngineTickMs, rest);
 }
 
 void COrvalisWnd::EngineTimerProc(plat::Hwnd hwnd, uint32_t) {

@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "platform/window_system.h"
 #include "tests/support/headless_platform.h"
 
 namespace timer_test {
@@ -152,6 +153,34 @@ TEST_F(Timers, ARestingTimerRunsWhenDueButSetsNoDeadlineUntilTheThreadHandlesSom
   EXPECT_FALSE(plat::set_timer_resting(w, 9, true));
 }
 
+// Neither another timer due in the same pass nor a paint (which only shows
+// what was drawn) wakes a resting timer for a pass of its own: the resting
+// one runs after the others, and the loop's deadline stays theirs.
+TEST_F(Timers, OtherTimersOfItsPassAndPaintsLeaveARestingTimerAtRest) {
+  plat::WindowParams p;
+  p.rect = {0, 0, 10, 10};
+  p.visible = true;
+  const plat::Hwnd w = plat::create_window(plat::WindowClass{"timers"}, p, &proc);
+  std::vector<uint32_t> order;
+  ASSERT_TRUE(plat::set_timer(w, 1, 5, [&](plat::Hwnd h, uint32_t id) {
+    order.push_back(id);
+    plat::set_timer_resting(h, id, true);
+  }));
+  ASSERT_TRUE(plat::set_timer(w, 2, 40, [&](plat::Hwnd, uint32_t id) { order.push_back(id); }));
+  Advance(5);
+  ASSERT_EQ(order, (std::vector<uint32_t>{1}));
+  Advance(35);
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 1}));  // the resting one last
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 40u);
+
+  plat::invalidate(w, nullptr);
+  plat::pump();
+  EXPECT_TRUE(plat::update_region(w).empty());  // painted
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 40u);
+  plat::send_message(w, plat::msg::user + 1, 0, 0);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);  // a message still wakes it
+}
+
 // A rest with an end: the loop sleeps until then (never before the timer's
 // own interval), and anything the thread handles ends the rest sooner.
 TEST_F(Timers, ARestWithAnEndSetsTheLoopsDeadlineThere) {
@@ -169,6 +198,61 @@ TEST_F(Timers, ARestWithAnEndSetsTheLoopsDeadlineThere) {
   ASSERT_TRUE(plat::set_timer_resting(w, 1, true, 300));
   plat::send_message(w, plat::msg::user + 1, 0, 0);
   EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
+}
+
+// A window system that counts the loop's sleeps.
+class SleepCountingSystem : public plat::detail::WindowSystem {
+ public:
+  void created(const plat::detail::WindowState&) override {}
+  void destroyed(plat::Hwnd) override {}
+  void changed(const plat::detail::WindowState&) override {}
+  void present(plat::Hwnd, const std::vector<plat::Rect>&, const plat::PixelView&) override {}
+  std::optional<plat::WindowPicture> capture(plat::Hwnd) override { return std::nullopt; }
+  void poll_events() override {}
+  void wait_events(uint32_t ms) override {
+    ++sleeps;
+    plat::wait_message(ms);
+  }
+  int screen_depth() override { return 32; }
+  plat::Size screen_size() override { return {640, 480}; }
+  plat::Rect work_area() override { return {0, 0, 640, 480}; }
+  std::atomic<int> sleeps{0};
+};
+
+// What a timer drew is shown in the wake-up that drew it: the loop paints
+// the window before it sleeps.
+TEST_F(Timers, TheLoopPaintsWhatATimerDrewBeforeItSleeps) {
+  auto owned = std::make_unique<SleepCountingSystem>();
+  SleepCountingSystem* system = owned.get();
+  plat::detail::install_window_system(std::move(owned));
+  struct Painted : plat::WindowProc {
+    bool armed = false;
+    int sleeps_before_paint = -1;
+    SleepCountingSystem* system = nullptr;
+    intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t, uintptr_t) override {
+      if (id == plat::msg::paint && armed && sleeps_before_paint < 0) {
+        sleeps_before_paint = system->sleeps;
+        plat::post_quit_message(0);
+      }
+      return 0;
+    }
+  } painted;
+  painted.system = system;
+  plat::WindowParams p;
+  p.rect = {0, 0, 10, 10};
+  p.visible = true;
+  const plat::Hwnd w = plat::create_window(plat::WindowClass{"painted"}, p, &painted);
+  plat::pump();  // the first paint of the new window
+  painted.armed = true;
+  ASSERT_TRUE(plat::set_timer(w, 1, 5, [](plat::Hwnd h, uint32_t id) {
+    plat::invalidate(h, nullptr);
+    plat::set_timer_resting(h, id, true);
+  }));
+  platform.clock().advance(5);
+  EXPECT_EQ(plat::run_message_loop(), 0);
+  EXPECT_EQ(painted.sleeps_before_paint, 0);
+  plat::destroy_window(w);
+  plat::detail::install_window_system(nullptr);
 }
 
 TEST_F(Timers, TheLoopRunsUntilTheQuitMessageAndWakesForPostsFromOtherThreads) {
