@@ -19,6 +19,7 @@
 #include "platform/gbk.h"
 #include "platform/init.h"
 #include "platform/input.h"
+#include "platform/end_now.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl_input.h"
@@ -186,24 +187,25 @@ class SdlWindowSystem;
 SdlWindowSystem* g_system = nullptr;  // the running one, for the boxes' owners
 
 // The connection to the X server is lost (the server ended, the session
-// closed): Xlib says so and ends the program.  What the program's end then
-// runs must make no more X requests: SDL's window teardown waits for the
-// server's answer to them and, on a lost connection, waits for ever while
-// it spins.
+// closed): the program cannot go on, and Xlib's own answer, exit() from
+// whichever thread met the loss, would run the finalizers under the
+// program's live threads without telling the hall.  It ends at once
+// instead, through the end hooks (the status record), with Xlib's code.
+// Nothing it runs then makes an X request: SDL's window teardown waits for
+// the server's answer to them and, on a lost connection, waits for ever.
 std::atomic<bool> g_display_lost{false};
-XIOErrorHandler g_xlib_io_handler = nullptr;
 
-int OnDisplayLost(Display* display) {
+int OnDisplayLost(Display*) {
   g_display_lost.store(true);
   g_waits_on_fd.store(false);  // the wait falls back to SDL's
-  return g_xlib_io_handler ? g_xlib_io_handler(display) : 0;
+  log_line("the connection to the X server is lost; the program ends");
+  end_process_now(1);
 }
 
 void WatchDisplayConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
-  const XIOErrorHandler before = XSetIOErrorHandler(&OnDisplayLost);
-  if (before != &OnDisplayLost) g_xlib_io_handler = before;
+  XSetIOErrorHandler(&OnDisplayLost);
 }
 
 SDL_Window* OwnerWindow(uint32_t hwnd);
