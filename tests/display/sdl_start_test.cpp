@@ -97,8 +97,8 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   ASSERT_FALSE(number.empty()) << "Xvfb named no display";
   const std::string display = ":" + number;
   const char* asan = std::getenv("ASAN_OPTIONS");
-  // The program ends through exit() from inside Xlib: the windows it cannot
-  // reach any more are left to the end of the process, not leaks to report.
+  // The program ends at once from inside Xlib: the windows it cannot reach
+  // any more are left to the end of the process, not leaks to report.
   const std::string asan_options =
       std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
   test::TempFolder folder;
@@ -135,15 +135,18 @@ TEST(SdlEnd, AProgramWhoseXServerGoesEnds) {
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended) << "the program still runs a minute after its server went";
   EXPECT_EQ(program.stop(0), 1);
-  // Xlib reported the lost connection once: a second report is the teardown
-  // asking the gone server again (where, depending on what the failed answer
-  // leaves, it spins for ever).
+  // The lost connection was met once and ended the program through its end
+  // hooks: a second report is the teardown asking the gone server again
+  // (where, depending on what the failed answer leaves, it spins for ever),
+  // and Xlib's own report means its exit() ran the finalizers under the
+  // program's live threads.
   const std::string text = test::read_text(errors);
   int reports = 0;
-  for (const char* report : {"XIO:  fatal IO error", "X connection to "})
-    for (size_t at = text.find(report); at != std::string::npos; at = text.find(report, at + 1))
-      ++reports;
+  const std::string lost = "the connection to the X server is lost";
+  for (size_t at = text.find(lost); at != std::string::npos; at = text.find(lost, at + 1))
+    ++reports;
   EXPECT_EQ(reports, 1) << text;
+  EXPECT_EQ(text.find("XIO:  fatal IO error"), std::string::npos) << text;
 }
 #endif
 

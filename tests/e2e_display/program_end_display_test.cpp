@@ -394,6 +394,48 @@ TEST(ProgramEndOnXvfb, ATerminateSignalEndsTheClientWhoseHallIsStopped) {
   EXPECT_EQ(game.HallLine("client exit "), "client exit 0");
 }
 
+// The X server goes in the middle of a game: the client cannot go on, and
+// ends at once with the lost connection's code, the hall told (Xlib's own
+// exit() ran the finalizers under the live threads and told nobody).
+TEST(ProgramEndOnXvfb, AClientWhoseXServerGoesTellsTheHall) {
+  if (!test::have_program("Xvfb")) GTEST_SKIP() << "no Xvfb";
+  // A server of the test's own on the first free display it claims.
+  test::ChildProcess x({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+                        "tcp", "-noreset", "-br"},
+                       300);
+  const std::string number = x.read_line(120000);
+  ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+  const std::string display = ":" + number;
+  struct Env {
+    std::string name;
+    std::optional<std::string> was;
+    Env(std::string n, const char* value) : name(std::move(n)) {
+      if (const char* v = std::getenv(name.c_str())) was = v;
+      if (value) ::setenv(name.c_str(), value, 1);
+      else ::unsetenv(name.c_str());
+    }
+    ~Env() {
+      if (was) ::setenv(name.c_str(), was->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  };
+  Env on_display("DISPLAY", display.c_str());
+  Env no_cookie("XAUTHORITY", nullptr);  // the test's own server has no access control
+  test::LocalGameProcesses game({"--seed", "3", "--auto-play", "0", "--auto-start", "--narrate"});
+  ASSERT_GT(game.port(), 0) << "the server did not start";
+  ASSERT_TRUE(game.StartClient());
+  ASSERT_NE(game.ServerLine("game 1: the cards are dealt", kStateMs), "") << "no game began";
+  bool shown = false;
+  for (int waited = 0; waited < kStateMs && !(shown = test::AWindowIsPainted(display));
+       waited += 20)
+    SleepMs(20);
+  ASSERT_TRUE(shown) << "the client's window did not show";
+  x.stop(0);
+  EXPECT_NE(game.HallLine("status 2 code "), "") << "the hall was not told";
+  EXPECT_EQ(game.HallLine("client exit "), "client exit 1");
+  EXPECT_NE(game.HallLine("the connection to the X server is lost"), "");
+}
+
 // A terminate signal at the start, while the client waits for the server's
 // answer to its version check, its hall stopped: the client tells the hall
 // that it ends without waiting for an answer that cannot come, and the
