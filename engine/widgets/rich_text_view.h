@@ -52,8 +52,10 @@ constexpr uint32_t RICHVIEW_COLOUR_KEY = 0xFF00FF;
 constexpr uint32_t RICHVIEW_SELECTION_COLOUR = 0x7CA781;
 // A cache origin no scroll position comes near: the next drawing renders all.
 constexpr int32_t RICHVIEW_NO_CACHE = 0xF000000;
-// The wait before a requested drawing.
-constexpr uint32_t RICHVIEW_REDRAW_DELAY_MS = 5;
+// The wait before a requested drawing: none beyond the object module's next
+// frame, which draws it in the pass the request woke; the requests made
+// before that frame are drawn once.
+constexpr uint32_t RICHVIEW_REDRAW_DELAY_MS = 0;
 
 // Events the view answers.
 constexpr uint32_t RICHVIEW_EVENT_REDRAW = 80000002;

@@ -398,13 +398,36 @@ TEST_F(RichTextViewTest, BadSizesLeaveTheTextAreaAlone) {
 
 // ---- Drawing -----------------------------------------------------------
 
-TEST_F(RichTextViewTest, ABurstOfInsertionsIsDrawnOnce) {
-  CRichTextView* view = View();
+// Counts the drawings the view's redraw requests come to.
+class CountingView : public CRichTextView {
+ public:
+  uint32_t OnEvent(EngineEvent* event) override {
+    if (event && event->id == RICHVIEW_EVENT_REDRAW) ++redraws;
+    return CRichTextView::OnEvent(event);
+  }
+  int redraws = 0;
+};
+
+TEST_F(RichTextViewTest, ABurstOfInsertionsIsDrawnOnceInTheNextFrame) {
+  auto* counted = bed.Add(new CountingView);
+  counted->Create(200, 100, RICHVIEW_DEFAULT_FLAGS, 0);
+  counted->Show();
+  bed.Frames(3);
+  counted->redraws = 0;
+  CRichTextView* view = counted;
   view->InsertMarkup("a");
   EXPECT_TRUE(view->IsRedrawPending());
   view->InsertMarkup("b");
-  bed.Frames(3);
+  // The next frame draws both, and leaves no timed step to wake the engine
+  // for a second time.
+  const uint32_t frame = bed.objects()->GetLastRunTime();
+  for (int i = 0; i < 10 && bed.objects()->GetLastRunTime() == frame; ++i) bed.Tick();
+  ASSERT_NE(bed.objects()->GetLastRunTime(), frame);
   EXPECT_FALSE(view->IsRedrawPending());
+  EXPECT_EQ(counted->redraws, 1);
+  EXPECT_EQ(bed.objects()->MsUntilWork(), CEngineModule::kNoWorkDue);
+  bed.Frames(3);
+  EXPECT_EQ(counted->redraws, 1);
   CCanvasObject* canvas = view->GetTextCanvas();
   // Box glyphs in the format's colour, inside each item's box.
   EXPECT_EQ(test::WidgetEngine::CanvasPixel(canvas, 3, 7), 0x010101u);
