@@ -199,12 +199,23 @@ std::function<std::optional<std::vector<test::Box>>(const test::Screen&)> FindAt
 // A dialog's OK and Cancel in `region`: two places of `frame` side by side
 // on one row, left first.  A button of the box behind, or of a dialog still
 // being drawn, is no pair.
+// A dialog's two buttons, new on the screen: a pair standing where one was
+// found in `before` (the screen before the click that opens the dialog) is
+// the window under it, read before the dialog was drawn over it.
 std::function<std::optional<std::vector<test::Box>>(const test::Screen&)> FindButtonPair(
-    const test::SkinFrame& frame, test::Box region, double share) {
-  return [&frame, region, share](const test::Screen& s) -> std::optional<std::vector<test::Box>> {
+    const test::SkinFrame& frame, test::Box region, double share,
+    std::vector<test::Box> before = {}) {
+  return [&frame, region, share,
+          before = std::move(before)](const test::Screen& s) -> std::optional<std::vector<test::Box>> {
+    const auto was_there = [&](const test::Box& b) {
+      return std::any_of(before.begin(), before.end(), [&](const test::Box& o) {
+        return o.left == b.left && o.top == b.top;
+      });
+    };
     const std::vector<test::Box> found = FindFrames(s, frame, region, share);
     for (size_t i = 0; i + 1 < found.size(); ++i)
-      if (std::abs(found[i].top - found[i + 1].top) <= 1 && found[i + 1].left > found[i].right)
+      if (std::abs(found[i].top - found[i + 1].top) <= 1 && found[i + 1].left > found[i].right &&
+          !was_there(found[i]) && !was_there(found[i + 1]))
         return std::vector<test::Box>{found[i], found[i + 1]};
     return std::nullopt;
   };
@@ -393,15 +404,18 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   const test::Box take_button = (*transfers)[0], save_button = (*transfers)[1];
 
   // A small dialog's OK and Cancel buttons: its two small buttons.
-  const auto dialog_buttons = [&](const std::string& shot) -> std::optional<Found> {
-    const std::optional<Found> two =
-        WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
-    if (!two) ADD_FAILURE() << fail("no OK button in the dialog", shot);
-    return two;
-  };
-  const auto dialog_ok = [&](const std::string& shot) -> std::optional<test::Box> {
-    const std::optional<Found> two = dialog_buttons(shot);
-    if (!two) return std::nullopt;
+  // A small dialog opened by a click at (x, y): its OK, once its buttons
+  // are on the screen (the safe box's own row of buttons under it is not
+  // taken for them).
+  const auto dialog_ok = [&](int x, int y, const std::string& shot) -> std::optional<test::Box> {
+    Found before = FindFrames(ReadScreen(), small_button, middle, 0.6);
+    Click(x, y);
+    const std::optional<Found> two = WaitFor<Found>(
+        FindButtonPair(small_button, middle, 0.6, std::move(before)), screen, kBound);
+    if (!two) {
+      ADD_FAILURE() << fail("no OK button in the dialog", shot);
+      return std::nullopt;
+    }
     return (*two)[0];
   };
   // A box's OK: a question's (OK left of Cancel) or a lone OK's, in the
@@ -419,8 +433,7 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   };
 
   // A deposit: 2000 of the game's 10000 into the box, confirmed.
-  Click(save_button.cx(), save_button.cy());
-  std::optional<test::Box> save_ok = dialog_ok("no_save_dialog");
+  std::optional<test::Box> save_ok = dialog_ok(save_button.cx(), save_button.cy(), "no_save_dialog");
   ASSERT_TRUE(save_ok);
   Type(game.client_pid(), "2000");
   Click(save_ok->cx(), save_ok->cy());
@@ -435,8 +448,8 @@ TEST(SafeBoxOnXvfb, TheSafeBoxButtonShowsAndItsDialogsSaveRefuseAndTake) {
   // The amount is typed once: the take dialog keeps it for the next take.
   const auto take = [&](const std::string& password, const std::string& amount,
                         const std::string& shot) {
-    Click(take_button.cx(), take_button.cy());
-    const std::optional<test::Box> take_ok = dialog_ok(shot + "_take_dialog");
+    const std::optional<test::Box> take_ok =
+        dialog_ok(take_button.cx(), take_button.cy(), shot + "_take_dialog");
     if (!take_ok) return false;
     if (!amount.empty()) Type(game.client_pid(), amount);
     KeepScreenshot("safe_box_take_" + shot + ".png", ReadScreen());
@@ -597,10 +610,14 @@ void KeysReachTheFieldsAfterTheWaitWindow(bool under_openbox) {
     return pixels;
   };
   for (int attempt = 0; attempt < 3 && confirm != Confirm::box; ++attempt) {
-    const std::vector<uint32_t> box_alone = middle_of(ReadScreen());
+    const test::Screen before = ReadScreen();
+    const std::vector<uint32_t> box_alone = middle_of(before);
     Click(save_button.cx(), save_button.cy());
-    const std::optional<Found> save =
-        WaitFor<Found>(FindButtonPair(small_button, middle, 0.6), screen, kBound);
+    // The dialog's buttons, not the safe box's row under it read before the
+    // dialog was drawn.
+    const std::optional<Found> save = WaitFor<Found>(
+        FindButtonPair(small_button, middle, 0.6, FindFrames(before, small_button, middle, 0.6)),
+        screen, kBound);
     ASSERT_TRUE(save) << fail("no deposit dialog", "no_save_dialog");
     std::string where;
     if (!WaitForFocusOf(client, kBound, &where))
