@@ -309,6 +309,9 @@ void CGameView::LayoutObjects() {
           T + int32_t(InfoPanel->GetHeight()) / 2 + more);
   }
   Place(ResultBoard, cx, cy);
+  // The base-score board shown takes the pictures of the layout the width
+  // chose and stands at the view's corner again.
+  if (Visible(BaseScoreBoard())) ShowGameInfo();
   if (CardCounterBoard) LayoutCardCounter();
   Place(WaitSolo, cx, cy);
   for (int i = 0; i < 4; ++i) Place(BidButtons[i], cx - 121 + 81 * i, y0);

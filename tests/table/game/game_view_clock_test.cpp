@@ -192,6 +192,49 @@ TEST_F(ClockTest, TheBaseScoreBoardIsMadeOnceAndShowsTheRoomsStake) {
   EXPECT_EQ(pixels(), stake_250);
 }
 
+// A window that grows past the wide layout's width, or shrinks below it,
+// finds the base-score board drawn with that layout's label, at the new
+// view's corner.
+TEST_F(ClockTest, TheBaseScoreBoardTakesTheLayoutOfANewWidth) {
+  Make();
+  State().GetTableRecord()->start.tableLevel = 7;
+  // Whether the board shows the label picture whole at (10, 10).
+  auto shows = [this](CCanvasObject* board, const char* label) {
+    CCanvasObject* canvas = view->CreateCanvas(250, 150, 0xFF00FF);
+    canvas->SetColourKey(0xFF00FF);
+    canvas->Clear();
+    const ImageFrameRecord picture = view->LoadResource(label, 0);
+    EXPECT_NE(picture.image, nullptr) << label;
+    canvas->DrawImage(&picture, 10, 10, -1, -1, 0, 1.0);
+    for (int y = 10; y < 10 + picture.height; ++y)
+      for (int x = 10; x < 10 + picture.width; ++x)
+        if (board->GetPixelColour(x, y) != canvas->GetPixelColour(x, y)) return false;
+    return true;
+  };
+  const RECT narrow{0, 0, 1000, 700}, wide{20, 30, 1620, 930};
+  view->SetViewRect(&narrow);
+  view->ShowBaseScoreBoard();
+  CCanvasObject* board = view->BaseScoreBoard();
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(shows(board, "str_基础分"));
+
+  view->SetViewRect(&wide);
+  EXPECT_TRUE(board->IsVisible());
+  EXPECT_TRUE(shows(board, "放大版_文字_基础分"));
+  EXPECT_FALSE(shows(board, "str_基础分"));
+  EXPECT_EQ(board->GetLeft(), wide.left + 10);
+  EXPECT_EQ(board->GetTop(), wide.top + 10);
+
+  view->SetViewRect(&narrow);
+  EXPECT_TRUE(shows(board, "str_基础分"));
+  EXPECT_EQ(board->GetLeft(), narrow.left + 10);
+
+  // A hidden board stays hidden through a new width.
+  board->Hide();
+  view->SetViewRect(&wide);
+  EXPECT_FALSE(board->IsVisible());
+}
+
 TEST_F(ClockTest, TheCounterButtonShowsThenHidesTheBoard) {
   Make(1, false, 0x40000);
   CCardCounterBoard* counter = view->CardCounterBoard;
