@@ -66,6 +66,13 @@ int message_box(Hwnd owner, std::string_view text, std::string_view caption, But
              text.data());
     return answer;
   }
+  // A box asked for by a message answered while another box is up (see
+  // the box's wait) is not stacked on it.
+  if (detail::modal_box_up()) {
+    log_line("message box while another is up answered by default: %.*s", int(text.size()),
+             text.data());
+    return answer;
+  }
   MessageBoxShower shower;
   {
     std::lock_guard<std::mutex> lock(g_box_mutex);

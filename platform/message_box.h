@@ -1,5 +1,8 @@
 // The few native message boxes (the engine draws every other box).  A box
 // blocks the UI thread: no tick, timer or post runs until it is answered.
+// Messages that other threads and processes send to the thread's windows
+// (the hall's records) are answered meanwhile, as a modal box's loop does;
+// a box one of them asks for is answered with its default button.
 #pragma once
 
 #include <cstdint>

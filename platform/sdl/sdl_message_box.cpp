@@ -17,6 +17,7 @@
 #include "platform/gbk.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/sent_call.h"
 #include "platform/serviced_wait.h"
 #include "platform/terminate_signal.h"
 
@@ -82,6 +83,16 @@ extern "C" void BoxChildAfterFork() {
     if (fd >= 0) ::close(fd);
 }
 
+// One step of the wait for the box: the windows serviced (exposure, the
+// mirrored wait window) and what other threads and processes sent to the UI
+// thread's windows answered, as a modal box's loop answers them: the hall's
+// records (its entry data) do not wait for the player, nor time out, while a
+// box is up.  Posted messages, timers and ticks still wait for the answer.
+void ServiceBoxWait() {
+  detail::service_while_waiting();
+  detail::run_sent_calls();
+}
+
 // The child's process id, or 0 when none comes (a failed fork: the pipe ends).
 pid_t ReadBoxChild(int fd) {
   pid_t pid = 0;
@@ -100,7 +111,7 @@ pid_t ReadBoxChild(int fd) {
     } else if (n < 0 && errno != EINTR) {
       return 0;
     }
-    detail::service_while_waiting();
+    ServiceBoxWait();
   }
 }
 
@@ -116,7 +127,7 @@ void WatchBoxChild(pid_t child) {
       ::kill(child, SIGTERM);
       ended_by_signal = true;
     }
-    detail::service_while_waiting();
+    ServiceBoxWait();
     ::poll(nullptr, 0, int(detail::kServicedSliceMs));  // a signal ends it early
   }
 }

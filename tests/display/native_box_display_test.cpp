@@ -2,7 +2,8 @@
 // it in a child process that the UI thread forks and waits for.  While it is
 // up the program's windows are shown again when something uncovers them, and
 // the program's own terminate signal takes the box down with the answer that
-// starts nothing.  (The client's box ended from outside, and the client
+// starts nothing.  A message another thread sends to the program's windows
+// is answered while the box is up.  (The client's box ended from outside, and the client
 // killed with one up: tests/e2e_display/program_end_display_test.cpp.)
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -13,11 +14,15 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/init.h"
 #include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/messages.h"
+#include "platform/window.h"
 #include "tests/display/display_check.h"
 #include "tests/display/painted_window.h"
 #include "tests/display/x_screen.h"
@@ -163,6 +168,72 @@ TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
   EXPECT_TRUE(shown_again) << "the window under the box stayed covered";
   // Nobody answered: SDL reports its child's end, which the default answers.
   EXPECT_EQ(answer, plat::answer_ok);
+  EXPECT_TRUE(UiThreadChildren().empty());
+}
+
+// A window of the UI thread that answers one message: its number plus one.
+class AnsweringWindow : public plat::WindowProc {
+ public:
+  static constexpr uint32_t kAsk = plat::msg::app + 7;
+  AnsweringWindow() {
+    plat::WindowParams p;
+    p.rect = {0, 0, 16, 16};
+    p.visible = false;
+    p.title = "answers";
+    window_ = plat::create_window(plat::WindowClass{"host"}, p, this);
+  }
+  ~AnsweringWindow() override {
+    if (plat::is_window(window_)) plat::destroy_window(window_);
+  }
+  plat::Hwnd hwnd() const { return window_; }
+  intptr_t on_message(plat::Hwnd, uint32_t id, uintptr_t w, uintptr_t) override {
+    if (id != kAsk) return 0;
+    ++asked;
+    return intptr_t(w) + 1;
+  }
+  std::atomic<int> asked{0};
+
+ private:
+  plat::Hwnd window_ = 0;
+};
+
+// What another thread or process sends to the program's windows (the hall's
+// entry data) is answered while the box waits for the player, not after.
+TEST(NativeBoxDisplay, AMessageSentWhileTheBoxIsUpIsAnsweredAtOnce) {
+  BoxScene scene(false);
+  ASSERT_TRUE(scene.up()) << "no X display (the test runs under xvfb-run)";
+  AnsweringWindow window;
+  ASSERT_NE(window.hwnd(), 0u);
+  const std::string caption = "tavrel box while a message comes";
+  int child = 0;
+  std::optional<intptr_t> reply;
+  int asked_under_the_box = -1;
+  std::atomic<bool> running{false}, answered{false};
+  std::thread helper([&] {
+    running = true;
+    child = WaitForBox(caption);
+    if (child > 0) {
+      reply = plat::send_message_timeout(window.hwnd(), AnsweringWindow::kAsk, 41, 0, kWaitMs);
+      asked_under_the_box = window.asked;
+      ::kill(child, SIGTERM);
+    }
+    while (!answered) {
+      if (child <= 0) EndEveryChild();
+      for (int pid : UiThreadChildren())
+        if (pid != child) ::kill(pid, SIGKILL);
+      test::SleepMs(20);
+    }
+  });
+  AwaitHelper(running);
+  plat::message_box(0, "Waiting for the player", caption, plat::Buttons::ok,
+                    plat::Icon::information);
+  answered = true;
+  helper.join();
+  ASSERT_GT(child, 0) << "no box came up";
+  ASSERT_TRUE(reply.has_value()) << "the message waited for the box";
+  EXPECT_EQ(*reply, 42);
+  EXPECT_EQ(asked_under_the_box, 1);
+  EXPECT_EQ(window.asked, 1);
   EXPECT_TRUE(UiThreadChildren().empty());
 }
 
