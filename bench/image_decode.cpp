@@ -197,7 +197,7 @@ void BM_MngCutFileOfAPageRefusal(benchmark::State& state) {
   Refused(state, bytes);
 }
 
-// A canvas of 1600 x 1600 with nothing on it but its background: its canvas
+// A canvas of 1250 x 1250 with nothing on it but its background: its canvas
 // and frame take nearly the whole of the reader's budget of work, the most a
 // file can make it do.
 void BM_MngWholeBudget(benchmark::State& state) {
@@ -213,12 +213,12 @@ void BM_MngWholeBudget(benchmark::State& state) {
     be32(uint32_t(crc32(crc32(0, nullptr, 0), &bytes[from], uInt(bytes.size() - from))));
   };
   test::Bytes header(28, 0);
-  header[2] = header[6] = 0x06, header[3] = header[7] = 0x40;  // 1600 x 1600
+  header[2] = header[6] = 0x04, header[3] = header[7] = 0xE2;  // 1250 x 1250
   header[11] = 100;              // ticks a second
   chunk("MHDR", header);
   chunk("BACK", {0, 0, 0, 0, 0, 0, 1});
   chunk("MEND", {});
-  Ours(state, bytes, ".mng", 1600 * 1600);
+  Ours(state, bytes, ".mng", 1250 * 1250);
 }
 
 BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);

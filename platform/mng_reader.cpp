@@ -12,7 +12,7 @@
 // also build a picture again for every turn of a loop.  So its work is
 // bounded as it goes: the passes it plays through, the frames it shows, and
 // one budget of work in bytes: the canvas, every canvas row it draws, every
-// frame taken and every byte it allocates (freed or not).  Past a cap the
+// frame taken and the most memory it holds.  Past a cap the
 // picture is refused: from then on every callback that can answer false
 // does, and libmng's allocations fail, so libmng stops at its next step.
 // The budget keeps any file to some tens of milliseconds; the canvas is made
@@ -44,14 +44,18 @@ constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
 constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
-// The work of one decode in bytes: the canvas, each canvas row libmng asks
-// for (counted whole), each frame taken and each byte libmng allocates
-// (zeroed; some 170 KB of buffers and zlib state for each picture it reads),
-// over the whole decode.  Memory newly touched costs some milliseconds a
-// megabyte on a busy machine, so 20 MiB keeps a decode to tens of
-// milliseconds at worst: room for a still picture of 1024 x 768 or the 54
-// card faces of 98 x 132 as frames (17 MB), the largest pictures a skin holds.
-constexpr uint64_t kMngMaxWork = uint64_t(20) << 20;
+// The work of one decode in bytes: the canvas with the frame it will give,
+// each canvas row libmng asks for (counted whole), each frame taken, and the
+// memory libmng holds at its most (its pictures, each kept for play, with
+// their buffers and zlib state; a block freed and made again is not new).
+// Every byte of it is touched, and memory on a busy machine goes at some
+// milliseconds a megabyte (more in a sanitizer's build), so 12 MiB keeps a
+// decode to tens of milliseconds at worst: room for a canvas of 1024 x 768 or
+// the 54 card faces of 98 x 132 as frames (12 MB), the largest pictures a
+// skin holds.  A canvas whose frame and itself pass the budget (a thin one
+// libmng would clear and draw row by row, 85 x 21878) is refused before it
+// is made.
+constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
 
 struct MngPlayer {
   std::span<const uint8_t> data;
@@ -71,6 +75,7 @@ struct MngPlayer {
   uint32_t passes = 0;
   uint32_t refreshes = 0;
   uint64_t work = 0;  // bytes, against kMngMaxWork
+  uint64_t live = 0, live_peak = 0;  // bytes libmng holds, and the most it has held
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
@@ -82,7 +87,8 @@ struct MngPlayer {
   bool make_canvas() {
     const uint64_t bytes = uint64_t(width) * height * 4;
     if (work + 2 * bytes > kMngMaxWork) {
-      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+      stop("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+           " and its frame are more than " + std::to_string(kMngMaxWork) + " bytes of work");
       return false;
     }
     canvas.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
@@ -112,11 +118,23 @@ thread_local MngPlayer* tls_mng_player = nullptr;
 // needs no head.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
-  if (p && (!p->failure.empty() || !p->spend(n))) return nullptr;  // refused: libmng is to stop
+  if (p) {
+    if (!p->failure.empty()) return nullptr;  // refused: libmng is to stop
+    // Only memory past the most libmng has held is new; a block freed and
+    // made again is warm.
+    if (p->live + n > p->live_peak) {
+      if (!p->spend(p->live + n - p->live_peak)) return nullptr;
+      p->live_peak = p->live + n;
+    }
+    p->live += n;
+  }
   return std::calloc(1, n);
 }
 
-void mng_release(mng_ptr ptr, mng_size_t) { std::free(ptr); }
+void mng_release(mng_ptr ptr, mng_size_t n) {
+  if (MngPlayer* p = tls_mng_player; p && ptr) p->live -= std::min<uint64_t>(n, p->live);
+  std::free(ptr);
+}
 
 mng_bool mng_open(mng_handle) { return MNG_TRUE; }
 mng_bool mng_close(mng_handle) { return MNG_TRUE; }
@@ -221,7 +239,10 @@ void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (!p.spend(frame_bytes)) refuse(p.failure);
   DecodedImage::Frame f;
-  f.pixels.assign(p.canvas.get(), p.canvas.get() + frame_bytes);
+  // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls) may
+  // go byte by byte.
+  f.pixels.resize(frame_bytes);
+  std::memcpy(f.pixels.data(), p.canvas.get(), frame_bytes);
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
   p.drawn = false;

@@ -472,6 +472,10 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   // A chunk is refused before libmng makes a buffer of the size it declares.
   const Bytes chunk_longer_than_the_file = seed("chunk_longer_than_the_file.mng");
   ASSERT_EQ(chunk_longer_than_the_file.size(), 28u) << "missing seed";
+  // A canvas of 85 x 21878 framed three times, a picture of 21 x 63237 in
+  // it: libmng cleared and drew it row by row twice before the budget ran out.
+  const Bytes tall_canvas = seed("tall_narrow_canvas_framed_three_times.mng");
+  ASSERT_FALSE(tall_canvas.empty()) << "missing seed";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -494,6 +498,8 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        chunk_longer_than_the_file, "are left"},
       {"a canvas of 16384 x 16384", MngOf(with({header(16384, 16384), background}, picture, {end})),
        "over the limit"},
+      {"the fuzzer's find: a canvas of 85 x 21878 whose frame and itself pass the budget",
+       tall_canvas, "a canvas of 85 x 21878 and its frame are more than"},
       {"a canvas of 2000 x 2000 with nothing on it",
        MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
       {"a canvas of 1024 x 768 with a picture",
