@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/image_reader_common.h"
 
@@ -63,9 +65,9 @@ struct MngPlayer {
   std::string failure;  // set by a callback that refused
 
   uint32_t width = 0, height = 0;
-  // B, G, R, A, rows top down; from calloc, so pages nothing is drawn on
-  // are never written.
-  std::unique_ptr<uint8_t, decltype(&std::free)> canvas{nullptr, &std::free};
+  // B, G, R, A, rows top down; empty until made.  The last frame taken is
+  // the canvas itself, so a still picture's pixels are written once.
+  std::vector<uint8_t> canvas;
   std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
   uint32_t now = 0;              // the clock libmng reads, in ms
   uint32_t wait = 0;             // the last wait it asked for, in ms
@@ -91,8 +93,9 @@ struct MngPlayer {
            " and its frame are more than " + std::to_string(kMngMaxWork) + " bytes of work");
       return false;
     }
-    canvas.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-    if (!canvas) {
+    try {
+      canvas.resize(bytes);
+    } catch (const std::bad_alloc&) {  // nothing may unwind through libmng
       stop("out of memory");
       return false;
     }
@@ -175,15 +178,15 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 // next step.  The canvas is made at the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line < p.height && !p.canvas && p.failure.empty()) p.make_canvas();
-  if (line >= p.height || !p.canvas) {
+  if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas();
+  if (line >= p.height || p.canvas.empty()) {
     if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
   }
   p.spend(uint64_t(p.width) * 4);
-  return p.canvas.get() + size_t(line) * p.width * 4;
+  return p.canvas.data() + size_t(line) * p.width * 4;
 }
 
 mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
@@ -231,18 +234,23 @@ std::string library_error(mng_handle h, mng_retcode code) {
   return why + " (libmng " + std::to_string(code) + ")";
 }
 
-// Takes the canvas as the next frame, shown for `ms`.
-void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
+// Takes the canvas as the next frame, shown for `ms`; the last frame takes
+// the canvas itself.
+void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms, bool last) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
-  if (!p.canvas && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
+  if (p.canvas.empty() && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (!p.spend(frame_bytes)) refuse(p.failure);
   DecodedImage::Frame f;
-  // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls) may
-  // go byte by byte.
-  f.pixels.resize(frame_bytes);
-  std::memcpy(f.pixels.data(), p.canvas.get(), frame_bytes);
+  if (last) {
+    f.pixels = std::move(p.canvas);
+  } else {
+    // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls)
+    // may go byte by byte.
+    f.pixels.resize(frame_bytes);
+    std::memcpy(f.pixels.data(), p.canvas.data(), frame_bytes);
+  }
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
   p.drawn = false;
@@ -360,25 +368,25 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   for (uint32_t waits = 0;; ++waits) {
     if (!p.failure.empty()) refuse(p.failure);
     if (ret == MNG_NOERROR) {
-      if (p.drawn || image.frames.empty()) take_frame(p, image, 0);
+      if (p.drawn || image.frames.empty()) take_frame(p, image, 0, true);
       break;
     }
     if (ret != MNG_NEEDTIMERWAIT) refuse(library_error(h, ret));
-    if (p.drawn) {
-      take_frame(p, image, p.wait);
-    } else if (!image.frames.empty()) {
-      image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
-    }
     // One pass of a looping animation is the whole picture.  libmng counts
     // frames from 1 and leaves the last frame's time out of the total, so a
     // pass is over once either count goes past its total, or once libmng has
     // come to the end of the stream (it does so before the last frame's
-    // wait, which is taken above).
+    // wait, which is taken here).
     const uint32_t frame = mng_get_currentframe(h), time = mng_get_currentplaytime(h);
-    if ((total_frames > 0 && frame > total_frames) || (total_time > 0 && time > total_time) ||
-        p.passes > 0)
-      break;
-    if (waits >= kMngMaxWaits) break;
+    const bool over = (total_frames > 0 && frame > total_frames) ||
+                      (total_time > 0 && time > total_time) || p.passes > 0 ||
+                      waits >= kMngMaxWaits;
+    if (p.drawn) {
+      take_frame(p, image, p.wait, over);
+    } else if (!image.frames.empty()) {
+      image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
+    }
+    if (over) break;
     p.now += std::max<uint32_t>(p.wait, 1);
     ret = mng_display_resume(h);
   }
