@@ -54,9 +54,9 @@ constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
 // milliseconds a megabyte (more in a sanitizer's build), so 12 MiB keeps a
 // decode to tens of milliseconds at worst: room for a canvas of 1024 x 768 or
 // the 54 card faces of 98 x 132 as frames (12 MB), the largest pictures a
-// skin holds.  A canvas whose frame and itself pass the budget (a thin one
-// libmng would clear and draw row by row, 85 x 21878) is refused before it
-// is made.
+// skin holds.  A canvas whose clearing, frame and itself pass the budget (a
+// thin one libmng would clear and draw row by row, 85 x 21878) is refused
+// before it is made.
 constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
 
 struct MngPlayer {
@@ -84,13 +84,15 @@ struct MngPlayer {
     if (failure.empty()) failure = why;
     return MNG_FALSE;
   }
-  // Makes the canvas, charged with the frame it will give at least: one too
-  // large for the budget is refused before it is made.  False on refusal.
-  bool make_canvas() {
+  // Makes the canvas.  One the budget would not let us show is refused
+  // before it is made: the canvas, the frame it will give and, when libmng
+  // is to draw (it first clears the whole canvas to its background), that
+  // pass must fit.  False on refusal.
+  bool make_canvas(bool drawing) {
     const uint64_t bytes = uint64_t(width) * height * 4;
-    if (work + 2 * bytes > kMngMaxWork) {
+    if (work + (drawing ? 3 : 2) * bytes > kMngMaxWork) {
       stop("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
-           " and its frame are more than " + std::to_string(kMngMaxWork) + " bytes of work");
+           " is more than " + std::to_string(kMngMaxWork) + " bytes of work to draw and show");
       return false;
     }
     try {
@@ -178,7 +180,7 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 // next step.  The canvas is made at the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas();
+  if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas(true);
   if (line >= p.height || p.canvas.empty()) {
     if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
@@ -238,7 +240,7 @@ std::string library_error(mng_handle h, mng_retcode code) {
 // the canvas itself.
 void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms, bool last) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
-  if (p.canvas.empty() && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
+  if (p.canvas.empty() && !p.make_canvas(false)) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (!p.spend(frame_bytes)) refuse(p.failure);
