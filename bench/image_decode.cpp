@@ -4,8 +4,8 @@
 // GIF of 10 frames.  Target: our time at most 1.3 x the library's.  And a
 // LoadImage of a cached picture, target under 1 us.  And the refusal of
 // hostile MNG files the fuzzer found (a huge frame, a file that loops for
-// ever) and of a canvas that spends the reader's whole budget of work,
-// target under 1 ms for the found files and 50 ms for the whole budget.  After the
+// ever) and of canvases that spend the reader's whole budget of work,
+// target under 1 ms for the found files refused early and 50 ms for the whole budget.  After the
 // runs it prints the time per megapixel and the ratios.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -221,9 +221,16 @@ void BM_MngWholeBudget(benchmark::State& state) {
   Ours(state, bytes, ".mng", 1250 * 1250);
 }
 
+// The fuzzer's slowest shape once a canvas is charged with its clearing: a
+// canvas of 65287 x 6 whose four frames spend the whole budget.
+void BM_MngWideCanvasRefusal(benchmark::State& state) {
+  Refused(state, Seed("image_mng", "wide_canvas_of_four_frames_spending_the_budget.mng"));
+}
+
 BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngEndlessLoopRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngCutFileOfAPageRefusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MngWideCanvasRefusal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MngWholeBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
