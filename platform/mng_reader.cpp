@@ -108,7 +108,8 @@ struct MngPlayer {
   bool spend(uint64_t bytes) {
     work += bytes;
     if (work <= kMngMaxWork) return true;
-    stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+    if (failure.empty())
+      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
     return false;
   }
 };
@@ -175,19 +176,21 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 }
 
 // libmng draws into the row it gets without looking at it, so a row is
-// answered even past the cap, and a row outside the canvas is answered with
-// a scratch row as wide as libmng's picture; the refusal stops libmng at its
-// next step.  The canvas is made at the first row asked for.
+// answered even past the cap: a row outside the canvas, and every row once
+// the decode is refused, is a scratch row as wide as libmng's picture (it
+// may draw the rest of a picture before it stops; that row stays in the
+// cache).  The refusal stops libmng at its next step.  The canvas is made at
+// the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
   if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas(true);
-  if (line >= p.height || p.canvas.empty()) {
-    if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
+  if (line >= p.height && p.failure.empty())
+    p.stop("row " + std::to_string(line) + " is outside the picture");
+  if (!p.failure.empty() || !p.spend(uint64_t(p.width) * 4)) {
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
   }
-  p.spend(uint64_t(p.width) * 4);
   return p.canvas.data() + size_t(line) * p.width * 4;
 }
 
