@@ -4,8 +4,8 @@
 // GIF of 10 frames.  Target: our time at most 1.3 x the library's.  And a
 // LoadImage of a cached picture, target under 1 us.  And the refusal of
 // hostile MNG files the fuzzer found (a huge frame, a file that loops for
-// ever) and of a canvas that spends the reader's whole budget of work,
-// target under 1 ms for the found files and 50 ms for the whole budget.  After the
+// ever) and of canvases that spend the reader's whole budget of work,
+// target under 1 ms for the found files refused early and 50 ms for the whole budget.  After the
 // runs it prints the time per megapixel and the ratios.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -197,7 +197,7 @@ void BM_MngCutFileOfAPageRefusal(benchmark::State& state) {
   Refused(state, bytes);
 }
 
-// A canvas of 1600 x 1600 with nothing on it but its background: its canvas
+// A canvas of 1250 x 1250 with nothing on it but its background: its canvas
 // and frame take nearly the whole of the reader's budget of work, the most a
 // file can make it do.
 void BM_MngWholeBudget(benchmark::State& state) {
@@ -213,17 +213,24 @@ void BM_MngWholeBudget(benchmark::State& state) {
     be32(uint32_t(crc32(crc32(0, nullptr, 0), &bytes[from], uInt(bytes.size() - from))));
   };
   test::Bytes header(28, 0);
-  header[2] = header[6] = 0x06, header[3] = header[7] = 0x40;  // 1600 x 1600
+  header[2] = header[6] = 0x04, header[3] = header[7] = 0xE2;  // 1250 x 1250
   header[11] = 100;              // ticks a second
   chunk("MHDR", header);
   chunk("BACK", {0, 0, 0, 0, 0, 0, 1});
   chunk("MEND", {});
-  Ours(state, bytes, ".mng", 1600 * 1600);
+  Ours(state, bytes, ".mng", 1250 * 1250);
+}
+
+// The fuzzer's slowest shape once a canvas is charged with its clearing: a
+// canvas of 65287 x 6 whose four frames spend the whole budget.
+void BM_MngWideCanvasRefusal(benchmark::State& state) {
+  Refused(state, Seed("image_mng", "wide_canvas_of_four_frames_spending_the_budget.mng"));
 }
 
 BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngEndlessLoopRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngCutFileOfAPageRefusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MngWideCanvasRefusal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MngWholeBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);

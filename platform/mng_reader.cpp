@@ -12,7 +12,7 @@
 // also build a picture again for every turn of a loop.  So its work is
 // bounded as it goes: the passes it plays through, the frames it shows, and
 // one budget of work in bytes: the canvas, every canvas row it draws, every
-// frame taken and every byte it allocates (freed or not).  Past a cap the
+// frame taken and the most memory it holds.  Past a cap the
 // picture is refused: from then on every callback that can answer false
 // does, and libmng's allocations fail, so libmng stops at its next step.
 // The budget keeps any file to some tens of milliseconds; the canvas is made
@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/image_reader_common.h"
 
@@ -44,14 +46,18 @@ constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
 constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
-// The work of one decode in bytes: the canvas, each canvas row libmng asks
-// for (counted whole), each frame taken and each byte libmng allocates
-// (zeroed; some 170 KB of buffers and zlib state for each picture it reads),
-// over the whole decode.  Memory newly touched costs some milliseconds a
-// megabyte on a busy machine, so 20 MiB keeps a decode to tens of
-// milliseconds at worst: room for a still picture of 1024 x 768 or the 54
-// card faces of 98 x 132 as frames (17 MB), the largest pictures a skin holds.
-constexpr uint64_t kMngMaxWork = uint64_t(20) << 20;
+// The work of one decode in bytes: the canvas with the frame it will give,
+// each canvas row libmng asks for (counted whole), each frame taken, and the
+// memory libmng holds at its most (its pictures, each kept for play, with
+// their buffers and zlib state; a block freed and made again is not new).
+// Every byte of it is touched, and memory on a busy machine goes at some
+// milliseconds a megabyte (more in a sanitizer's build), so 12 MiB keeps a
+// decode to tens of milliseconds at worst: room for a canvas of 1024 x 768 or
+// the 54 card faces of 98 x 132 as frames (12 MB), the largest pictures a
+// skin holds.  A canvas whose clearing, frame and itself pass the budget (a
+// thin one libmng would clear and draw row by row, 85 x 21878) is refused
+// before it is made.
+constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
 
 struct MngPlayer {
   std::span<const uint8_t> data;
@@ -59,9 +65,9 @@ struct MngPlayer {
   std::string failure;  // set by a callback that refused
 
   uint32_t width = 0, height = 0;
-  // B, G, R, A, rows top down; from calloc, so pages nothing is drawn on
-  // are never written.
-  std::unique_ptr<uint8_t, decltype(&std::free)> canvas{nullptr, &std::free};
+  // B, G, R, A, rows top down; empty until made.  The last frame taken is
+  // the canvas itself, so a still picture's pixels are written once.
+  std::vector<uint8_t> canvas;
   std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
   uint32_t now = 0;              // the clock libmng reads, in ms
   uint32_t wait = 0;             // the last wait it asked for, in ms
@@ -71,22 +77,27 @@ struct MngPlayer {
   uint32_t passes = 0;
   uint32_t refreshes = 0;
   uint64_t work = 0;  // bytes, against kMngMaxWork
+  uint64_t live = 0, live_peak = 0;  // bytes libmng holds, and the most it has held
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
     if (failure.empty()) failure = why;
     return MNG_FALSE;
   }
-  // Makes the canvas, charged with the frame it will give at least: one too
-  // large for the budget is refused before it is made.  False on refusal.
-  bool make_canvas() {
+  // Makes the canvas.  One the budget would not let us show is refused
+  // before it is made: the canvas, the frame it will give and, when libmng
+  // is to draw (it first clears the whole canvas to its background), that
+  // pass must fit.  False on refusal.
+  bool make_canvas(bool drawing) {
     const uint64_t bytes = uint64_t(width) * height * 4;
-    if (work + 2 * bytes > kMngMaxWork) {
-      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+    if (work + (drawing ? 3 : 2) * bytes > kMngMaxWork) {
+      stop("a canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+           " is more than " + std::to_string(kMngMaxWork) + " bytes of work to draw and show");
       return false;
     }
-    canvas.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-    if (!canvas) {
+    try {
+      canvas.resize(bytes);
+    } catch (const std::bad_alloc&) {  // nothing may unwind through libmng
       stop("out of memory");
       return false;
     }
@@ -97,7 +108,8 @@ struct MngPlayer {
   bool spend(uint64_t bytes) {
     work += bytes;
     if (work <= kMngMaxWork) return true;
-    stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
+    if (failure.empty())
+      stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
     return false;
   }
 };
@@ -112,11 +124,23 @@ thread_local MngPlayer* tls_mng_player = nullptr;
 // needs no head.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
-  if (p && (!p->failure.empty() || !p->spend(n))) return nullptr;  // refused: libmng is to stop
+  if (p) {
+    if (!p->failure.empty()) return nullptr;  // refused: libmng is to stop
+    // Only memory past the most libmng has held is new; a block freed and
+    // made again is warm.
+    if (p->live + n > p->live_peak) {
+      if (!p->spend(p->live + n - p->live_peak)) return nullptr;
+      p->live_peak = p->live + n;
+    }
+    p->live += n;
+  }
   return std::calloc(1, n);
 }
 
-void mng_release(mng_ptr ptr, mng_size_t) { std::free(ptr); }
+void mng_release(mng_ptr ptr, mng_size_t n) {
+  if (MngPlayer* p = tls_mng_player; p && ptr) p->live -= std::min<uint64_t>(n, p->live);
+  std::free(ptr);
+}
 
 mng_bool mng_open(mng_handle) { return MNG_TRUE; }
 mng_bool mng_close(mng_handle) { return MNG_TRUE; }
@@ -152,20 +176,22 @@ mng_bool mng_header(mng_handle h, mng_uint32 width, mng_uint32 height) {
 }
 
 // libmng draws into the row it gets without looking at it, so a row is
-// answered even past the cap, and a row outside the canvas is answered with
-// a scratch row as wide as libmng's picture; the refusal stops libmng at its
-// next step.  The canvas is made at the first row asked for.
+// answered even past the cap: a row outside the canvas, and every row once
+// the decode is refused, is a scratch row as wide as libmng's picture (it
+// may draw the rest of a picture before it stops; that row stays in the
+// cache).  The refusal stops libmng at its next step.  The canvas is made at
+// the first row asked for.
 mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   MngPlayer& p = player_of(h);
-  if (line < p.height && !p.canvas && p.failure.empty()) p.make_canvas();
-  if (line >= p.height || !p.canvas) {
-    if (p.failure.empty()) p.stop("row " + std::to_string(line) + " is outside the picture");
+  if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas(true);
+  if (line >= p.height && p.failure.empty())
+    p.stop("row " + std::to_string(line) + " is outside the picture");
+  if (!p.failure.empty() || !p.spend(uint64_t(p.width) * 4)) {
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
   }
-  p.spend(uint64_t(p.width) * 4);
-  return p.canvas.get() + size_t(line) * p.width * 4;
+  return p.canvas.data() + size_t(line) * p.width * 4;
 }
 
 mng_bool mng_refresh(mng_handle h, mng_uint32, mng_uint32, mng_uint32, mng_uint32) {
@@ -213,15 +239,23 @@ std::string library_error(mng_handle h, mng_retcode code) {
   return why + " (libmng " + std::to_string(code) + ")";
 }
 
-// Takes the canvas as the next frame, shown for `ms`.
-void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
+// Takes the canvas as the next frame, shown for `ms`; the last frame takes
+// the canvas itself.
+void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms, bool last) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
-  if (!p.canvas && !p.make_canvas()) refuse(p.failure);  // nothing drawn: a clear picture
+  if (p.canvas.empty() && !p.make_canvas(false)) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
   if (!p.spend(frame_bytes)) refuse(p.failure);
   DecodedImage::Frame f;
-  f.pixels.assign(p.canvas.get(), p.canvas.get() + frame_bytes);
+  if (last) {
+    f.pixels = std::move(p.canvas);
+  } else {
+    // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls)
+    // may go byte by byte.
+    f.pixels.resize(frame_bytes);
+    std::memcpy(f.pixels.data(), p.canvas.data(), frame_bytes);
+  }
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
   p.drawn = false;
@@ -339,25 +373,25 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   for (uint32_t waits = 0;; ++waits) {
     if (!p.failure.empty()) refuse(p.failure);
     if (ret == MNG_NOERROR) {
-      if (p.drawn || image.frames.empty()) take_frame(p, image, 0);
+      if (p.drawn || image.frames.empty()) take_frame(p, image, 0, true);
       break;
     }
     if (ret != MNG_NEEDTIMERWAIT) refuse(library_error(h, ret));
-    if (p.drawn) {
-      take_frame(p, image, p.wait);
-    } else if (!image.frames.empty()) {
-      image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
-    }
     // One pass of a looping animation is the whole picture.  libmng counts
     // frames from 1 and leaves the last frame's time out of the total, so a
     // pass is over once either count goes past its total, or once libmng has
     // come to the end of the stream (it does so before the last frame's
-    // wait, which is taken above).
+    // wait, which is taken here).
     const uint32_t frame = mng_get_currentframe(h), time = mng_get_currentplaytime(h);
-    if ((total_frames > 0 && frame > total_frames) || (total_time > 0 && time > total_time) ||
-        p.passes > 0)
-      break;
-    if (waits >= kMngMaxWaits) break;
+    const bool over = (total_frames > 0 && frame > total_frames) ||
+                      (total_time > 0 && time > total_time) || p.passes > 0 ||
+                      waits >= kMngMaxWaits;
+    if (p.drawn) {
+      take_frame(p, image, p.wait, over);
+    } else if (!image.frames.empty()) {
+      image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
+    }
+    if (over) break;
     p.now += std::max<uint32_t>(p.wait, 1);
     ret = mng_display_resume(h);
   }

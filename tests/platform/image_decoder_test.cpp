@@ -472,6 +472,17 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   // A chunk is refused before libmng makes a buffer of the size it declares.
   const Bytes chunk_longer_than_the_file = seed("chunk_longer_than_the_file.mng");
   ASSERT_EQ(chunk_longer_than_the_file.size(), 28u) << "missing seed";
+  // A canvas of 85 x 21878 framed three times, a picture of 21 x 63237 in
+  // it: libmng cleared and drew it row by row twice before the budget ran out.
+  const Bytes tall_canvas = seed("tall_narrow_canvas_framed_three_times.mng");
+  ASSERT_FALSE(tall_canvas.empty()) << "missing seed";
+  // The fuzzer's slowest shapes since: canvases of a few rows or columns,
+  // as long as the limit allows, cleared and drawn until the budget runs out.
+  const Bytes wide_frames = seed("wide_canvas_of_four_frames_spending_the_budget.mng");
+  const Bytes wide_cleared = seed("wide_canvas_cleared_until_the_budget_runs_out.mng");
+  const Bytes narrow_frames = seed("narrow_canvas_of_three_frames_spending_the_budget.mng");
+  ASSERT_FALSE(wide_frames.empty() || wide_cleared.empty() || narrow_frames.empty())
+      << "missing seed";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -494,6 +505,11 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        chunk_longer_than_the_file, "are left"},
       {"a canvas of 16384 x 16384", MngOf(with({header(16384, 16384), background}, picture, {end})),
        "over the limit"},
+      {"the fuzzer's find: a canvas of 85 x 21878 whose clearing, frame and itself pass the budget",
+       tall_canvas, "a canvas of 85 x 21878 is more than"},
+      {"the fuzzer's find: a canvas of 65287 x 6, four frames", wide_frames, "bytes of work"},
+      {"the fuzzer's find: a canvas of 8448 x 76 cleared again and again", wide_cleared, "bytes of work"},
+      {"the fuzzer's find: a canvas of 8 x 58690, three frames", narrow_frames, "bytes of work"},
       {"a canvas of 2000 x 2000 with nothing on it",
        MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
       {"a canvas of 1024 x 768 with a picture",
