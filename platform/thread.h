@@ -24,8 +24,9 @@ ThreadId current_thread_id();
 
 using RecursiveLock = std::recursive_mutex;
 
-// How long (real time) a join waits for a thread its owner is making finish
-// before the process ends at once.
+// How long a join waits for a thread its owner is making finish before the
+// process ends at once: the thread's own time (real time less the time it
+// waited for a CPU, so a loaded machine does not end a slow thread).
 inline constexpr uint32_t kEndJoinMs = 10000;
 
 class Thread {

@@ -284,6 +284,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     by_id_.erase(SDL_GetWindowID(it->second.window));
+    exposure_shown_.erase(SDL_GetWindowID(it->second.window));
     Release(it->second);
     windows_.erase(it);
   }
@@ -437,15 +438,23 @@ class SdlWindowSystem : public detail::WindowSystem {
   // Between the slices of a serviced wait: SDL answers the window manager's
   // ping and clipboard requests while it pumps; exposed windows are shown
   // again and memory windows mirrored.  Every event stays queued for the
-  // program's next pass.
+  // program's next pass, so an exposure is shown once, not again at every
+  // slice it is still queued (a wait of seconds, a join at the end on a
+  // loaded machine, composed the window 60 times a second and took the CPU
+  // from the thread it waited for).
   void service_wait() override {
     SDL_PumpEvents();
     SDL_Event events[64];
     const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < n; ++i) {
-      if (events[i].window.event != SDL_WINDOWEVENT_EXPOSED) continue;
-      auto id = by_id_.find(events[i].window.windowID);
-      if (id != by_id_.end()) ShowTop(id->second);
+      const SDL_WindowEvent& e = events[i].window;
+      if (e.event != SDL_WINDOWEVENT_EXPOSED) continue;
+      auto id = by_id_.find(e.windowID);
+      if (id == by_id_.end()) continue;
+      uint32_t& after = exposure_shown_[e.windowID];  // exposures from then on not shown yet
+      if (e.timestamp < after) continue;
+      after = e.timestamp + 1;
+      ShowTop(id->second);
     }
     MirrorMemoryWindows();
   }
@@ -1116,6 +1125,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
+  std::map<Uint32, uint32_t> exposure_shown_;  // window id: when a serviced wait shows again
   // The last X button event's window and place, for the SDL button it makes.
   struct XButtonPlace {
     bool valid = false;

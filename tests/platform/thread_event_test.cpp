@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include "platform/end_now.h"
 #include "platform/event.h"
@@ -86,6 +91,45 @@ TEST(ThreadDeathTest, AJoinThatCannotFinishEndsTheProcessAfterItsHooks) {
         std::fputs("the join returned\n", stderr);
       },
       ::testing::ExitedWithCode(plat::kEndNowExitCode), "the hall is told");
+}
+
+// A thread that is slow only because it waits for a CPU is waited for: the
+// join's bound counts the thread's own time, so a machine loaded past its
+// cores does not end the program under a thread that is finishing.  Here it
+// runs at the idle priority beside a busy thread on one CPU: its 5 ms of
+// work take far longer than the bound in real time.  In a child process.
+TEST(ThreadDeathTest, AJoinWaitsForAThreadThatOnlyWaitsForACpu) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        plat::detail::set_end_join_ms(100);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        std::atomic<bool> done{false};
+        std::thread busy([&done, one] {
+          pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+          while (!done) {
+          }
+        });
+        auto slow = plat::Thread::start("slow", [one] {
+          pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+          sched_param idle{};
+          pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+          timespec cpu{};
+          do {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+          } while (cpu.tv_sec == 0 && cpu.tv_nsec < 5000000);
+          return 0u;
+        });
+        slow->join();
+        done = true;
+        busy.join();
+        std::fputs("the join returned\n", stderr);
+        std::fflush(stderr);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(0), "the join returned");
 }
 
 // The platform's end does not make every thread the UI thread (one left
