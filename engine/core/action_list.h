@@ -41,6 +41,7 @@ struct ActionRecord {
   uint32_t picture_only;   // 1: it only changes its target's picture and never ends
   uint32_t quiet_until;    // ms from the start before which a call changes nothing (0: none)
   uint32_t target_id;      // the target's id when the action joined the list
+  uint32_t passed_over;    // 1: due, but left by the latest pass as one that may wait
   alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
   ActionCallback callback;
   EngineEvent completion;  // event id 0 = none
@@ -100,7 +101,16 @@ class CActionList {
   void CancelGroup(ActionGroup* group);
   void CancelActionsOf(uint32_t object_id);
   // One pass over the list at frame time `now` (plus the time skipped).
-  void RunActions(uint32_t now, GameCore* core);
+  // An action due that `may_wait` names is not called: it stays due, and is
+  // called in the first pass that no longer names it (a picture nobody sees
+  // need not change; its frames follow the time, not the calls).  Answers
+  // how many it passed over so.
+  uint32_t RunActions(uint32_t now, GameCore* core,
+                      const std::function<bool(const ActionRecord&)>& may_wait = {});
+  // After a pass: calls the actions it passed over that `may_wait` no longer
+  // names (a handler in the pass showed their pictures).
+  void RunPassedOver(uint32_t now, GameCore* core,
+                     const std::function<bool(const ActionRecord&)>& may_wait);
   // Every later pass runs `ms` further on: what was due within them is due
   // at once, and the actions' own times stay in step.
   void SkipTime(uint32_t ms) { skipped_ += ms; }
@@ -134,6 +144,10 @@ class CActionList {
  private:
   bool IsLive(const ActionGroup* group) const;
   static bool IsDue(const ActionGroup* group);
+  // The walk of a pass; `passed_over_only`: only the actions the pass
+  // before passed over.  Answers how many it passed over.
+  uint32_t Walk(uint32_t now, GameCore* core,
+                const std::function<bool(const ActionRecord&)>& may_wait, bool passed_over_only);
   ActionRecord* Unlink(ActionRecord* previous, ActionRecord* action);
   void Unindex(const ActionRecord* action);
   void Release(ActionRecord* action, bool notify);

@@ -49,7 +49,21 @@ int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t 
   return 0;
 }
 
-void CObjectModule::RunActions() { actions_.RunActions(GetLastRunTime(), GetCore()); }
+// A picture nobody sees is not stepped: it is stepped in the first frame in
+// which it is seen again, before that frame draws it, and shows the frame of
+// that time; one that an action or handler of the pass showed, after the
+// pass.  One with an event to tell at its end is stepped as ever.
+void CObjectModule::RunActions() {
+  const auto may_wait = [this](const ActionRecord& action) {
+    if (action.completion.id != 0) return false;
+    CLockScope lock(draw_lock_);
+    return PictureMayWait(action);
+  };
+  const uint64_t layout = layout_changes_;
+  if (actions_.RunActions(GetLastRunTime(), GetCore(), may_wait) != 0 &&
+      layout_changes_ != layout)
+    actions_.RunPassedOver(GetLastRunTime(), GetCore(), may_wait);
+}
 
 bool CObjectModule::SkipActionTime(uint32_t ms, uint32_t slice) {
   if (actions_.IsRunning() || slice == 0) return false;
