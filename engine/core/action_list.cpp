@@ -235,18 +235,20 @@ void CActionList::Unindex(const ActionRecord* action) {
   }
 }
 
-uint32_t CActionList::RunActions(uint32_t now, GameCore* core,
-                                 const std::function<bool(const ActionRecord&)>& may_wait) {
+uint32_t CActionList::RunActions(uint32_t now, GameCore* core, const WaitQuery& may_wait) {
   return Walk(now, core, may_wait, false);
 }
 
-void CActionList::RunPassedOver(uint32_t now, GameCore* core,
-                                const std::function<bool(const ActionRecord&)>& may_wait) {
+void CActionList::RunPassedOver(uint32_t now, GameCore* core, const WaitQuery& may_wait) {
   Walk(now, core, may_wait, true);
 }
 
-uint32_t CActionList::Walk(uint32_t now, GameCore* core,
-                           const std::function<bool(const ActionRecord&)>& may_wait,
+void CActionList::Unpark(uint32_t target_id) {
+  const auto [from, to] = by_target_.equal_range(target_id);
+  for (auto it = from; it != to; ++it) it->second->parked = 0;
+}
+
+uint32_t CActionList::Walk(uint32_t now, GameCore* core, const WaitQuery& may_wait,
                            bool passed_over_only) {
   now += skipped_;
   // Counted so that a skip of time is not started from inside a pass.
@@ -265,6 +267,12 @@ uint32_t CActionList::Walk(uint32_t now, GameCore* core,
       action = action->next;
       continue;
     }
+    if (action->parked && !action->finished) {
+      ++passed_over;
+      previous = action;
+      action = action->next;
+      continue;
+    }
     bool done;
     if (action->finished) {
       Unlink(previous, action);
@@ -277,8 +285,10 @@ uint32_t CActionList::Walk(uint32_t now, GameCore* core,
         action->start = action->last_run = now;
       } else if (uint32_t(now - action->last_run) >= action->interval &&
                  uint32_t(now - action->start) >= action->quiet_until) {
-        if (may_wait && may_wait(*action)) {
+        const Wait wait = may_wait ? may_wait(*action) : Wait::no;
+        if (wait != Wait::no) {
           action->passed_over = 1;
+          action->parked = wait == Wait::until_drawn;
           ++passed_over;
           due = false;
         } else {
@@ -329,7 +339,7 @@ uint32_t CActionList::MsUntilDue(uint32_t now,
     // A cancelled record is dropped (and its group told) by the next pass.
     if (action->finished || action->start == 0) return 0;
     // A later step starts when an earlier one ends, which is an action's.
-    if (action->waiting) continue;
+    if (action->waiting || action->parked) continue;
     const uint32_t since = now - action->last_run, age = now - action->start;
     const uint32_t wait = std::max(since >= action->interval ? 0 : action->interval - since,
                                    age >= action->quiet_until ? 0 : action->quiet_until - age);

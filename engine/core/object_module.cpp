@@ -293,6 +293,7 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   auto place = std::find_if(draw_list_.begin(), draw_list_.end(), goes_after);
   draw_list_.insert(place, record);
   ++layout_changes_;
+  actions_.Unpark(id);
   record->in_draw_list = 1;
   record->bounds = GetClippedBounds(record->info);
 }
