@@ -235,7 +235,21 @@ void CActionList::Unindex(const ActionRecord* action) {
   }
 }
 
-void CActionList::RunActions(uint32_t now, GameCore* core) {
+uint32_t CActionList::RunActions(uint32_t now, GameCore* core, const WaitQuery& may_wait) {
+  return Walk(now, core, may_wait, false);
+}
+
+void CActionList::RunPassedOver(uint32_t now, GameCore* core, const WaitQuery& may_wait) {
+  Walk(now, core, may_wait, true);
+}
+
+void CActionList::Unpark(uint32_t target_id) {
+  const auto [from, to] = by_target_.equal_range(target_id);
+  for (auto it = from; it != to; ++it) it->second->parked = 0;
+}
+
+uint32_t CActionList::Walk(uint32_t now, GameCore* core, const WaitQuery& may_wait,
+                           bool passed_over_only) {
   now += skipped_;
   // Counted so that a skip of time is not started from inside a pass.
   struct Running {
@@ -244,10 +258,17 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
     ~Running() { --depth; }
   } running(running_);
   const uint32_t generation = generation_;
+  uint32_t passed_over = 0;
   ActionRecord* previous = nullptr;
   ActionRecord* action = head_;
   while (action) {
-    if (action->waiting) {
+    if (action->waiting || (passed_over_only && !action->passed_over)) {
+      previous = action;
+      action = action->next;
+      continue;
+    }
+    if (action->parked && !action->finished) {
+      ++passed_over;
       previous = action;
       action = action->next;
       continue;
@@ -258,12 +279,25 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
       Release(action, false);
       done = true;
     } else {
+      action->passed_over = 0;
+      bool due = true;
       if (action->start == 0) {
         action->start = action->last_run = now;
       } else if (uint32_t(now - action->last_run) >= action->interval &&
                  uint32_t(now - action->start) >= action->quiet_until) {
-        action->last_run = now;
+        const Wait wait = may_wait ? may_wait(*action) : Wait::no;
+        if (wait != Wait::no) {
+          action->passed_over = 1;
+          action->parked = wait == Wait::until_drawn;
+          ++passed_over;
+          due = false;
+        } else {
+          action->last_run = now;
+        }
       } else {
+        due = false;
+      }
+      if (!due) {
         previous = action;
         action = action->next;
         continue;
@@ -275,14 +309,14 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
                                                             action->last_run - action->start)
                                          : 1;
       current_action = outer;
-      if (generation != generation_) return;  // the list was dropped under us
+      if (generation != generation_) return 0;  // the list was dropped under us
       done = result != 0;
       if (done) {
         Unlink(previous, action);
         Release(action, true);
       }
     }
-    if (generation != generation_) return;
+    if (generation != generation_) return 0;
     if (done) {
       // Whatever a handler appended meanwhile is reached too.
       action = previous ? previous->next : head_;
@@ -291,6 +325,7 @@ void CActionList::RunActions(uint32_t now, GameCore* core) {
       action = action->next;
     }
   }
+  return passed_over;
 }
 
 uint32_t CActionList::MsUntilDue(uint32_t now,
@@ -304,10 +339,12 @@ uint32_t CActionList::MsUntilDue(uint32_t now,
     // A cancelled record is dropped (and its group told) by the next pass.
     if (action->finished || action->start == 0) return 0;
     // A later step starts when an earlier one ends, which is an action's.
-    if (action->waiting || may_wait(*action)) continue;
+    if (action->waiting || action->parked) continue;
     const uint32_t since = now - action->last_run, age = now - action->start;
     const uint32_t wait = std::max(since >= action->interval ? 0 : action->interval - since,
                                    age >= action->quiet_until ? 0 : action->quiet_until - age);
+    // Asked only of an action that would bring the answer forward.
+    if (wait >= next || may_wait(*action)) continue;
     if (wait == 0) return 0;
     next = std::min(next, wait);
   }

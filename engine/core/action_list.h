@@ -41,6 +41,8 @@ struct ActionRecord {
   uint32_t picture_only;   // 1: it only changes its target's picture and never ends
   uint32_t quiet_until;    // ms from the start before which a call changes nothing (0: none)
   uint32_t target_id;      // the target's id when the action joined the list
+  uint32_t passed_over;    // 1: due, but left by the latest pass as one that may wait
+  uint32_t parked;         // 1: left waiting until its target is drawn again (Unpark)
   alignas(8) uint8_t params[ACTION_PARAMS_SIZE];
   ActionCallback callback;
   EngineEvent completion;  // event id 0 = none
@@ -99,16 +101,31 @@ class CActionList {
   void CancelAction(uint64_t serial);
   void CancelGroup(ActionGroup* group);
   void CancelActionsOf(uint32_t object_id);
+  // Whether a due action may wait: no (it is called), yes (it is asked again
+  // in the next pass), or until its target is drawn again (it is parked:
+  // passes and MsUntilDue leave it without asking until Unpark names its
+  // target).
+  enum class Wait { no, yes, until_drawn };
+  using WaitQuery = std::function<Wait(const ActionRecord&)>;
   // One pass over the list at frame time `now` (plus the time skipped).
-  void RunActions(uint32_t now, GameCore* core);
+  // An action due that `may_wait` lets wait is not called: it stays due, and
+  // is called in the first pass that no longer lets it (a picture nobody sees
+  // need not change; its frames follow the time, not the calls).  Answers
+  // how many it passed over so, parked ones among them.
+  uint32_t RunActions(uint32_t now, GameCore* core, const WaitQuery& may_wait = {});
+  // After a pass: calls the actions it passed over that `may_wait` no longer
+  // lets wait (a handler in the pass showed their pictures).
+  void RunPassedOver(uint32_t now, GameCore* core, const WaitQuery& may_wait);
+  // The target is drawn again: its parked actions are asked again.
+  void Unpark(uint32_t target_id);
   // Every later pass runs `ms` further on: what was due within them is due
   // at once, and the actions' own times stay in step.
   void SkipTime(uint32_t ms) { skipped_ += ms; }
   uint32_t GetSkippedTime() const { return skipped_; }
   // Milliseconds from frame time `now` until a pass would call an action or
   // drop one: 0 when one is due now, kNoActionDue when none will come due
-  // by time alone.  Actions that `may_wait` names are left out (a picture
-  // nobody sees need not change on time).
+  // by time alone.  Actions that `may_wait` names, and parked ones, are left
+  // out (a picture nobody sees need not change on time).
   static constexpr uint32_t kNoActionDue = UINT32_MAX;
   uint32_t MsUntilDue(uint32_t now, const std::function<bool(const ActionRecord&)>& may_wait) const;
   // Inside a pass (a completion event being handled): no pass may start.
@@ -134,6 +151,9 @@ class CActionList {
  private:
   bool IsLive(const ActionGroup* group) const;
   static bool IsDue(const ActionGroup* group);
+  // The walk of a pass; `passed_over_only`: only the actions the pass
+  // before passed over.  Answers how many it passed over.
+  uint32_t Walk(uint32_t now, GameCore* core, const WaitQuery& may_wait, bool passed_over_only);
   ActionRecord* Unlink(ActionRecord* previous, ActionRecord* action);
   void Unindex(const ActionRecord* action);
   void Release(ActionRecord* action, bool notify);

@@ -45,6 +45,13 @@ class CEngineModule {
   static constexpr uint32_t kNoWorkDue = UINT32_MAX;
   virtual uint32_t MsUntilWork() { return IsResting() ? kNoWorkDue : 0; }
 
+  // Milliseconds from `now` until Run would run the frame (0: it would now):
+  // work due sooner waits for it all the same.
+  uint32_t MsUntilFrame(uint32_t now) const {
+    const uint32_t since = now - last_run_;
+    return since > interval_ ? 0 : interval_ - since + 1;
+  }
+
   void SetInterval(uint32_t ms) { interval_ = ms; }
   uint32_t GetInterval() const { return interval_; }
   uint32_t GetFlags() const { return flags_; }

@@ -222,9 +222,16 @@ bool GameCore::IsResting() {
 
 uint32_t GameCore::MsUntilWork() {
   if (!posted_.empty()) return 0;
+  const uint32_t now = GetTime();
   uint32_t next = CEngineModule::kNoWorkDue;
-  for (CEngineModule* module : modules_)
-    if (module->IsActive()) next = std::min(next, module->MsUntilWork());
+  for (CEngineModule* module : modules_) {
+    if (!module->IsActive()) continue;
+    const uint32_t work = module->MsUntilWork();
+    // Work due before the module's next frame is done in that frame: a tick
+    // sooner would run nothing.
+    if (work != CEngineModule::kNoWorkDue)
+      next = std::min(next, std::max(work, module->MsUntilFrame(now)));
+  }
   return next;
 }
 

@@ -40,7 +40,9 @@ class GameCore {
   // Every loaded module rests and no work is posted to the core: a tick now
   // would do nothing, and none falls due by time alone.
   bool IsResting();
-  // The least of the active modules' MsUntilWork; 0 with core work posted.
+  // Milliseconds until a tick would do something: the least over the active
+  // modules of their MsUntilWork, each no sooner than the module's next frame
+  // (MsUntilFrame); 0 with core work posted.
   uint32_t MsUntilWork();
 
   // 1 when a module (or the core, for target 0) took and handled it.

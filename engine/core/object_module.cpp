@@ -38,6 +38,15 @@ void StoreRecordInfo(ObjectInfo& to, const ObjectInfo& from) {
   to.clip.bottom = from.clip.bottom;
 }
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool SameInfo(const ObjectInfo& a, const ObjectInfo& b) {
+  return SameGeometry(a, b) && a.z == b.z && a.alpha == b.alpha && a.flags == b.flags &&
+         a.layer == b.layer && a.visible == b.visible && SameRect(a.clip, b.clip);
+}
+
 }  // namespace
 
 uint32_t SameGeometry(const ObjectInfo& a, const ObjectInfo& b) {
@@ -93,14 +102,6 @@ int CObjectModule::Frame() {
   return 1;
 }
 
-namespace {
-
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-}  // namespace
-
 bool CObjectModule::IsResting() { return MsUntilWork() == kNoWorkDue; }
 
 uint32_t CObjectModule::MsUntilWork() {
@@ -108,12 +109,15 @@ uint32_t CObjectModule::MsUntilWork() {
   if (actions_.IsEmpty()) return kNoWorkDue;
   const uint32_t now = GetCore() ? GetCore()->GetTime() : GetLastRunTime();
   CLockScope lock(draw_lock_);
+  return actions_.MsUntilDue(
+      now, [this](const ActionRecord& action) { return PictureMayWait(action); });
+}
+
+bool CObjectModule::PictureMayWait(const ActionRecord& action) {
+  if (!action.picture_only) return false;
   // An endless animation of one frame never changes its picture either.
-  return actions_.MsUntilDue(now, [this](const ActionRecord& action) {
-    if (!action.picture_only) return false;
-    CImageHolder* image = action.target ? action.target->GetImage() : nullptr;
-    return !image || image->GetFrameCount() <= 1 || !IsSeen(action.target);
-  });
+  CImageHolder* image = action.target ? action.target->GetImage() : nullptr;
+  return !image || image->GetFrameCount() <= 1 || !IsSeen(action.target);
 }
 
 bool CObjectModule::IsSeen(CEngineObject* object) {
@@ -288,6 +292,8 @@ void CObjectModule::InsertIntoDrawList(ObjectRecord* record) {
   };
   auto place = std::find_if(draw_list_.begin(), draw_list_.end(), goes_after);
   draw_list_.insert(place, record);
+  ++layout_changes_;
+  actions_.Unpark(id);
   record->in_draw_list = 1;
   record->bounds = GetClippedBounds(record->info);
 }
@@ -296,6 +302,7 @@ void CObjectModule::RemoveFromDrawList(ObjectRecord* record) {
   if (record->in_draw_list) {
     auto it = std::find(draw_list_.begin(), draw_list_.end(), record);
     if (it != draw_list_.end()) draw_list_.erase(it);
+    ++layout_changes_;
   }
   record->in_draw_list = 0;
 }
@@ -414,6 +421,8 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
     StoreRecordInfo(record->info, info);
     return;
   }
+  // More than a new picture: what is seen may have changed.
+  if (!SameInfo(record->info, info)) ++layout_changes_;
   // A new picture of an object that stays where it was, wholly under an
   // opaque picture or inside an area already to be painted again, changes
   // nothing more on the screen.
@@ -439,15 +448,6 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   if (record->in_draw_list) RemoveFromDrawList(record);
   if (drawn) InsertIntoDrawList(record);
 }
-
-namespace {
-
-bool SameInfo(const ObjectInfo& a, const ObjectInfo& b) {
-  return SameGeometry(a, b) && a.z == b.z && a.alpha == b.alpha && a.flags == b.flags &&
-         a.layer == b.layer && a.visible == b.visible && SameRect(a.clip, b.clip);
-}
-
-}  // namespace
 
 bool CObjectModule::IsReportedAsIs(CEngineObject* object) {
   const ObjectRecord* record = object ? FindRecord(object->GetId()) : nullptr;
@@ -558,6 +558,7 @@ void CObjectModule::RebuildDrawList() {
   CLockScope lock(draw_lock_);
   for (ObjectRecord* record : draw_list_) record->in_draw_list = 0;
   draw_list_.clear();
+  ++layout_changes_;
   for (auto& [id, record] : objects_) {
     record->object->GetInfo(&record->info);
     RECT bounds = GetClippedBounds(record->info);

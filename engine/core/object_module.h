@@ -166,11 +166,17 @@ class CObjectModule : public CEngineModule, public CActionHost {
   // Whether an object of the draw list after `record` draws every pixel of
   // `area` (scene coordinates) opaquely.
   bool IsCovered(const ObjectRecord* record, const RECT& area);
+  // An endless animation of a picture nobody sees (or of one frame) may
+  // wait: it changes nothing on the screen.
+  bool PictureMayWait(const ActionRecord& action);
   void RunActions();
   void BuildDisplayList();
   int OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t lparam);
   void RemoveAllObjects();
 
+  // Counts the changes of the draw list and of drawn objects' places, sizes,
+  // depths and looks (not of their pictures): what is seen may have changed.
+  uint64_t layout_changes_ = 0;
   uint32_t last_id_ = 0;
   std::map<uint32_t, ObjectRecord*> objects_;  // by id, so also in creation order
   struct RecordSlot {

@@ -49,7 +49,28 @@ int CObjectModule::OnFrameMessage(uint32_t message, uintptr_t wparam, uintptr_t 
   return 0;
 }
 
-void CObjectModule::RunActions() { actions_.RunActions(GetLastRunTime(), GetCore()); }
+// A picture nobody sees is not stepped: it is stepped in the first frame in
+// which it is seen again, before that frame draws it, and shows the frame of
+// that time; one that an action or handler of the pass showed, after the
+// pass.  One with an event to tell at its end is stepped as ever.  One whose
+// object is not drawn at all (hidden, out of the view) is not even asked
+// about until its object is drawn again: the chat's scrolled-out faces cost
+// its passes nothing.
+void CObjectModule::RunActions() {
+  const auto may_wait = [this](const ActionRecord& action) {
+    using Wait = CActionList::Wait;
+    if (action.completion.id != 0) return Wait::no;
+    CLockScope lock(draw_lock_);
+    if (!PictureMayWait(action)) return Wait::no;
+    const ObjectRecord* record = FindRecord(action.target_id);
+    const bool undrawn = record && record->object == action.target && !record->in_draw_list;
+    return undrawn ? Wait::until_drawn : Wait::yes;
+  };
+  const uint64_t layout = layout_changes_;
+  if (actions_.RunActions(GetLastRunTime(), GetCore(), may_wait) != 0 &&
+      layout_changes_ != layout)
+    actions_.RunPassedOver(GetLastRunTime(), GetCore(), may_wait);
+}
 
 bool CObjectModule::SkipActionTime(uint32_t ms, uint32_t slice) {
   if (actions_.IsRunning() || slice == 0) return false;

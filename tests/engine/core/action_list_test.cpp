@@ -2,6 +2,7 @@
 // call, interval steps and elapsed values, completion and cancel events, the
 // group chains with nesting, and the texts of misused group operations.
 #include "engine/core/action_list.h"
+#include "engine/core/engine_object.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,61 @@ TEST_F(Actions, NothingWithoutPools) {
   EXPECT_EQ(list.NewAction(), nullptr);
   EXPECT_EQ(list.NewGroup(), nullptr);
   list.RunActions(5000, nullptr);
+}
+
+// A due action the query lets wait is not called and stays due, asked again
+// in every pass; one parked until its target is drawn is neither asked nor
+// due until Unpark names its target; RunPassedOver calls, after a pass, those
+// it passed over that may no longer wait.
+TEST_F(Actions, ActionsThatMayWaitStayDueAndParkedOnesWaitForTheirTarget) {
+  CEngineObject target;
+  target.Init(nullptr, 42);
+  Calls calls{100};
+  const ActionRecord* a = Add(calls, 10);
+  Calls parked_calls{100};
+  ActionRecord* b = list.NewAction();
+  Params p{&parked_calls, &now};
+  std::memcpy(b->params, &p, sizeof p);
+  b->callback = Step;
+  b->interval = 10;
+  b->target = &target;
+  list.AddAction(b);
+  using Wait = CActionList::Wait;
+  Wait answer_a = Wait::no, answer_b = Wait::no;
+  int asked_a = 0, asked_b = 0;
+  const CActionList::WaitQuery query = [&](const ActionRecord& r) {
+    ++(&r == a ? asked_a : asked_b);
+    return &r == a ? answer_a : answer_b;
+  };
+  auto pass = [&] {
+    now += 15;
+    return list.RunActions(now, nullptr, query);
+  };
+  pass();  // the first calls are made whatever the query says
+  ASSERT_EQ(calls.seen.size(), 1u);
+  ASSERT_EQ(parked_calls.seen.size(), 1u);
+
+  answer_a = Wait::yes;
+  answer_b = Wait::until_drawn;
+  EXPECT_EQ(pass(), 2u);
+  EXPECT_EQ(pass(), 2u);
+  EXPECT_EQ(asked_a, 2);
+  EXPECT_EQ(asked_b, 1) << "a parked action is not asked again";
+  EXPECT_EQ(calls.seen.size(), 1u);
+  EXPECT_EQ(parked_calls.seen.size(), 1u);
+  EXPECT_EQ(list.MsUntilDue(now, [&](const ActionRecord& r) { return &r == a; }),
+            CActionList::kNoActionDue);
+
+  // Let go after a pass: only RunPassedOver calls them, each at the pass's time.
+  answer_a = answer_b = Wait::no;
+  list.RunPassedOver(now, nullptr, query);
+  EXPECT_EQ(calls.seen.size(), 2u);
+  EXPECT_EQ(parked_calls.seen.size(), 1u) << "still parked";
+  list.Unpark(42);
+  EXPECT_EQ(list.MsUntilDue(now, [](const ActionRecord&) { return false; }), 0u);
+  list.RunPassedOver(now, nullptr, query);
+  ASSERT_EQ(parked_calls.seen.size(), 2u);
+  EXPECT_EQ(parked_calls.seen.back().first, now);
 }
 
 }  // namespace action_list_test

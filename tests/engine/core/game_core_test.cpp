@@ -354,4 +354,40 @@ TEST_F(GameCoreTest, RestsOnlyWhenEveryModuleRestsAndNothingIsPosted) {
   EXPECT_FALSE(core_.IsResting());
 }
 
+// Work a module has now is done in its next frame: the tick waits for that
+// frame, never ticking sooner for nothing; work due later waits for its time.
+TEST_F(GameCoreTest, WorkWaitsForTheModulesNextFrame) {
+  auto* objects = new CObjectModule;
+  ASSERT_EQ(core_.LoadModule(objects, 1, 0), ORVALIS_RETURN_SUCCESS);
+  objects->CenterView(100, 100);
+  TickTo(20);  // the object module's frame ran at 15
+  ASSERT_EQ(objects->GetLastRunTime(), 15u);
+  EXPECT_EQ(core_.MsUntilWork(), CEngineModule::kNoWorkDue);
+  objects->AddDirtyRect(RECT{0, 0, 10, 10});
+  EXPECT_EQ(core_.MsUntilWork(), 6u);  // the frame runs at 26, strictly after 10 ms
+  clock_.advance(5);
+  core_.Tick();  // at 25: no frame yet
+  EXPECT_EQ(objects->GetLastRunTime(), 15u);
+  EXPECT_EQ(core_.MsUntilWork(), 1u);
+  clock_.advance(1);
+  core_.Tick();
+  EXPECT_EQ(objects->GetLastRunTime(), 26u);
+  EXPECT_EQ(core_.MsUntilWork(), CEngineModule::kNoWorkDue);
+
+  // A module that cannot tell (never resting) with a frame every 100 ms.
+  RecordingModule* slow = Load(1005, 100);
+  TickTo(135);  // at 136; its frame ran at 101
+  ASSERT_EQ(slow->GetLastRunTime(), 101u);
+  EXPECT_EQ(core_.MsUntilWork(), 66u);
+  clock_.advance(65);
+  EXPECT_EQ(core_.MsUntilWork(), 1u);
+  clock_.advance(1);
+  EXPECT_EQ(core_.MsUntilWork(), 0u);
+  core_.Tick();
+  EXPECT_EQ(slow->GetLastRunTime(), 202u);
+  // Posted work is delivered by any tick.
+  core_.PostModuleMessage(0, ORVALIS_MSG_DEACTIVATE_MODULE, 1005, 0);
+  EXPECT_EQ(core_.MsUntilWork(), 0u);
+}
+
 }  // namespace game_core_test

@@ -381,6 +381,11 @@ class ImageActions : public TimedActions {
     return out;
   }
   using TimedActions::Frames;
+  static void ShowInView(CImageObject* object, double y) {
+    object->Show();
+    object->MoveTo(0, y);
+    object->Invalidate();
+  }
 
   uint32_t delays[4] = {100, 100, 100, 100};
   ImageRecord picture;
@@ -418,6 +423,7 @@ TEST_F(ImageActions, FrameAnimationModesPlayAndEnd) {
 }
 
 TEST_F(ImageActions, FrameAnimationRunsOnOrStopsWithAStaleImage) {
+  ShowInView(image, 0);
   ASSERT_NE(probe->StartFrameAnimation(image, 4, 0, 0, 30, nullptr), 0u);
   ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
   Frames(300);
@@ -436,6 +442,8 @@ TEST_F(ImageActions, EndlessLoopsOfOneRhythmChangeTheirFramesTogether) {
   const ImageFrameRecord face{5, &picture, 0, 0, 100, 50, 0, 0, {}};
   second->SetImage(&face, true);
   objects->AddObject(second, nullptr);
+  ShowInView(image, 0);
+  ShowInView(second, 100);  // a picture nobody sees would wait
   Frames(10);  // past the engine's first beat, whose start cannot move back
   ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
   Frames(2);
@@ -543,7 +551,7 @@ TEST_F(UnseenAnimation, PaintsNothingAndRestsWhileNobodySeesIt) {
   EXPECT_EQ(BatchesOver(50), 1u);  // the board itself
   const size_t changes = image->samples.size();
   EXPECT_EQ(BatchesOver(1000), 0u);
-  EXPECT_GT(image->samples.size(), changes);  // the frames go on, unpainted
+  EXPECT_EQ(image->samples.size(), changes);  // not stepped while nobody sees it
   EXPECT_EQ(objects->MsUntilWork(), CEngineModule::kNoWorkDue);
   EXPECT_TRUE(objects->IsResting());
 
@@ -580,6 +588,48 @@ TEST_F(UnseenAnimation, PaintsNothingAndRestsWhileNobodySeesIt) {
   image->Invalidate();
   EXPECT_FALSE(objects->IsResting());
   EXPECT_GE(BatchesOver(400), 3u);
+}
+
+// A picture that was not stepped while hidden is stepped in the frame that
+// shows it again, before that frame draws it, even when a handler later in
+// the same pass shows it (as the chat's redraw shows its faces): it shows the
+// frame of that time, the frame its twin that was seen all along shows.
+TEST_F(UnseenAnimation, AHiddenPictureShownAgainShowsTheFrameOfItsTime) {
+  auto* twin = new ImageProbe;
+  const ImageFrameRecord face{5, &picture, 0, 0, 100, 50, 0, 0, {}};
+  twin->SetImage(&face, true);
+  objects->AddObject(twin, nullptr);
+  ShowInView(twin, 150);
+  // Both started past the engine's first beat, on which their starts fall.
+  probe->CancelActionsOf(image->GetId());
+  BatchesOver(100);
+  ASSERT_NE(probe->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  ASSERT_NE(probe->StartFrameAnimation(twin, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  BatchesOver(400);
+  ASSERT_EQ(twin->GetFrame(), image->GetFrame());  // of one rhythm
+
+  image->Hide();
+  image->Invalidate();
+  BatchesOver(230);
+  const size_t stepped = image->samples.size();
+  ASSERT_NE(twin->GetFrame(), image->GetFrame());  // the hidden one waits
+  // Shown by an action after the picture's own in the list.
+  static CImageObject* shown;
+  shown = image;
+  ASSERT_NE(probe->StartCustomAction(
+                +[](void*) {
+                  shown->Show();
+                  shown->Invalidate();
+                },
+                nullptr, 0),
+            0u);
+  size_t batches = 0;
+  for (int i = 0; i < 10 && !image->IsVisible(); ++i) batches = BatchesOver(5);
+  ASSERT_TRUE(image->IsVisible());
+  // The frame that showed it drew it, with the frame of its time.
+  EXPECT_EQ(batches, 1u);
+  EXPECT_EQ(image->GetFrame(), twin->GetFrame());
+  EXPECT_GT(image->samples.size(), stepped + 1);  // shown, then stepped
 }
 
 // Other timed work keeps its time while a hidden or still animation rests:

@@ -73,6 +73,8 @@ TEST_F(RichInlineTest, AnimationFramesAdvance) {
   anim->SetAnimation("anim", 0, 0);
   EXPECT_STREQ(anim->GetAltText(), "[动画]");
   ASSERT_NE(anim->GetImageObject(), nullptr);
+  anim->MoveTo(100, 100);  // seen: a picture nobody sees is not stepped
+  anim->ShowObject();
   std::vector<int32_t> seen;
   for (int i = 0; i < 40; ++i) {
     bed.Frames();
