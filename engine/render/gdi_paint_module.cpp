@@ -162,6 +162,7 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
     const RECT view{0, 0, view_width_, view_height_};
     for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
     draw_area_ = whole ? &view : nullptr;
+    over_opaque_ = whole ? BackgroundOpaque() : picture_opaque_;
     for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
   } else {
     for (int32_t i = 0; i < count; ++i) {
@@ -184,11 +185,13 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
       }
       if (!covered) RestoreRect(&area, background_.get(), work_.get());
       draw_area_ = &area;
+      over_opaque_ = covered || BackgroundOpaque();
       for (::DrawRecord* r = from; r; r = r->next)
         if (ObjectMeetsRect(area, r->info)) DrawBatchRecord(r, r->image);
     }
   }
   draw_area_ = nullptr;
+  over_opaque_ = false;
   // Every pixel was restored from the opaque background and drawn on.
   if (whole && BackgroundOpaque()) picture_opaque_ = true;
   if (whole && present_) {

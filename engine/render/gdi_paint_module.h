@@ -98,4 +98,8 @@ class CGdiPaintModule : public CPaintModule {
   // While a batch draws: the rectangle (window pixels) its records are cut
   // to; null draws them whole.
   const RECT* draw_area_ = nullptr;
+  // While a batch draws: no pixel its records are drawn over is transparent
+  // (a drawing never makes one so), which the blend of an opaque picture
+  // then need not read.
+  bool over_opaque_ = false;
 };

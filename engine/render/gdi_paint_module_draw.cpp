@@ -52,6 +52,7 @@ void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
                                        (info.height / 2) * (info.height / 2)));
   request.flags = info.flags;
   request.clip = info.clip;
+  request.over_opaque_destination = over_opaque_;
   if (draw_area_) {
     // The batch's rectangle, moved into scene coordinates as the clip is.
     const int32_t ox = request.scene_x - request.x, oy = request.scene_y - request.y;
