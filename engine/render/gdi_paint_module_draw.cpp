@@ -24,13 +24,12 @@ bool FrameIsUsable(const ImageFrameRecord& f) {
 }  // namespace
 
 void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
-  if (!record || !holder || !work_) return;
-  SyncWork();
+  if (!record || !holder || !target_) return;
   ImageFrameRecord frame;
   holder->GetFrameRecord(&frame);
   if (!FrameIsUsable(frame)) return;
   const ObjectInfo& info = record->info;
-  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(work_.get()), view_width_,
+  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(target_), view_width_,
                                 view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
   BlitRequest request{};
   request.angle = info.angle;
