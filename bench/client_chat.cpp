@@ -17,8 +17,10 @@
 //     still screen's own;
 //   - the 托管中 mark before a game (the server plays the client's chair):
 //     at most 0.4 % of a core, its wake-ups printed beside it.
-// With TAVREL_BENCH_BEFORE naming another build's client program, every
-// scenario also runs that client and prints the ratio new/old beside the
+// With TAVREL_BENCH_BEFORE naming another build folder (or the client
+// program in it), every scenario also runs that build's client, with that
+// build's own game server and hall stand-in (an older client may not read
+// what a newer hall sends it), and prints the ratio new/old beside the
 // figure (the targets: a line at most 0.3 of before, the animations at most
 // 0.3).  The machine's load is printed with every figure.  Without Xvfb or
 // the programs it says so and measures nothing.
@@ -30,6 +32,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -142,9 +145,20 @@ Rate Sample(int pid, double seconds) {
 // An X server, the game server (five chairs besides the client's and 63
 // onlookers) and the hall stand-in with the client it starts; the programs
 // end with the object.
+// The programs of one build: its client, game server and hall stand-in.
+struct Build {
+  const char* label;
+  std::string client, server, hall;
+};
+
 class Session {
  public:
-  Session(const std::string& client_program, const std::vector<std::string>& server_options) {
+  Session(const Build& build, const std::vector<std::string>& server_options) {
+    for (const std::string* program : {&build.client, &build.server, &build.hall})
+      if (::access(program->c_str(), X_OK) != 0) {
+        why_ = "no program " + *program;
+        return;
+      }
     if (!test::have_program("Xvfb")) {
       why_ = "no Xvfb";
       return;
@@ -168,7 +182,7 @@ class Session {
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     ::setenv("TAVREL_BUS_DIR", (dir_ / "bus").c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<std::string> server = {TAVREL_SERVER_PROGRAM, "--seed", "1", "--table",
+    std::vector<std::string> server = {build.server, "--seed", "1", "--table",
                                        table_file()};
     server.insert(server.end(), server_options.begin(), server_options.end());
     {
@@ -187,8 +201,8 @@ class Session {
     }
     port_ = uint16_t(std::atoi(port.c_str() + 5));
     hall_ = std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{TAVREL_HALL_PROGRAM, "--session", "--port", port.substr(5),
-                                 "--table", table_file(), "--client", client_program,
+        std::vector<std::string>{build.hall, "--session", "--port", port.substr(5),
+                                 "--table", table_file(), "--client", build.client,
                                  "--folder", dir_ / "session"},
         1800, true);
     for (std::string line; client_ == 0;) {
@@ -278,16 +292,21 @@ class Session {
   std::string why_;
 };
 
-// The programs measured: this build's client, and the one named by
-// TAVREL_BENCH_BEFORE when set.
-struct Client {
-  const char* label;
-  std::string program;
-};
-std::vector<Client> Clients() {
-  std::vector<Client> out = {{"now", TAVREL_CLIENT_PROGRAM}};
-  if (const char* before = std::getenv("TAVREL_BENCH_BEFORE"); before && *before)
-    out.push_back({"before", before});
+// The builds measured: this one, and the one named by TAVREL_BENCH_BEFORE
+// (a build folder, or the client program at its top) when set.
+std::vector<Build> Builds() {
+  std::vector<Build> out = {
+      {"now", TAVREL_CLIENT_PROGRAM, TAVREL_SERVER_PROGRAM, TAVREL_HALL_PROGRAM}};
+  if (const char* before = std::getenv("TAVREL_BENCH_BEFORE"); before && *before) {
+    std::string folder = before;
+    struct stat st {};
+    if (::stat(before, &st) == 0 && !S_ISDIR(st.st_mode))
+      folder = folder.substr(0, folder.find_last_of('/') + 1);
+    if (folder.empty()) folder = ".";
+    if (folder.back() != '/') folder += '/';
+    out.push_back({"before", folder + "tavrel", folder + "tools/game_server/tavrel_server",
+                   folder + "tools/tavrel_hall"});
+  }
   return out;
 }
 
@@ -329,8 +348,8 @@ void BM_ReceivedChatLine(benchmark::State& state) {
   for (auto _ : state) {
     double figure[2] = {0, 0};
     int k = 0;
-    for (const Client& c : Clients()) {
-      Session s(c.program, {});
+    for (const Build& c : Builds()) {
+      Session s(c, {});
       if (!s.failure().empty()) {
         state.SkipWithError(s.failure().c_str());
         return;
@@ -374,8 +393,8 @@ void BM_AnimatedFacesInView(benchmark::State& state) {
   for (auto _ : state) {
     double figure[2] = {0, 0};
     int k = 0;
-    for (const Client& c : Clients()) {
-      Session s(c.program, {});
+    for (const Build& c : Builds()) {
+      Session s(c, {});
       if (!s.failure().empty()) {
         state.SkipWithError(s.failure().c_str());
         return;
@@ -410,8 +429,8 @@ void BM_AutoPlayMark(benchmark::State& state) {
   for (auto _ : state) {
     double figure[2] = {0, 0};
     int k = 0;
-    for (const Client& c : Clients()) {
-      Session s(c.program, {"--auto-play", "0"});
+    for (const Build& c : Builds()) {
+      Session s(c, {"--auto-play", "0"});
       if (!s.failure().empty()) {
         state.SkipWithError(s.failure().c_str());
         return;

@@ -43,6 +43,7 @@ struct CGameCommThread::State {
   HiddenWindowProc hidden_proc;
   plat::Hwnd hidden = 0;
   plat::Hwnd owner = 0;
+  std::shared_ptr<CNotifyRoute> route = std::make_shared<CNotifyRoute>();
   plat::Event ready{plat::Reset::manual, false};
   std::atomic<bool> started{false};
   // Set by Stop before it posts the quit message, which fails before the
@@ -53,7 +54,10 @@ struct CGameCommThread::State {
   int InitInstance();
   int ExitInstance() { return 0; }
   void OnThreadMessage(const plat::Msg& m);
-  void OnSetOwner(uintptr_t window) { owner = plat::Hwnd(window); }
+  void OnSetOwner(uintptr_t window) {
+    owner = plat::Hwnd(window);
+    route->SetWindow(owner);
+  }
   void OnQuit();
   void OnRelay(uintptr_t context, uintptr_t record);
   void OnWaitText(uintptr_t text, uintptr_t seconds);
@@ -122,12 +126,17 @@ void CGameCommThread::State::OnThreadMessage(const plat::Msg& m) {
     case kCommSetOwnerMessage: OnSetOwner(m.wparam); break;
     case kCommQuitMessage: OnQuit(); break;
     case kCommRelayMessage: OnRelay(m.wparam, m.lparam); break;
+    case CNotifyRoute::kHeldMessage:
+      OnRelay(m.wparam, m.lparam);
+      route->Released();  // once the pair is in the window's queue
+      break;
     case kCommWaitTextMessage: OnWaitText(m.wparam, m.lparam); break;
     default: break;
   }
 }
 
 void CGameCommThread::State::OnQuit() {
+  route->SetWindow(0);  // a thread that ends passes nothing on any more
   dialog.Destroy();
   if (hidden) plat::destroy_window(hidden);
   hidden = 0;
@@ -162,6 +171,8 @@ void CGameCommThread::Stop() {
   thread_->join();
   thread_.reset();
 }
+
+std::shared_ptr<CNotifyRoute> CGameCommThread::GetNotifyRoute() const { return state_->route; }
 
 plat::ThreadId CGameCommThread::GetThreadId() const { return thread_ ? thread_->id() : 0; }
 

@@ -41,6 +41,9 @@ class CGameCommThread {
   static bool WaitUntilNoneRuns(uint32_t ms);
 
   plat::ThreadId GetThreadId() const;
+  // The route a channel's notifications to this thread take: straight to
+  // the window named by PostSetOwner once the thread holds none.
+  std::shared_ptr<CNotifyRoute> GetNotifyRoute() const;
 
   // The application's posts.  A text is copied to a new heap block whose
   // ownership passes with the message; a null text hides the dialog.

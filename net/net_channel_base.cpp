@@ -27,6 +27,24 @@ void FreeChannelNotification(uintptr_t context, uintptr_t record) {
   delete r;
 }
 
+bool CNotifyRoute::Post(plat::ThreadId comm, uintptr_t context, uintptr_t record) {
+  // Nothing held means every notification handed to the thread before is
+  // in the window's queue already: this one comes after them there.
+  const plat::Hwnd window = window_.load(std::memory_order_acquire);
+  if (window != 0 && held_.load(std::memory_order_acquire) == 0) {
+    straight_.fetch_add(1);
+    return plat::post_message(window, kChannelNotifyMessage, context, record, DropNotification);
+  }
+  held_.fetch_add(1, std::memory_order_acq_rel);
+  const bool posted = plat::post_thread_message(
+      comm, kHeldMessage, context, record, [route = shared_from_this()](const plat::Msg& m) {
+        FreeChannelNotification(m.wparam, m.lparam);
+        route->Released();
+      });
+  if (!posted) Released();
+  return posted;
+}
+
 uint32_t NextConnectionId() { return g_connection_ids.fetch_add(1) + 1; }
 
 CNetChannelBase::CNetChannelBase(const uint8_t* key, int key_bits, uint32_t cipher_mode,
@@ -425,6 +443,8 @@ void CNetChannelBase::Post(RecvContext* context, RequestRecord* record) {
   bool posted = false;
   if (owner_ != 0)
     posted = plat::post_message(owner_, kChannelNotifyMessage, w, l, DropNotification);
+  else if (notify_thread_ != 0 && route_)
+    posted = route_->Post(notify_thread_, w, l);
   else if (notify_thread_ != 0)
     posted = plat::post_thread_message(notify_thread_, kChannelNotifyMessage, w, l,
                                        DropNotification);

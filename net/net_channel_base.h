@@ -30,6 +30,34 @@ constexpr uint32_t kNotifyConnectionError = 2;
 // Frees a notification's two objects.
 void FreeChannelNotification(uintptr_t context, uintptr_t record);
 
+// The road of a channel's notifications through the communication thread
+// to the main window.  The thread names the window once it knows it; a
+// notification then goes to the window straight from the socket thread, a
+// hop and a wake-up fewer, as long as the thread holds none it was handed
+// before (so none overtakes another).
+class CNotifyRoute : public std::enable_shared_from_this<CNotifyRoute> {
+ public:
+  // The thread message of a notification the thread holds for the route.
+  static constexpr uint32_t kHeldMessage = 0x8000 + 1361;  // w RecvContext, l RequestRecord
+
+  // [socket thread] Passes the pair on, to the window or to the thread
+  // `comm`; false when neither took it (the caller frees it).
+  bool Post(plat::ThreadId comm, uintptr_t context, uintptr_t record);
+  // [communication thread] The window its notifications go to (0: none).
+  void SetWindow(plat::Hwnd window) { window_.store(window, std::memory_order_release); }
+  // [communication thread] A held notification was passed on or freed.
+  void Released() { held_.fetch_sub(1, std::memory_order_release); }
+  // [tests] Notifications that went to the window straight, and those the
+  // thread holds.
+  uint64_t PostedStraight() const { return straight_.load(); }
+  int Held() const { return held_.load(); }
+
+ private:
+  std::atomic<plat::Hwnd> window_{0};
+  std::atomic<int> held_{0};
+  std::atomic<uint64_t> straight_{0};
+};
+
 // A process-wide counter; the first id is 1.
 uint32_t NextConnectionId();
 
@@ -61,6 +89,9 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
                       const uint8_t* hello, uint32_t hello_length, uint32_t first_data_wait_ms);
   // Ends everything; safe to call more than once.
   virtual void Close();
+  // The route the notifications for the notify thread take (set before the
+  // channel starts; none: they go to the thread itself).
+  void SetNotifyRoute(std::shared_ptr<CNotifyRoute> route) { route_ = std::move(route); }
   // Starts on a connected descriptor (from a proxy handshake), which the
   // channel owns from now on, also when the start fails.
   virtual int StartOnSocket(int socket, plat::Hwnd owner, plat::ThreadId notify_thread,
@@ -153,6 +184,7 @@ class CNetChannelBase : protected plat::SocketEvents, protected IAssemblySink {
   std::atomic<uint32_t> connection_id_{0};
   plat::Hwnd owner_ = 0;
   plat::ThreadId notify_thread_ = 0;
+  std::shared_ptr<CNotifyRoute> route_;
   bool peer_speaks_first_ = false;
   bool first_read_done_ = false;
 

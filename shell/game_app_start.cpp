@@ -177,6 +177,7 @@ bool CGameAppBase::ConnectServer() {
   channel->LoadProxySettings(GetHallIniPath().c_str());
   channel->EnableEncryption();
   channel->SetNotifyThread(comm_thread_id_);
+  channel->SetNotifyRoute(comm_ ? comm_->GetNotifyRoute() : nullptr);
   int proxy_failed = 0;
   const std::string address = GetServerAddress();
   if (channel->Connect("", address.c_str(), uint16_t(cmd_.port), &proxy_failed)) {

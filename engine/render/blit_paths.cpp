@@ -144,6 +144,13 @@ TAVREL_AVX2 __m256i BlendFull8(__m256i sv, __m256i dv) {
   return _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi32(sa, zero));
 }
 
+// The same for eight opaque source pixels at full weight over eight
+// pixels that are not clear: each colour byte weighed by 255/256, whatever
+// lies below.
+TAVREL_AVX2 __m256i OpaqueOverOpaque8(__m256i sv) {
+  return _mm256_subs_epu8(sv, _mm256_set1_epi32(0x00010101));
+}
+
 // The same for eight opaque source pixels at full weight.
 TAVREL_AVX2 __m256i OpaqueOver8(__m256i sv, __m256i dv) {
   const __m256i onto_clear = _mm256_cmpeq_epi32(
@@ -161,7 +168,9 @@ struct Contiguous {
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i * 4), mask);
   }
 };
-template <bool kFull, class Source>
+// `kOverOpaque`: no destination pixel of the row is clear, so eight opaque
+// source pixels at full weight are written without reading what they cover.
+template <bool kFull, class Source, bool kOverOpaque = false>
 __attribute__((target("avx2"))) void BlendRowAlpha32Avx2(uint8_t* d, Source src, int64_t n,
                                                            uint32_t m) {
   const __m256i alpha = _mm256_set1_epi32(int(kOpaque));
@@ -171,9 +180,14 @@ __attribute__((target("avx2"))) void BlendRowAlpha32Avx2(uint8_t* d, Source src,
     const __m256i sv = src.Load(i);
     const __m256i sa = _mm256_and_si256(sv, alpha);
     if (_mm256_testz_si256(sa, sa)) continue;  // all clear
+    const bool all_opaque = kFull && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1;
+    if (kOverOpaque && all_opaque) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4), OpaqueOverOpaque8(sv));
+      continue;
+    }
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i * 4));
     __m256i out;
-    if (kFull && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
+    if (all_opaque) {
       out = OpaqueOver8(sv, dv);
     } else if (kFull) {
       out = BlendFull8(sv, dv);
@@ -209,10 +223,13 @@ const bool avx2 = CpuHasAvx2();
 // larger alpha.  Four pixels at a time without branches where SSE2 is there
 // (random alpha defeats branch prediction), the same rule one by one after.
 
-void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m) {
+void BlendRowAlpha32(uint8_t* d, const uint8_t* s, int64_t n, uint32_t m,
+                     bool over_opaque = false) {
 #if defined(__x86_64__)
   if (avx2) {
-    if (m == 256)
+    if (m == 256 && over_opaque)
+      BlendRowAlpha32Avx2<true, Contiguous, true>(d, Contiguous{s}, n, m);
+    else if (m == 256)
       BlendRowAlpha32Avx2<true>(d, Contiguous{s}, n, m);
     else
       BlendRowAlpha32Avx2<false>(d, Contiguous{s}, n, m);
@@ -296,7 +313,7 @@ void BlitAlpha32(const BlitJob& job) {
   if (p.empty()) return;
   for (int64_t j = 0; j < p.h; ++j) {
     BlendRowAlpha32(DstPixel(job, p.dx, p.dy + j), SrcPixel<4>(job.src, p.ox, p.oy + j), p.w,
-                    uint32_t(m));
+                    uint32_t(m), job.over_opaque_destination);
   }
 }
 

@@ -37,6 +37,7 @@ struct BlitJob {
   // transparent one and those past the palette's count.
   uint32_t pixel_size = 4;
   const uint32_t* palette = nullptr;
+  bool over_opaque_destination = false;  // see BlitRequest
 };
 
 void BlitCopyRows32(const BlitJob& job);

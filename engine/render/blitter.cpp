@@ -300,6 +300,7 @@ void BlitSurface(const SurfaceInfo& dst, BlitRequest* request, const ImageRecord
     job.alpha = alpha;
     job.tint = tint;
     job.pixel_size = uint32_t(pixel_size);
+    job.over_opaque_destination = request->over_opaque_destination;
     return job;
   };
   // An unturned, untinted per-pixel-alpha picture scaled by nearest sampling

@@ -36,6 +36,10 @@ struct BlitRequest {
   int32_t radius = 0;  // cached half diagonal; computed and written back when below 1
   uint32_t flags = 0;
   RECT clip{};  // in scene coordinates; used with BLIT_FLAG_CLIP
+  // The caller knows the destination holds no transparent pixel where the
+  // request draws: an opaque source pixel blended at full weight then comes
+  // out the same whatever lies under it, and that pixel is not read.
+  bool over_opaque_destination = false;
 };
 
 // Draws the source rectangle (src_x, src_y, src_w, src_h) of `image` (frames

@@ -139,8 +139,6 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   view_x_ = batch->view_x;
   view_y_ = batch->view_y;
   const int32_t count = batch->rects ? batch->rect_count : 0;
-  // A rectangle over the whole view restores every pixel of the work buffer,
-  // so a stale one needs no copy first.
   bool whole = false;
   for (int32_t i = 0; i < count; ++i) {
     RestoreRect(&batch->rects[i], nullptr, nullptr);  // clamps only
@@ -148,11 +146,21 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
     whole = whole || (r.left == 0 && r.top == 0 && r.right == view_width_ &&
                       r.bottom == view_height_ && background_);
   }
-  if (whole) work_stale_ = false;
   // A rectangle restored from a background that may hold transparent
   // pixels may bring them into the picture.
   if (picture_opaque_ && !BackgroundOpaque()) picture_opaque_ = false;
-  SyncWork();
+  // A batch with rectangles draws straight into the finished picture: what
+  // it draws is shown, and only there (the picture drawn in the work buffer
+  // and copied over, rectangle by rectangle, cost a chat line a second pass
+  // over the pane).  One without draws in the work buffer, and shows
+  // nothing.
+  if (count > 0 && present_) {
+    target_ = present_.get();
+    work_stale_ = true;
+  } else {
+    SyncWork();
+    target_ = work_.get();
+  }
   // Each rectangle is restored and its records drawn cut to it: a picture
   // drawn whole, for a change in a corner of it, cost its whole area (a tall
   // side picture behind the chat blended hundreds of thousands of pixels
@@ -160,8 +168,9 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   // background, so an overlap is not blended twice.
   if (whole || count == 0) {
     const RECT view{0, 0, view_width_, view_height_};
-    for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), work_.get());
+    for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), target_);
     draw_area_ = whole ? &view : nullptr;
+    over_opaque_ = whole ? BackgroundOpaque() : picture_opaque_;
     for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
   } else {
     for (int32_t i = 0; i < count; ++i) {
@@ -182,31 +191,18 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
             covered = true;
           }
       }
-      if (!covered) RestoreRect(&area, background_.get(), work_.get());
+      if (!covered) RestoreRect(&area, background_.get(), target_);
       draw_area_ = &area;
+      over_opaque_ = covered || BackgroundOpaque();
       for (::DrawRecord* r = from; r; r = r->next)
         if (ObjectMeetsRect(area, r->info)) DrawBatchRecord(r, r->image);
     }
   }
   draw_area_ = nullptr;
+  over_opaque_ = false;
+  target_ = nullptr;
   // Every pixel was restored from the opaque background and drawn on.
   if (whole && BackgroundOpaque()) picture_opaque_ = true;
-  if (whole && present_) {
-    // The finished picture is the whole work buffer: the two buffers trade
-    // places instead of copying, and the new work buffer is brought up to
-    // date only when a later batch needs what lies outside its rectangles.
-    std::swap(work_, present_);
-    work_stale_ = true;
-  } else {
-    const size_t stride = size_t(view_width_);
-    for (int32_t i = 0; i < count; ++i) {
-      const RECT& r = batch->rects[i];  // clamped above
-      if (!present_ || r.left == r.right) continue;
-      for (int32_t y = r.top; y < r.bottom; ++y)
-        std::memcpy(present_.get() + y * stride + r.left, work_.get() + y * stride + r.left,
-                    size_t(r.right - r.left) * 4);
-    }
-  }
   Present();
   const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;
   for (int32_t i = 0; i < count && window; ++i) {

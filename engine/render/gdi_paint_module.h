@@ -1,6 +1,7 @@
 // The paint module's buffers, drawing and presentation.  Three view-sized
-// 32-bit buffers: the static background, the work buffer each batch is drawn
-// in, and the finished picture; at a screen depth other than 32 the picture
+// 32-bit buffers: the static background, the finished picture a batch with
+// rectangles is drawn in, and the work buffer a batch without rectangles is
+// drawn in (shown by none); at a screen depth other than 32 the picture
 // is converted into a presentation buffer of that depth, which the host
 // window's paint shows through the platform layer.
 #pragma once
@@ -40,7 +41,7 @@ class CGdiPaintModule : public CPaintModule {
   // Decodes the resource filed under `key` into the image cache: 1, else 0.
   virtual int LoadImageByKey(const NameKey& key);
 
-  // One blit of the record into the work buffer.
+  // One blit of the record into the buffer the batch draws in.
   virtual void DrawRecord(::DrawRecord* record, CImageHolder* holder);
   // Whether the record, drawn, sets every pixel of `area` (window pixels)
   // to a value that does not depend on what lies below, as long as what lies
@@ -82,7 +83,7 @@ class CGdiPaintModule : public CPaintModule {
   // At depths other than 32: the picture converted, what the window shows.
   std::unique_ptr<uint8_t[]> conversion_;
   // The work buffer's pixels are those of the finished picture, kept there
-  // (after a whole-view batch traded the two buffers).
+  // (a batch with rectangles drew in the picture since the last without).
   bool work_stale_ = false;
   // Whether no pixel of the background is transparent.  A drawing never
   // makes a pixel that is not transparent transparent, so a clear to a
@@ -98,4 +99,10 @@ class CGdiPaintModule : public CPaintModule {
   // While a batch draws: the rectangle (window pixels) its records are cut
   // to; null draws them whole.
   const RECT* draw_area_ = nullptr;
+  // While a batch draws: no pixel its records are drawn over is transparent
+  // (a drawing never makes one so), which the blend of an opaque picture
+  // then need not read.
+  bool over_opaque_ = false;
+  // While a batch draws: the buffer its records go into.
+  uint32_t* target_ = nullptr;
 };

@@ -24,13 +24,12 @@ bool FrameIsUsable(const ImageFrameRecord& f) {
 }  // namespace
 
 void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
-  if (!record || !holder || !work_) return;
-  SyncWork();
+  if (!record || !holder || !target_) return;
   ImageFrameRecord frame;
   holder->GetFrameRecord(&frame);
   if (!FrameIsUsable(frame)) return;
   const ObjectInfo& info = record->info;
-  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(work_.get()), view_width_,
+  const SurfaceInfo destination{reinterpret_cast<uint8_t*>(target_), view_width_,
                                 view_height_, screen_depth_ / 8, ENGINE_EMPTY_COLOUR};
   BlitRequest request{};
   request.angle = info.angle;
@@ -52,6 +51,7 @@ void CGdiPaintModule::DrawRecord(::DrawRecord* record, CImageHolder* holder) {
                                        (info.height / 2) * (info.height / 2)));
   request.flags = info.flags;
   request.clip = info.clip;
+  request.over_opaque_destination = over_opaque_;
   if (draw_area_) {
     // The batch's rectangle, moved into scene coordinates as the clip is.
     const int32_t ox = request.scene_x - request.x, oy = request.scene_y - request.y;

@@ -946,32 +946,41 @@ class SdlWindowSystem : public detail::WindowSystem {
       copy(c, &w.picture[size_t(c.top) * w.width + size_t(c.left)], w.width);
       put_.push_back(c);
     }
-    if (top) {
-      for (const auto& [hwnd, child] : children_) {
-        Point origin;
-        bool shown;
-        if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
-          continue;
-        const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
-        for (const Rect& r : put_) {
-          const Rect c = intersect(r, area);
-          if (c.empty()) continue;
-          copy(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
-               child.width);
-        }
-      }
-    }
+    if (top) ComposeChildrenShm(top, p, put_);
     PutRects(p, put_);
   }
 
-  // A 32-bit frame of a window with no child above it, on the shared-memory
-  // path: each row goes into the picture and on into the image while it is
-  // at hand.  False when the window takes the general way.
+  // `top`'s shown children with pixels, over the rectangles of its
+  // shared-memory image.
+  void ComposeChildrenShm(Hwnd top, ShmPicture& p, const std::vector<Rect>& rects) {
+    auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    for (const auto& [hwnd, child] : children_) {
+      Point origin;
+      bool shown;
+      if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+        continue;
+      const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
+      for (const Rect& r : rects) {
+        const Rect c = intersect(r, area);
+        if (c.empty()) continue;
+        CopyDroppingAlpha(
+            c.width(), c.height(),
+            &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
+            size_t(child.width), pixels + size_t(c.top) * pitch + size_t(c.left) * 4, pitch);
+      }
+    }
+  }
+
+  // A 32-bit frame on the shared-memory path: each row goes into the
+  // picture and on into the image while it is at hand, and the window's
+  // shown children are put over the rectangles in the image alone (the
+  // picture was read back for every rectangle when a window had a child,
+  // as the side bar's page is).  False when the window takes the general
+  // way.
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
-    for (const auto& [child, c] : children_)
-      if (c.top == hwnd) return false;
     if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
       return false;
     ShmPicture& p = w.shm;
@@ -990,6 +999,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       }
       put_.push_back(c);
     }
+    ComposeChildrenShm(hwnd, p, put_);
     PutRects(p, put_);
     return true;
   }

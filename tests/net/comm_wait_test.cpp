@@ -133,6 +133,66 @@ TEST_F(CommThreadTest, RelayReachesLiveOwnerAndIsFreedOtherwise) {
   thread.Stop();
 }
 
+// The channel's route: before the thread names a window its notifications
+// are freed there; once it has, they reach the window in the order they were
+// posted while the thread passes on what it holds, and then straight from
+// the poster, the thread passed by.  A thread that ends passes nothing on.
+TEST_F(CommThreadTest, RouteKeepsTheOrderAndPassesTheThreadByOnceItHoldsNone) {
+  CGameCommThread thread(&owner_);
+  ASSERT_TRUE(thread.Start());
+  const std::shared_ptr<CNotifyRoute> route = thread.GetNotifyRoute();
+  ASSERT_NE(route, nullptr);
+  auto post = [&](uint32_t id) {
+    auto pair = NewNotification(id);
+    if (!route->Post(thread.GetThreadId(), pair.first, pair.second))
+      FreeChannelNotification(pair.first, pair.second);
+  };
+  post(1);  // no window yet: freed (LeakSanitizer watches)
+  Collector collector;
+  const plat::Hwnd owner = MakeWindow(&collector);
+  ASSERT_TRUE(thread.PostSetOwner(owner));
+  // Posted from another thread, as the socket thread does, straight after
+  // the owner: some go through the thread, the rest straight.
+  constexpr uint32_t kPosts = 400;
+  std::unique_ptr<plat::Thread> poster = plat::Thread::start("poster", [&]() -> uint32_t {
+    for (uint32_t id = 2; id <= kPosts; ++id) post(id);
+    return 0;
+  });
+  ASSERT_NE(poster, nullptr);
+  auto last_id = [&] {
+    return collector.got.empty()
+               ? 0u
+               : reinterpret_cast<RequestRecord*>(collector.got.back().lparam)->head.id;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    plat::pump();
+    return last_id() == kPosts;
+  }));
+  poster->join();
+  EXPECT_EQ(collector.got.size(), size_t(kPosts - 1));
+  uint32_t expected = 2;
+  for (const plat::Msg& m : collector.got) {
+    EXPECT_EQ(reinterpret_cast<RequestRecord*>(m.lparam)->head.id, expected++);
+    FreeChannelNotification(m.wparam, m.lparam);
+  }
+  collector.got.clear();
+  // Once the thread holds none, the next goes straight.
+  ASSERT_TRUE(WaitUntil([&] { return route->Held() == 0; }));
+  const uint64_t straight = route->PostedStraight();
+  post(kPosts + 1);
+  EXPECT_EQ(route->PostedStraight(), straight + 1);
+  plat::pump();
+  ASSERT_EQ(collector.got.size(), 1u);
+  FreeChannelNotification(collector.got[0].wparam, collector.got[0].lparam);
+
+  thread.Stop();
+  post(kPosts + 2);  // the thread ended: freed, not posted to the window
+  EXPECT_EQ(route->PostedStraight(), straight + 1);
+  plat::pump();
+  EXPECT_EQ(collector.got.size(), 1u);
+  plat::destroy_window(owner);
+}
+
 TEST_F(CommThreadTest, WaitTextHidesAfterItsSecondsOnTheManualClock) {
   CGameCommThread thread(&owner_);
   ASSERT_TRUE(thread.Start());

@@ -226,4 +226,40 @@ TEST(BlitterRules, LongRowsMatchPixelsDrawnAlone) {
   }
 }
 
+// A caller that knows no pixel under the picture is clear may say so: the
+// opaque runs are then written without reading what they cover, and every
+// pixel still comes out as it does without the hint (opaque over a pixel
+// that is not clear is not a plain copy: each colour byte loses a step).
+TEST(BlitterRules, OverOpaqueDestinationHintChangesNoPixel) {
+  std::vector<uint32_t> src, dst;
+  const uint32_t mixed[] = {0x00, 0xFF, 0x01, 0x80, 0xFF, 0xFE, 0x00, 0xFF};
+  for (uint32_t k = 0; k < 38; ++k) {
+    // Opaque runs of 16 and 8 (wide loop), a mixed run, a tail of 6.
+    const uint32_t sa = (k >= 16 && k < 24) ? mixed[k - 16] : 0xFF;
+    src.push_back(sa << 24 | (0x00A0B0C0 + k * 0x00030507));
+    const uint32_t da[] = {0x01, 0x40, 0xFE, 0xFF};
+    dst.push_back(da[k % 4] << 24 | (0x00123456 ^ k * 0x00010203));
+  }
+  src[3] = 0xFF000000;  // a black pixel: its colour bytes stay 0
+  const int32_t n = int32_t(src.size());
+  for (const double alpha : {1.0, 0.5}) {
+    const Picture row = Picture32(uint16_t(n), 1, src, IMAGE_FLAG_TRANSPARENT | IMAGE_FLAG_ALPHA);
+    Canvas hinted(n, 1, 0), plain(n, 1, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      hinted.set(i, 0, dst[i]);
+      plain.set(i, 0, dst[i]);
+    }
+    BlitRequest request = Request(n / 2, 1, n, 1, 0, 0);
+    BlitSurface(plain.info(), &request, row.record(), 0, 0, n, 1, alpha, BLIT_NO_TINT);
+    request.over_opaque_destination = true;
+    BlitSurface(hinted.info(), &request, row.record(), 0, 0, n, 1, alpha, BLIT_NO_TINT);
+    for (int32_t i = 0; i < n; ++i)
+      EXPECT_EQ(hinted.at(i, 0), plain.at(i, 0)) << "pixel " << i << " alpha " << alpha;
+    if (alpha == 1.0) {
+      EXPECT_EQ(plain.at(0, 0), Opaque(src[0] - 0x00010101));
+    }
+    EXPECT_TRUE(hinted.guards_intact());
+  }
+}
+
 }  // namespace blitter_rules_test

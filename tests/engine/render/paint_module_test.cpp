@@ -432,6 +432,49 @@ TEST_F(PaintModuleTest, PicturesWhollyUnderAnOpaqueOneAreNotDrawn) {
   }
 }
 
+// An opaque picture blended over a pixel that is not clear loses a step of
+// each colour byte, over a clear one it is copied: the blend is told it
+// draws over no clear pixel only where the background and the picture hold
+// none, so a transparent background pixel still takes the picture as it is.
+TEST_F(PaintModuleTest, AnOpaquePictureTakesEachPixelByWhatLiesUnderIt) {
+  Start();
+  const struct {
+    const char* name;
+    bool hole;   // one background pixel handed out and made transparent
+    bool whole;  // the batch's rectangle is the whole view
+  } cases[] = {
+      {"opaque background, a rectangle", false, false},
+      {"opaque background, the whole view", false, true},
+      {"a transparent pixel, a rectangle", true, false},
+      {"a transparent pixel, the whole view", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    paint_->SetViewSize(kW, kH + 1);
+    paint_->SetViewSize(kW, kH);
+    paint_->ClearBackBuffer(0x332211);
+    Picture band(kW, 2);  // a row of eight: the blend's widest step
+    band.image.flags |= IMAGE_FLAG_ALPHA;
+    auto* px = reinterpret_cast<uint32_t*>(band.image.pixels);
+    for (int i = 0; i < kW * 2; ++i) px[i] = 0xFF000000u | uint32_t(0x405060 + i * 0x030201);
+    const std::vector<std::pair<ObjectInfo, CImageHolder*>> records = {
+        {At(kW / 2, 3, kW, 2), &band.holder}};
+    Send(Batch({{0, 0, kW, kH}}, records));  // a whole picture first
+    if (c.hole) {
+      SurfaceInfo back;
+      paint_->GetBackBuffer(&back);
+      reinterpret_cast<uint32_t*>(back.pixels)[2 * kW + 3] = 0;
+    }
+    Send(Batch({c.whole ? RECT{0, 0, kW, kH} : RECT{0, 2, kW, 4}}, records));
+    for (int y = 2; y < 4; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t source = px[(y - 2) * kW + x];
+        const bool clear_under = c.hole && y == 2 && x == 3;
+        EXPECT_EQ(PresentAt(x, y), clear_under ? source : source - 0x00010101u) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(PaintModuleTest, DrawImagePutsTheTopLeftCornerAtXY) {
   Start();
   for (auto [w, h] : {std::pair{2, 2}, {3, 3}, {3, 2}, {1, 1}}) {
