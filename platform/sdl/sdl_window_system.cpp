@@ -907,21 +907,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       copy(c, &w.picture[size_t(c.top) * w.width + size_t(c.left)], w.width);
       updated_.push_back(SDL_Rect{c.left, c.top, c.width(), c.height()});
     }
-    if (top) {
-      for (const auto& [hwnd, child] : children_) {
-        Point origin;
-        bool shown;
-        if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
-          continue;
-        const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
-        for (const Rect& r : rects) {
-          const Rect c = intersect(intersect(r, area), whole);
-          if (c.empty()) continue;
-          copy(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
-               child.width);
-        }
-      }
-    }
+    if (top) ForShownChildParts(top, rects, whole, copy);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!updated_.empty() && SDL_UpdateWindowSurfaceRects(w.window, updated_.data(), int(updated_.size())) != 0)
       log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
@@ -955,6 +941,17 @@ class SdlWindowSystem : public detail::WindowSystem {
   void ComposeChildrenShm(Hwnd top, ShmPicture& p, const std::vector<Rect>& rects) {
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
+    const Rect whole{0, 0, p.image->width, p.image->height};
+    ForShownChildParts(top, rects, whole, [&](const Rect& c, const uint32_t* from, int from_width) {
+      CopyDroppingAlpha(c.width(), c.height(), from, size_t(from_width),
+                        pixels + size_t(c.top) * pitch + size_t(c.left) * 4, pitch);
+    });
+  }
+
+  // Each part of `rects` (within `clip`) that a shown child of `top` with
+  // pixels covers, handed to `put` with the child's pixels of it.
+  template <typename Put>
+  void ForShownChildParts(Hwnd top, const std::vector<Rect>& rects, const Rect& clip, Put&& put) {
     for (const auto& [hwnd, child] : children_) {
       Point origin;
       bool shown;
@@ -962,12 +959,10 @@ class SdlWindowSystem : public detail::WindowSystem {
         continue;
       const Rect area{origin.x, origin.y, origin.x + child.width, origin.y + child.height};
       for (const Rect& r : rects) {
-        const Rect c = intersect(r, area);
+        const Rect c = intersect(intersect(r, area), clip);
         if (c.empty()) continue;
-        CopyDroppingAlpha(
-            c.width(), c.height(),
-            &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
-            size_t(child.width), pixels + size_t(c.top) * pitch + size_t(c.left) * 4, pitch);
+        put(c, &child.pixels[size_t(c.top - origin.y) * child.width + size_t(c.left - origin.x)],
+            child.width);
       }
     }
   }

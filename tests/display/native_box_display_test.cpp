@@ -124,6 +124,18 @@ void EndEveryChild() {
   for (int pid : UiThreadChildren()) ::kill(pid, SIGKILL);
 }
 
+// Until the box is answered: SDL may try another way to show a box it could
+// not show (zenity, when installed): every child of the UI thread but the
+// box's `child` goes, and all of them when no box came.
+void EndOtherChildrenUntil(const std::atomic<bool>& answered, int child) {
+  while (!answered) {
+    if (child <= 0) EndEveryChild();
+    for (int pid : UiThreadChildren())
+      if (pid != child) ::kill(pid, SIGKILL);
+    test::SleepMs(20);
+  }
+}
+
 // The box is asked for once the helper thread runs its own code: a thread
 // that is starting allocates (its runtime's state), which must not meet
 // the box's fork (see UiThreadChildren).
@@ -149,14 +161,7 @@ TEST(NativeBoxDisplay, AWindowUnderTheBoxIsShownAgainWhileTheBoxIsUp) {
         test::SleepMs(20);
       ::kill(child, SIGTERM);
     }
-    // SDL may try another way to show a box it could not show (zenity, when
-    // installed): its child goes too.
-    while (!answered) {
-      if (child <= 0) EndEveryChild();
-      for (int pid : UiThreadChildren())
-        if (pid != child) ::kill(pid, SIGKILL);
-      test::SleepMs(20);
-    }
+    EndOtherChildrenUntil(answered, child);
   });
   AwaitHelper(running);
   const int answer = plat::message_box(0, "Hidden and shown again", caption,
@@ -217,12 +222,7 @@ TEST(NativeBoxDisplay, AMessageSentWhileTheBoxIsUpIsAnsweredAtOnce) {
       asked_under_the_box = window.asked;
       ::kill(child, SIGTERM);
     }
-    while (!answered) {
-      if (child <= 0) EndEveryChild();
-      for (int pid : UiThreadChildren())
-        if (pid != child) ::kill(pid, SIGKILL);
-      test::SleepMs(20);
-    }
+    EndOtherChildrenUntil(answered, child);
   });
   AwaitHelper(running);
   plat::message_box(0, "Waiting for the player", caption, plat::Buttons::ok,
