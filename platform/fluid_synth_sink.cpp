@@ -141,6 +141,25 @@ void apply(fluid_synth_t* synth, uint32_t msg) {
   }
 }
 
+// The library keeps what a message does to the voices (a note started or
+// ended, a controller applied) in a queue that only rendering empties, and
+// ends voices only as it renders them.  A synthesiser nobody renders (the
+// machine has no sound output) would fill both within seconds of music and
+// then refuse, and log, every message.  So between two renders it takes at
+// most this many messages, far more than a tune brings in one audio buffer,
+// and drops the rest: its voices stay well within the library's 256 and its
+// queue within its size.  A program change only names the channel's
+// instrument and always goes through, as does a reset.
+constexpr uint32_t kMaxUnrendered = 128;
+
+bool take_unrendered(std::atomic<uint32_t>& unrendered, uint32_t msg) {
+  if (msg == kResetMark || (msg & 0xF0) == 0xC0) return true;
+  uint32_t taken = unrendered.load(std::memory_order_relaxed);
+  while (taken < kMaxUnrendered)
+    if (unrendered.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed)) return true;
+  return false;
+}
+
 }  // namespace
 
 struct FluidSynthSink::Synth {
@@ -232,7 +251,7 @@ void FluidSynthSink::keep(uint32_t msg) {
   Core& c = *core_;
   std::lock_guard<std::mutex> hold(c.pending_lock);
   if (Synth* s = c.ready.load(std::memory_order_acquire)) {
-    apply(s->synth, msg);
+    if (take_unrendered(c.unrendered, msg)) apply(s->synth, msg);
     return;
   }
   if (c.failed || c.pending_count == Core::kMaxPending) return;
@@ -241,8 +260,11 @@ void FluidSynthSink::keep(uint32_t msg) {
 
 void FluidSynthSink::short_message(uint32_t msg) {
   if ((msg & 0xF0) == 0xF0) return;  // system messages: nothing to play
-  if (Synth* s = core_->ready.load(std::memory_order_acquire)) apply(s->synth, msg);
-  else keep(msg);
+  if (Synth* s = core_->ready.load(std::memory_order_acquire)) {
+    if (take_unrendered(core_->unrendered, msg)) apply(s->synth, msg);
+  } else {
+    keep(msg);
+  }
 }
 
 void FluidSynthSink::reset() {
@@ -261,6 +283,7 @@ void FluidSynthSink::render(float* out, size_t frames, int) {
     out += 2 * n;
     frames -= n;
   }
+  core_->unrendered.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace plat

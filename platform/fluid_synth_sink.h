@@ -36,7 +36,10 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
   bool wait_loaded(uint32_t ms);
 
   // Before the SoundFont has loaded these are kept (up to kMaxPending; later
-  // ones are dropped) and applied, in order, as the load finishes.
+  // ones are dropped) and applied, in order, as the load finishes.  Once it
+  // has, a synthesiser that is not rendered (no sound output) takes a bounded
+  // number of messages until it next is and drops the rest; program changes
+  // and resets always go through.
   void short_message(uint32_t msg) override;
   void reset() override;
   // Audio thread: adds the synthesiser's output (rendered at the rate given
@@ -64,6 +67,9 @@ class FluidSynthSink final : public MidiSink, public SynthSource {
     std::mutex pending_lock;
     uint32_t pending[kMaxPending];
     size_t pending_count = 0;
+    // Messages taken since the synthesiser was last rendered (see
+    // kMaxUnrendered in the .cpp).
+    std::atomic<uint32_t> unrendered{0};
   };
 
   explicit FluidSynthSink(std::shared_ptr<Core> core);

@@ -124,6 +124,46 @@ TEST(MidiSynth, TheSinksEndCancelsItsLoadAndEndsTheLoader) {
   }
 }
 
+// A synthesiser nobody renders (the machine has no sound output) takes what
+// one audio buffer's worth of music would bring and drops the rest without a
+// word: the library keeps what a message does to its voices until they are
+// rendered, and ends voices only there, so a tune played into it once filled
+// its queue and its voices and logged a refusal for every message after
+// that, tens of lines a second for as long as the music played.  Rendered
+// again, it plays the next note.
+TEST(MidiSynth, AnUnrenderedSynthesiserDropsWhatItCannotTakeQuietly) {
+  test::HeadlessPlatform platform;
+  std::unique_ptr<plat::FluidSynthSink> synth = plat::FluidSynthSink::create();
+  if (!synth) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  ASSERT_TRUE(synth->wait_loaded(60000));
+  synth->short_message(0xC0);  // piano
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const uint32_t key = 36 + i % 48;
+    synth->short_message(0x90 | key << 8 | 100 << 16);
+    synth->short_message(0xB0 | 7 << 8 | (i % 128) << 16);  // volume
+    synth->short_message(0x80 | key << 8);
+  }
+  EXPECT_EQ(platform.log_lines(), std::vector<std::string>{});
+
+  // Three seconds rendered: whatever it took has died away.
+  std::vector<float> out(2 * kFramesPer10Ms, 0.0f);
+  for (int block = 0; block < 300; ++block) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    synth->render(out.data(), kFramesPer10Ms, kRate);
+  }
+  EXPECT_LT(Peak(out), 0.001f);
+  synth->short_message(0xB0 | 7 << 8 | 100 << 16);
+  synth->short_message(0x90 | 60 << 8 | 110 << 16);
+  std::vector<float> note;
+  for (int block = 0; block < 20; ++block) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    synth->render(out.data(), kFramesPer10Ms, kRate);
+    note.insert(note.end(), out.begin(), out.end());
+  }
+  EXPECT_GT(Peak(note), 0.01f);
+  EXPECT_EQ(platform.log_lines(), std::vector<std::string>{});
+}
+
 TEST(MidiSynth, MissingSoundFontLogsAndGivesNoSink) {
   test::HeadlessPlatform platform;
   EXPECT_EQ(plat::FluidSynthSink::create(platform.folders().program() + "none.sf2"), nullptr);
