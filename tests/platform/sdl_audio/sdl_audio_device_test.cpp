@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/render/music_module.h"
@@ -274,6 +275,8 @@ TEST_F(DiskDeviceTest, TheWatcherEndsWithTheDeviceOnceTheProgramIsEnding) {
   device.reset();
   EXPECT_EQ(test::ThreadsNamed("audio watcher"), 0);
   plat::detail::reset_terminate_signals();
+  // The ending device left SDL's audio running: the next test chooses its own driver.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace sdl_audio_device_test
