@@ -1,9 +1,14 @@
 #include "platform/sdl/sdl_audio_device.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/terminate_signal.h"
 
@@ -16,6 +21,39 @@ struct AudioRegistrar {
     set_audio_device_opener([]() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
   }
 } g_audio_registrar;
+
+// ALSA writes its own lines about a failed opening (about eight for a missing
+// card) straight to standard error.  While SDL opens the output they are kept
+// here instead, the last one with our own line when that is logged.
+std::mutex g_alsa_mutex;
+std::string g_alsa_last;
+
+void keep_alsa_line(const char*, int, const char*, int err, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::lock_guard lock(g_alsa_mutex);
+  g_alsa_last = text;
+  if (err) (g_alsa_last += ": ") += snd_strerror(err);
+}
+
+class AlsaLinesKept {
+ public:
+  AlsaLinesKept() {
+    {
+      std::lock_guard lock(g_alsa_mutex);
+      g_alsa_last.clear();
+    }
+    snd_lib_error_set_handler(&keep_alsa_line);
+  }
+  ~AlsaLinesKept() { snd_lib_error_set_handler(nullptr); }  // ALSA's own again
+  std::string last() const {
+    std::lock_guard lock(g_alsa_mutex);
+    return g_alsa_last;
+  }
+};
 
 }  // namespace
 
@@ -81,13 +119,29 @@ bool SdlAudioDevice::open_output() {
   want.samples = 512;  // about 12 ms a buffer: a sound starts well within 50 ms
   want.callback = &SdlAudioDevice::callback;
   want.userdata = this;
+  // A missing device is looked for again only after a pause: each try reads
+  // the sound system's configuration and probes the cards.
+  const uint32_t now = Clock::tick_ms();
+  if (failing_ && ticks_since(failed_at_, now) < kRetryAfterMs) return false;
   SDL_AudioSpec have{};
+  AlsaLinesKept alsa;
   // No changes allowed: SDL converts to whatever the hardware takes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    log_line("audio: no sound device: %s", SDL_GetError());
+    std::string why = SDL_GetError();
+    if (std::string detail = alsa.last(); !detail.empty()) why += " (" + detail + ")";
+    // Once for a run of failures, and again when the reason changes.
+    if (!failing_ || why != failure_)
+      log_line("audio: no sound device: %s; sounds are not heard (tried again at a sound at least %u s later)",
+               why.c_str(), kRetryAfterMs / 1000);
+    failing_ = true;
+    failed_at_ = now;
+    failure_ = std::move(why);
     return false;
   }
+  if (failing_) log_line("audio: the sound device opens again");
+  failing_ = false;
+  failure_.clear();
   idle_ms_ = 0;
   SDL_PauseAudioDevice(device_, 0);
   wake_.set();  // the watcher counts the idle time from now

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/event.h"
 #include "platform/sdl/audio_mixer.h"
@@ -24,6 +25,9 @@ class SdlAudioDevice final : public AudioDevice {
   // that a game's sounds, seconds apart, do not reopen it (opening may take
   // tens of milliseconds on a sound server, on the caller's thread).
   static constexpr uint32_t kCloseAfterMs = 30000;
+  // After the output failed to open, how long sounds stay unheard before it
+  // is tried again (a device plugged in later is found at the next sound).
+  static constexpr uint32_t kRetryAfterMs = 5000;
 
   // Null (and a log line) when SDL has no audio driver to give.  The output
   // is not opened here.
@@ -33,7 +37,7 @@ class SdlAudioDevice final : public AudioDevice {
 
   uint32_t create_stream(std::shared_ptr<const std::vector<uint8_t>> data) override;
   // Opens the output when it is closed; false (and the stream ends) when it
-  // cannot be opened.
+  // cannot be opened, or failed to open less than kRetryAfterMs ago.
   bool play(uint32_t stream, bool restart) override;
   void pause(uint32_t stream) override;
   void stop(uint32_t stream) override;
@@ -61,6 +65,9 @@ class SdlAudioDevice final : public AudioDevice {
   bool synth_held_ = false;
   bool quit_ = false;
   uint32_t idle_ms_ = 0;      // how long the watcher found nothing playing
+  bool failing_ = false;      // the last try to open the output failed...
+  uint32_t failed_at_ = 0;    // ...at this tick...
+  std::string failure_;       // ...for this reason (logged)
   AudioMixer mixer_;
   Event wake_{Reset::automatic, false};
   std::unique_ptr<Thread> watcher_;

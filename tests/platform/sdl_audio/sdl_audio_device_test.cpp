@@ -13,12 +13,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/render/music_module.h"
 #include "platform/event.h"
 #include "platform/fluid_synth_sink.h"
+#include "platform/log.h"
 #include "platform/manual_clock.h"
 #include "platform/midi_sink.h"
 #include "platform/midi_stream.h"
@@ -274,6 +280,111 @@ TEST_F(DiskDeviceTest, TheWatcherEndsWithTheDeviceOnceTheProgramIsEnding) {
   device.reset();
   EXPECT_EQ(test::ThreadsNamed("audio watcher"), 0);
   plat::detail::reset_terminate_signals();
+  // The ending device left SDL's audio running: the next test chooses its own driver.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A device that cannot be opened (the disk driver's file in a folder not made
+// yet) is looked for again only once the pause since the last try has passed,
+// on the manual clock; a run of failures is one log line, a new reason another.
+// Once the folder is there the next try opens it and the sound plays.
+TEST(MissingDeviceTest, IsTriedAgainAfterAPauseAndLoggedOnceARun) {
+  using plat::sdl::SdlAudioDevice;
+  constexpr uint32_t kRetry = SdlAudioDevice::kRetryAfterMs;
+  test::TempFolder dir;
+  const std::string later = dir / "later", other = dir / "other";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (later + "/out.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "2", 1);
+  std::vector<std::string> lines;
+  plat::LogSink previous = plat::set_log_sink([&](std::string_view line) {
+    if (line.starts_with("audio:")) lines.emplace_back(line);
+  });
+  plat::ManualClock clock;
+  {
+    auto device = SdlAudioDevice::open(60000);
+    ASSERT_TRUE(device);
+    uint32_t s = device->create_stream(std::make_shared<const Bytes>(test::make_wav({22050, 1, 2205})));
+    ASSERT_NE(s, 0u);
+
+    for (int i = 0; i < 3; ++i, clock.advance(kRetry)) {
+      EXPECT_FALSE(device->play(s, true));
+      EXPECT_FALSE(device->is_active(s));  // dropped, nothing waits to play
+      device->hold_synth(true);
+      device->hold_synth(false);
+      EXPECT_FALSE(device->is_running());
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
+
+    setenv("SDL_DISKAUDIOFILE", (other + "/out.raw").c_str(), 1);
+    EXPECT_FALSE(device->play(s, true));
+    EXPECT_EQ(lines.size(), 2u);  // failing for a new reason
+
+    setenv("SDL_DISKAUDIOFILE", (later + "/out.raw").c_str(), 1);
+    ASSERT_EQ(mkdir(later.c_str(), 0700), 0);
+    clock.advance(kRetry - 1);
+    EXPECT_FALSE(device->play(s, true));  // not looked for yet
+    EXPECT_FALSE(device->is_running());
+    clock.advance(1);
+    ASSERT_TRUE(device->play(s, true));
+    EXPECT_TRUE(device->is_running());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("opens again"), std::string::npos) << lines[2];
+    for (int i = 0; i < 4000 && device->is_active(s); ++i) usleep(5000);
+    EXPECT_FALSE(device->is_active(s));  // played to its end
+  }
+  plat::set_log_sink(previous);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_DISKAUDIODELAY");
+  struct stat st{};
+  EXPECT_EQ(stat((later + "/out.raw").c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+}
+
+// On ALSA without a card, ALSA's own lines about the failed opening (eight
+// for each try) stay off standard error; our one log line says why.  Only
+// where SDL's ALSA driver runs and finds no device.
+TEST(MissingDeviceTest, AlsaWritesNothingOfItsOwnOnAFailedOpening) {
+  using plat::sdl::SdlAudioDevice;
+  test::TempFolder dir;
+  const std::string err = dir / "stderr";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  std::vector<std::string> lines;
+  plat::LogSink previous = plat::set_log_sink([&](std::string_view line) {
+    if (line.starts_with("audio:")) lines.emplace_back(line);
+  });
+  plat::ManualClock clock;
+  const int saved = dup(2);
+  const int file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  bool opened = false, started = false;
+  {
+    auto device = SdlAudioDevice::open(60000);
+    if ((started = device != nullptr)) {
+      uint32_t s = device->create_stream(std::make_shared<const Bytes>(test::make_wav({22050, 1, 2205})));
+      for (int i = 0; i < 2 && !opened; ++i, clock.advance(SdlAudioDevice::kRetryAfterMs))
+        opened = device->play(s, true);
+    }
+  }
+  dup2(saved, 2);
+  close(saved);
+  plat::set_log_sink(previous);
+  unsetenv("SDL_AUDIODRIVER");
+  if (!started) GTEST_SKIP() << "SDL has no ALSA driver here";
+  if (opened) GTEST_SKIP() << "ALSA has a sound device here";
+  std::string written;
+  if (FILE* f = std::fopen(err.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) written.append(buf, n);
+    std::fclose(f);
+  }
+  EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
 }
 
 }  // namespace sdl_audio_device_test
