@@ -455,6 +455,11 @@ void CEngineObject::InvalidateArea(const RECT& area) {
   if (IsAttached()) object_module_->OnObjectAreaChanged(this, area);
 }
 
+void CEngineObject::InvalidateFramePart(const RECT& area) {
+  InvalidateArea(area);
+  ForEachLinked(LINK_REDRAW, [](ChildLink* n) { n->child->Invalidate(); });
+}
+
 bool CEngineObject::IsReportedAsIs() {
   return IsAttached() && object_module_->IsReportedAsIs(this);
 }

@@ -138,6 +138,10 @@ class CEngineObject {
   // reported (a move, a size, depth or clip), the whole object is reported,
   // as Invalidate does (children are not).
   void InvalidateArea(const RECT& area);
+  // InvalidateArea, and the objects linked to be redrawn with this one
+  // reported whole, as Invalidate reports them: a new frame of a picture
+  // that differs from the last one shown only inside `area`.
+  void InvalidateFramePart(const RECT& area);
   // Whether the object module holds the object's place, size, depth, clip,
   // flags and alpha as they are now: no change of them waits for Invalidate.
   bool IsReportedAsIs();

@@ -1,5 +1,8 @@
 #include "engine/core/image_holder.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Frame numbers wrap round the frame count, negative ones included.
@@ -165,4 +168,39 @@ uint32_t CImageHolder::SelectFrameAtTime(uint32_t elapsed, int32_t start) {
     if (t < sum) return f == frame_.frame ? static_cast<uint32_t>(start) : SetFrame(f);
   }
   return static_cast<uint32_t>(start);
+}
+
+bool CImageHolder::FrameDifference(int32_t other, RECT* box) {
+  const ImageRecord* image = frame_.image;
+  if (!box || !image || !image->pixels || !IsCurrent() || frame_.width <= 0 ||
+      frame_.height <= 0)
+    return false;
+  const size_t bytes = ImageIsGrid(*image) ? 4 : ImagePixelSize(*image);
+  const size_t row = size_t(frame_.width) * bytes;
+  const int32_t last_x = frame_.source_x + frame_.width - 1;
+  RECT out{frame_.width, frame_.height, 0, 0};
+  for (int32_t y = 0; y < frame_.height; ++y) {
+    // A row of a frame lies in one run of bytes, stacked or in a grid.
+    size_t a, b, a_end, b_end;
+    const int32_t sy = frame_.source_y + y;
+    if (!ImagePixelOffset(*image, frame_.frame, frame_.source_x, sy, &a) ||
+        !ImagePixelOffset(*image, other, frame_.source_x, sy, &b) ||
+        !ImagePixelOffset(*image, frame_.frame, last_x, sy, &a_end) ||
+        !ImagePixelOffset(*image, other, last_x, sy, &b_end) || a_end + bytes != a + row ||
+        b_end + bytes != b + row)
+      return false;
+    const uint8_t* p = image->pixels + a;
+    const uint8_t* q = image->pixels + b;
+    if (std::memcmp(p, q, row) == 0) continue;
+    int32_t left = 0, right = frame_.width;
+    while (std::memcmp(p + size_t(left) * bytes, q + size_t(left) * bytes, bytes) == 0) ++left;
+    while (std::memcmp(p + size_t(right - 1) * bytes, q + size_t(right - 1) * bytes, bytes) == 0)
+      --right;
+    out.left = std::min(out.left, left);
+    out.right = std::max(out.right, right);
+    out.top = std::min(out.top, y);
+    out.bottom = y + 1;
+  }
+  *box = IsRectEmpty(out) ? RECT{} : out;
+  return true;
 }

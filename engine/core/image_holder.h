@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/rect.h"
 #include "engine/render/image_record.h"
 
 class CImageHolderBase {
@@ -56,6 +57,11 @@ class CImageHolder : public CImageHolderBase {
   static constexpr uint32_t kNoFrameChange = UINT32_MAX;
   uint32_t MsUntilFrameChange(uint32_t elapsed, int32_t start);
   virtual uint32_t NextFrame();
+  // The box, in the frame's pixels as the holder shows them, of the pixels in
+  // which frame `other` of the named picture differs from the frame named
+  // now; empty when the two are alike.  False when that cannot be told: no
+  // pixels, a stale picture, a frame outside it, a part that leaves it.
+  bool FrameDifference(int32_t other, RECT* box);
   virtual void SetTint(uint32_t tint) { frame_.tint = tint; }
 
   // When the paint module last looked for this holder's lost picture (engine

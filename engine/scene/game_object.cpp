@@ -419,7 +419,7 @@ uint64_t CGameObject::StartFrameAnimation(CImageObject* object, uint32_t mode, u
                                           uint32_t start_frame, uint32_t interval,
                                           const EngineEvent* event) {
   if (!object) return 0;
-  FrameAnimationParams params{start_frame, mode, value, value};
+  FrameAnimationParams params{start_frame, mode, value, value, {}};
   uint32_t every = GetActionInterval();
   if (mode == 0) {
     params.limit = value == 0xFFFFFFFF ? 0 : value * object->GetTotalDelay();

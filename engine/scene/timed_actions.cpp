@@ -157,6 +157,33 @@ uint32_t CustomActionStep(CEngineObject*, void* params, GameCore*, uint32_t) {
   return 1;
 }
 
+namespace {
+
+// Reports a step's change of frame from `before`.  While the picture stands
+// as this animation's last change left it (the same picture, part, size and
+// tint, and the frame that change showed: nobody set another since), the
+// screen shows that frame, and only the pixels in which the two frames
+// differ are painted again (the 托管中 mark's turning ring, not its
+// caption); otherwise, or when the pixels cannot be compared, the whole
+// picture is.
+void ReportFrameChange(CImageObject* image, FrameAnimationParams* p, int32_t before) {
+  ImageFrameRecord now{};
+  image->GetImage()->GetFrameRecord(&now);
+  const ImageFrameRecord& shown = p->shown;
+  const bool as_left = shown.image && shown.image == now.image && shown.serial == now.serial &&
+                       shown.frame == before && shown.tint == now.tint &&
+                       shown.source_x == now.source_x && shown.source_y == now.source_y &&
+                       shown.width == now.width && shown.height == now.height;
+  RECT changed;
+  if (as_left && image->GetImage()->FrameDifference(before, &changed))
+    image->InvalidateFramePart(changed);
+  else
+    image->Invalidate();
+  p->shown = now;
+}
+
+}  // namespace
+
 uint32_t FrameAnimationActionStep(CEngineObject* target, void* params, GameCore*,
                                   uint32_t elapsed) {
   auto* p = static_cast<FrameAnimationParams*>(params);
@@ -175,7 +202,7 @@ uint32_t FrameAnimationActionStep(CEngineObject* target, void* params, GameCore*
         elapsed = CActionList::AlignCurrentStart(image->GetFrameDelay(start));
       const int32_t before = image->GetFrame();
       image->SelectFrameAtTime(elapsed, start);
-      if (image->GetFrame() != before) image->Invalidate();
+      if (image->GetFrame() != before) ReportFrameChange(image, p, before);
       // Between two frames a call would change nothing: the action sleeps
       // until the next one (or its end), at most a second.
       const uint32_t until = image->MsUntilFrameChange(elapsed, start);

@@ -64,6 +64,9 @@ struct FrameAnimationParams {
   uint32_t mode;
   uint32_t value;
   uint32_t limit;
+  // The picture as this animation's last change of frame left it (no image:
+  // it has changed none yet).
+  ImageFrameRecord shown;
 };
 
 struct PlaySoundParams {
@@ -88,6 +91,7 @@ struct FlipParams {
 };
 
 static_assert(sizeof(FlipParams) <= ACTION_PARAMS_SIZE);
+static_assert(sizeof(FrameAnimationParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(PlaySoundParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(FadeParams) <= ACTION_PARAMS_SIZE);
 static_assert(sizeof(MoveParams) <= ACTION_PARAMS_SIZE);

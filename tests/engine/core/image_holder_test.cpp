@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/image_object.h"
@@ -206,6 +207,86 @@ TEST(ImageHolderFrames, ImageObjectForwardsAndSumsDelaysRoundTheLoop) {
   EXPECT_EQ(picture.GetFrame(), 2);
   picture.SetTint(0x50FF0000);
   EXPECT_EQ(picture.GetImage()->GetTint(), 0x50FF0000u);
+}
+
+// Frames alike but for the pixels a case changes: the box of the pixels in
+// which another frame differs from the one shown, in the shown part's own
+// coordinates, whatever the layout and the bytes of a pixel.
+TEST(ImageHolderFrames, FrameDifferenceIsTheBoxOfThePixelsThatDiffer) {
+  struct Change {
+    int32_t frame, x, y;  // in the record's frame coordinates
+    size_t byte;          // of the pixel
+  };
+  struct Case {
+    const char* name;
+    uint32_t per_row;      // 0: stacked; 3: a grid of three columns
+    bool indexed;          // one byte a pixel
+    RECT part;             // shown part; empty: the whole 8 x 6 frame
+    std::vector<Change> changes;
+    int32_t shown, other;  // frames
+    bool told;
+    RECT box;
+  };
+  const std::vector<Case> cases = {
+      {"stacked", 0, false, {}, {{1, 2, 1, 0}, {1, 5, 3, 2}}, 0, 1, true, {2, 1, 6, 4}},
+      {"from the changed frame back", 0, false, {}, {{1, 2, 1, 0}}, 1, 0, true, {2, 1, 3, 2}},
+      {"alike", 0, false, {}, {{1, 2, 1, 0}}, 0, 2, true, {}},
+      {"the alpha byte alone", 0, false, {}, {{2, 7, 5, 3}}, 0, 2, true, {7, 5, 8, 6}},
+      {"grid", 3, false, {}, {{2, 0, 0, 1}, {2, 7, 2, 1}}, 0, 2, true, {0, 0, 8, 3}},
+      {"indexed", 0, true, {}, {{1, 4, 4, 0}}, 0, 1, true, {4, 4, 5, 5}},
+      {"a part", 0, false, {2, 1, 6, 4}, {{1, 2, 1, 0}, {1, 5, 3, 0}, {1, 7, 5, 0}}, 0, 1,
+       true, {0, 0, 4, 3}},
+      {"a part whose pixels are alike", 0, false, {2, 1, 6, 4}, {{1, 7, 5, 0}}, 0, 1, true, {}},
+      {"a frame outside the picture", 0, false, {}, {}, 0, 3, false, {}},
+      {"a part leaving the picture", 0, false, {4, 0, 9, 6}, {}, 0, 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrueColourImage image(8, 6, 3, c.per_row);
+    if (c.indexed) {
+      image.record.flags = IMAGE_FLAG_PALETTE;
+      image.record.size /= 4;
+    }
+    // Every frame as frame 0.
+    const size_t bytes = c.indexed ? 1 : 4;
+    for (int32_t f = 1; f < 3; ++f)
+      for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+          size_t from, to;
+          ASSERT_TRUE(ImagePixelOffset(image.record, 0, x, y, &from));
+          ASSERT_TRUE(ImagePixelOffset(image.record, f, x, y, &to));
+          std::copy_n(&image.bytes[from], bytes, &image.bytes[to]);
+        }
+    for (const Change& ch : c.changes) {
+      size_t at;
+      ASSERT_TRUE(ImagePixelOffset(image.record, ch.frame, ch.x, ch.y, &at));
+      image.bytes[at + ch.byte] ^= 0x40;
+    }
+    ImageFrameRecord f;
+    f.image = &image.record;
+    f.frame = c.shown;
+    const bool whole = IsRectEmpty(c.part);
+    f.source_x = c.part.left;
+    f.source_y = c.part.top;
+    f.width = whole ? 8 : c.part.right - c.part.left;
+    f.height = whole ? 6 : c.part.bottom - c.part.top;
+    CImageHolder holder;
+    holder.SetFrameRecord(&f);
+    RECT box{-1, -1, -1, -1};
+    EXPECT_EQ(holder.FrameDifference(c.other, &box), c.told);
+    if (c.told) {
+      EXPECT_EQ(box, c.box);
+    }
+  }
+  // No pixels, or a picture replaced since the holder named it.
+  TrueColourImage image(8, 6, 3, 0);
+  CImageHolder holder = HolderOver(&image.record);
+  image.record.serial = 4;
+  RECT box;
+  EXPECT_FALSE(holder.FrameDifference(1, &box));
+  image.record.serial = 0;
+  image.record.pixels = nullptr;
+  EXPECT_FALSE(holder.FrameDifference(1, &box));
 }
 
 TEST(ImageHolderRecord, SerialExtraPairAndNameKey) {

@@ -20,6 +20,7 @@
 #include "engine/scene/game_object.h"
 #include "tests/support/headless_platform.h"
 #include "tests/support/recording_paint_module.h"
+#include "tests/support/widget_test_bed.h"
 
 namespace timed_actions_test {
 
@@ -661,6 +662,44 @@ TEST_F(UnseenAnimation, RestsUntilTheNextStepOfOtherActions) {
   EXPECT_LE(objects->MsUntilWork(), 5u);
 }
 
+// A frame that differs from the one shown in a few pixels repaints those (a
+// pixel wider on every side, for a centre between two pixels), not the whole
+// picture; once anything else set its frame or tint since the animation's
+// last change, the screen may show another frame, and the next change
+// repaints the whole picture.
+TEST_F(UnseenAnimation, AChangeOfFrameRepaintsOnlyThePixelsThatDiffer) {
+  // Frame f differs from the others in the pixel at column 10 + f of row 20.
+  std::vector<uint8_t> pixels(size_t(100) * 50 * 4 * 4, 0x80);
+  for (size_t f = 0; f < 4; ++f) pixels[(f * 50 * 100 + 20 * 100 + 10 + f) * 4] = uint8_t(f);
+  picture.pixels = pixels.data();
+  picture.size = uint32_t(pixels.size());
+  // The picture's bounds are (350, 275) - (450, 325) in the window.
+  const RECT whole{350, 275, 450, 325}, changing{350 + 9, 275 + 19, 350 + 15, 275 + 22};
+  auto inside = [](const RECT& r, const RECT& in) {
+    return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
+  };
+  auto covers_whole = [&](const test::CapturedBatch& b) {
+    for (const RECT& r : b.rects)
+      if (inside(whole, r)) return true;
+    return false;
+  };
+  BatchesOver(100);  // the first change after the pixels came
+  ASSERT_GE(BatchesOver(400), 3u);
+  for (const test::CapturedBatch& b : painter->batches)
+    for (const RECT& r : b.rects) EXPECT_TRUE(inside(r, changing)) << r.left << "," << r.top;
+
+  for (auto outside : {+[](CImageObject* i) { i->SetFrame(i->GetFrame() + 2); },
+                       +[](CImageObject* i) { i->SetTint(0x80FF0000); }}) {
+    outside(image);  // with no report of its own
+    size_t batches = 0;
+    for (int i = 0; i < 30 && batches == 0; ++i) batches = BatchesOver(5);
+    ASSERT_EQ(batches, 1u);
+    EXPECT_TRUE(covers_whole(painter->batches[0]));
+    ASSERT_GE(BatchesOver(400), 3u);
+    for (const test::CapturedBatch& b : painter->batches) EXPECT_FALSE(covers_whole(b));
+  }
+}
+
 TEST_F(TimedActions, ResizeStepsToTheTargetFromTheGivenSize) {
   struct Case {
     const char* name;
@@ -698,6 +737,68 @@ TEST_F(TimedActions, PlaySoundHandsNameCountAndEndEventToTheMusicModule) {
   EXPECT_EQ(music->played,
             (std::vector<std::string>{longest + " 2 777", "click 1 0"}));
   EXPECT_EQ(DoneCount(), 0u);  // the sound's own event, raised when it ends
+}
+
+// On the real paint module: a frame animation whose changes repaint only the
+// pixels that differ leaves on the screen what a full redraw draws, for a
+// picture standing on half pixels over another that shows through it.
+TEST(FrameChangeOnScreen, PartRepaintsLeaveWhatAFullRedrawDraws) {
+  test::WidgetTestBed bed(160, 120);
+  bed.AddPicture("ground", 160, 120, {0x336699});
+  const ImageFrameRecord ground_frame = bed.Picture("ground");
+  auto* ground = bed.Add(new CImageObject);
+  ground->SetImage(&ground_frame, true);
+  ground->Show();
+  ground->MoveTo(80, 60);
+  ground->Invalidate();
+  // Four frames of 41 x 31, half clear; frame f has a spot of 6 x 6 at
+  // column 4 + 8f.
+  constexpr int kW = 41, kH = 31, kFrames = 4;
+  std::vector<uint8_t> pixels(size_t(kW) * kH * kFrames * 4);
+  for (int f = 0; f < kFrames; ++f)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* p = &pixels[((size_t(f) * kH + y) * kW + x) * 4];
+        const bool spot = x >= 4 + 8 * f && x < 10 + 8 * f && y >= 10 && y < 16;
+        p[0] = spot ? 0x20 : uint8_t(x * 6);
+        p[1] = spot ? uint8_t(f * 60) : uint8_t(y * 8);
+        p[2] = spot ? 0xFF : 0x40;
+        p[3] = spot ? 0xE0 : 0x90;
+      }
+  uint32_t delays[kFrames] = {100, 100, 100, 100};
+  ImageRecord record;
+  record.width = kW;
+  record.height = kH;
+  record.frames = kFrames;
+  record.flags = IMAGE_FLAG_ALPHA | IMAGE_FLAG_DELAYS;
+  record.pixels = pixels.data();
+  record.size = uint32_t(pixels.size());
+  record.delays = delays;
+  ImageFrameRecord frame = ground_frame;
+  frame.serial = record.serial;
+  frame.image = &record;
+  frame.width = kW;
+  frame.height = kH;
+  frame.frame = 0;
+  auto* image = bed.Add(new ImageProbe);
+  image->SetImage(&frame, true);
+  image->Show();
+  image->MoveTo(60, 50);  // odd size: the left and top edges on half pixels
+  image->Invalidate();
+  ASSERT_NE(bed.root()->StartFrameAnimation(image, 0, 0xFFFFFFFF, 0, 0, nullptr), 0u);
+  bed.RunFor(250);
+  image->samples.clear();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    bed.RunFor(130 + 100 * (round % 3));  // one to three changes of frame
+    const int32_t shown = image->GetFrame();
+    const std::vector<uint32_t> stepped = bed.ScreenRgb();
+    bed.objects()->InvalidateAll();
+    bed.Tick();
+    ASSERT_EQ(image->GetFrame(), shown);
+    EXPECT_TRUE(stepped == bed.ScreenRgb());
+  }
+  EXPECT_TRUE(image->samples.empty());  // no change repainted the whole picture
 }
 
 }  // namespace timed_actions_test
