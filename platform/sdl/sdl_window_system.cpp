@@ -44,7 +44,10 @@ namespace {
 // when it takes the put.  The image is written again only once the server
 // has taken the last put: its completion event (asked for with the last
 // rectangle of a present) tells, in the order of the requests, so a present
-// waits for no answer of the server, as SDL's own (an XSync) did.
+// waits for no answer of the server, as SDL's own (an XSync) did.  The puts
+// go through a connection of their own, which the loop's wait does not
+// watch: the completion wakes nobody and is read when the next present
+// needs the image (by then it has come, and reading it does not wait).
 struct ShmPicture {
   Display* display = nullptr;
   XImage* image = nullptr;
@@ -88,9 +91,13 @@ void ReleaseShm(ShmPicture& p) {
 
 // The window's shared-memory image, made or remade at the window's size;
 // false when the window cannot have one (no X11, a remote server, a screen
-// format other than 24-bit colour in 32-bit pixels).
-bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, ShmPicture& p) {
-  if (!display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
+// format other than 24-bit colour in 32-bit pixels).  The window is looked
+// at on its own connection `display`, whose requests (the window's making
+// or its new size) the server has then all taken before `put_display`
+// names the window; the image is the put connection's.
+bool ShmPictureOf(Display* display, Display* put_display, unsigned long xid, int width,
+                  int height, ShmPicture& p) {
+  if (!display || !put_display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
   if (p.image && p.xid == xid && p.image->width == width && p.image->height == height) return true;
   ReleaseShm(p);
   XWindowAttributes a;
@@ -100,6 +107,7 @@ bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, Sh
     g_shm_failed = true;
     return false;
   }
+  display = put_display;
   p.display = display;
   p.image = XShmCreateImage(display, a.visual, unsigned(a.depth), ZPixmap, nullptr, &p.segment,
                             unsigned(width), unsigned(height));
@@ -142,13 +150,18 @@ bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, Sh
 }
 
 // Waits, if it must, until the server has taken the last put of the image.
-void AwaitLastPut(ShmPicture& p) {
+// On the puts' own connection the completions read are dropped: nothing
+// else comes there, and Xlib would keep them for ever.
+void AwaitLastPut(ShmPicture& p, bool own_connection) {
   if (!p.last_put) return;
   if (LastKnownRequestProcessed(p.display) < p.last_put) {
     XEventsQueued(p.display, QueuedAfterReading);  // its completion may have come
     if (LastKnownRequestProcessed(p.display) < p.last_put) XSync(p.display, False);
   }
   p.last_put = 0;
+  if (!own_connection) return;
+  XEvent e;
+  while (XEventsQueued(p.display, QueuedAlready) > 0) XNextEvent(p.display, &e);
 }
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
@@ -236,6 +249,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     for (auto& [hwnd, w] : windows_) Release(w);
     for (auto& [hwnd, w] : mirrors_) Release(w);
     windows_.clear();
+    if (put_display_ && put_display_ != display_) XCloseDisplay(put_display_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -589,6 +603,19 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (display_ && g_wake_fd >= 0) g_waits_on_fd.store(true, std::memory_order_release);
   }
 
+  // The connection the shared-memory images are put through: one of its
+  // own, opened at the first put, else the windows' own.
+  Display* PutDisplay() {
+    if (!put_display_ && display_) {
+      put_display_ = XOpenDisplay(DisplayString(display_));
+      if (!put_display_) {
+        log_line("no second connection to the X server: the window's puts share its own");
+        put_display_ = display_;
+      }
+    }
+    return put_display_;
+  }
+
   static void ResizeSurface(MemoryWindow& m) {
     const int w = std::max(0, m.state.rect.width()), h = std::max(0, m.state.rect.height());
     if (w == m.width && h == m.height) return;
@@ -868,13 +895,36 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  // One row of ARGB words kept in the window's picture and, without its
+  // alpha, put into the image: the row is read once.
+  static void CopyRowKeepingAndDroppingAlpha(int width, const uint8_t* in, uint32_t* keep,
+                                             uint8_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= width; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + x), p);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_and_si128(p, colour));
+    }
+#endif
+    for (; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + size_t(x) * 4, 4);
+      keep[x] = p;
+      p &= 0x00FFFFFFu;
+      std::memcpy(out + size_t(x) * 4, &p, 4);
+    }
+  }
+
   // Rectangles of `top`'s picture, with its shown children's above them,
   // copied into the window's surface and handed to the screen.  `top` 0:
   // a window without children (a memory window's mirror).
   void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     if (!w.window || w.picture.empty() || rects.empty()) return;
     if (!g_display_lost.load() &&
-        ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm)) {
+        ShmPictureOf(display_, PutDisplay(), display_ ? XidOf(w.window) : 0, w.width, w.height,
+                     w.shm)) {
       ComposeShm(top, w, rects);
       return;
     }
@@ -917,7 +967,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   // last one asking for the server's word that it took them all.
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
-    AwaitLastPut(p);
+    AwaitLastPut(p, p.display != display_);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
@@ -976,22 +1026,23 @@ class SdlWindowSystem : public detail::WindowSystem {
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
-    if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
+    if (!ShmPictureOf(display_, PutDisplay(), display_ ? XidOf(w.window) : 0, w.width, w.height,
+                     w.shm))
       return false;
     ShmPicture& p = w.shm;
-    AwaitLastPut(p);
+    AwaitLastPut(p, p.display != display_);
     auto* image = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
     put_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
       if (c.empty()) continue;
-      for (int y = c.top; y < c.bottom; ++y) {
-        uint32_t* row = &w.picture[size_t(y) * w.width + size_t(c.left)];
-        std::memcpy(row, frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
-                    size_t(c.width()) * 4);
-        CopyDroppingAlpha(c.width(), 1, row, 0, image + size_t(y) * pitch + size_t(c.left) * 4, 0);
-      }
+      for (int y = c.top; y < c.bottom; ++y)
+        CopyRowKeepingAndDroppingAlpha(
+            c.width(),
+            frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
+            &w.picture[size_t(y) * w.width + size_t(c.left)],
+            image + size_t(y) * pitch + size_t(c.left) * 4);
       put_.push_back(c);
     }
     ComposeChildrenShm(hwnd, p, put_);
@@ -1127,6 +1178,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Uint32, Hwnd> mirror_ids_;
   bool mirrors_shown_ = false;
   Display* display_ = nullptr;  // X11 only
+  Display* put_display_ = nullptr;  // the shared-memory puts' (PutDisplay)
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
