@@ -66,6 +66,14 @@ struct SdlWindow {
   int height = 0;
   bool mapped = false;  // a mirror: shown on the screen
   ShmPicture shm;       // X11: the window's shared-memory image
+  // On the shared-memory path a present writes its frame into the image
+  // alone, and into the picture only under the window's shown children with
+  // pixels (`child_areas`, as the image was last composed with them): the
+  // picture is behind the image elsewhere until it is read (an exposure, a
+  // child shown, moved or gone, a capture), when it catches up from the
+  // image (CatchUpPicture).
+  bool picture_behind = false;
+  std::vector<Rect> child_areas;
 };
 
 // The server refused the segment (another machine's server): the windows
@@ -403,6 +411,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (w.picture.empty()) return;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
     if (PresentShm(hwnd, w, region, bounds, frame)) return;
+    CatchUpPicture(w);
     shown_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
@@ -427,6 +436,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (!on_ui_thread()) return std::nullopt;
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || it->second.picture.empty()) return std::nullopt;
+    CatchUpPicture(it->second);
     const SdlWindow& w = it->second;
     WindowPicture p;
     p.width = w.width;
@@ -800,6 +810,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         }
       }
       if (m.dirty && !w.picture.empty() && m.width == w.width && m.height == w.height) {
+        w.picture_behind = false;  // written whole
         std::memcpy(w.picture.data(), m.surface.data(), m.surface.size());
         m.dirty = false;
         if (m.state.visible) Show(w);
@@ -842,6 +853,76 @@ class SdlWindowSystem : public detail::WindowSystem {
     w.width = std::max(0, width);
     w.height = std::max(0, height);
     w.picture.assign(size_t(w.width) * size_t(w.height), 0xFF000000u);
+    w.picture_behind = false;
+    w.child_areas.clear();
+  }
+
+  // The areas of `top`'s shown children with pixels (none for 0).
+  void ShownChildAreas(Hwnd top, std::vector<Rect>& areas) const {
+    areas.clear();
+    if (!top) return;
+    for (const auto& [hwnd, child] : children_) {
+      Point origin;
+      bool shown;
+      if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+        continue;
+      areas.push_back(Rect{origin.x, origin.y, origin.x + child.width, origin.y + child.height});
+    }
+  }
+
+  // Before the image is composed again: when `top`'s shown children are no
+  // longer where the image has them, the picture catches up from the image
+  // as it is, and the window's areas are the children's new ones.
+  void NoteChildAreas(Hwnd top, SdlWindow& w) {
+    ShownChildAreas(top, areas_);
+    if (areas_ == w.child_areas) return;
+    CatchUpPicture(w);
+    w.child_areas.swap(areas_);
+  }
+
+  // The picture brought up to date from the image outside the window's
+  // child areas (the image's padding byte back to an opaque alpha).
+  static void CatchUpPicture(SdlWindow& w) {
+    if (!w.picture_behind) return;
+    w.picture_behind = false;
+    const ShmPicture& p = w.shm;
+    if (!p.image || p.image->width != w.width || p.image->height != w.height) return;
+    const auto* image = reinterpret_cast<const uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    for (int y = 0; y < w.height; ++y) {
+      const uint8_t* in = image + size_t(y) * pitch;
+      uint32_t* out = &w.picture[size_t(y) * w.width];
+      for (int x = 0; x < w.width;) {
+        int next = w.width, past = x;  // the next child area's start; the end of one over x
+        for (const Rect& a : w.child_areas) {
+          if (y < a.top || y >= a.bottom || a.right <= x) continue;
+          if (a.left <= x) past = std::max(past, a.right);
+          else next = std::min(next, a.left);
+        }
+        if (past > x) {
+          x = std::min(past, w.width);
+          continue;
+        }
+        CopyAddingAlpha(next - x, in + size_t(x) * 4, out + x);
+        x = next;
+      }
+    }
+  }
+
+  static void CopyAddingAlpha(int width, const uint8_t* in, uint32_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4)),
+                                    alpha));
+#endif
+    for (; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + size_t(x) * 4, 4);
+      out[x] = p | 0xFF000000u;
+    }
   }
 
   // One rectangle into the window's picture; 16- and 24-bit pictures are widened.
@@ -895,23 +976,19 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
-  // One row of ARGB words kept in the window's picture and, without its
-  // alpha, put into the image: the row is read once.
-  static void CopyRowKeepingAndDroppingAlpha(int width, const uint8_t* in, uint32_t* keep,
-                                             uint8_t* out) {
+  // One row of a frame's ARGB words into the image, without their alpha.
+  static void CopyRowDroppingAlpha(int width, const uint8_t* in, uint8_t* out) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    for (; x + 4 <= width; x += 4) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + x), p);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), _mm_and_si128(p, colour));
-    }
+    for (; x + 4 <= width; x += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4),
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4)),
+                                     colour));
 #endif
     for (; x < width; ++x) {
       uint32_t p;
       std::memcpy(&p, in + size_t(x) * 4, 4);
-      keep[x] = p;
       p &= 0x00FFFFFFu;
       std::memcpy(out + size_t(x) * 4, &p, 4);
     }
@@ -967,6 +1044,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   // last one asking for the server's word that it took them all.
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
+    NoteChildAreas(top, w);
+    CatchUpPicture(w);
     AwaitLastPut(p, p.display != display_);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
@@ -1017,12 +1096,12 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
-  // A 32-bit frame on the shared-memory path: each row goes into the
-  // picture and on into the image while it is at hand, and the window's
-  // shown children are put over the rectangles in the image alone (the
-  // picture was read back for every rectangle when a window had a child,
-  // as the side bar's page is).  False when the window takes the general
-  // way.
+  // A 32-bit frame on the shared-memory path: its rows go into the image,
+  // and into the picture only under the window's shown children, which are
+  // put over the rectangles in the image (the picture catches up from the
+  // image when it is next read: copied at every present, the frame cost a
+  // fourteenth of the client's CPU for a chat line).  False when the window
+  // takes the general way.
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
@@ -1030,6 +1109,7 @@ class SdlWindowSystem : public detail::WindowSystem {
                      w.shm))
       return false;
     ShmPicture& p = w.shm;
+    NoteChildAreas(hwnd, w);
     AwaitLastPut(p, p.display != display_);
     auto* image = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
@@ -1038,11 +1118,17 @@ class SdlWindowSystem : public detail::WindowSystem {
       const Rect c = intersect(r, bounds);
       if (c.empty()) continue;
       for (int y = c.top; y < c.bottom; ++y)
-        CopyRowKeepingAndDroppingAlpha(
-            c.width(),
-            frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
-            &w.picture[size_t(y) * w.width + size_t(c.left)],
-            image + size_t(y) * pitch + size_t(c.left) * 4);
+        CopyRowDroppingAlpha(c.width(), frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
+                             image + size_t(y) * pitch + size_t(c.left) * 4);
+      // The picture keeps what the children cover; elsewhere the image has it.
+      for (const Rect& a : w.child_areas) {
+        const Rect k = intersect(c, a);
+        for (int y = k.top; y < k.bottom; ++y)
+          std::memcpy(&w.picture[size_t(y) * w.width + size_t(k.left)],
+                      frame.bits + size_t(y) * frame.stride + size_t(k.left) * 4,
+                      size_t(k.width()) * 4);
+      }
+      w.picture_behind = true;
       put_.push_back(c);
     }
     ComposeChildrenShm(hwnd, p, put_);
@@ -1194,6 +1280,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
   std::vector<Rect> put_;          // put into a shared-memory image
+  std::vector<Rect> areas_;        // a window's shown children's areas
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }
