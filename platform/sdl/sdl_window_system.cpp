@@ -626,6 +626,14 @@ class SdlWindowSystem : public detail::WindowSystem {
     return put_display_;
   }
 
+  // The window's shared-memory image (ShmPictureOf); a picture behind an
+  // image that goes catches up from it first.
+  bool ImageOf(SdlWindow& w) {
+    const unsigned long xid = display_ ? XidOf(w.window) : 0;
+    if (w.shm.image && w.shm.xid != xid) CatchUpPicture(w);
+    return ShmPictureOf(display_, PutDisplay(), xid, w.width, w.height, w.shm);
+  }
+
   static void ResizeSurface(MemoryWindow& m) {
     const int w = std::max(0, m.state.rect.width()), h = std::max(0, m.state.rect.height());
     if (w == m.width && h == m.height) return;
@@ -1000,8 +1008,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     if (!w.window || w.picture.empty() || rects.empty()) return;
     if (!g_display_lost.load() &&
-        ShmPictureOf(display_, PutDisplay(), display_ ? XidOf(w.window) : 0, w.width, w.height,
-                     w.shm)) {
+        ImageOf(w)) {
       ComposeShm(top, w, rects);
       return;
     }
@@ -1105,9 +1112,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
-    if (!ShmPictureOf(display_, PutDisplay(), display_ ? XidOf(w.window) : 0, w.width, w.height,
-                     w.shm))
-      return false;
+    if (!ImageOf(w)) return false;
     ShmPicture& p = w.shm;
     NoteChildAreas(hwnd, w);
     AwaitLastPut(p, p.display != display_);
