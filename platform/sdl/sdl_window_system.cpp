@@ -893,22 +893,33 @@ class SdlWindowSystem : public detail::WindowSystem {
   static void CatchUpPicture(SdlWindow& w) {
     if (!w.picture_behind) return;
     w.picture_behind = false;
+    CatchUpPart(w, Rect{0, 0, w.width, w.height});
+  }
+
+  // The same for the rectangles alone (the rest stays behind).
+  static void CatchUpPicture(SdlWindow& w, const std::vector<Rect>& rects) {
+    if (!w.picture_behind) return;
+    for (const Rect& r : rects) CatchUpPart(w, intersect(r, Rect{0, 0, w.width, w.height}));
+  }
+
+  static void CatchUpPart(SdlWindow& w, const Rect& part) {
     const ShmPicture& p = w.shm;
-    if (!p.image || p.image->width != w.width || p.image->height != w.height) return;
+    if (part.empty() || !p.image || p.image->width != w.width || p.image->height != w.height)
+      return;
     const auto* image = reinterpret_cast<const uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
-    for (int y = 0; y < w.height; ++y) {
+    for (int y = part.top; y < part.bottom; ++y) {
       const uint8_t* in = image + size_t(y) * pitch;
       uint32_t* out = &w.picture[size_t(y) * w.width];
-      for (int x = 0; x < w.width;) {
-        int next = w.width, past = x;  // the next child area's start; the end of one over x
+      for (int x = part.left; x < part.right;) {
+        int next = part.right, past = x;  // the next child area's start; the end of one over x
         for (const Rect& a : w.child_areas) {
-          if (y < a.top || y >= a.bottom || a.right <= x) continue;
+          if (y < a.top || y >= a.bottom || a.right <= x || a.left >= part.right) continue;
           if (a.left <= x) past = std::max(past, a.right);
           else next = std::min(next, a.left);
         }
         if (past > x) {
-          x = std::min(past, w.width);
+          x = past;
           continue;
         }
         CopyAddingAlpha(next - x, in + size_t(x) * 4, out + x);
@@ -1052,7 +1063,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
     NoteChildAreas(top, w);
-    CatchUpPicture(w);
+    CatchUpPicture(w, rects);
     AwaitLastPut(p, p.display != display_);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
@@ -1190,7 +1201,8 @@ class SdlWindowSystem : public detail::WindowSystem {
     ChildPixels& c = children_[hwnd];
     c.top = top;
     const Rect client = client_rect(hwnd);
-    if (c.width != client.width() || c.height != client.height()) {
+    const bool resized = c.width != client.width() || c.height != client.height();
+    if (resized) {
       c.width = std::max(0, client.width());
       c.height = std::max(0, client.height());
       c.pixels.assign(size_t(c.width) * size_t(c.height), 0xFF000000u);
@@ -1203,7 +1215,22 @@ class SdlWindowSystem : public detail::WindowSystem {
         std::memcpy(&c.pixels[size_t(y) * c.width + size_t(x.left)],
                     frame.bits + size_t(y) * frame.stride + size_t(x.left) * 4, size_t(x.width()) * 4);
     }
-    ShowTop(top);
+    // A shown child of the same size shows its rectangles, a new or
+    // resized one the whole window (a hidden one nothing).
+    auto it = windows_.find(top);
+    if (it == windows_.end() || !shown) return;
+    if (resized) {
+      ShowTop(top);
+      return;
+    }
+    child_rects_.clear();
+    for (const Rect& r : region) {
+      const Rect x = intersect(r, bounds);
+      if (!x.empty())
+        child_rects_.push_back(Rect{x.left + origin.x, x.top + origin.y, x.right + origin.x,
+                                    x.bottom + origin.y});
+    }
+    Compose(top, it->second, child_rects_);
   }
 
   // A child moved, resized, shown or hidden: its top-level window is shown
@@ -1286,6 +1313,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::vector<SDL_Rect> updated_;  // handed to the screen
   std::vector<Rect> put_;          // put into a shared-memory image
   std::vector<Rect> areas_;        // a window's shown children's areas
+  std::vector<Rect> child_rects_;  // a child's present in its window
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }

@@ -160,12 +160,12 @@ class FlatWindow : public plat::WindowProc {
     const plat::Rect client = plat::client_rect(self);
     plat::Surface s(client.width(), client.height());
     auto* p = reinterpret_cast<uint32_t*>(s.bits.data());
-    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i) p[i] = 0xFF000000u | kColour;
+    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i) p[i] = 0xFF000000u | colour;
     scope.present(s.view());
     ++paints;
     return 0;
   }
-  static constexpr uint32_t kColour = 0x30C050;
+  uint32_t colour = 0x30C050;
   int paints = 0;
 };
 
@@ -223,16 +223,21 @@ TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderI
       EXPECT_EQ(test::CountMismatches(name, shown, expected, w, h), 0)
           << "see render-failures/" << name << "_{shown,expected}.png";
     };
-    check("present_child_shown", child, FlatWindow::kColour);
+    check("present_child_shown", child, child_proc.colour);
 
-    // Bands painted across the child, then the child moved and hidden.
+    // Bands painted across the child, the child painted again, then moved
+    // and hidden.
     band(7, 40);
     band(8, 64);
-    check("present_under_child", child, FlatWindow::kColour);
+    check("present_under_child", child, child_proc.colour);
+    child_proc.colour = 0xC03070;
+    plat::invalidate(child_window, nullptr);
+    PumpUntilPaintedOnce(child_proc);
+    check("present_child_again", child, child_proc.colour);
     child = plat::Rect{90, 50, 150, 100};
     plat::set_window_rect(child_window, child);
     band(9, 88);
-    check("present_child_moved", child, FlatWindow::kColour);
+    check("present_child_moved", child, child_proc.colour);
     plat::show_window(child_window, plat::Show::hide);
     check("present_child_hidden", plat::Rect{}, 0);
 
