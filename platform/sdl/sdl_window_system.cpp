@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -257,7 +258,6 @@ class SdlWindowSystem : public detail::WindowSystem {
     for (auto& [hwnd, w] : windows_) Release(w);
     for (auto& [hwnd, w] : mirrors_) Release(w);
     windows_.clear();
-    if (put_display_ && put_display_ != display_) XCloseDisplay(put_display_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -614,10 +614,22 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
   // The connection the shared-memory images are put through: one of its
-  // own, opened at the first put, else the windows' own.
+  // own, opened at the first put and kept for the process (a window system
+  // made again on the same server puts through it again), else the
+  // windows' own.
   Display* PutDisplay() {
     if (!put_display_ && display_) {
-      put_display_ = XOpenDisplay(DisplayString(display_));
+      static Display* own = nullptr;
+      static std::string name;
+      if (own && name != DisplayString(display_)) {
+        XCloseDisplay(own);
+        own = nullptr;
+      }
+      if (!own) {
+        name = DisplayString(display_);
+        own = XOpenDisplay(name.c_str());
+      }
+      put_display_ = own;
       if (!put_display_) {
         log_line("no second connection to the X server: the window's puts share its own");
         put_display_ = display_;
