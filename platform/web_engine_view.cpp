@@ -23,9 +23,9 @@
 // place, saying so.  A host that ends otherwise is reaped and started again
 // once, when a view is next shown, and the views load their pages again;
 // when the second one ends too, the views become link panels.  The engine
-// is run when it asks for it (its waker posts a pump to a view's window)
-// and from a slow timer of each view's window, which also watches the
-// host's time.
+// is run when it asks for it (its waker posts a pump to a view's window),
+// and from a slow timer of a view's window while the host's start or the
+// making of the view's page is waited for, which watches the host's time.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -706,6 +706,7 @@ bool EngineWebView::Bind(std::string* error) {
     if (alive.expired() || !*alive.lock()) return;
     if (ok) {
       page_made_ = true;
+      if (window()) kill_timer(window(), kPumpTimer);  // nothing left to watch
       ShowWindow(false);
     } else {
       Queue(Event{Event::Kind::not_made, 0, "the page was not made: " + why, 0});
@@ -721,7 +722,9 @@ bool EngineWebView::Bind(std::string* error) {
   page_made_ = slot().process == nullptr;
   if (page_made_) ShowWindow(false);  // the page's window takes the view's place
   Place();
-  set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { Run(); });
+  // The slow timer watches the host's time to make the page; the waker
+  // pumps for everything else.
+  if (!page_made_) set_timer(window(), kPumpTimer, kPumpMs, [this](Hwnd, uint32_t) { Run(); });
   Register();
   slot().bound.push_back(this);
   // The hook allowed them when they were asked for.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,10 @@ namespace {
 // when it takes the put.  The image is written again only once the server
 // has taken the last put: its completion event (asked for with the last
 // rectangle of a present) tells, in the order of the requests, so a present
-// waits for no answer of the server, as SDL's own (an XSync) did.
+// waits for no answer of the server, as SDL's own (an XSync) did.  The puts
+// go through a connection of their own, which the loop's wait does not
+// watch: the completion wakes nobody and is read when the next present
+// needs the image (by then it has come, and reading it does not wait).
 struct ShmPicture {
   Display* display = nullptr;
   XImage* image = nullptr;
@@ -63,6 +67,14 @@ struct SdlWindow {
   int height = 0;
   bool mapped = false;  // a mirror: shown on the screen
   ShmPicture shm;       // X11: the window's shared-memory image
+  // On the shared-memory path a present writes its frame into the image
+  // alone, and into the picture only under the window's shown children with
+  // pixels (`child_areas`, as the image was last composed with them): the
+  // picture is behind the image elsewhere until it is read (an exposure, a
+  // child shown, moved or gone, a capture), when it catches up from the
+  // image (CatchUpPicture).
+  bool picture_behind = false;
+  std::vector<Rect> child_areas;
 };
 
 // The server refused the segment (another machine's server): the windows
@@ -88,9 +100,13 @@ void ReleaseShm(ShmPicture& p) {
 
 // The window's shared-memory image, made or remade at the window's size;
 // false when the window cannot have one (no X11, a remote server, a screen
-// format other than 24-bit colour in 32-bit pixels).
-bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, ShmPicture& p) {
-  if (!display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
+// format other than 24-bit colour in 32-bit pixels).  The window is looked
+// at on its own connection `display`, whose requests (the window's making
+// or its new size) the server has then all taken before `put_display`
+// names the window; the image is the put connection's.
+bool ShmPictureOf(Display* display, Display* put_display, unsigned long xid, int width,
+                  int height, ShmPicture& p) {
+  if (!display || !put_display || !xid || g_shm_failed || width <= 0 || height <= 0) return false;
   if (p.image && p.xid == xid && p.image->width == width && p.image->height == height) return true;
   ReleaseShm(p);
   XWindowAttributes a;
@@ -100,6 +116,7 @@ bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, Sh
     g_shm_failed = true;
     return false;
   }
+  display = put_display;
   p.display = display;
   p.image = XShmCreateImage(display, a.visual, unsigned(a.depth), ZPixmap, nullptr, &p.segment,
                             unsigned(width), unsigned(height));
@@ -142,13 +159,18 @@ bool ShmPictureOf(Display* display, unsigned long xid, int width, int height, Sh
 }
 
 // Waits, if it must, until the server has taken the last put of the image.
-void AwaitLastPut(ShmPicture& p) {
+// On the puts' own connection the completions read are dropped: nothing
+// else comes there, and Xlib would keep them for ever.
+void AwaitLastPut(ShmPicture& p, bool own_connection) {
   if (!p.last_put) return;
   if (LastKnownRequestProcessed(p.display) < p.last_put) {
     XEventsQueued(p.display, QueuedAfterReading);  // its completion may have come
     if (LastKnownRequestProcessed(p.display) < p.last_put) XSync(p.display, False);
   }
   p.last_put = 0;
+  if (!own_connection) return;
+  XEvent e;
+  while (XEventsQueued(p.display, QueuedAlready) > 0) XNextEvent(p.display, &e);
 }
 
 // A message posted to the UI thread wakes the loop's wait: on X11 through
@@ -389,6 +411,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (w.picture.empty()) return;
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
     if (PresentShm(hwnd, w, region, bounds, frame)) return;
+    CatchUpPicture(w);
     shown_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
@@ -413,6 +436,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (!on_ui_thread()) return std::nullopt;
     auto it = windows_.find(hwnd);
     if (it == windows_.end() || it->second.picture.empty()) return std::nullopt;
+    CatchUpPicture(it->second);
     const SdlWindow& w = it->second;
     WindowPicture p;
     p.width = w.width;
@@ -587,6 +611,39 @@ class SdlWindowSystem : public detail::WindowSystem {
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
       display_ = info.info.x11.display;
     if (display_ && g_wake_fd >= 0) g_waits_on_fd.store(true, std::memory_order_release);
+  }
+
+  // The connection the shared-memory images are put through: one of its
+  // own, opened at the first put and kept for the process (a window system
+  // made again on the same server puts through it again), else the
+  // windows' own.
+  Display* PutDisplay() {
+    if (!put_display_ && display_) {
+      static Display* own = nullptr;
+      static std::string name;
+      if (own && name != DisplayString(display_)) {
+        XCloseDisplay(own);
+        own = nullptr;
+      }
+      if (!own) {
+        name = DisplayString(display_);
+        own = XOpenDisplay(name.c_str());
+      }
+      put_display_ = own;
+      if (!put_display_) {
+        log_line("no second connection to the X server: the window's puts share its own");
+        put_display_ = display_;
+      }
+    }
+    return put_display_;
+  }
+
+  // The window's shared-memory image (ShmPictureOf); a picture behind an
+  // image that goes catches up from it first.
+  bool ImageOf(SdlWindow& w) {
+    const unsigned long xid = display_ ? XidOf(w.window) : 0;
+    if (w.shm.image && w.shm.xid != xid) CatchUpPicture(w);
+    return ShmPictureOf(display_, PutDisplay(), xid, w.width, w.height, w.shm);
   }
 
   static void ResizeSurface(MemoryWindow& m) {
@@ -773,6 +830,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         }
       }
       if (m.dirty && !w.picture.empty() && m.width == w.width && m.height == w.height) {
+        w.picture_behind = false;  // written whole
         std::memcpy(w.picture.data(), m.surface.data(), m.surface.size());
         m.dirty = false;
         if (m.state.visible) Show(w);
@@ -815,6 +873,87 @@ class SdlWindowSystem : public detail::WindowSystem {
     w.width = std::max(0, width);
     w.height = std::max(0, height);
     w.picture.assign(size_t(w.width) * size_t(w.height), 0xFF000000u);
+    w.picture_behind = false;
+    w.child_areas.clear();
+  }
+
+  // The areas of `top`'s shown children with pixels (none for 0).
+  void ShownChildAreas(Hwnd top, std::vector<Rect>& areas) const {
+    areas.clear();
+    if (!top) return;
+    for (const auto& [hwnd, child] : children_) {
+      Point origin;
+      bool shown;
+      if (child.top != top || child.pixels.empty() || TopOf(hwnd, origin, shown) != top || !shown)
+        continue;
+      areas.push_back(Rect{origin.x, origin.y, origin.x + child.width, origin.y + child.height});
+    }
+  }
+
+  // Before the image is composed again: when `top`'s shown children are no
+  // longer where the image has them, the picture catches up from the image
+  // as it is, and the window's areas are the children's new ones.
+  void NoteChildAreas(Hwnd top, SdlWindow& w) {
+    ShownChildAreas(top, areas_);
+    if (areas_ == w.child_areas) return;
+    CatchUpPicture(w);
+    w.child_areas.swap(areas_);
+  }
+
+  // The picture brought up to date from the image outside the window's
+  // child areas (the image's padding byte back to an opaque alpha).
+  static void CatchUpPicture(SdlWindow& w) {
+    if (!w.picture_behind) return;
+    w.picture_behind = false;
+    CatchUpPart(w, Rect{0, 0, w.width, w.height});
+  }
+
+  // The same for the rectangles alone (the rest stays behind).
+  static void CatchUpPicture(SdlWindow& w, const std::vector<Rect>& rects) {
+    if (!w.picture_behind) return;
+    for (const Rect& r : rects) CatchUpPart(w, intersect(r, Rect{0, 0, w.width, w.height}));
+  }
+
+  static void CatchUpPart(SdlWindow& w, const Rect& part) {
+    const ShmPicture& p = w.shm;
+    if (part.empty() || !p.image || p.image->width != w.width || p.image->height != w.height)
+      return;
+    const auto* image = reinterpret_cast<const uint8_t*>(p.image->data);
+    const size_t pitch = size_t(p.image->bytes_per_line);
+    for (int y = part.top; y < part.bottom; ++y) {
+      const uint8_t* in = image + size_t(y) * pitch;
+      uint32_t* out = &w.picture[size_t(y) * w.width];
+      for (int x = part.left; x < part.right;) {
+        int next = part.right, past = x;  // the next child area's start; the end of one over x
+        for (const Rect& a : w.child_areas) {
+          if (y < a.top || y >= a.bottom || a.right <= x || a.left >= part.right) continue;
+          if (a.left <= x) past = std::max(past, a.right);
+          else next = std::min(next, a.left);
+        }
+        if (past > x) {
+          x = past;
+          continue;
+        }
+        CopyAddingAlpha(next - x, in + size_t(x) * 4, out + x);
+        x = next;
+      }
+    }
+  }
+
+  static void CopyAddingAlpha(int width, const uint8_t* in, uint32_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4)),
+                                    alpha));
+#endif
+    for (; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + size_t(x) * 4, 4);
+      out[x] = p | 0xFF000000u;
+    }
   }
 
   // One rectangle into the window's picture; 16- and 24-bit pictures are widened.
@@ -868,13 +1007,31 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
+  // One row of a frame's ARGB words into the image, without their alpha.
+  static void CopyRowDroppingAlpha(int width, const uint8_t* in, uint8_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= width; x += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4),
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4)),
+                                     colour));
+#endif
+    for (; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + size_t(x) * 4, 4);
+      p &= 0x00FFFFFFu;
+      std::memcpy(out + size_t(x) * 4, &p, 4);
+    }
+  }
+
   // Rectangles of `top`'s picture, with its shown children's above them,
   // copied into the window's surface and handed to the screen.  `top` 0:
   // a window without children (a memory window's mirror).
   void Compose(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     if (!w.window || w.picture.empty() || rects.empty()) return;
     if (!g_display_lost.load() &&
-        ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm)) {
+        ImageOf(w)) {
       ComposeShm(top, w, rects);
       return;
     }
@@ -917,7 +1074,9 @@ class SdlWindowSystem : public detail::WindowSystem {
   // last one asking for the server's word that it took them all.
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
-    AwaitLastPut(p);
+    NoteChildAreas(top, w);
+    CatchUpPicture(w, rects);
+    AwaitLastPut(p, p.display != display_);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
@@ -967,31 +1126,37 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
-  // A 32-bit frame on the shared-memory path: each row goes into the
-  // picture and on into the image while it is at hand, and the window's
-  // shown children are put over the rectangles in the image alone (the
-  // picture was read back for every rectangle when a window had a child,
-  // as the side bar's page is).  False when the window takes the general
-  // way.
+  // A 32-bit frame on the shared-memory path: its rows go into the image,
+  // and into the picture only under the window's shown children, which are
+  // put over the rectangles in the image (the picture catches up from the
+  // image when it is next read: copied at every present, the frame cost a
+  // fourteenth of the client's CPU for a chat line).  False when the window
+  // takes the general way.
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
-    if (!ShmPictureOf(display_, display_ ? XidOf(w.window) : 0, w.width, w.height, w.shm))
-      return false;
+    if (!ImageOf(w)) return false;
     ShmPicture& p = w.shm;
-    AwaitLastPut(p);
+    NoteChildAreas(hwnd, w);
+    AwaitLastPut(p, p.display != display_);
     auto* image = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
     put_.clear();
     for (const Rect& r : region) {
       const Rect c = intersect(r, bounds);
       if (c.empty()) continue;
-      for (int y = c.top; y < c.bottom; ++y) {
-        uint32_t* row = &w.picture[size_t(y) * w.width + size_t(c.left)];
-        std::memcpy(row, frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
-                    size_t(c.width()) * 4);
-        CopyDroppingAlpha(c.width(), 1, row, 0, image + size_t(y) * pitch + size_t(c.left) * 4, 0);
+      for (int y = c.top; y < c.bottom; ++y)
+        CopyRowDroppingAlpha(c.width(), frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
+                             image + size_t(y) * pitch + size_t(c.left) * 4);
+      // The picture keeps what the children cover; elsewhere the image has it.
+      for (const Rect& a : w.child_areas) {
+        const Rect k = intersect(c, a);
+        for (int y = k.top; y < k.bottom; ++y)
+          std::memcpy(&w.picture[size_t(y) * w.width + size_t(k.left)],
+                      frame.bits + size_t(y) * frame.stride + size_t(k.left) * 4,
+                      size_t(k.width()) * 4);
       }
+      w.picture_behind = true;
       put_.push_back(c);
     }
     ComposeChildrenShm(hwnd, p, put_);
@@ -1048,7 +1213,8 @@ class SdlWindowSystem : public detail::WindowSystem {
     ChildPixels& c = children_[hwnd];
     c.top = top;
     const Rect client = client_rect(hwnd);
-    if (c.width != client.width() || c.height != client.height()) {
+    const bool resized = c.width != client.width() || c.height != client.height();
+    if (resized) {
       c.width = std::max(0, client.width());
       c.height = std::max(0, client.height());
       c.pixels.assign(size_t(c.width) * size_t(c.height), 0xFF000000u);
@@ -1061,7 +1227,22 @@ class SdlWindowSystem : public detail::WindowSystem {
         std::memcpy(&c.pixels[size_t(y) * c.width + size_t(x.left)],
                     frame.bits + size_t(y) * frame.stride + size_t(x.left) * 4, size_t(x.width()) * 4);
     }
-    ShowTop(top);
+    // A shown child of the same size shows its rectangles, a new or
+    // resized one the whole window (a hidden one nothing).
+    auto it = windows_.find(top);
+    if (it == windows_.end() || !shown) return;
+    if (resized) {
+      ShowTop(top);
+      return;
+    }
+    child_rects_.clear();
+    for (const Rect& r : region) {
+      const Rect x = intersect(r, bounds);
+      if (!x.empty())
+        child_rects_.push_back(Rect{x.left + origin.x, x.top + origin.y, x.right + origin.x,
+                                    x.bottom + origin.y});
+    }
+    Compose(top, it->second, child_rects_);
   }
 
   // A child moved, resized, shown or hidden: its top-level window is shown
@@ -1127,6 +1308,7 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::map<Uint32, Hwnd> mirror_ids_;
   bool mirrors_shown_ = false;
   Display* display_ = nullptr;  // X11 only
+  Display* put_display_ = nullptr;  // the shared-memory puts' (PutDisplay)
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;
@@ -1142,6 +1324,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
   std::vector<Rect> put_;          // put into a shared-memory image
+  std::vector<Rect> areas_;        // a window's shown children's areas
+  std::vector<Rect> child_rects_;  // a child's present in its window
 };
 
 SDL_Window* OwnerWindow(uint32_t hwnd) { return g_system ? g_system->WindowOf(hwnd) : nullptr; }

@@ -2,11 +2,17 @@
 // of rows after another, each present following the last before the server
 // need have taken it, then changes size and is painted whole.  What the
 // server shows must be every band's last picture, and after the resize the
-// new size's picture, pixel for pixel.
+// new size's picture, pixel for pixel.  A child window with pixels of its
+// own shown over the window, moved and hidden while the window paints under
+// it: the screen shows the child over the window's last pictures, and the
+// window's last pictures where the child was, as does a capture.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -14,6 +20,7 @@
 #include "platform/message_loop.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
+#include "platform/screen_capture.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
 #include "tests/display/x_screen.h"
@@ -102,6 +109,152 @@ TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
     shown = test::WaitForXScreen(w, h, expected);
     EXPECT_EQ(test::CountMismatches("present_resized", shown, expected, w, h), 0)
         << "see render-failures/present_resized_{shown,expected}.png";
+    plat::destroy_window(window);
+  }
+  plat::shutdown();
+}
+
+// Paints its update region with the picture of the current step and keeps,
+// for every pixel, the step it was last painted at.
+class KeptStepWindow : public plat::WindowProc {
+ public:
+  KeptStepWindow(int w, int h) : width(w), height(h), steps(size_t(w) * size_t(h), 0) {}
+  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id != plat::msg::paint) return 0;
+    plat::PaintScope scope = plat::begin_paint(self);
+    plat::Surface s(width, height);
+    auto* p = reinterpret_cast<uint32_t*>(s.bits.data());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) p[size_t(y) * width + x] = 0xFF000000u | Colour(x, y, step);
+    for (const plat::Rect& r : scope.region())
+      for (int y = std::max(0, r.top); y < std::min(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min(width, r.right); ++x)
+          steps[size_t(y) * width + x] = step;
+    scope.present(s.view());
+    ++paints;
+    return 0;
+  }
+  // The window's last pictures, with `child` (window coordinates) in `colour`.
+  test::Rgb Expected(const plat::Rect& child, uint32_t colour) const {
+    test::Rgb out(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        out[size_t(y) * width + x] = x >= child.left && x < child.right && y >= child.top &&
+                                             y < child.bottom
+                                         ? colour
+                                         : Colour(x, y, steps[size_t(y) * width + x]);
+    return out;
+  }
+  int width, height;
+  std::vector<int> steps;
+  int step = 0;
+  int paints = 0;
+};
+
+// A child window of one colour.
+class FlatWindow : public plat::WindowProc {
+ public:
+  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id != plat::msg::paint) return 0;
+    plat::PaintScope scope = plat::begin_paint(self);
+    const plat::Rect client = plat::client_rect(self);
+    plat::Surface s(client.width(), client.height());
+    auto* p = reinterpret_cast<uint32_t*>(s.bits.data());
+    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i) p[i] = 0xFF000000u | colour;
+    scope.present(s.view());
+    ++paints;
+    return 0;
+  }
+  uint32_t colour = 0x30C050;
+  int paints = 0;
+};
+
+template <typename Proc>
+void PumpUntilPaintedOnce(Proc& proc) {
+  const int before = proc.paints;
+  for (int i = 0; i < 1000 && proc.paints == before; ++i) plat::pump();
+  ASSERT_GT(proc.paints, before);
+}
+
+void PumpAWhile() {
+  for (int i = 0; i < 20; ++i) plat::pump();
+}
+
+TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderIt) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  test::ParkXPointer();
+  {
+    const int w = 160, h = 120;
+    KeptStepWindow proc(w, h);
+    plat::WindowParams params;
+    params.rect = {0, 0, w, h};
+    params.visible = true;
+    params.title = "present child";
+    const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
+    ASSERT_NE(window, 0u);
+    PumpUntilPaintedOnce(proc);
+    auto band = [&](int step, int top) {
+      proc.step = step;
+      const plat::Rect r{0, top, w, top + kBand};
+      plat::invalidate(window, &r);
+      PumpUntilPaintedOnce(proc);
+    };
+    for (int step = 1; step <= 6; ++step) band(step, (step * 3) % (h / kBand) * kBand);
+
+    FlatWindow child_proc;
+    plat::WindowParams child_params;
+    child_params.kind = plat::WindowKind::child;
+    child_params.parent = window;
+    plat::Rect child{40, 30, 100, 80};
+    child_params.rect = child;
+    child_params.visible = true;
+    const plat::Hwnd child_window =
+        plat::create_window(plat::WindowClass{"present child"}, child_params, &child_proc);
+    ASSERT_NE(child_window, 0u);
+    PumpUntilPaintedOnce(child_proc);
+    auto check = [&](const char* name, const plat::Rect& over, uint32_t colour) {
+      PumpAWhile();
+      const test::Rgb expected = proc.Expected(over, colour);
+      const test::Rgb shown = test::WaitForXScreen(w, h, expected);
+      EXPECT_EQ(test::CountMismatches(name, shown, expected, w, h), 0)
+          << "see render-failures/" << name << "_{shown,expected}.png";
+    };
+    check("present_child_shown", child, child_proc.colour);
+
+    // Bands painted across the child, the child painted again, then moved
+    // and hidden.
+    band(7, 40);
+    band(8, 64);
+    check("present_under_child", child, child_proc.colour);
+    child_proc.colour = 0xC03070;
+    plat::invalidate(child_window, nullptr);
+    PumpUntilPaintedOnce(child_proc);
+    check("present_child_again", child, child_proc.colour);
+    child = plat::Rect{90, 50, 150, 100};
+    plat::set_window_rect(child_window, child);
+    band(9, 88);
+    check("present_child_moved", child, child_proc.colour);
+    plat::show_window(child_window, plat::Show::hide);
+    check("present_child_hidden", plat::Rect{}, 0);
+
+    // A capture holds what the screen does.
+    std::optional<plat::WindowPicture> captured = plat::capture_window(window);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(captured->width, w);
+    ASSERT_EQ(captured->height, h);
+    const test::Rgb expected = proc.Expected(plat::Rect{}, 0);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t p;
+        std::memcpy(&p, captured->rows.data() + size_t(y) * captured->stride + size_t(x) * 4, 4);
+        wrong += (p & 0xFFFFFF) != expected[size_t(y) * w + x];
+      }
+    EXPECT_EQ(wrong, 0);
     plat::destroy_window(window);
   }
   plat::shutdown();

@@ -37,6 +37,7 @@
 #include "platform/message_queue.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
+#include "platform/timer.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -161,6 +162,9 @@ TEST(WebHostRestart, AKilledHostIsReplacedOnceThenTheViewIsALinkPanel) {
     ASSERT_TRUE(PumpUntil([&] { return views.completed[kPage] == 1; }));
     ASSERT_EQ(host.starts().size(), 1u);
     const int first = host.starts()[0];
+    // Its page made, the view keeps no timer: a still page wakes nobody,
+    // and the host's end below is heard from its socket alone.
+    EXPECT_TRUE(PumpUntil([] { return !plat::detail::ms_until_next_timer(); }));
 
     // Killed: reaped, another host loads the page again.
     ASSERT_EQ(::kill(first, SIGKILL), 0);
