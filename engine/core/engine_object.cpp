@@ -455,6 +455,10 @@ void CEngineObject::InvalidateArea(const RECT& area) {
   if (IsAttached()) object_module_->OnObjectAreaChanged(this, area);
 }
 
+void CEngineObject::ReportScrolled(int32_t dy) {
+  if (IsAttached()) object_module_->OnObjectScrolled(this, dy);
+}
+
 bool CEngineObject::IsReportedAsIs() {
   return IsAttached() && object_module_->IsReportedAsIs(this);
 }

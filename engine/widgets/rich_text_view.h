@@ -343,7 +343,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   // Copies a box of the text (content coordinates) from the cache.
   void CopyCacheBox(int32_t x, int32_t y, int32_t width, int32_t height);
   // Reports the bands of the text's rows whose pixels differ from the
-  // cache's (the drawing before).
+  // cache's (the drawing before), after a scroll from the cache's rows
+  // that the scroll brings to them, the scroll reported first.
   void InvalidateChangedBands();
   void LowerRedrawMarker(int32_t x, int32_t y);
   void HandleInsertionPoint();
@@ -408,6 +409,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   RichPoint anchor_point_;
   RichPoint drag_point_;
   bool selecting_ = false;
+  // The selection canvas may hold a drawn selection.
+  bool selection_drawn_ = false;
   // The key event being handled had Ctrl down; cleared after it.
   bool key_control_ = false;
   // A double click's own press follows it: it keeps the word selected.

@@ -156,10 +156,11 @@ void CRichTextView::DoRedraw(bool use_cache) {
   DrawSelection();
   // Drawn from the cache, the text's pixels of before are in the cache: only
   // the text area is painted again, not the view's face and bars under and
-  // beside it, and when the view did not scroll only the bands of rows that
-  // changed (a line received while an earlier part is read changes nothing
-  // in sight).  The faces shown in the text were placed again and are
-  // reported whole.
+  // beside it, and only the bands of rows that changed (a line received
+  // while an earlier part is read changes nothing in sight); scrolled, the
+  // screen's text moves with its rows, which are compared with the rows of
+  // before that come to them, and the rows that came in are new.  The faces
+  // shown in the text were placed again and are reported whole.
   if (use_cache && IsReportedAsIs() && text_canvas_->IsReportedAsIs() &&
       (!background_ || background_->IsReportedAsIs())) {
     InvalidateChangedBands();
@@ -181,19 +182,24 @@ void CRichTextView::InvalidateChangedBands() {
   const auto* now = frame.image ? reinterpret_cast<const uint32_t*>(frame.image->pixels) : nullptr;
   const auto* before = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
   if (!now || !before) return;
-  // Scrolled, every row of text moved: the whole text area changed.
-  if (scroll_y_ != cache_origin_) {
-    text_canvas_->InvalidateArea(RECT{0, 0, text_width_, text_height_});
-    return;
-  }
+  // Scrolled, the rows of text moved up (down) by `moved`: the screen's
+  // pixels move with them where they can, and a row is compared with the
+  // one of before that comes to it.  The rows that came in are new.
+  const int32_t moved = scroll_y_ - cache_origin_;
+  if (moved != 0) text_canvas_->ReportScrolled(moved);
   const size_t width = size_t(text_width_);
   constexpr int32_t kBandRows = 16;
   for (int32_t top = 0; top < text_height_; top += kBandRows) {
     const int32_t bottom = std::min(text_height_, top + kBandRows);
     int32_t left = text_width_, right = 0;
     for (int32_t y = top; y < bottom; ++y) {
+      if (y + moved < 0 || y + moved >= text_height_) {
+        left = 0;
+        right = text_width_;
+        break;
+      }
       const uint32_t* a = now + size_t(y) * width;
-      const uint32_t* b = before + size_t(y) * width;
+      const uint32_t* b = before + size_t(y + moved) * width;
       if (std::memcmp(a, b, width * 4) == 0) continue;
       int32_t l = 0, r = text_width_;
       while (a[l] == b[l]) ++l;
