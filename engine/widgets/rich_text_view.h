@@ -340,6 +340,10 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   bool CopyFromCache(const RichItem* item);
   // Whether the item's pixels are in the cache and in sight.
   bool InCache(const RichItem* item) const;
+  // Moved `moved` rows down the text from the cache's drawing: how many rows
+  // from the top are the cache's rows `moved` lower, every line in them
+  // drawn there whole as it stands now.
+  int32_t KeptRows(int32_t moved);
   // Copies a box of the text (content coordinates) from the cache.
   void CopyCacheBox(int32_t x, int32_t y, int32_t width, int32_t height);
   // Reports the bands of the text's rows whose pixels differ from the

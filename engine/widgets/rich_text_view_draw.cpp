@@ -119,7 +119,26 @@ void CRichTextView::DoRedraw(bool use_cache) {
   use_cache = use_cache && scroll_x_ == cache_scroll_x_ &&
               std::abs(int64_t(scroll_y_) - cache_origin_) < text_height_ &&
               pixel_cache_bytes_ == bytes && text_canvas_->ExchangePixels(pixel_cache_, bytes);
-  ClearTextCanvas();
+  // Moved down the text, the rows of before above the first line that
+  // changes come up whole: one copy of them, the rows under them cleared
+  // and their lines drawn (or copied) as ever, and those rows alone are
+  // what changed.
+  const int32_t moved = use_cache ? scroll_y_ - cache_origin_ : 0;
+  const int32_t kept = moved > 0 ? KeptRows(moved) : 0;
+  if (kept > 0) {
+    for (uint32_t id : attached_objects_) {
+      if (CEngineObject* object = FindObjectById(id)) object->Hide();
+      text_canvas_->RemoveChild(id);
+    }
+    attached_objects_.clear();
+    auto* canvas = reinterpret_cast<uint32_t*>(text_canvas_->GetPixels());
+    const auto* cache = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
+    std::memcpy(canvas, cache + size_t(moved) * size_t(text_width_),
+                size_t(kept) * size_t(text_width_) * 4);
+    text_canvas_->ClearRows(kept, text_height_);
+  } else {
+    ClearTextCanvas();
+  }
   RichPoint marker = redraw_marker_;
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
   // A line draws inside its box: those above the top line stay out of sight.
@@ -132,8 +151,12 @@ void CRichTextView::DoRedraw(bool use_cache) {
     run = nullptr;
   };
   for (RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
-    if (int64_t(item->x) + item->width > scroll_x_ &&
-        int64_t(item->x) < int64_t(scroll_x_) + text_width_) {
+    const bool in_sight = int64_t(item->x) + item->width > scroll_x_ &&
+                          int64_t(item->x) < int64_t(scroll_x_) + text_width_;
+    if (kept > 0 && int64_t(item->line_top) - scroll_y_ < kept) {
+      // Its pixels came up with the rows kept; a face is placed again.
+      if (in_sight && (item->flags & RICH_ITEM_OBJECT)) DrawItem(item, false);
+    } else if (in_sight) {
       const bool cached = use_cache && !(item->flags & (RICH_ITEM_HIDDEN | RICH_ITEM_OBJECT)) &&
                           InCache(item);
       if (cached && run && item->y == run->y && item->height == run->height &&
@@ -163,7 +186,12 @@ void CRichTextView::DoRedraw(bool use_cache) {
   // shown in the text were placed again and are reported whole.
   if (use_cache && IsReportedAsIs() && text_canvas_->IsReportedAsIs() &&
       (!background_ || background_->IsReportedAsIs())) {
-    InvalidateChangedBands();
+    if (kept > 0) {
+      text_canvas_->ReportScrolled(moved);
+      text_canvas_->InvalidateArea(RECT{0, kept, text_width_, text_height_});
+    } else {
+      InvalidateChangedBands();
+    }
     for (uint32_t id : attached_objects_)
       if (CEngineObject* object = FindObjectById(id)) object->Invalidate();
   } else {
@@ -209,6 +237,33 @@ void CRichTextView::InvalidateChangedBands() {
     }
     if (left < right) text_canvas_->InvalidateArea(RECT{left, top, right, bottom});
   }
+}
+
+int32_t CRichTextView::KeptRows(int32_t moved) {
+  // Lines dropped from the top may have stood in the drawing of before.
+  if (first_ && first_->line_top > cache_origin_) return 0;
+  // Above the first line with an item whose pixels of before are not all
+  // in the cache (one after the redraw marker, or reaching under the
+  // drawing of before), every row is the cache's row `moved` lower.
+  int64_t kept = int64_t(text_height_) - moved;
+  const int64_t bottom = int64_t(scroll_y_) + text_height_;
+  for (const RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
+    if (int64_t(item->line_top) - scroll_y_ >= kept) break;
+    if ((item->flags & RICH_ITEM_OBJECT) || int64_t(item->x) + item->width <= scroll_x_ ||
+        int64_t(item->x) >= int64_t(scroll_x_) + text_width_)
+      continue;
+    // A hidden item draws nothing now, whatever it drew before.
+    if (item->flags & RICH_ITEM_HIDDEN) {
+      kept = std::min(kept, int64_t(item->line_top) - scroll_y_);
+      break;
+    }
+    const bool above = int64_t(item->y) + item->height <= redraw_marker_.y;
+    const bool before_marker =
+        above || (item->x <= redraw_marker_.x && item->y <= redraw_marker_.y);
+    if (!before_marker || int64_t(item->y) + item->height > int64_t(cache_origin_) + text_height_)
+      kept = std::min(kept, int64_t(item->line_top) - scroll_y_);
+  }
+  return int32_t(std::max<int64_t>(kept, 0));
 }
 
 bool CRichTextView::CopyFromCache(const RichItem* item) {

@@ -538,8 +538,8 @@ TEST_F(RichTextViewTest, ACachedRedrawPaintsOnlyWhatChanged) {
 // of the text move with it, over a face whose rows the move brings
 // together are alike, and only the rows that came in are drawn again.
 // Over a face that differs from row to row, under a picture lying over the
-// text (still, or moving), and moving back up, the screen stays what a full
-// repaint shows.
+// text (still, or moving), moving back up, and with lines in sight dropped
+// at the line limit, the screen stays what a full repaint shows.
 TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
   struct Case {
     const char* name;
@@ -547,14 +547,16 @@ TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
     bool picture_over;
     bool picture_moves;
     bool back_up;
+    int32_t max_lines;
     bool drawn_little;  // only the rows that came in are to be drawn
   };
   const Case cases[] = {
-      {"plain face", false, false, false, false, true},
-      {"striped face", true, false, false, false, false},
-      {"a picture over the text", false, true, false, false, true},
-      {"a picture moving over the text", false, true, true, false, true},
-      {"back up", false, false, false, true, true},
+      {"plain face", false, false, false, false, 1000, true},
+      {"striped face", true, false, false, false, 1000, false},
+      {"a picture over the text", false, true, false, false, 1000, true},
+      {"a picture moving over the text", false, true, true, false, 1000, true},
+      {"back up", false, false, false, true, 1000, true},
+      {"lines dropped in sight", false, false, false, false, 5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -564,6 +566,7 @@ TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
     view->MoveTo(10 + 50, 10 + 60);
     view->Show();
     view->SetBackgroundColour(0x80C0E0);
+    view->SetMaxLines(c.max_lines);
     if (c.striped_face) {
       CCanvasObject* face = view->GetBackgroundCanvas();
       for (int32_t y = 0; y < 120; y += 3) {
