@@ -199,6 +199,21 @@ void CCanvasObject::Clear() {
   holder_.SetBlank(fill_colour_ == Key() || (pixel >> 24) == 0);
 }
 
+void CCanvasObject::ClearRows(int32_t top, int32_t bottom) {
+  if (!record_ || !record_->pixels) return;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, BufferHeight());
+  if (top >= bottom) return;
+  const size_t width = size_t(BufferWidth());
+  uint32_t* from = reinterpret_cast<uint32_t*>(record_->pixels) + size_t(top) * width;
+  const size_t count = size_t(bottom - top) * width;
+  if (fill_colour_ == Key())
+    std::memset(from, 0, count * 4);
+  else
+    std::fill(from, from + count, MakePixel(fill_colour_, Key()));
+  holder_.MarkChanged();
+}
+
 bool CCanvasObject::ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t bytes) {
   if (!record_ || !record_->pixels || !buffer ||
       bytes != size_t(BufferWidth()) * size_t(BufferHeight()) * 4)

@@ -57,6 +57,8 @@ class CCanvasObject : public CEngineObject {
   // Right and bottom excluded; clipped to the buffer.
   virtual void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   virtual void Clear();
+  // Clears the rows from `top` to `bottom` as Clear clears them all.
+  void ClearRows(int32_t top, int32_t bottom);
   virtual void SetPixel(int32_t x, int32_t y, uint32_t colour);
   virtual void SetPixelAlpha(int32_t x, int32_t y, double alpha);
   virtual void DrawBorder(uint32_t colour, int32_t thickness);

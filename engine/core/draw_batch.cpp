@@ -81,17 +81,26 @@ void FreeDrawBatch(DrawBatch* batch) {
 
 CDrawBatchBuilder::CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t view_y,
                                      const RECT& view, const std::vector<RECT>& dirty,
-                                     bool full_redraw)
+                                     bool full_redraw, const std::vector<DrawScroll>& scrolls)
     : batch_(new DrawBatch{view_x, view_y, pool, nullptr, 0, nullptr}),
       view_(view),
-      dirty_(dirty),
       full_redraw_(full_redraw) {
   if (full_redraw_) {
     batch_->rects = new RECT[1]{RECT{0, 0, view.right - view.left, view.bottom - view.top}};
     batch_->rect_count = 1;
     return;
   }
-  for (const RECT& d : dirty) dirty_box_ = UnionRect(dirty_box_, d);
+  // A whole view drawn again moves nothing.
+  areas_ = dirty;
+  for (const DrawScroll& s : scrolls) {
+    if (IsRectEmpty(s.area)) continue;
+    areas_.push_back(s.area);
+    batch_->scrolls.push_back({s.image,
+                               RECT{s.area.left - view.left, s.area.top - view.top,
+                                    s.area.right - view.left, s.area.bottom - view.top},
+                               s.dy});
+  }
+  for (const RECT& d : areas_) dirty_box_ = UnionRect(dirty_box_, d);
   batch_->rects = new RECT[dirty.size() ? dirty.size() : 1];
   batch_->rect_count = int32_t(dirty.size());
   for (size_t i = 0; i < dirty.size(); ++i) {
@@ -103,7 +112,7 @@ CDrawBatchBuilder::CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t vie
 
 bool CDrawBatchBuilder::MeetsDirtyArea(const ObjectInfo& info) const {
   if (info.angle != 0.0) {
-    for (const RECT& d : dirty_)
+    for (const RECT& d : areas_)
       if (ObjectMeetsRect(d, info)) return true;
     return false;
   }
@@ -111,7 +120,7 @@ bool CDrawBatchBuilder::MeetsDirtyArea(const ObjectInfo& info) const {
   // round every dirty rectangle, then one against each rectangle.
   const RECT b = GetObjectBoundRect(info);
   if (!Overlap(b, dirty_box_)) return false;
-  for (const RECT& d : dirty_)
+  for (const RECT& d : areas_)
     if (Overlap(b, d)) return true;
   return false;
 }

@@ -22,6 +22,15 @@ struct DrawRecord {
   DrawRecord* next;
 };
 
+// An object whose pixels moved `dy` rows up in place since the last batch
+// (down when negative): the picture's pixels of `area` (the object's
+// bounds, clipped) may be moved with them rather than drawn again.
+struct DrawScroll {
+  CImageHolder* image;
+  RECT area;
+  int32_t dy;
+};
+
 struct DrawBatch {
   int32_t view_x;  // the view centre
   int32_t view_y;
@@ -29,6 +38,9 @@ struct DrawBatch {
   RECT* rects;            // window coordinates, general heap
   int32_t rect_count;
   DrawRecord* first;  // drawing order, bottom first
+  // Areas in window coordinates.  The records of the objects meeting them
+  // are in the batch; what else changed in them is in the rectangles.
+  std::vector<DrawScroll> scrolls = {};
 };
 
 static_assert(sizeof(DrawRecord) % 8 == 0, "pool blocks stay 8-byte aligned");
@@ -47,7 +59,8 @@ void FreeDrawBatch(DrawBatch* batch);
 class CDrawBatchBuilder {
  public:
   CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t view_y, const RECT& view,
-                    const std::vector<RECT>& dirty, bool full_redraw);
+                    const std::vector<RECT>& dirty, bool full_redraw,
+                    const std::vector<DrawScroll>& scrolls = {});
   ~CDrawBatchBuilder() { FreeDrawBatch(batch_); }
   CDrawBatchBuilder(const CDrawBatchBuilder&) = delete;
   CDrawBatchBuilder& operator=(const CDrawBatchBuilder&) = delete;
@@ -63,7 +76,8 @@ class CDrawBatchBuilder {
   DrawBatch* batch_;
   DrawRecord* last_ = nullptr;
   RECT view_;
-  const std::vector<RECT>& dirty_;
+  // The dirty rectangles and the scrolled areas (scene coordinates).
+  std::vector<RECT> areas_;
   RECT dirty_box_;  // round every dirty rectangle
   bool full_redraw_;
 };

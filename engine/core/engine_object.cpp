@@ -460,6 +460,10 @@ void CEngineObject::InvalidateFramePart(const RECT& area) {
   ForEachLinked(LINK_REDRAW, [](ChildLink* n) { n->child->Invalidate(); });
 }
 
+void CEngineObject::ReportScrolled(int32_t dy) {
+  if (IsAttached()) object_module_->OnObjectScrolled(this, dy);
+}
+
 bool CEngineObject::IsReportedAsIs() {
   return IsAttached() && object_module_->IsReportedAsIs(this);
 }

@@ -142,6 +142,14 @@ class CEngineObject {
   // reported whole, as Invalidate reports them: a new frame of a picture
   // that differs from the last one shown only inside `area`.
   void InvalidateFramePart(const RECT& area);
+  // Reports that the object's pixels moved `dy` rows up in place (down when
+  // negative), what scrolled out of it gone: the screen's pixels of the
+  // object are moved with them where what lies under and over it allows,
+  // and only what else changed is painted again (reported by InvalidateArea
+  // as ever, the rows that came in among it).  As InvalidateArea, the whole
+  // object is reported when anything else of it changed since it was last
+  // reported.
+  void ReportScrolled(int32_t dy);
   // Whether the object module holds the object's place, size, depth, clip,
   // flags and alpha as they are now: no change of them waits for Invalidate.
   bool IsReportedAsIs();

@@ -264,6 +264,9 @@ void CObjectModule::DestroyRecord(ObjectRecord* record) {
       AddDirtyRect(GetClippedBounds(live));
     }
     if (record->in_draw_list) RemoveFromDrawList(record);
+    // Its picture may go with it, and its address serve another's.
+    if (CImageHolder* image = object->GetImage())
+      std::erase_if(scrolls_, [image](const DrawScroll& s) { return s.image == image; });
   }
   // The destructor may remove owned children through this module again.
   delete object;
@@ -449,6 +452,33 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   if (drawn) InsertIntoDrawList(record);
 }
 
+void CObjectModule::OnObjectScrolled(CEngineObject* object, int32_t dy) {
+  if (!object) return;
+  ObjectRecord* record = FindRecord(object->GetId());
+  if (!record || record->object != object) return;
+  const ObjectInfo& info = object->Info();
+  CImageHolder* image = object->GetImage();
+  // As for an area: only pixels mapped one to one onto the screen move with
+  // the screen's.
+  if (!SameInfo(record->info, info) || info.angle != 0.0 || !image ||
+      double(image->GetWidth()) != info.width || double(image->GetHeight()) != info.height) {
+    OnObjectChanged(object);
+    return;
+  }
+  if (!record->in_draw_list || dy == 0) return;
+  CLockScope lock(draw_lock_);
+  const RECT area = IntersectRect(record->bounds, view_rect_);
+  // Moved twice before one batch, the rows changed between the moves would
+  // be where neither move puts them: the object is painted again whole.
+  for (auto it = scrolls_.begin(); it != scrolls_.end(); ++it) {
+    if (it->image != image) continue;
+    scrolls_.erase(it);
+    AddDirtyRect(area);
+    return;
+  }
+  if (!IsRectEmpty(area)) scrolls_.push_back({image, area, dy});
+}
+
 bool CObjectModule::IsReportedAsIs(CEngineObject* object) {
   const ObjectRecord* record = object ? FindRecord(object->GetId()) : nullptr;
   return record && record->object == object && SameInfo(record->info, object->Info());
@@ -558,6 +588,8 @@ void CObjectModule::RebuildDrawList() {
   CLockScope lock(draw_lock_);
   for (ObjectRecord* record : draw_list_) record->in_draw_list = 0;
   draw_list_.clear();
+  // Every object is painted again: nothing need move.
+  scrolls_.clear();
   ++layout_changes_;
   for (auto& [id, record] : objects_) {
     record->object->GetInfo(&record->info);

@@ -10,6 +10,7 @@
 
 #include "engine/core/action_list.h"
 #include "engine/core/dirty_rect_store.h"
+#include "engine/core/draw_batch.h"
 #include "engine/core/engine_event.h"
 #include "engine/core/engine_module.h"
 #include "engine/core/engine_object.h"
@@ -106,6 +107,9 @@ class CObjectModule : public CEngineModule, public CActionHost {
   // A change of the object's pixels inside `area` (its own pixel
   // coordinates) alone; see CEngineObject::InvalidateArea.
   void OnObjectAreaChanged(CEngineObject* object, const RECT& area);
+  // The object's pixels moved `dy` rows up in place; see
+  // CEngineObject::ReportScrolled.
+  void OnObjectScrolled(CEngineObject* object, int32_t dy);
   bool IsReportedAsIs(CEngineObject* object);
   uint32_t DeliverEvent(EngineEvent* event) override;
   virtual uint32_t PostEvent(const EngineEvent* event);
@@ -138,6 +142,8 @@ class CObjectModule : public CEngineModule, public CActionHost {
   RECT GetClippedBounds(const ObjectInfo& info) const;
   void AddDirtyRect(const RECT& rect);
   const std::vector<RECT>& GetDirtyRects() const { return dirty_.Rects(); }
+  // The scrolls reported since the last batch, for the next one.
+  const std::vector<DrawScroll>& GetScrolls() const { return scrolls_; }
   CMemPool* GetEventPool() { return event_pool_; }
   // The one renderer that every canvas of the module draws its text with.
   CTextRenderer* GetTextRenderer() { return text_renderer_.get(); }
@@ -200,6 +206,8 @@ class CObjectModule : public CEngineModule, public CActionHost {
   int32_t view_y_ = 0;
   RECT view_rect_;
   CDirtyRectStore dirty_;  // scene coordinates, in order of addition
+  // One a scrolled object, its area in scene coordinates.
+  std::vector<DrawScroll> scrolls_;
   uint32_t full_redraw_ = 0;
   double hit_floor_ = OBJECT_DEFAULT_HIT_FLOOR;
   CActionList actions_{*this};

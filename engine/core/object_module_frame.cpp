@@ -104,19 +104,20 @@ void CObjectModule::InvalidateAll() {
 }
 
 void CObjectModule::BuildDisplayList() {
-  if (dirty_.IsEmpty()) return;
+  if (dirty_.IsEmpty() && scrolls_.empty()) return;
   // Kept for the first frame after the window is restored.
   if (minimised_query_ && minimised_query_()) return;
   DrawBatch* batch;
   {
     CLockScope lock(draw_lock_);
     CDrawBatchBuilder builder(draw_record_pool_, view_x_, view_y_, view_rect_, dirty_.Rects(),
-                              full_redraw_ != 0);
+                              full_redraw_ != 0, scrolls_);
     // By index: an object's hooks may change the list while it is walked.
     for (size_t i = 0; i < draw_list_.size(); ++i)
       if (draw_list_[i]->in_draw_list) builder.Offer(draw_list_[i]->object);
     batch = builder.Take();
     dirty_.Clear();
+    scrolls_.clear();
   }
   // Without a painter nobody would free the batch.
   if (!GetModule(ORVALIS_MODULE_PAINT)) {

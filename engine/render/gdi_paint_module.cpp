@@ -1,12 +1,14 @@
 #include "engine/render/gdi_paint_module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "engine/core/engine_log.h"
 #include "engine/core/game_core.h"
 #include "engine/core/image_holder.h"
+#include "engine/render/blitter.h"
 #include "platform/presenter.h"
 #include "platform/window.h"
 
@@ -138,23 +140,38 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   if (!batch) return;
   view_x_ = batch->view_x;
   view_y_ = batch->view_y;
-  const int32_t count = batch->rects ? batch->rect_count : 0;
+  std::vector<RECT> rects(batch->rects, batch->rects + (batch->rects ? batch->rect_count : 0));
   bool whole = false;
-  for (int32_t i = 0; i < count; ++i) {
-    RestoreRect(&batch->rects[i], nullptr, nullptr);  // clamps only
-    const RECT& r = batch->rects[i];
+  for (RECT& r : rects) {
+    RestoreRect(&r, nullptr, nullptr);  // clamps only
     whole = whole || (r.left == 0 && r.top == 0 && r.right == view_width_ &&
                       r.bottom == view_height_ && background_);
   }
   // A rectangle restored from a background that may hold transparent
   // pixels may bring them into the picture.
   if (picture_opaque_ && !BackgroundOpaque()) picture_opaque_ = false;
+  // A scrolled object's area: its pixels moved in the picture where they
+  // can be, else drawn anew.  The areas moved are shown with the
+  // rectangles.
+  std::vector<RECT> moved;
+  if (!whole) {
+    for (const DrawScroll& s : batch->scrolls) {
+      if (present_ && ScrollPicture(batch, s, &rects)) {
+        moved.push_back(s.area);
+      } else {
+        RECT area = s.area;
+        RestoreRect(&area, nullptr, nullptr);
+        if (!IsRectEmpty(area)) rects.push_back(area);
+      }
+    }
+  }
+  const int32_t count = int32_t(rects.size());
   // A batch with rectangles draws straight into the finished picture: what
   // it draws is shown, and only there (the picture drawn in the work buffer
   // and copied over, rectangle by rectangle, cost a chat line a second pass
   // over the pane).  One without draws in the work buffer, and shows
   // nothing.
-  if (count > 0 && present_) {
+  if ((count > 0 || !moved.empty()) && present_) {
     target_ = present_.get();
     work_stale_ = true;
   } else {
@@ -166,15 +183,14 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   // side picture behind the chat blended hundreds of thousands of pixels
   // for one line).  Rectangles may overlap; each is drawn anew from the
   // background, so an overlap is not blended twice.
-  if (whole || count == 0) {
+  if (whole || (count == 0 && moved.empty())) {
     const RECT view{0, 0, view_width_, view_height_};
-    for (int32_t i = 0; i < count; ++i) RestoreRect(&batch->rects[i], background_.get(), target_);
+    for (RECT& r : rects) RestoreRect(&r, background_.get(), target_);
     draw_area_ = whole ? &view : nullptr;
     over_opaque_ = whole ? BackgroundOpaque() : picture_opaque_;
     for (::DrawRecord* r = batch->first; r; r = r->next) DrawBatchRecord(r, r->image);
   } else {
-    for (int32_t i = 0; i < count; ++i) {
-      RECT& area = batch->rects[i];
+    for (RECT& area : rects) {
       RestoreRect(&area, nullptr, nullptr);  // clamps only
       if (IsRectEmpty(area)) continue;
       // Over a picture without a transparent pixel, the topmost record that
@@ -205,12 +221,134 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   if (whole && BackgroundOpaque()) picture_opaque_ = true;
   Present();
   const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;
-  for (int32_t i = 0; i < count && window; ++i) {
-    const RECT& r = batch->rects[i];
-    const plat::Rect dirty{r.left, r.top, r.right, r.bottom};
-    plat::invalidate(window, &dirty);
-  }
+  for (const std::vector<RECT>* list : {&rects, &moved})
+    for (size_t i = 0; i < list->size() && window; ++i) {
+      const RECT& r = (*list)[i];
+      const plat::Rect dirty{r.left, r.top, r.right, r.bottom};
+      plat::invalidate(window, &dirty);
+    }
   FreeDrawBatch(batch);
+}
+
+RECT CGdiPaintModule::DrawnBox(const ::DrawRecord& record) const {
+  const ObjectInfo& info = record.info;
+  RECT box = GetObjectBoundRect(info);
+  if (info.angle != 0.0 || (info.flags & BLIT_FLAG_INVERT)) {
+    // A turned picture (and an inverting one, which the blitter turns even
+    // at no angle) stays inside the square round its centre that the
+    // blitter draws in, and inside its turned box, given two pixels for the
+    // sampling's rounding.
+    const int32_t cx = int32_t(info.x), cy = int32_t(info.y);
+    const int32_t r = int32_t(std::sqrt((info.width / 2) * (info.width / 2) +
+                                        (info.height / 2) * (info.height / 2)));
+    box = RECT{cx - r, cy - r, cx + r, cy + r};
+    if (std::isfinite(info.angle)) {
+      const double turn = std::fmod(info.angle, 360.0) * 3.14159 / 180;
+      const double c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+      const int32_t hw = int32_t(std::ceil(info.width / 2 * c + info.height / 2 * s)) + 2;
+      const int32_t hh = int32_t(std::ceil(info.width / 2 * s + info.height / 2 * c)) + 2;
+      box = IntersectRect(box, RECT{cx - hw, cy - hh, cx + hw, cy + hh});
+    }
+  }
+  box = IntersectRect(box, RECT{0, 0, view_width_, view_height_});
+  if (info.flags & OBJECT_FLAG_CLIP) {
+    // The clip is in scene coordinates (see DrawRecord).
+    const int32_t ox = view_x_ - (view_width_ + 1) / 2, oy = view_y_ - (view_height_ + 1) / 2;
+    box = IntersectRect(box, RECT{info.clip.left - ox, info.clip.top - oy, info.clip.right - ox,
+                                  info.clip.bottom - oy});
+  }
+  return box;
+}
+
+bool CGdiPaintModule::ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll,
+                                    std::vector<RECT>* rects) {
+  if (!picture_opaque_ || !present_) return false;
+  // The scrolled object's record, drawn one to one.
+  ::DrawRecord* moving = nullptr;
+  for (::DrawRecord* r = batch->first; r; r = r->next)
+    if (r->image == scroll.image) {
+      if (moving) return false;
+      moving = r;
+    }
+  if (!moving) return false;
+  const ObjectInfo& info = moving->info;
+  CImageHolder* holder = moving->image;
+  if (info.angle != 0.0 || (info.flags & BLIT_FLAG_INVERT) || info.x != std::floor(info.x) ||
+      info.y != std::floor(info.y) || !holder->GetImageRecord() || !holder->IsCurrent() ||
+      double(holder->GetWidth()) != info.width || double(holder->GetHeight()) != info.height)
+    return false;
+  RECT a = scroll.area;
+  RestoreRect(&a, nullptr, nullptr);
+  a = IntersectRect(a, DrawnBox(*moving));
+  const int32_t dy = scroll.dy;
+  if (IsRectEmpty(a) || dy == 0 || std::abs(dy) >= a.bottom - a.top) return false;
+  // Under it, one picture covering the area opaquely, nothing between.
+  ::DrawRecord* under = nullptr;
+  for (::DrawRecord* r = batch->first; r != moving; r = r->next)
+    if (RecordCoversArea(r, a)) under = r;
+  if (!under) return false;
+  for (::DrawRecord* r = under->next; r != moving; r = r->next)
+    if (Overlap(DrawnBox(*r), a)) return false;
+  // Its rows the move brings together are alike.
+  ImageFrameRecord frame;
+  under->image->GetFrameRecord(&frame);
+  if (ImagePixelSize(*frame.image) != 4) return false;
+  const RECT under_box = GetObjectBoundRect(under->info);
+  const auto* face = reinterpret_cast<const uint32_t*>(frame.image->pixels);
+  const size_t face_stride = frame.image->width;
+  const int64_t face_top = int64_t(frame.source_y) + int64_t(frame.frame) * frame.image->height -
+                           under_box.top;
+  const int64_t face_left = int64_t(frame.source_x) + a.left - under_box.left;
+  const size_t row_bytes = size_t(a.right - a.left) * 4;
+  const int32_t first = std::max(a.top, a.top - dy), last = std::min(a.bottom, a.bottom - dy);
+  for (int32_t y = first; y < last; ++y) {
+    const uint32_t* row = face + size_t(face_top + y) * face_stride + face_left;
+    const uint32_t* other = face + size_t(face_top + y + dy) * face_stride + face_left;
+    if (std::memcmp(row, other, row_bytes) != 0) return false;
+  }
+  // What lies over it stays in place: its pixels where the move took them
+  // are drawn again, and it over the rows moved under it.
+  std::vector<RECT> added;
+  auto add = [&](const RECT& r) {
+    const RECT cut = IntersectRect(r, a);
+    if (!IsRectEmpty(cut)) added.push_back(cut);
+  };
+  for (::DrawRecord* r = moving->next; r; r = r->next) {
+    // A picture without a pixel that draws (an empty selection) draws nothing.
+    if (r->image && r->image->IsCurrent() && (r->image->SkipDraw() || r->image->IsKnownBlank()))
+      continue;
+    const RECT box = IntersectRect(DrawnBox(*r), a);
+    if (IsRectEmpty(box)) continue;
+    add(box);
+    add(RECT{box.left, box.top - dy, box.right, box.bottom - dy});
+  }
+  // What a rectangle changed was there before the move too.
+  for (const RECT& r : *rects)
+    if (Overlap(r, a)) add(RECT{r.left, r.top - dy, r.right, r.bottom - dy});
+  // The rows that came in.
+  add(dy > 0 ? RECT{a.left, a.bottom - dy, a.right, a.bottom}
+             : RECT{a.left, a.top, a.right, a.top - dy});
+  // The move.
+  const size_t stride = size_t(view_width_);
+  uint32_t* picture = present_.get();
+  if (dy > 0) {
+    for (int32_t y = a.top; y < a.bottom - dy; ++y)
+      std::memmove(picture + size_t(y) * stride + a.left,
+                   picture + size_t(y + dy) * stride + a.left, row_bytes);
+  } else {
+    for (int32_t y = a.bottom - 1; y >= a.top - dy; --y)
+      std::memmove(picture + size_t(y) * stride + a.left,
+                   picture + size_t(y + dy) * stride + a.left, row_bytes);
+  }
+  // A rectangle inside one already to be drawn is not drawn twice.
+  for (const RECT& r : added) {
+    bool inside = false;
+    for (const RECT& k : *rects)
+      inside = inside || (r.left >= k.left && r.top >= k.top && r.right <= k.right &&
+                          r.bottom <= k.bottom);
+    if (!inside) rects->push_back(r);
+  }
+  return true;
 }
 
 void CGdiPaintModule::DrawBatchRecord(::DrawRecord* record, CImageHolder* holder) {

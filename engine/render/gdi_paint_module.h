@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/render/paint_module.h"
 
@@ -55,6 +56,16 @@ class CGdiPaintModule : public CPaintModule {
   // depth the error sink hears of it and the last picture stays.
   virtual void Present();
 
+  // Moves the finished picture's pixels of a scrolled object's area with
+  // the object's, when every pixel there then is as drawing it anew would
+  // make it, the rectangles of what else must be drawn added to `rects`:
+  // the rows that came in, what lies over the object, and every rectangle's
+  // pixels of before where the move took them.  That holds when, in the
+  // area, one picture covers what lies under the object opaquely with the
+  // same pixels on the rows the move brings together, nothing else lies
+  // between them, and all are drawn one to one.  False when it does not
+  // hold (nothing moved).
+  bool ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll, std::vector<RECT>* rects);
   // Clamps the rectangle to the view in place (left above right becomes
   // empty), then copies its rows from `source` to `target`.
   void RestoreRect(RECT* rect, const uint32_t* source, uint32_t* target);
@@ -68,6 +79,10 @@ class CGdiPaintModule : public CPaintModule {
 
  private:
   void FreeBuffers();
+  // Where the record's pixels may go on the view (window pixels): its box
+  // (of a turned picture, round its turned box) cut to its clip and the
+  // view.
+  RECT DrawnBox(const ::DrawRecord& record) const;
   // Brings a stale work buffer up to date from the finished picture.
   void SyncWork();
 

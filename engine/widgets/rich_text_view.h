@@ -340,10 +340,15 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   bool CopyFromCache(const RichItem* item);
   // Whether the item's pixels are in the cache and in sight.
   bool InCache(const RichItem* item) const;
+  // Moved `moved` rows down the text from the cache's drawing: how many rows
+  // from the top are the cache's rows `moved` lower, every line in them
+  // drawn there whole as it stands now.
+  int32_t KeptRows(int32_t moved);
   // Copies a box of the text (content coordinates) from the cache.
   void CopyCacheBox(int32_t x, int32_t y, int32_t width, int32_t height);
   // Reports the bands of the text's rows whose pixels differ from the
-  // cache's (the drawing before).
+  // cache's (the drawing before), after a scroll from the cache's rows
+  // that the scroll brings to them, the scroll reported first.
   void InvalidateChangedBands();
   void LowerRedrawMarker(int32_t x, int32_t y);
   void HandleInsertionPoint();
@@ -408,6 +413,8 @@ class CRichTextView : public CPanelObject, public MarkupTarget {
   RichPoint anchor_point_;
   RichPoint drag_point_;
   bool selecting_ = false;
+  // The selection canvas may hold a drawn selection.
+  bool selection_drawn_ = false;
   // The key event being handled had Ctrl down; cleared after it.
   bool key_control_ = false;
   // A double click's own press follows it: it keeps the word selected.

@@ -119,7 +119,26 @@ void CRichTextView::DoRedraw(bool use_cache) {
   use_cache = use_cache && scroll_x_ == cache_scroll_x_ &&
               std::abs(int64_t(scroll_y_) - cache_origin_) < text_height_ &&
               pixel_cache_bytes_ == bytes && text_canvas_->ExchangePixels(pixel_cache_, bytes);
-  ClearTextCanvas();
+  // Moved down the text, the rows of before above the first line that
+  // changes come up whole: one copy of them, the rows under them cleared
+  // and their lines drawn (or copied) as ever, and those rows alone are
+  // what changed.
+  const int32_t moved = use_cache ? scroll_y_ - cache_origin_ : 0;
+  const int32_t kept = moved > 0 ? KeptRows(moved) : 0;
+  if (kept > 0) {
+    for (uint32_t id : attached_objects_) {
+      if (CEngineObject* object = FindObjectById(id)) object->Hide();
+      text_canvas_->RemoveChild(id);
+    }
+    attached_objects_.clear();
+    auto* canvas = reinterpret_cast<uint32_t*>(text_canvas_->GetPixels());
+    const auto* cache = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
+    std::memcpy(canvas, cache + size_t(moved) * size_t(text_width_),
+                size_t(kept) * size_t(text_width_) * 4);
+    text_canvas_->ClearRows(kept, text_height_);
+  } else {
+    ClearTextCanvas();
+  }
   RichPoint marker = redraw_marker_;
   const int64_t bottom = int64_t(scroll_y_) + text_height_;
   // A line draws inside its box: those above the top line stay out of sight.
@@ -132,8 +151,12 @@ void CRichTextView::DoRedraw(bool use_cache) {
     run = nullptr;
   };
   for (RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
-    if (int64_t(item->x) + item->width > scroll_x_ &&
-        int64_t(item->x) < int64_t(scroll_x_) + text_width_) {
+    const bool in_sight = int64_t(item->x) + item->width > scroll_x_ &&
+                          int64_t(item->x) < int64_t(scroll_x_) + text_width_;
+    if (kept > 0 && int64_t(item->line_top) - scroll_y_ < kept) {
+      // Its pixels came up with the rows kept; a face is placed again.
+      if (in_sight && (item->flags & RICH_ITEM_OBJECT)) DrawItem(item, false);
+    } else if (in_sight) {
       const bool cached = use_cache && !(item->flags & (RICH_ITEM_HIDDEN | RICH_ITEM_OBJECT)) &&
                           InCache(item);
       if (cached && run && item->y == run->y && item->height == run->height &&
@@ -156,13 +179,19 @@ void CRichTextView::DoRedraw(bool use_cache) {
   DrawSelection();
   // Drawn from the cache, the text's pixels of before are in the cache: only
   // the text area is painted again, not the view's face and bars under and
-  // beside it, and when the view did not scroll only the bands of rows that
-  // changed (a line received while an earlier part is read changes nothing
-  // in sight).  The faces shown in the text were placed again and are
-  // reported whole.
+  // beside it, and only the bands of rows that changed (a line received
+  // while an earlier part is read changes nothing in sight); scrolled, the
+  // screen's text moves with its rows, which are compared with the rows of
+  // before that come to them, and the rows that came in are new.  The faces
+  // shown in the text were placed again and are reported whole.
   if (use_cache && IsReportedAsIs() && text_canvas_->IsReportedAsIs() &&
       (!background_ || background_->IsReportedAsIs())) {
-    InvalidateChangedBands();
+    if (kept > 0) {
+      text_canvas_->ReportScrolled(moved);
+      text_canvas_->InvalidateArea(RECT{0, kept, text_width_, text_height_});
+    } else {
+      InvalidateChangedBands();
+    }
     for (uint32_t id : attached_objects_)
       if (CEngineObject* object = FindObjectById(id)) object->Invalidate();
   } else {
@@ -181,19 +210,24 @@ void CRichTextView::InvalidateChangedBands() {
   const auto* now = frame.image ? reinterpret_cast<const uint32_t*>(frame.image->pixels) : nullptr;
   const auto* before = reinterpret_cast<const uint32_t*>(pixel_cache_.get());
   if (!now || !before) return;
-  // Scrolled, every row of text moved: the whole text area changed.
-  if (scroll_y_ != cache_origin_) {
-    text_canvas_->InvalidateArea(RECT{0, 0, text_width_, text_height_});
-    return;
-  }
+  // Scrolled, the rows of text moved up (down) by `moved`: the screen's
+  // pixels move with them where they can, and a row is compared with the
+  // one of before that comes to it.  The rows that came in are new.
+  const int32_t moved = scroll_y_ - cache_origin_;
+  if (moved != 0) text_canvas_->ReportScrolled(moved);
   const size_t width = size_t(text_width_);
   constexpr int32_t kBandRows = 16;
   for (int32_t top = 0; top < text_height_; top += kBandRows) {
     const int32_t bottom = std::min(text_height_, top + kBandRows);
     int32_t left = text_width_, right = 0;
     for (int32_t y = top; y < bottom; ++y) {
+      if (y + moved < 0 || y + moved >= text_height_) {
+        left = 0;
+        right = text_width_;
+        break;
+      }
       const uint32_t* a = now + size_t(y) * width;
-      const uint32_t* b = before + size_t(y) * width;
+      const uint32_t* b = before + size_t(y + moved) * width;
       if (std::memcmp(a, b, width * 4) == 0) continue;
       int32_t l = 0, r = text_width_;
       while (a[l] == b[l]) ++l;
@@ -203,6 +237,33 @@ void CRichTextView::InvalidateChangedBands() {
     }
     if (left < right) text_canvas_->InvalidateArea(RECT{left, top, right, bottom});
   }
+}
+
+int32_t CRichTextView::KeptRows(int32_t moved) {
+  // Lines dropped from the top may have stood in the drawing of before.
+  if (first_ && first_->line_top > cache_origin_) return 0;
+  // Above the first line with an item whose pixels of before are not all
+  // in the cache (one after the redraw marker, or reaching under the
+  // drawing of before), every row is the cache's row `moved` lower.
+  int64_t kept = int64_t(text_height_) - moved;
+  const int64_t bottom = int64_t(scroll_y_) + text_height_;
+  for (const RichItem* item = TopLine(); item && item->line_top < bottom; item = item->next) {
+    if (int64_t(item->line_top) - scroll_y_ >= kept) break;
+    if ((item->flags & RICH_ITEM_OBJECT) || int64_t(item->x) + item->width <= scroll_x_ ||
+        int64_t(item->x) >= int64_t(scroll_x_) + text_width_)
+      continue;
+    // A hidden item draws nothing now, whatever it drew before.
+    if (item->flags & RICH_ITEM_HIDDEN) {
+      kept = std::min(kept, int64_t(item->line_top) - scroll_y_);
+      break;
+    }
+    const bool above = int64_t(item->y) + item->height <= redraw_marker_.y;
+    const bool before_marker =
+        above || (item->x <= redraw_marker_.x && item->y <= redraw_marker_.y);
+    if (!before_marker || int64_t(item->y) + item->height > int64_t(cache_origin_) + text_height_)
+      kept = std::min(kept, int64_t(item->line_top) - scroll_y_);
+  }
+  return int32_t(std::max<int64_t>(kept, 0));
 }
 
 bool CRichTextView::CopyFromCache(const RichItem* item) {

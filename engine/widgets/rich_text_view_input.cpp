@@ -196,8 +196,14 @@ void CRichTextView::HighlightRange(RichItem* from, RichItem* to) {
 
 void CRichTextView::DrawSelection() {
   if (!selection_canvas_ || !selection_canvas_->IsVisible()) return;
+  // Empty before and after, the selection changes nothing on the screen (a
+  // line received under it is no reason to paint it again).  The caret,
+  // riding on the canvas, is painted with it.
+  const bool any = HasSelection();
+  if (!any && !selection_drawn_ && !caret_canvas_) return;
+  selection_drawn_ = any;
   selection_canvas_->Clear();
-  if (HasSelection()) {
+  if (any) {
     const int64_t view_bottom = int64_t(scroll_y_) + text_height_;
     for (RichItem* item = selection_start_; item && item != selection_end_; item = item->next) {
       if (item->flags & RICH_ITEM_HIDDEN) continue;
@@ -217,6 +223,7 @@ void CRichTextView::ClearSelection() {
     selection_canvas_->Clear();
     selection_canvas_->Invalidate();
   }
+  selection_drawn_ = false;
   selection_start_ = selection_end_ = nullptr;
   selecting_ = false;
 }

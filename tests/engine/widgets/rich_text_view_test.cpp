@@ -534,6 +534,88 @@ TEST_F(RichTextViewTest, ACachedRedrawPaintsOnlyWhatChanged) {
   }
 }
 
+// A line received at the pane's end moves the text up: the screen's pixels
+// of the text move with it, over a face whose rows the move brings
+// together are alike, and only the rows that came in are drawn again.
+// Over a face that differs from row to row, under a picture lying over the
+// text (still, or moving), moving back up, and with lines in sight dropped
+// at the line limit, the screen stays what a full repaint shows.
+TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
+  struct Case {
+    const char* name;
+    bool striped_face;
+    bool picture_over;
+    bool picture_moves;
+    bool back_up;
+    int32_t max_lines;
+    bool drawn_little;  // only the rows that came in are to be drawn
+  };
+  const Case cases[] = {
+      {"plain face", false, false, false, false, 1000, true},
+      {"striped face", true, false, false, false, 1000, false},
+      {"a picture over the text", false, true, false, false, 1000, true},
+      {"a picture moving over the text", false, true, true, false, 1000, true},
+      {"back up", false, false, false, true, 1000, true},
+      {"lines dropped in sight", false, false, false, false, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WidgetTestBed bed{160, 160};
+    auto* view = bed.Add(new CRichTextView);
+    view->Create(100, 120, RICHVIEW_DEFAULT_FLAGS | RICHVIEW_SELECTABLE, 0);
+    view->MoveTo(10 + 50, 10 + 60);
+    view->Show();
+    view->SetBackgroundColour(0x80C0E0);
+    view->SetMaxLines(c.max_lines);
+    if (c.striped_face) {
+      CCanvasObject* face = view->GetBackgroundCanvas();
+      for (int32_t y = 0; y < 120; y += 3) {
+        face->SetFillColour(0x60A0C0 + uint32_t(y));
+        face->FillRect(0, y, 100, y + 1);
+      }
+      face->Invalidate();
+    }
+    CCanvasObject* over = nullptr;
+    if (c.picture_over) {
+      over = bed.root()->CreateCanvas(30, 12, 0x00FF00);
+      over->MoveTo(10 + 60, 10 + 25);
+      over->SetZ(view->GetTextCanvas()->GetZ() + 1);
+      over->Show();
+      over->Invalidate();
+    }
+    view->GetFormat().colour = 0x2040C0;
+    auto expect_full_repaint = [&](const std::string& when) {
+      bed.Frames(2);
+      const std::vector<uint32_t> shown = bed.ScreenRgb();
+      bed.objects()->InvalidateAll();
+      bed.Frames(2);
+      EXPECT_EQ(shown, bed.ScreenRgb()) << when;
+    };
+    expect_full_repaint("empty");
+    for (int i = 0; i < 14; ++i) {
+      if (c.picture_moves) {
+        over->MoveBy(i % 2 ? 9 : -5, i % 2 ? -4 : 7);
+        over->Invalidate();
+      }
+      if (c.back_up && i >= 10) {
+        view->ScrollTo(view->GetScrollY() - 13 * (i - 9));
+      } else {
+        Feed(view, "a" + std::to_string(i) + (i % 3 ? "bc\n" : "bcdefghijklmnopqr\n"));
+        view->AutoScroll();
+      }
+      view->DoRedraw(true);
+      if (i >= 7 && c.drawn_little) {
+        // The bands of 16 rows round the (at most 52) rows that came in.
+        EXPECT_EQ(bed.objects()->GetScrolls().size(), 1u) << i;
+        int32_t rows = 0;
+        for (const RECT& r : bed.objects()->GetDirtyRects()) rows += r.bottom - r.top;
+        EXPECT_LE(rows, 4 * 16 + 2) << i;
+      }
+      expect_full_repaint("line " + std::to_string(i));
+    }
+  }
+}
+
 // A pane that steps down line by line and now and then back a few pixels
 // (as a chat display does when its end moves up a little) finds its top
 // line from the ones it drew last: every drawing equals a full one.
