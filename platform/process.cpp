@@ -31,6 +31,7 @@
 #include "platform/layer_reset.h"
 #include "platform/log.h"
 #include "platform/spawn_attributes.h"
+#include "platform/terminate_signal.h"
 
 extern char** environ;
 
@@ -188,6 +189,7 @@ bool ensure_reaper(Reaper& r) {
     return false;
   }
   r.stopping = false;
+  const detail::TerminateSignalsBlocked to_the_ui_thread;  // terminate_signal.h
   r.thread = std::thread(run_reaper);
   r.reaper_id = r.thread.get_id();
   return true;

@@ -1,5 +1,6 @@
 #include "platform/terminate_signal.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,18 @@ void install_terminate_signals() {
 }
 
 namespace detail {
+
+TerminateSignalsBlocked::TerminateSignalsBlocked() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before_);
+}
+
+TerminateSignalsBlocked::~TerminateSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 bool take_terminate_signal() {
   if (g_pending.load(std::memory_order_relaxed) == 0) return false;

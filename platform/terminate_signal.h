@@ -14,6 +14,8 @@
 // (message_box.h).
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 
 namespace plat {
@@ -31,6 +33,24 @@ bool ending();
 void install_terminate_signals();
 
 namespace detail {
+// [any thread] While it lives, the calling thread blocks terminate and
+// interrupt signals, so a thread started meanwhile begins with them
+// blocked (a thread takes its creator's mask).  Every thread the platform
+// starts is started so: the kernel then hands these signals to the UI
+// thread, whose loop acts on them.  A signal handed to another thread may
+// be lost where a runtime between the kernel and the handler (a sanitizer)
+// runs the handler only at the thread's next call into it, which a thread
+// that is ending never makes.
+class TerminateSignalsBlocked {
+ public:
+  TerminateSignalsBlocked();
+  ~TerminateSignalsBlocked();
+  TerminateSignalsBlocked(const TerminateSignalsBlocked&) = delete;
+  TerminateSignalsBlocked& operator=(const TerminateSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
 // [ui] True once for each signal noted since the last call.
 bool take_terminate_signal();
 // [any thread] True from the first signal noted on (until the reset): the

@@ -15,6 +15,7 @@
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/serviced_wait.h"
+#include "platform/terminate_signal.h"
 
 namespace plat {
 namespace {
@@ -92,6 +93,8 @@ std::unique_ptr<Thread> Thread::start(std::string name, std::function<uint32_t()
   state->id = g_next_id.fetch_add(1);
   state->name = name;
   try {
+    // Terminate signals go to the UI thread (terminate_signal.h).
+    const detail::TerminateSignalsBlocked to_the_ui_thread;
     // The thread holds its own reference, so a detached thread never outlives
     // what it writes to.
     state->thread = std::thread([state_ref = state, name = std::move(name),

@@ -37,6 +37,7 @@
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/spawn_attributes.h"
+#include "platform/terminate_signal.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_wire.h"
 
@@ -178,6 +179,7 @@ class HostEngine : public EngineProcess {
     wake_ = std::move(wake);
     control_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (control_ < 0) return;
+    const TerminateSignalsBlocked to_the_ui_thread;  // terminate_signal.h
     watcher_ = std::thread([this] {
       pthread_setname_np(pthread_self(), "web waker");
       Watch();

@@ -5,7 +5,9 @@
 // answered by anyone, and the loop still closes the main window.  The
 // signals come from this process through the program's own handler.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -162,6 +164,41 @@ TEST_F(TerminateSignalTest, TheLoopClosesTheMainWindowOnce) {
   plat::pump();
   EXPECT_EQ(proc.closes, (std::vector<uintptr_t>{plat::kCloseOnSignal}));
   EXPECT_TRUE(plat::detail::terminating());
+}
+
+// A thread the platform starts never takes the signal: one sent while the UI
+// thread blocks it waits for the UI thread (another thread's handler may
+// run only at that thread's next call into a sanitizer's runtime, never
+// made by a thread that ends), and the thread that started it keeps its mask.
+TEST_F(TerminateSignalTest, ASignalWaitsForTheUiThreadRatherThanGoingToAPlatformThread) {
+  auto blocked = [](int signal) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+  };
+  ASSERT_FALSE(blocked(SIGTERM));
+  plat::Event release(plat::Reset::manual, false);
+  std::atomic<int> worker_blocks{-1};
+  auto worker = plat::Thread::start("worker", [&] {
+    worker_blocks = (blocked(SIGTERM) ? 1 : 0) + (blocked(SIGINT) ? 2 : 0);
+    release.wait_for(kLongWaitMs);
+    return 0u;
+  });
+  ASSERT_TRUE(worker);
+  EXPECT_FALSE(blocked(SIGTERM));
+  EXPECT_FALSE(blocked(SIGINT));
+  {
+    const plat::detail::TerminateSignalsBlocked for_a_moment;
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGTERM), 1);
+    EXPECT_FALSE(plat::detail::terminating());
+  }
+  EXPECT_TRUE(plat::detail::terminating());  // taken here once unblocked
+  release.set();
+  worker->join();
+  EXPECT_EQ(worker_blocks, 3);
 }
 
 }  // namespace terminate_signal_test
