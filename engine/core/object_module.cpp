@@ -452,20 +452,28 @@ void CObjectModule::OnObjectChanged(CEngineObject* object) {
   if (drawn) InsertIntoDrawList(record);
 }
 
-void CObjectModule::OnObjectScrolled(CEngineObject* object, int32_t dy) {
-  if (!object) return;
+ObjectRecord* CObjectModule::RecordMappedOneToOne(CEngineObject* object) {
+  if (!object) return nullptr;
   ObjectRecord* record = FindRecord(object->GetId());
-  if (!record || record->object != object) return;
+  if (!record || record->object != object) return nullptr;
   const ObjectInfo& info = object->Info();
   CImageHolder* image = object->GetImage();
-  // As for an area: only pixels mapped one to one onto the screen move with
-  // the screen's.
+  // Only an unturned picture drawn at its own size, reported as it stands,
+  // maps its pixels one to one onto the screen.
   if (!SameInfo(record->info, info) || info.angle != 0.0 || !image ||
       double(image->GetWidth()) != info.width || double(image->GetHeight()) != info.height) {
     OnObjectChanged(object);
-    return;
+    return nullptr;
   }
-  if (!record->in_draw_list || dy == 0) return;
+  return record;
+}
+
+void CObjectModule::OnObjectScrolled(CEngineObject* object, int32_t dy) {
+  // As for an area: only pixels mapped one to one onto the screen move with
+  // the screen's.
+  ObjectRecord* record = RecordMappedOneToOne(object);
+  if (!record || !record->in_draw_list || dy == 0) return;
+  CImageHolder* image = object->GetImage();
   CLockScope lock(draw_lock_);
   const RECT area = IntersectRect(record->bounds, view_rect_);
   // Moved twice before one batch, the rows changed between the moves would
@@ -485,19 +493,9 @@ bool CObjectModule::IsReportedAsIs(CEngineObject* object) {
 }
 
 void CObjectModule::OnObjectAreaChanged(CEngineObject* object, const RECT& area) {
-  if (!object) return;
-  ObjectRecord* record = FindRecord(object->GetId());
-  if (!record || record->object != object) return;
+  ObjectRecord* record = RecordMappedOneToOne(object);
+  if (!record || !record->in_draw_list || IsRectEmpty(area)) return;
   const ObjectInfo& info = object->Info();
-  CImageHolder* image = object->GetImage();
-  // Only an unturned picture drawn at its own size, reported as it stands,
-  // maps its pixels one to one onto the screen.
-  if (!SameInfo(record->info, info) || info.angle != 0.0 || !image ||
-      double(image->GetWidth()) != info.width || double(image->GetHeight()) != info.height) {
-    OnObjectChanged(object);
-    return;
-  }
-  if (!record->in_draw_list || IsRectEmpty(area)) return;
   // A pixel wider on every side: a centre between two pixels is rounded
   // where the picture is placed.
   const RECT box = GetObjectBoundRect(info);

@@ -149,6 +149,10 @@ class CObjectModule : public CEngineModule, public CActionHost {
   CTextRenderer* GetTextRenderer() { return text_renderer_.get(); }
 
  protected:
+  // The record of an object whose pixels map one to one onto the screen as
+  // it is reported; else none, the object reported whole when it has a
+  // record (OnObjectChanged).
+  ObjectRecord* RecordMappedOneToOne(CEngineObject* object);
   // The record of a registered id, or none.  Every change of every object
   // asks for its record: a direct-mapped cache by the id's low bits answers
   // first, the map when the cache holds another id.
