@@ -21,6 +21,12 @@ missing_packages() {
       END { n = split(wanted, w, "\n"); for (i = 1; i <= n; i++) if (!(w[i] in ok)) print w[i] }'
 }
 
+# The space left on the file system of the project's folder, as df gives it
+# ("3.1G"); "?" where df cannot tell.
+free_space() {
+  df -hP "$TAVREL_ROOT" 2>/dev/null | awk 'NR == 2 { print $4; found = 1 } END { if (!found) print "?" }'
+}
+
 # Installs the packages named (none: nothing).
 install_packages() {
   [ "$#" -gt 0 ] || return 0
