@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -35,9 +37,12 @@ uint32_t Colour(int x, int y, int step) {
   return uint32_t(step * 6 & 255) << 16 | uint32_t(y * 2 & 255) << 8 | uint32_t(x & 255);
 }
 
-// Paints its update region with the picture of the current step.
-class StepWindow : public plat::WindowProc {
+// Paints its whole client area at every paint, pixel (x, y) in
+// `colour_at(x, y)` (0xRRGGBB).
+class ColourWindow : public plat::WindowProc {
  public:
+  explicit ColourWindow(std::function<uint32_t(int, int)> colour)
+      : colour_at(std::move(colour)) {}
   intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
     if (id != plat::msg::paint) return 0;
     plat::PaintScope scope = plat::begin_paint(self);
@@ -45,17 +50,18 @@ class StepWindow : public plat::WindowProc {
     plat::Surface s(client.width(), client.height());
     auto* p = reinterpret_cast<uint32_t*>(s.bits.data());
     for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x) p[size_t(y) * s.width + x] = 0xFF000000u | Colour(x, y, step);
+      for (int x = 0; x < s.width; ++x) p[size_t(y) * s.width + x] = 0xFF000000u | colour_at(x, y);
     scope.present(s.view());
     ++paints;
     return 0;
   }
-  int step = 0;
+  std::function<uint32_t(int, int)> colour_at;
   int paints = 0;
 };
 
 // Pumps until the window has painted once more.
-void PumpUntilPainted(StepWindow& proc) {
+template <typename Proc>
+void PumpUntilPainted(Proc& proc) {
   const int before = proc.paints;
   for (int i = 0; i < 1000 && proc.paints == before; ++i) plat::pump();
   ASSERT_GT(proc.paints, before);
@@ -70,7 +76,8 @@ TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
   test::ParkXPointer();
   {
     int w = 160, h = 120;
-    StepWindow proc;
+    int step_shown = 0;
+    ColourWindow proc([&](int x, int y) { return Colour(x, y, step_shown); });
     plat::WindowParams params;
     params.rect = {0, 0, w, h};
     params.visible = true;
@@ -83,7 +90,7 @@ TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
     std::vector<int> last(size_t(h / kBand), 0);
     for (int step = 1; step <= 40; ++step) {
       const int band = (step * 7) % (h / kBand);
-      proc.step = step;
+      step_shown = step;
       const plat::Rect r{0, band * kBand, w, band * kBand + kBand};
       plat::invalidate(window, &r);
       PumpUntilPainted(proc);
@@ -99,7 +106,7 @@ TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
     // A new size: the whole window in the next step's picture.
     w = 200;
     h = 90;
-    proc.step = 41;
+    step_shown = 41;
     plat::set_window_rect(window, plat::Rect{0, 0, w, h});
     plat::invalidate(window, nullptr);
     PumpUntilPainted(proc);
@@ -151,31 +158,6 @@ class KeptStepWindow : public plat::WindowProc {
   int paints = 0;
 };
 
-// A child window of one colour.
-class FlatWindow : public plat::WindowProc {
- public:
-  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
-    if (id != plat::msg::paint) return 0;
-    plat::PaintScope scope = plat::begin_paint(self);
-    const plat::Rect client = plat::client_rect(self);
-    plat::Surface s(client.width(), client.height());
-    auto* p = reinterpret_cast<uint32_t*>(s.bits.data());
-    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i) p[i] = 0xFF000000u | colour;
-    scope.present(s.view());
-    ++paints;
-    return 0;
-  }
-  uint32_t colour = 0x30C050;
-  int paints = 0;
-};
-
-template <typename Proc>
-void PumpUntilPaintedOnce(Proc& proc) {
-  const int before = proc.paints;
-  for (int i = 0; i < 1000 && proc.paints == before; ++i) plat::pump();
-  ASSERT_GT(proc.paints, before);
-}
-
 void PumpAWhile() {
   for (int i = 0; i < 20; ++i) plat::pump();
 }
@@ -196,16 +178,17 @@ TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderI
     params.title = "present child";
     const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
     ASSERT_NE(window, 0u);
-    PumpUntilPaintedOnce(proc);
+    PumpUntilPainted(proc);
     auto band = [&](int step, int top) {
       proc.step = step;
       const plat::Rect r{0, top, w, top + kBand};
       plat::invalidate(window, &r);
-      PumpUntilPaintedOnce(proc);
+      PumpUntilPainted(proc);
     };
     for (int step = 1; step <= 6; ++step) band(step, (step * 3) % (h / kBand) * kBand);
 
-    FlatWindow child_proc;
+    uint32_t child_colour = 0x30C050;
+    ColourWindow child_proc([&](int, int) { return child_colour; });
     plat::WindowParams child_params;
     child_params.kind = plat::WindowKind::child;
     child_params.parent = window;
@@ -215,7 +198,7 @@ TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderI
     const plat::Hwnd child_window =
         plat::create_window(plat::WindowClass{"present child"}, child_params, &child_proc);
     ASSERT_NE(child_window, 0u);
-    PumpUntilPaintedOnce(child_proc);
+    PumpUntilPainted(child_proc);
     auto check = [&](const char* name, const plat::Rect& over, uint32_t colour) {
       PumpAWhile();
       const test::Rgb expected = proc.Expected(over, colour);
@@ -223,21 +206,21 @@ TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderI
       EXPECT_EQ(test::CountMismatches(name, shown, expected, w, h), 0)
           << "see render-failures/" << name << "_{shown,expected}.png";
     };
-    check("present_child_shown", child, child_proc.colour);
+    check("present_child_shown", child, child_colour);
 
     // Bands painted across the child, the child painted again, then moved
     // and hidden.
     band(7, 40);
     band(8, 64);
-    check("present_under_child", child, child_proc.colour);
-    child_proc.colour = 0xC03070;
+    check("present_under_child", child, child_colour);
+    child_colour = 0xC03070;
     plat::invalidate(child_window, nullptr);
-    PumpUntilPaintedOnce(child_proc);
-    check("present_child_again", child, child_proc.colour);
+    PumpUntilPainted(child_proc);
+    check("present_child_again", child, child_colour);
     child = plat::Rect{90, 50, 150, 100};
     plat::set_window_rect(child_window, child);
     band(9, 88);
-    check("present_child_moved", child, child_proc.colour);
+    check("present_child_moved", child, child_colour);
     plat::show_window(child_window, plat::Show::hide);
     check("present_child_hidden", plat::Rect{}, 0);
 
