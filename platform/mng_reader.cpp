@@ -25,6 +25,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,7 +79,28 @@ constexpr uint64_t kMngRowFloor = 64;
 // made; smaller ones only as memory past the most it has held.
 constexpr size_t kMngLargeBlock = size_t(64) << 10;
 
+// Every block made for libmng starts with this head, which links it into
+// its decode's list: libmng leaves some blocks unfreed when an allocation
+// fails on its way (the row buffers it had made before), and those are
+// freed with the decode.
+struct alignas(std::max_align_t) MngBlock {
+  MngBlock* prev;
+  MngBlock* next;
+};
+
 struct MngPlayer {
+  MngPlayer() = default;
+  MngPlayer(const MngPlayer&) = delete;
+  MngPlayer& operator=(const MngPlayer&) = delete;
+  // Frees what libmng left behind.
+  ~MngPlayer() {
+    while (blocks.next != &blocks) {
+      MngBlock* b = blocks.next;
+      blocks.next = b->next;
+      std::free(b);
+    }
+  }
+
   std::span<const uint8_t> data;
   size_t pos = 0;
   std::string failure;  // set by a callback that refused
@@ -96,6 +119,7 @@ struct MngPlayer {
   uint32_t refreshes = 0;
   uint64_t work = 0;  // bytes, against kMngMaxWork
   uint64_t live = 0, live_peak = 0;  // bytes of small blocks libmng holds, and the most it has held
+  MngBlock blocks{&blocks, &blocks};  // the blocks libmng holds, a ring through this head
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
@@ -138,10 +162,10 @@ MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_use
 // thread's current player, set by read_mng around its use.
 thread_local MngPlayer* tls_mng_player = nullptr;
 
-// libmng expects zeroed blocks.  Its frees come with the size, so a block
-// needs no head.
+// libmng expects zeroed blocks.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
+  if (n > SIZE_MAX - sizeof(MngBlock)) return nullptr;
   if (p && n >= kMngLargeBlock) {
     // Fresh memory, zeroed and written whole, every time it is made: a
     // picture made again for each pass, or copied, costs twice its size
@@ -157,13 +181,27 @@ mng_ptr mng_alloc(mng_size_t n) {
     }
     p->live += n;
   }
-  return std::calloc(1, n);
+  auto* b = static_cast<MngBlock*>(std::calloc(1, sizeof(MngBlock) + n));
+  if (!b) return nullptr;
+  if (p) {  // linked into the decode's ring; a block made outside one stays alone
+    b->prev = &p->blocks;
+    b->next = p->blocks.next;
+    p->blocks.next->prev = b;
+    p->blocks.next = b;
+  }
+  return b + 1;
 }
 
 void mng_release(mng_ptr ptr, mng_size_t n) {
-  if (MngPlayer* p = tls_mng_player; p && ptr && n < kMngLargeBlock)
+  if (!ptr) return;
+  if (MngPlayer* p = tls_mng_player; p && n < kMngLargeBlock)
     p->live -= std::min<uint64_t>(n, p->live);
-  std::free(ptr);
+  MngBlock* b = static_cast<MngBlock*>(ptr) - 1;
+  if (b->next) {
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+  }
+  std::free(b);
 }
 
 mng_bool mng_open(mng_handle) { return MNG_TRUE; }

@@ -488,7 +488,11 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   // count of the most memory held let pass twice over.
   const Bytes copied_for_play = seed("tall_picture_copied_for_play.mng");
   const Bytes two_tall_pictures = seed("narrow_canvas_of_two_tall_pictures.mng");
-  ASSERT_FALSE(copied_for_play.empty() || two_tall_pictures.empty()) << "missing seed";
+  // Refused while libmng made a picture's row buffers: it left the first
+  // ones made, which the reader frees (a sanitizer's build finds a leak).
+  const Bytes row_buffers_refused = seed("wide_canvas_whose_row_buffers_are_refused.mng");
+  ASSERT_FALSE(copied_for_play.empty() || two_tall_pictures.empty() || row_buffers_refused.empty())
+      << "missing seed";
   // A picture filling its canvas, near the largest the budget lets be read.
   const Chunks full_picture = PngChunks(test::write_png(test::colour_picture(560, 420, true)));
   struct Case {
@@ -522,6 +526,8 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        "bytes of work"},
       {"the fuzzer's find: pictures of 520 x 8198 and 8 x 1536 on a canvas of 8 x 58690",
        two_tall_pictures, "bytes of work"},
+      {"the fuzzer's find: a picture of 63240 x 6 on a canvas of 65287 x 38", row_buffers_refused,
+       "bytes of work"},
       {"a picture of 560 x 420 filling its canvas",
        MngOf(with({header(560, 420), background}, full_picture, {end})), ""},
       {"a canvas of 2000 x 2000 with nothing on it",
