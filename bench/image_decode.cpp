@@ -197,7 +197,7 @@ void BM_MngCutFileOfAPageRefusal(benchmark::State& state) {
   Refused(state, bytes);
 }
 
-// A canvas of 1250 x 1250 with nothing on it but its background: its canvas
+// A canvas of 1180 x 1180 with nothing on it but its background: its canvas
 // and frame take nearly the whole of the reader's budget of work, the most a
 // file can make it do.
 void BM_MngWholeBudget(benchmark::State& state) {
@@ -213,12 +213,12 @@ void BM_MngWholeBudget(benchmark::State& state) {
     be32(uint32_t(crc32(crc32(0, nullptr, 0), &bytes[from], uInt(bytes.size() - from))));
   };
   test::Bytes header(28, 0);
-  header[2] = header[6] = 0x04, header[3] = header[7] = 0xE2;  // 1250 x 1250
+  header[2] = header[6] = 0x04, header[3] = header[7] = 0x9C;  // 1180 x 1180
   header[11] = 100;              // ticks a second
   chunk("MHDR", header);
   chunk("BACK", {0, 0, 0, 0, 0, 0, 1});
   chunk("MEND", {});
-  Ours(state, bytes, ".mng", 1250 * 1250);
+  Ours(state, bytes, ".mng", 1180 * 1180);
 }
 
 // The fuzzer's slowest shape once a canvas is charged with its clearing: a

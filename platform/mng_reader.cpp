@@ -12,9 +12,10 @@
 // also build a picture again for every turn of a loop.  So its work is
 // bounded as it goes: the passes it plays through, the frames it shows, and
 // one budget of work in bytes: the canvas, every canvas row it draws, every
-// frame taken and the most memory it holds.  Past a cap the
-// picture is refused: from then on every callback that can answer false
-// does, and libmng's allocations fail, so libmng stops at its next step.
+// frame taken, every large block it makes and the most small memory it
+// holds.  Past a cap the picture is refused: from then on every callback
+// that can answer false does, and libmng's allocations fail, so libmng stops
+// at its next step.
 // The budget keeps any file to some tens of milliseconds; the canvas is made
 // only when libmng first draws, so a file refused while it is read (most
 // damaged files) costs next to nothing whatever size it declares.
@@ -24,6 +25,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,19 +50,57 @@ constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
 // The work of one decode in bytes: the canvas with the frame it will give,
-// each canvas row libmng asks for (counted whole), each frame taken, and the
-// memory libmng holds at its most (its pictures, each kept for play, with
-// their buffers and zlib state; a block freed and made again is not new).
-// Every byte of it is touched, and memory on a busy machine goes at some
-// milliseconds a megabyte (more in a sanitizer's build), so 12 MiB keeps a
-// decode to tens of milliseconds at worst: room for a canvas of 1024 x 768 or
-// the 54 card faces of 98 x 132 as frames (12 MB), the largest pictures a
-// skin holds.  A canvas whose clearing, frame and itself pass the budget (a
-// thin one libmng would clear and draw row by row, 85 x 21878) is refused
-// before it is made.
-constexpr uint64_t kMngMaxWork = uint64_t(12) << 20;
+// each canvas row libmng asks for (counted whole, and at least
+// kMngRowFloor), each frame taken, every large block libmng makes, twice,
+// each time it makes one, and the small memory libmng holds at its most
+// (buffers and zlib state).
+//
+// A large block (a picture, or the copy of a picture libmng makes to keep
+// it for play, again for every object and pass) is fresh memory each time:
+// the C library maps it anew, a sanitizer's build never gives a freed one
+// again.  It is zeroed (a sanitizer's calloc reads it whole to see that it
+// is) and then written whole, so it counts twice; a file that makes and
+// copies tall pictures spends its budget on them.  A small block freed and
+// made again comes back warm from the heap and is not counted again.  A
+// row of a thin canvas costs libmng its own work for the row whatever its
+// width, hence the floor.
+//
+// Fresh memory on a busy machine goes at some milliseconds a megabyte (ten
+// in a sanitizer's build with the machine loaded to seven times its cores),
+// so 11 MiB keeps a decode to some tens of milliseconds: room for a canvas
+// of 1024 x 768 with small pictures on it (9.5 MB), or the 54 card faces of
+// 98 x 132 as frames (10.6 MB), the largest pictures a skin holds; a
+// picture filling its canvas is read up to about 600 x 450.  A canvas whose
+// clearing, frame and itself pass the budget (a thin one libmng would clear
+// and draw row by row, 85 x 21878) is refused before it is made.
+constexpr uint64_t kMngMaxWork = uint64_t(11) << 20;
+constexpr uint64_t kMngRowFloor = 64;
+// libmng's blocks this large or larger are counted whole each time they are
+// made; smaller ones only as memory past the most it has held.
+constexpr size_t kMngLargeBlock = size_t(64) << 10;
+
+// Every block made for libmng starts with this head, which links it into
+// its decode's list: libmng leaves some blocks unfreed when an allocation
+// fails on its way (the row buffers it had made before), and those are
+// freed with the decode.
+struct alignas(std::max_align_t) MngBlock {
+  MngBlock* prev;
+  MngBlock* next;
+};
 
 struct MngPlayer {
+  MngPlayer() = default;
+  MngPlayer(const MngPlayer&) = delete;
+  MngPlayer& operator=(const MngPlayer&) = delete;
+  // Frees what libmng left behind.
+  ~MngPlayer() {
+    while (blocks.next != &blocks) {
+      MngBlock* b = blocks.next;
+      blocks.next = b->next;
+      std::free(b);
+    }
+  }
+
   std::span<const uint8_t> data;
   size_t pos = 0;
   std::string failure;  // set by a callback that refused
@@ -77,7 +118,8 @@ struct MngPlayer {
   uint32_t passes = 0;
   uint32_t refreshes = 0;
   uint64_t work = 0;  // bytes, against kMngMaxWork
-  uint64_t live = 0, live_peak = 0;  // bytes libmng holds, and the most it has held
+  uint64_t live = 0, live_peak = 0;  // bytes of small blocks libmng holds, and the most it has held
+  MngBlock blocks{&blocks, &blocks};  // the blocks libmng holds, a ring through this head
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
@@ -120,26 +162,46 @@ MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_use
 // thread's current player, set by read_mng around its use.
 thread_local MngPlayer* tls_mng_player = nullptr;
 
-// libmng expects zeroed blocks.  Its frees come with the size, so a block
-// needs no head.
+// libmng expects zeroed blocks.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
-  if (p) {
+  if (n > SIZE_MAX - sizeof(MngBlock)) return nullptr;
+  if (p && n >= kMngLargeBlock) {
+    // Fresh memory, zeroed and written whole, every time it is made: a
+    // picture made again for each pass, or copied, costs twice its size
+    // each time.
+    if (!p->failure.empty() || !p->spend(2 * uint64_t(n))) return nullptr;
+  } else if (p) {
     if (!p->failure.empty()) return nullptr;  // refused: libmng is to stop
-    // Only memory past the most libmng has held is new; a block freed and
-    // made again is warm.
+    // Only small memory past the most libmng has held is new; a small block
+    // freed and made again is warm.
     if (p->live + n > p->live_peak) {
       if (!p->spend(p->live + n - p->live_peak)) return nullptr;
       p->live_peak = p->live + n;
     }
     p->live += n;
   }
-  return std::calloc(1, n);
+  auto* b = static_cast<MngBlock*>(std::calloc(1, sizeof(MngBlock) + n));
+  if (!b) return nullptr;
+  if (p) {  // linked into the decode's ring; a block made outside one stays alone
+    b->prev = &p->blocks;
+    b->next = p->blocks.next;
+    p->blocks.next->prev = b;
+    p->blocks.next = b;
+  }
+  return b + 1;
 }
 
 void mng_release(mng_ptr ptr, mng_size_t n) {
-  if (MngPlayer* p = tls_mng_player; p && ptr) p->live -= std::min<uint64_t>(n, p->live);
-  std::free(ptr);
+  if (!ptr) return;
+  if (MngPlayer* p = tls_mng_player; p && n < kMngLargeBlock)
+    p->live -= std::min<uint64_t>(n, p->live);
+  MngBlock* b = static_cast<MngBlock*>(ptr) - 1;
+  if (b->next) {
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+  }
+  std::free(b);
 }
 
 mng_bool mng_open(mng_handle) { return MNG_TRUE; }
@@ -186,7 +248,7 @@ mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas(true);
   if (line >= p.height && p.failure.empty())
     p.stop("row " + std::to_string(line) + " is outside the picture");
-  if (!p.failure.empty() || !p.spend(uint64_t(p.width) * 4)) {
+  if (!p.failure.empty() || !p.spend(std::max<uint64_t>(uint64_t(p.width) * 4, kMngRowFloor))) {
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();

@@ -395,8 +395,8 @@ std::vector<std::pair<std::string, Bytes>> PngChunks(const Bytes& png) {
 // libmng plays everything between two waits inside one call, and reading a
 // file may build a picture again for every turn of a loop; its work is
 // bounded (passes played through, frames, and the bytes of canvas, rows
-// drawn, frames and allocations), so a small file cannot keep it busy.  A pass that ends is the whole
-// picture.
+// drawn, frames and allocations, a large block each time it is made), so a
+// small file cannot keep it busy.  A pass that ends is the whole picture.
 TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   test::HeadlessPlatform platform;
   using Chunks = std::vector<std::pair<std::string, Bytes>>;
@@ -483,6 +483,18 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   const Bytes narrow_frames = seed("narrow_canvas_of_three_frames_spending_the_budget.mng");
   ASSERT_FALSE(wide_frames.empty() || wide_cleared.empty() || narrow_frames.empty())
       << "missing seed";
+  // Tall pictures (520 x 8198) on thin canvases: libmng made each picture
+  // and a copy of it to keep for play, fresh memory every time, which a
+  // count of the most memory held let pass twice over.
+  const Bytes copied_for_play = seed("tall_picture_copied_for_play.mng");
+  const Bytes two_tall_pictures = seed("narrow_canvas_of_two_tall_pictures.mng");
+  // Refused while libmng made a picture's row buffers: it left the first
+  // ones made, which the reader frees (a sanitizer's build finds a leak).
+  const Bytes row_buffers_refused = seed("wide_canvas_whose_row_buffers_are_refused.mng");
+  ASSERT_FALSE(copied_for_play.empty() || two_tall_pictures.empty() || row_buffers_refused.empty())
+      << "missing seed";
+  // A picture filling its canvas, near the largest the budget lets be read.
+  const Chunks full_picture = PngChunks(test::write_png(test::colour_picture(560, 420, true)));
   struct Case {
     const char* name;
     Bytes bytes;
@@ -510,6 +522,14 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
       {"the fuzzer's find: a canvas of 65287 x 6, four frames", wide_frames, "bytes of work"},
       {"the fuzzer's find: a canvas of 8448 x 76 cleared again and again", wide_cleared, "bytes of work"},
       {"the fuzzer's find: a canvas of 8 x 58690, three frames", narrow_frames, "bytes of work"},
+      {"the fuzzer's find: a picture of 520 x 8198 made and copied for play", copied_for_play,
+       "bytes of work"},
+      {"the fuzzer's find: pictures of 520 x 8198 and 8 x 1536 on a canvas of 8 x 58690",
+       two_tall_pictures, "bytes of work"},
+      {"the fuzzer's find: a picture of 63240 x 6 on a canvas of 65287 x 38", row_buffers_refused,
+       "bytes of work"},
+      {"a picture of 560 x 420 filling its canvas",
+       MngOf(with({header(560, 420), background}, full_picture, {end})), ""},
       {"a canvas of 2000 x 2000 with nothing on it",
        MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
       {"a canvas of 1024 x 768 with a picture",
