@@ -124,12 +124,16 @@ void CScrollBarControl::PlaceThumb() {
   // One length sizes the thumb and places it: the whole pixels its buffer
   // holds.  (Placed from the exact length, a thumb of 16 pixels for 16.8
   // would stand 0.4 off the track's start.)
+  // Only a thumb of a new size is drawn again; the track is not touched (a
+  // chat line that moved the range redrew the pane's whole track and thumb).
   const int32_t pixels = Pixels(length);
+  const int32_t width = thumb_->GetPixelWidth(), height = thumb_->GetPixelHeight();
   if (IsVertical())
-    SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), pixels);
+    SizeCanvas(this, thumb_, width, pixels);
   else
-    SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
-  Redraw();
+    SizeCanvas(this, thumb_, pixels, height);
+  if (thumb_->GetPixelWidth() != width || thumb_->GetPixelHeight() != height)
+    DrawPart(thumb_, thumb_picture_);
 
   thumb_length_ = pixels;
   // Placed in the pixels the painter draws: the track's first drawn pixel,

@@ -76,7 +76,8 @@ class CScrollBarControl : public CPanelObject {
   virtual int32_t GetThumbLength();
   virtual void SetLineStep(double step);
   // Stores the values (a total of 0 changes nothing else), sizes and places
-  // the thumb and places the arrows; sends nothing.
+  // the thumb (drawn again only at a new size; the track stays as drawn) and
+  // places the arrows; sends nothing.
   virtual void SetRange(double position, double page, double total, double step);
   virtual void NotifyPosition();
   virtual void Redraw();
