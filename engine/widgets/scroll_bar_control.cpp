@@ -134,6 +134,13 @@ void CScrollBarControl::PlaceThumb() {
     SizeCanvas(this, thumb_, pixels, height);
   if (thumb_->GetPixelWidth() != width || thumb_->GetPixelHeight() != height)
     DrawPart(thumb_, thumb_picture_);
+  // A track moved since it was last painted (the bar placed anew) is painted
+  // where it stands now.
+  if (track_->GetX() != track_painted_x_ || track_->GetY() != track_painted_y_) {
+    track_->Invalidate();
+    track_painted_x_ = track_->GetX();
+    track_painted_y_ = track_->GetY();
+  }
 
   thumb_length_ = pixels;
   // Placed in the pixels the painter draws: the track's first drawn pixel,
@@ -214,6 +221,10 @@ void CScrollBarControl::DrawPart(CCanvasObject* canvas, const ImageFrameRecord& 
     canvas->DrawBorder(0x000000, 1);
   }
   canvas->Invalidate();
+  if (canvas == track_) {
+    track_painted_x_ = track_->GetX();
+    track_painted_y_ = track_->GetY();
+  }
 }
 
 void CScrollBarControl::Redraw() {

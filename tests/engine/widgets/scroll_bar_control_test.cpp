@@ -205,6 +205,7 @@ TEST_F(ScrollBarTest, OneLengthSizesPlacesAndDragsTheThumb) {
 // A growing content (a chat receiving lines) moves the thumb and shrinks it
 // to its minimum: the bar shows at every step what a bar given that range
 // at once shows, and the track, which no range changes, is not drawn again.
+// A bar placed anew and given its range shows there whole.
 TEST_F(ScrollBarTest, ARangeDrawsOnlyAThumbOfANewSize) {
   const ImageFrameRecord track = bed.Picture("track_down"), look = bed.Picture("thumb");
   auto make = [&] {
@@ -226,11 +227,17 @@ TEST_F(ScrollBarTest, ARangeDrawsOnlyAThumbOfANewSize) {
     shown.push_back(bed.ScreenRgb());
   }
   EXPECT_EQ(test::WidgetTestBed::CanvasPixel(track_canvas, 0, 60), 0x123456u);
+  bar->MoveTo(kX + 20, kY);
+  bar->SetRange(1960, 40, 2000, 1);
+  bed.Frames(2);
+  shown.push_back(bed.ScreenRgb());
   bed.root()->DestroyObject(bar, false);
-  for (size_t i = 0; i < std::size(totals); ++i) {
-    SCOPED_TRACE(totals[i]);
+  for (size_t i = 0; i <= std::size(totals); ++i) {
+    const double total = i < std::size(totals) ? totals[i] : 2000;
+    SCOPED_TRACE(i);
     CScrollBarControl* fresh = make();
-    fresh->SetRange(totals[i] - 40, 40, totals[i], 1);
+    if (i == std::size(totals)) fresh->MoveTo(kX + 20, kY);
+    fresh->SetRange(total - 40, 40, total, 1);
     bed.Frames(2);
     // The mark is the one pixel the two may differ in.
     std::vector<uint32_t> expected = bed.ScreenRgb();
