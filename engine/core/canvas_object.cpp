@@ -226,12 +226,12 @@ bool CCanvasObject::ExchangePixels(std::unique_ptr<uint8_t[]>& buffer, size_t by
 }
 
 void CCanvasObject::SetPixel(int32_t x, int32_t y, uint32_t colour) {
-  holder_.SetBlank(false);
+  holder_.MarkChanged();
   if (uint32_t* p = PixelAt(x, y)) *p = MakePixel(colour, Key());
 }
 
 void CCanvasObject::SetPixelAlpha(int32_t x, int32_t y, double alpha) {
-  holder_.SetBlank(false);
+  holder_.MarkChanged();
   if (uint32_t* p = PixelAt(x, y))
     *p = (*p & 0xFFFFFF) | uint32_t(UnitToByte(alpha)) << 24;
 }

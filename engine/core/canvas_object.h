@@ -127,9 +127,9 @@ class CCanvasObject : public CEngineObject {
   virtual ImageFrameRecord* GetFrameRecord(ImageFrameRecord* out) {
     return holder_.GetFrameRecord(out);
   }
-  // Whoever takes the pixels may write them.
+  // Whoever takes the pixels may write them: they count as changed.
   virtual uint8_t* GetPixels() {
-    holder_.SetBlank(false);
+    holder_.MarkChanged();
     return record_ ? record_->pixels : nullptr;
   }
   virtual TextStyle* GetTextFormat(TextStyle* out);

@@ -1,6 +1,7 @@
 #include "engine/core/image_holder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -55,7 +56,13 @@ void CImageHolder::SetFrameRecord(const ImageFrameRecord* record) {
   if (record) frame_ = *record;
 }
 
+uint64_t CImageHolder::NewChangeStamp() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CImageHolder::MarkChanged() {
+  change_stamp_ = NewChangeStamp();
   if (frame_.image) frame_.image->flags |= IMAGE_FLAG_CHANGED;
 }
 

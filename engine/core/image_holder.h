@@ -32,8 +32,13 @@ class CImageHolder : public CImageHolderBase {
   virtual void SetFrameRecord(const ImageFrameRecord* record);
   virtual ImageRecord* GetImageRecord() { return frame_.image; }
   virtual void SetImageRecord(ImageRecord* image) { frame_.image = image; }
+  // Every change of the pixels the holder names is marked here (a canvas
+  // marks each drawing): the stamp then is new.
   virtual void MarkChanged();
   virtual void ClearChanged();
+  // A value no other holder had and this one had only while its pixels were
+  // as they are: taken at the holder's making and at each change marked.
+  uint64_t GetChangeStamp() const { return change_stamp_; }
   virtual uint32_t GetTransparentValue();
   virtual ImageFrameRecord* GetFrameRecord(ImageFrameRecord* out);
   virtual int32_t GetSourceX() { return frame_.source_x; }
@@ -72,6 +77,9 @@ class CImageHolder : public CImageHolderBase {
  private:
   bool HasDelays() const;
 
+  static uint64_t NewChangeStamp();
+
   ImageFrameRecord frame_;
   uint32_t retry_time_ = 0;
+  uint64_t change_stamp_ = NewChangeStamp();
 };

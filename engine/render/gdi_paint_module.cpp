@@ -61,6 +61,7 @@ int CGdiPaintModule::OnMessage(uint32_t message, uintptr_t wparam, uintptr_t lpa
 }
 
 void CGdiPaintModule::FreeBuffers() {
+  alike_rows_.reset();
   work_stale_ = false;
   background_opacity_ = Opacity::kUnknown;
   picture_opaque_ = false;
@@ -301,11 +302,25 @@ bool CGdiPaintModule::ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll
   const int64_t face_left = int64_t(frame.source_x) + a.left - under_box.left;
   const size_t row_bytes = size_t(a.right - a.left) * 4;
   const int32_t first = std::max(a.top, a.top - dy), last = std::min(a.bottom, a.bottom - dy);
-  for (int32_t y = first; y < last; ++y) {
-    const uint32_t* row = face + size_t(face_top + y) * face_stride + face_left;
-    const uint32_t* other = face + size_t(face_top + y + dy) * face_stride + face_left;
-    if (std::memcmp(row, other, row_bytes) != 0) return false;
+  // The verdict on the same rows of the same unchanged pixels is the last
+  // one (a chat line compared the face's rows under the whole pane).
+  const AlikeRows asked{under->image,     under->image->GetChangeStamp(),
+                        frame.image,      frame.image->pixels,
+                        frame.image->serial, face_stride,
+                        face_top + first, face_left,
+                        last - first,     row_bytes,
+                        dy,               false};
+  if (!alike_rows_ || !alike_rows_->SameRows(asked)) {
+    bool alike = true;
+    for (int32_t y = first; y < last && alike; ++y) {
+      const uint32_t* row = face + size_t(face_top + y) * face_stride + face_left;
+      const uint32_t* other = face + size_t(face_top + y + dy) * face_stride + face_left;
+      alike = std::memcmp(row, other, row_bytes) == 0;
+    }
+    alike_rows_ = asked;
+    alike_rows_->alike = alike;
   }
+  if (!alike_rows_->alike) return false;
   // What lies over it stays in place: its pixels where the move took them
   // are drawn again, and it over the rows moved under it.
   std::vector<RECT> added;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/render/paint_module.h"
@@ -120,4 +121,25 @@ class CGdiPaintModule : public CPaintModule {
   bool over_opaque_ = false;
   // While a batch draws: the buffer its records go into.
   uint32_t* target_ = nullptr;
+  // ScrollPicture's last look at the rows of a face the move brings
+  // together: which rows of which pixels, and whether they were alike.
+  struct AlikeRows {
+    const CImageHolder* holder;
+    uint64_t stamp;  // the holder's pixels unchanged since
+    const ImageRecord* image;
+    const uint8_t* pixels;
+    uint32_t serial;
+    size_t stride;
+    int64_t top, left;  // the first row's first pixel compared
+    int32_t rows;
+    size_t row_bytes;
+    int32_t dy;
+    bool alike;
+    bool SameRows(const AlikeRows& o) const {
+      return holder == o.holder && stamp == o.stamp && image == o.image && pixels == o.pixels &&
+             serial == o.serial && stride == o.stride && top == o.top && left == o.left &&
+             rows == o.rows && row_bytes == o.row_bytes && dy == o.dy;
+    }
+  };
+  std::optional<AlikeRows> alike_rows_;
 };

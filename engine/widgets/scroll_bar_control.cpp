@@ -124,12 +124,23 @@ void CScrollBarControl::PlaceThumb() {
   // One length sizes the thumb and places it: the whole pixels its buffer
   // holds.  (Placed from the exact length, a thumb of 16 pixels for 16.8
   // would stand 0.4 off the track's start.)
+  // Only a thumb of a new size is drawn again; the track is not touched (a
+  // chat line that moved the range redrew the pane's whole track and thumb).
   const int32_t pixels = Pixels(length);
+  const int32_t width = thumb_->GetPixelWidth(), height = thumb_->GetPixelHeight();
   if (IsVertical())
-    SizeCanvas(this, thumb_, thumb_->GetPixelWidth(), pixels);
+    SizeCanvas(this, thumb_, width, pixels);
   else
-    SizeCanvas(this, thumb_, pixels, thumb_->GetPixelHeight());
-  Redraw();
+    SizeCanvas(this, thumb_, pixels, height);
+  if (thumb_->GetPixelWidth() != width || thumb_->GetPixelHeight() != height)
+    DrawPart(thumb_, thumb_picture_);
+  // A track moved since it was last painted (the bar placed anew) is painted
+  // where it stands now.
+  if (track_->GetX() != track_painted_x_ || track_->GetY() != track_painted_y_) {
+    track_->Invalidate();
+    track_painted_x_ = track_->GetX();
+    track_painted_y_ = track_->GetY();
+  }
 
   thumb_length_ = pixels;
   // Placed in the pixels the painter draws: the track's first drawn pixel,
@@ -210,6 +221,10 @@ void CScrollBarControl::DrawPart(CCanvasObject* canvas, const ImageFrameRecord& 
     canvas->DrawBorder(0x000000, 1);
   }
   canvas->Invalidate();
+  if (canvas == track_) {
+    track_painted_x_ = track_->GetX();
+    track_painted_y_ = track_->GetY();
+  }
 }
 
 void CScrollBarControl::Redraw() {

@@ -76,7 +76,9 @@ class CScrollBarControl : public CPanelObject {
   virtual int32_t GetThumbLength();
   virtual void SetLineStep(double step);
   // Stores the values (a total of 0 changes nothing else), sizes and places
-  // the thumb and places the arrows; sends nothing.
+  // the thumb (drawn again only at a new size; the track is not drawn again,
+  // only painted again where it moved to since) and places the arrows; sends
+  // nothing.
   virtual void SetRange(double position, double page, double total, double step);
   virtual void NotifyPosition();
   virtual void Redraw();
@@ -129,5 +131,7 @@ class CScrollBarControl : public CPanelObject {
   ImageFrameRecord thumb_picture_{};  // its frame is the thumb's state
   ImageFrameRecord track_picture_{};
   CCanvasObject* track_ = nullptr;
+  // Where the track stood when it was last painted.
+  double track_painted_x_ = 0, track_painted_y_ = 0;
   CImageObject* grip_ = nullptr;
 };

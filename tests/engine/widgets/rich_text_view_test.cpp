@@ -537,7 +537,8 @@ TEST_F(RichTextViewTest, ACachedRedrawPaintsOnlyWhatChanged) {
 // A line received at the pane's end moves the text up: the screen's pixels
 // of the text move with it, over a face whose rows the move brings
 // together are alike, and only the rows that came in are drawn again.
-// Over a face that differs from row to row, under a picture lying over the
+// Over a face that differs from row to row (from the start, or striped pixel
+// by pixel after lines moved over it plain), under a picture lying over the
 // text (still, or moving), moving back up, and with lines in sight dropped
 // at the line limit, the screen stays what a full repaint shows.
 TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
@@ -549,6 +550,7 @@ TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
     bool back_up;
     int32_t max_lines;
     bool drawn_little;  // only the rows that came in are to be drawn
+    bool striped_later = false;
   };
   const Case cases[] = {
       {"plain face", false, false, false, false, 1000, true},
@@ -557,6 +559,7 @@ TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
       {"a picture moving over the text", false, true, true, false, 1000, true},
       {"back up", false, false, false, true, 1000, true},
       {"lines dropped in sight", false, false, false, false, 5, false},
+      {"face striped pixel by pixel later", false, false, false, false, 1000, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -596,6 +599,13 @@ TEST_F(RichTextViewTest, AScrolledPaneMovesItsPixelsAndDrawsOnlyTheNewRows) {
       if (c.picture_moves) {
         over->MoveBy(i % 2 ? 9 : -5, i % 2 ? -4 : 7);
         over->Invalidate();
+      }
+      if (c.striped_later && i == 8) {
+        // Between two lines of one height, and only the pane's drawing
+        // shows it: the rows were alike for the line before.
+        CCanvasObject* face = view->GetBackgroundCanvas();
+        for (int32_t y = 0; y < 120; y += 3)
+          for (int32_t x = 0; x < 100; ++x) face->SetPixel(x, y, 0x60A0C0 + uint32_t(y));
       }
       if (c.back_up && i >= 10) {
         view->ScrollTo(view->GetScrollY() - 13 * (i - 9));

@@ -202,6 +202,55 @@ TEST_F(ScrollBarTest, OneLengthSizesPlacesAndDragsTheThumb) {
   EXPECT_DOUBLE_EQ(positions[0], 84.5 * 52 / 85);
 }
 
+// A growing content (a chat receiving lines) moves the thumb and shrinks it
+// to its minimum: the bar shows at every step what a bar given that range
+// at once shows, and the track, which no range changes, is not drawn again.
+// A bar placed anew and given its range shows there whole.
+TEST_F(ScrollBarTest, ARangeDrawsOnlyAThumbOfANewSize) {
+  const ImageFrameRecord track = bed.Picture("track_down"), look = bed.Picture("thumb");
+  auto make = [&] {
+    CScrollBarControl* bar = Make(true);
+    bar->SetTrackPicture(&track);
+    bar->SetThumbPicture(&look);
+    return bar;
+  };
+  CScrollBarControl* bar = make();
+  // A mark on the track that only drawing it again would remove.
+  CCanvasObject* track_canvas = bar->GetTrack();
+  bar->SetRange(0, 40, 100, 1);
+  track_canvas->SetPixel(0, 60, 0x123456);
+  std::vector<std::vector<uint32_t>> shown;
+  const double totals[] = {100, 120, 160, 300, 600, 1000, 1001, 2000};
+  for (double total : totals) {
+    bar->SetRange(total - 40, 40, total, 1);  // at the end, as new lines arrive
+    bed.Frames(2);
+    shown.push_back(bed.ScreenRgb());
+  }
+  EXPECT_EQ(test::WidgetTestBed::CanvasPixel(track_canvas, 0, 60), 0x123456u);
+  bar->MoveTo(kX + 20, kY);
+  bar->SetRange(1960, 40, 2000, 1);
+  bed.Frames(2);
+  shown.push_back(bed.ScreenRgb());
+  bed.root()->DestroyObject(bar, false);
+  for (size_t i = 0; i <= std::size(totals); ++i) {
+    const double total = i < std::size(totals) ? totals[i] : 2000;
+    SCOPED_TRACE(i);
+    CScrollBarControl* fresh = make();
+    if (i == std::size(totals)) fresh->MoveTo(kX + 20, kY);
+    fresh->SetRange(total - 40, 40, total, 1);
+    bed.Frames(2);
+    // The mark is the one pixel the two may differ in.
+    std::vector<uint32_t> expected = bed.ScreenRgb();
+    std::vector<uint32_t> seen = shown[i];
+    ASSERT_EQ(seen.size(), expected.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < seen.size(); ++k) differing += seen[k] != expected[k];
+    EXPECT_LE(differing, 1u);
+    bed.root()->DestroyObject(fresh, false);
+    bed.Frames(1);
+  }
+}
+
 TEST_F(ScrollBarTest, TheArrowsSitBeforeAndAfterTheTrackAndSendTheirNotices) {
   const ImageFrameRecord arrow = bed.Picture("arrow");
   CScrollBarControl* bar = Make(true);
