@@ -23,6 +23,7 @@ struct Timer {
   uint64_t rest_mark = 0;  // the owner's activity count when it began to rest
   uint32_t rest_began = 0;            // the tick the rest began at
   uint32_t rest_ms = UINT32_MAX;      // how long it lasts at most
+  uint32_t slack = 0;                 // how late it may run to share a wake-up
 };
 
 using Key = std::pair<Hwnd, uint32_t>;
@@ -53,6 +54,7 @@ bool set_timer(Hwnd w, uint32_t id, uint32_t ms, TimerProc proc) {
     t.armed_at = Clock::tick_ms();
     t.proc = std::move(proc);  // a running call keeps its own copy
     t.resting = false;
+    t.slack = 0;
   }
   // The owner may sleep until its earlier deadlines: it looks again now.
   if (s.owner != current_thread_id()) detail::wake_thread(s.owner);
@@ -68,6 +70,14 @@ bool set_timer_resting(Hwnd w, uint32_t id, bool resting, uint32_t wake_after_ms
   it->second.rest_mark = t_activity;
   it->second.rest_began = now;
   it->second.rest_ms = wake_after_ms;
+  return true;
+}
+
+bool set_timer_slack(Hwnd w, uint32_t id, uint32_t slack_ms) {
+  std::lock_guard<std::mutex> lock(timers().mutex);
+  auto it = timers().by_key.find(Key{w, id});
+  if (it == timers().by_key.end()) return false;
+  it->second.slack = slack_ms;
   return true;
 }
 
@@ -140,8 +150,11 @@ std::optional<uint32_t> ms_until_next_timer() {
         at_least = rested >= t.rest_ms ? 0 : t.rest_ms - rested;
       }
     }
+    // The sleep ends for it once its slack past its due time is spent too.
+    const uint64_t until = uint64_t(t.interval) + t.slack;
     const uint32_t elapsed = now - t.armed_at;
-    const uint32_t left = std::max(at_least, elapsed >= t.interval ? 0 : t.interval - elapsed);
+    const uint64_t due_in = elapsed >= until ? 0 : until - elapsed;
+    const uint32_t left = std::max(at_least, uint32_t(std::min<uint64_t>(due_in, UINT32_MAX)));
     if (!next || left < *next) next = left;
   }
   return next;

@@ -32,6 +32,13 @@ bool kill_timer(Hwnd w, uint32_t id);
 // until the thread handles something.  False without such timer.
 bool set_timer_resting(Hwnd w, uint32_t id, bool resting, uint32_t wake_after_ms = UINT32_MAX);
 
+// A timer with slack may run up to `slack_ms` after it is due: it still runs
+// at the first pass at or after that time, but ends the loop's sleep only
+// `slack_ms` later, so it runs in a wake-up something else brought (an
+// animation's frame) whenever one comes in that time.  0 takes the slack
+// away, as setting the timer again does.  False without such timer.
+bool set_timer_slack(Hwnd w, uint32_t id, uint32_t slack_ms);
+
 namespace detail {
 
 // The loop pass's timer step for the calling thread's windows.

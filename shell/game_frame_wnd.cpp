@@ -31,6 +31,7 @@
 namespace {
 
 constexpr uint32_t kHallWatchMs = 1000;
+constexpr uint32_t kHallWatchSlackMs = 150;
 constexpr uint32_t kLeaveCloseMs = 3000;
 constexpr uint32_t kInitFailCloseMs = 2000;
 constexpr int kLeaveTextSeconds = 3;
@@ -141,6 +142,9 @@ bool CGameFrameWnd::takes_from_other_process(uint32_t id) const {
 
 void CGameFrameWnd::OnCreate() {
   timer1_ = plat::set_timer(GetSafeHwnd(), kTimerHallWatch, kHallWatchMs) ? kTimerHallWatch : 0;
+  // The watch may wait for the table's next frame rather than wake the
+  // program itself.
+  if (timer1_) plat::set_timer_slack(GetSafeHwnd(), kTimerHallWatch, kHallWatchSlackMs);
 }
 
 void CGameFrameWnd::OnGetMinMaxInfo(MinMaxInfo* info) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/gbk.h"
 #include "platform/init.h"
 #include "platform/input.h"
@@ -487,7 +488,7 @@ class SdlWindowSystem : public detail::WindowSystem {
     MirrorMemoryWindows();
     // One read of the display connection a pass: SDL_PollEvent would read
     // it again for every event and once more to find the queue empty.
-    SDL_PumpEvents();
+    if (PumpNeeded()) SDL_PumpEvents();
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (e.type == SDL_QUIT) {
@@ -496,6 +497,7 @@ class SdlWindowSystem : public detail::WindowSystem {
       }
       if (e.type == g_wake_event) continue;
       if (e.type == SDL_SYSWMEVENT) {
+        last_x_event_ = Clock::tick_ms();
         NotePointer(e);
         continue;
       }
@@ -566,7 +568,10 @@ class SdlWindowSystem : public detail::WindowSystem {
     XFlush(display_);
     if (XEventsQueued(display_, QueuedAlready) > 0) return;
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {g_wake_fd, POLLIN, 0}};
-    if (::poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {
+    const int ready = ::poll(fds, 2, timeout);
+    // Nothing came on the connection: the next pass need not read it.
+    display_quiet_ = ready == 0 || (ready > 0 && fds[0].revents == 0);
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
       uint64_t count;
       ssize_t got = ::read(g_wake_fd, &count, sizeof count);
       (void)got;
@@ -603,6 +608,26 @@ class SdlWindowSystem : public detail::WindowSystem {
   }
 
  private:
+  // Whether the pass reads the display connection through SDL.  A wake-up
+  // whose wait saw nothing come on it (an animation's frame, a timer, a
+  // post) passes over SDL's pump and its reads of an empty connection.
+  // SDL still has work of its own after an event (a focus change it hands
+  // on 200 ms after the X event, an input method's answer) and now and then
+  // (the screen saver held off): the pump runs at every pass for half a
+  // second after an X event, and at least once a second.
+  bool PumpNeeded() {
+    constexpr uint32_t kAfterEventMs = 500;
+    constexpr uint32_t kAtLeastEveryMs = 1000;
+    const bool quiet = display_quiet_;
+    display_quiet_ = false;
+    const uint32_t now = Clock::tick_ms();
+    if (quiet && display_ && XEventsQueued(display_, QueuedAlready) == 0 &&
+        now - last_x_event_ >= kAfterEventMs && now - last_pump_ < kAtLeastEveryMs)
+      return false;
+    last_pump_ = now;
+    return true;
+  }
+
   // The X11 display connection, from the first window made on it.
   void NoteDisplay(SDL_Window* window) {
     if (display_) return;
@@ -1309,6 +1334,9 @@ class SdlWindowSystem : public detail::WindowSystem {
   bool mirrors_shown_ = false;
   Display* display_ = nullptr;  // X11 only
   Display* put_display_ = nullptr;  // the shared-memory puts' (PutDisplay)
+  bool display_quiet_ = false;    // the last wait saw nothing on the connection
+  uint32_t last_x_event_ = 0;     // the tick SDL last passed an X event on at
+  uint32_t last_pump_ = 0;        // the tick of the last pump
   std::map<Hwnd, SdlWindow> windows_;
   std::map<Hwnd, ChildPixels> children_;
   std::map<Uint32, Hwnd> by_id_;

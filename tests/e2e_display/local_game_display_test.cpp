@@ -43,8 +43,9 @@ bool Restored() { return std::getenv("TAVREL_E2E_RESTORE") != nullptr; }
 std::string SizeName() {
   return std::to_string(kW) + "x" + std::to_string(kH) + (Restored() ? "_restored" : "");
 }
-// The client looks for its hall once a second.
-constexpr int kHallCheckMs = 1000;
+// The client looks for its hall once a second, up to 150 ms later when it
+// waits for a frame of the table to wake it.
+constexpr int kHallCheckMs = 1150;
 // How long a screen or a line is waited for: a bound that only ends a
 // failing run, since a loaded machine is slow.
 constexpr int kWaitMs = 120000;

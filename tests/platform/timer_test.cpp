@@ -200,6 +200,39 @@ TEST_F(Timers, ARestWithAnEndSetsTheLoopsDeadlineThere) {
   EXPECT_EQ(plat::detail::ms_until_next_timer(), 5u);
 }
 
+// A timer with slack runs in the first pass at or after its due time, but
+// ends the loop's sleep only when its slack is spent too; it is re-armed
+// from when it ran, and without slack it is an ordinary timer again.
+TEST_F(Timers, ATimerWithSlackWaitsForAWakeUpItDidNotBring) {
+  plat::Hwnd w = Make();
+  int runs = 0;
+  ASSERT_TRUE(plat::set_timer(w, 1, 1000, [&](plat::Hwnd, uint32_t) { ++runs; }));
+  ASSERT_TRUE(plat::set_timer_slack(w, 1, 250));
+  EXPECT_FALSE(plat::set_timer_slack(w, 2, 250));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 1250u);
+  Advance(999);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 251u);
+  Advance(101);  // a pass 100 ms past its due time, brought by something else
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 1250u);  // from when it ran
+
+  // Another timer's earlier deadline is the loop's; once the slack is
+  // spent the timer is due at once.
+  ASSERT_TRUE(plat::set_timer(w, 2, 100));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 100u);
+  ASSERT_TRUE(plat::kill_timer(w, 2));
+  platform.clock().advance(1300);
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 0u);
+  plat::pump();
+  EXPECT_EQ(runs, 2);
+
+  ASSERT_TRUE(plat::set_timer_slack(w, 1, 0));
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 1000u);
+  ASSERT_TRUE(plat::set_timer_slack(w, 1, 250));
+  ASSERT_TRUE(plat::set_timer(w, 1, 1000));  // set again: a timer without slack
+  EXPECT_EQ(plat::detail::ms_until_next_timer(), 1000u);
+}
 // A window system that counts the loop's sleeps.
 class SleepCountingSystem : public plat::detail::WindowSystem {
  public:
