@@ -262,6 +262,10 @@ bool real_processes_allowed() { return starts_for_real(); }
 namespace detail {
 void set_no_pidfd(bool none) { g_no_pidfd = none; }
 
+void reap_child(int pid) {
+  if (pid > 1) reap(Pid(pid));
+}
+
 void reset_processes() {
   g_allow_real = false;
   Reaper& r = reaper();

@@ -26,4 +26,9 @@ class ChildSpawnAttributes {
   posix_spawnattr_t attr_;
 };
 
+// Hands a child the layer spawned by its own means (the web engine's host,
+// once ended) to the process reaper, which collects it when it ends, so that
+// no caller waits for a child's last moments; its end is not told.
+void reap_child(int pid);
+
 }  // namespace plat::detail

@@ -94,7 +94,10 @@ class HostEngine : public EngineProcess {
       if (Take(wire::Type::ready, -1, &message)) {
         wire::Reader r(message);
         start_ = r.num() != 0 ? Start::ready : Start::failed;
-        if (start_ == Start::failed) start_error_ = r.text();
+        if (start_ == Start::failed) {
+          start_error_ = r.text();
+          Gone();  // its conversation is over: ended, not waited for
+        }
       } else if (gone_) {
         start_ = Start::failed;
         start_error_ = "the web engine's host did not start (" +
@@ -116,11 +119,36 @@ class HostEngine : public EngineProcess {
     start_error_ = "the web engine's host did not start (no answer in time)";
   }
 
+  // The host ended without a wait: its group (the host and the engine's
+  // processes it started) is sent SIGKILL; a host that has ended already is
+  // collected at once and says how it ended, one still running is collected
+  // by the process reaper once it has gone (a killed host still takes its
+  // turn of a CPU to end, which on a loaded machine, or for an engine of
+  // hundreds of megabytes, is long).  The group's number is not used again
+  // before the host is collected.
+  void End() {
+    if (pid_ <= 1) return;
+    siginfo_t info{};
+    int r;
+    while ((r = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
+           errno == EINTR) {
+    }
+    ::kill(-pid_, SIGKILL);
+    if (r == 0 && info.si_pid == pid_) {
+      Reap(false);
+      return;
+    }
+    end_reason_ = "ended by the client";
+    detail::reap_child(pid_);
+    pid_ = 0;
+  }
+
   // Waits for the host to end (ending it first when `end` and it still
-  // runs), so that no zombie stays; notes how it ended.  The host leads a
-  // process group of its own with the engine's processes it started: the
-  // group is ended with it, by SIGKILL, which ends a stopped process too.
-  // Its number is not used again before the host is reaped here.
+  // runs), so that no zombie stays; notes how it ended.  The program's end
+  // path only: the host leads a process group of its own with the engine's
+  // processes it started: the group is ended with it, by SIGKILL, which
+  // ends a stopped process too.  Its number is not used again before the
+  // host is reaped here.
   void Reap(bool end) {
     if (pid_ <= 1) return;
     siginfo_t info{};
@@ -136,7 +164,10 @@ class HostEngine : public EngineProcess {
     while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     pid_ = 0;
-    if (reaped <= 0) return;
+    if (reaped > 0) NoteEnd(status);
+  }
+
+  void NoteEnd(int status) {
     char text[64];
     if (WIFSIGNALED(status))
       std::snprintf(text, sizeof text, "killed by signal %d", WTERMSIG(status));
@@ -213,11 +244,12 @@ class HostEngine : public EngineProcess {
 
  private:
   // The host's end of the conversation: it closed, or sent what is no
-  // message.  It is ended and reaped here, on the UI thread.
+  // message, or did not answer in time.  It is ended here, on the UI
+  // thread, and collected without a wait (End).
   void Gone() {
     if (gone_) return;
     gone_ = true;
-    Reap(true);
+    End();
     log_line("web engine: its host (process %d) ended%s%s", int(started_pid_),
              end_reason_.empty() ? "" : ": ", end_reason_.c_str());
   }

@@ -259,6 +259,15 @@ bool MoveXPointer(int x, int y) {
   return true;
 }
 
+bool KeyRepeatOff() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XAutoRepeatOff(display);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 bool ParkXPointer() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;

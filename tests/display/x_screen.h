@@ -52,6 +52,10 @@ bool MoveXPointer(int x, int y);
 // otherwise light what lies there (a button, a row, a tip), wherever an
 // earlier test happened to leave the pointer.
 bool ParkXPointer();
+// The X server's key repeat switched off, so that a key whose release comes
+// late from a typist starved of CPU is one key, never a row of them; false
+// without a display.
+bool KeyRepeatOff();
 // Destroys the child windows of X window `parent` from a connection of the
 // test's own, behind their owner's back; the number destroyed.
 int DestroyChildXWindows(unsigned long parent);

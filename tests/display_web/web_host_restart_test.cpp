@@ -37,6 +37,7 @@
 #include "platform/message_queue.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
+#include "platform/process.h"
 #include "platform/timer.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
@@ -105,7 +106,10 @@ class StandInHost {
   test::TempFolder dir_;
 };
 
+// Collected, no zombie left: a host the client ended is collected by the
+// process reaper once it has gone, which the test gives its time.
 bool Reaped(int pid) {
+  for (plat::Deadline d(5000); plat::is_reaped_here(pid) && !d.passed();) ::usleep(1000);
   errno = 0;
   return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }

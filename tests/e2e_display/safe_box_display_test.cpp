@@ -893,7 +893,8 @@ TEST(SidePageOnXvfb, KeysReachTheChatInputAfterTheLinkPanelUnderOpenbox) {
 // "hang"), the table at play (the server plays every chair).  For 45 s from
 // the first play the table's picture changes every second (no still of more
 // than 1.5 s: a reading may come late), and a chat line
-// typed every 4.5 s reaches the server within 3 s, each of the client's own
+// typed every 4.5 s (never within the chat's 2 s of the last one's arrival)
+// reaches the server within 3 s, each of the client's own
 // time (test::ProcessClock: the time less its waits for a CPU; a gap between
 // two pictures also less the test's own waits, since it reads them); the
 // host is ended at its limit (20 s from the page's request) and the view is
@@ -942,9 +943,16 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   ASSERT_NE(game.ServerLine("plays", kBound), "") << "no play came";
 
   constexpr int kWatchMs = 45000, kLines = 10, kLineEveryMs = 4500;
+  // The chat takes a player's line no sooner than 2 s after their last; one
+  // sent sooner stays in the input, where the next line's keys would join
+  // it.  A line is typed once the last one reached the server that long ago
+  // (with a margin), or once the last one is late (it fails then).
+  constexpr int64_t kChatGapMs = 2500;
   // The table changes every second (a play, a pass, the turn clock's
   // digit); a reading of it may come up to half a second late.
   constexpr int64_t kStillMs = 1500, kOnTimeMs = 3000;
+  // A key is one key however late the typist's release comes.
+  ASSERT_TRUE(test::KeyRepeatOff());
   test::ProcessClock own_time(client);
   test::ProcessClock test_time(::getpid());
   const auto table_now = [&] {
@@ -958,37 +966,22 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   int64_t longest_still = 0, longest_at = 0, changes = 0;
   struct Line {
     std::string text;
-    int64_t sent = -1;     // own time once its keys were given
-    int64_t reached = -1;  // own time once the server had it
+    int64_t sent = -1;        // own time once its keys were given
+    int64_t reached = -1;     // own time once the server had it
+    int64_t reached_at = -1;  // the test's time then
   };
   std::vector<Line> lines;
   std::unique_ptr<test::ChildProcess> typing;  // the keys of the last line, then its Enter
   bool entered = false;
-  int64_t host_ended = -1;
   const int64_t start = test::NowMs();
-  for (int64_t now = start; now - start < kWatchMs; now = test::NowMs()) {
-    ASSERT_TRUE(own_time.Sample()) << "the client ended";
-    test_time.Sample();
-    if (host_ended < 0 && ChildrenNamed(client, "tavrel_web_host").empty()) {
-      host_ended = now - start;
-      std::printf("the web host ended %lld ms into the play\n", static_cast<long long>(host_ended));
-    }
-    const test::Screen picture = table_now();
-    const int64_t own = own_time.ElapsedMs();
-    if (picture.rgb != last.rgb) {
-      const int64_t still = own - changed_at - (test_time.CpuWaitMs() - changed_wait);
-      if (still > longest_still) longest_at = now - start;
-      if (still > kStillMs / 2)
-        std::printf("still for %lld ms until %lld ms into the play\n", static_cast<long long>(still),
-                    static_cast<long long>(now - start));
-      longest_still = std::max(longest_still, still);
-      changed_at = own;
-      changed_wait = test_time.CpuWaitMs();
-      last = picture;
-      ++changes;
-    }
-    // A line every 4.5 s: a click on the chat input, its keys and Enter.
-    if (!typing && int(lines.size()) < kLines && now - start >= int64_t(lines.size()) * kLineEveryMs) {
+  // A line every 4.5 s from the start (a click on the chat input, its keys
+  // and Enter), while the last one has settled; the lines the server has.
+  const auto type_lines = [&](int64_t now) {
+    const bool settled =
+        lines.empty() || (lines.back().reached >= 0 && now - lines.back().reached_at >= kChatGapMs) ||
+        (lines.back().sent >= 0 && own_time.ElapsedMs() - lines.back().sent > kOnTimeMs);
+    if (!typing && settled && int(lines.size()) < kLines &&
+        now - start >= int64_t(lines.size()) * kLineEveryMs) {
       lines.push_back({"line " + std::to_string(lines.size() + 1) + " while the page is made"});
       typing = std::make_unique<test::ChildProcess>(
           std::vector<std::string>{"xdotool", "mousemove", std::to_string(input.left - 40),
@@ -1010,8 +1003,34 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
     }
     for (Line& l : lines)
       if (l.sent >= 0 && l.reached < 0 &&
-          game.ServerLine("chat from user 10001: " + l.text, 1) != "")
+          game.ServerLine("chat from user 10001: " + l.text, 1) != "") {
         l.reached = own_time.ElapsedMs();
+        l.reached_at = test::NowMs();
+      }
+  };
+  int64_t host_ended = -1;
+  for (int64_t now = start; now - start < kWatchMs; now = test::NowMs()) {
+    ASSERT_TRUE(own_time.Sample()) << "the client ended";
+    test_time.Sample();
+    if (host_ended < 0 && ChildrenNamed(client, "tavrel_web_host").empty()) {
+      host_ended = now - start;
+      std::printf("the web host ended %lld ms into the play\n", static_cast<long long>(host_ended));
+    }
+    const test::Screen picture = table_now();
+    const int64_t own = own_time.ElapsedMs();
+    if (picture.rgb != last.rgb) {
+      const int64_t still = own - changed_at - (test_time.CpuWaitMs() - changed_wait);
+      if (still > longest_still) longest_at = now - start;
+      if (still > kStillMs / 2)
+        std::printf("still for %lld ms until %lld ms into the play\n", static_cast<long long>(still),
+                    static_cast<long long>(now - start));
+      longest_still = std::max(longest_still, still);
+      changed_at = own;
+      changed_wait = test_time.CpuWaitMs();
+      last = picture;
+      ++changes;
+    }
+    type_lines(now);
   }
   const int64_t still = own_time.ElapsedMs() - changed_at - (test_time.CpuWaitMs() - changed_wait);
   longest_still = std::max(longest_still, still);
@@ -1019,26 +1038,13 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
               static_cast<long long>(changes), static_cast<long long>(longest_still),
               static_cast<long long>(longest_at));
   EXPECT_LE(longest_still, kStillMs) << "the table's picture stood still";
-  // The last line's keys may still be on their way: its time is its own.
+  // The lines a typist starved of CPU has not given yet, and the last one's
+  // keys, have their own time.
   for (const int64_t end = test::NowMs() + kBound; test::NowMs() < end;) {
-    if (typing && typing->ended()) {
-      typing->stop();
-      typing.reset();
-      if (!entered) {
-        typing = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"xdotool", "key", "Return"}, 120);
-        entered = true;
-      } else {
-        lines.back().sent = own_time.ElapsedMs();
-      }
-    }
-    bool all = !typing;
-    for (Line& l : lines) {
-      if (l.reached < 0 && l.sent >= 0 && game.ServerLine("chat from user 10001: " + l.text, 1) != "")
-        l.reached = own_time.ElapsedMs();
-      all = all && l.reached >= 0;
-      own_time.Sample();
-    }
+    own_time.Sample();
+    type_lines(test::NowMs());
+    bool all = !typing && int(lines.size()) == kLines;
+    for (const Line& l : lines) all = all && l.reached >= 0;
     if (all) break;
   }
   ASSERT_EQ(int(lines.size()), kLines);

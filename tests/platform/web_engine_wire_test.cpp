@@ -25,6 +25,7 @@
 
 #include "platform/deadline.h"
 #include "platform/manual_clock.h"
+#include "platform/process.h"
 #include "platform/web_engine_wire.h"
 
 namespace web_engine_wire_test {
@@ -165,6 +166,16 @@ TEST(WebEngineWire, AHostWhoseParentIsNotItsClientEndsAtOnce) {
 #endif
 
 #ifdef TAVREL_FAKE_WEB_HOST
+// A host the engine ended is not waited for: the process reaper collects it
+// once it has gone, and no zombie of it stays.
+void ExpectCollectedByTheReaper(int pid) {
+  for (plat::Deadline d(5000); plat::is_reaped_here(pid) && !d.passed();) Nap();
+  EXPECT_FALSE(plat::is_reaped_here(pid));
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST(WebEngineWire, AHostThatCannotOpenItsEngineSaysWhy) {
   std::string error;
   EXPECT_EQ(Open(TAVREL_FAKE_WEB_HOST, "/m/refuse.so", ":7", &error), nullptr);
@@ -201,9 +212,7 @@ TEST(WebEngineWire, AHostsStartIsToldWithoutWaitingAndAHostGivenUpIsEnded) {
   EXPECT_EQ(silent->start(&error), Start::failed);
   EXPECT_NE(error.find("did not start"), std::string::npos) << error;
   EXPECT_TRUE(silent->ended());
-  errno = 0;
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  ExpectCollectedByTheReaper(pid);
 }
 
 // A page is given at once and its load follows its making: the host's
@@ -245,7 +254,8 @@ TEST(WebEngineWire, APageIsGivenAtOnceAndTheHostsAnswerComesOutOfAPump) {
 // A host that opened its engine and then answers nothing: making a page,
 // its calls and its drop return without waiting for it, and the engine runs
 // on; once the host has not made a page in its time of the program's clock,
-// a pump ends it with its process group: reaped, and told as unanswered.  A
+// a pump ends it with its process group, not waiting for it (the process
+// reaper collects it), and it is told as unanswered.  A
 // page asked for later has its own time.
 TEST(WebEngineWire, AHostThatDoesNotMakeAPageInTimeIsEndedAtAPump) {
   plat::ManualClock clock(1000);
@@ -278,9 +288,8 @@ TEST(WebEngineWire, AHostThatDoesNotMakeAPageInTimeIsEndedAtAPump) {
   EXPECT_TRUE(engine->ended());
   EXPECT_TRUE(engine->unanswered());
   EXPECT_EQ(made, 0);
-  errno = 0;
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  EXPECT_EQ(engine->end_reason(), "ended by the client");
+  ExpectCollectedByTheReaper(pid);
   page->load("http://127.0.0.1/b.htm", {});
   page.reset();
   EXPECT_EQ(engine->create_page(0, events, &error), nullptr);
@@ -309,6 +318,10 @@ TEST(WebEngineWire, AHostThatDiesIsReapedAndItsEngineEnds) {
     EXPECT_FALSE(engine->ended());
 
     ASSERT_EQ(::kill(pid, sig), 0);
+    // Gone before the engine looks (a host still running would be ended and
+    // left to the process reaper).
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
     for (plat::Deadline d(5000); !engine->ended() && !d.passed();) engine->pump(20);
     ASSERT_TRUE(engine->ended());
     EXPECT_EQ(engine->end_reason(), "killed by signal " + std::to_string(sig));
