@@ -955,14 +955,23 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   ASSERT_TRUE(test::KeyRepeatOff());
   test::ProcessClock own_time(client);
   test::ProcessClock test_time(::getpid());
+  // The X server's waits for a CPU hold the picture as well: the client's
+  // puts and the test's readings both go through it.  It is the test
+  // program's sibling under xvfb-run.
+  const std::vector<int> x_servers = ChildrenNamed(::getppid(), "Xvfb");
+  std::optional<test::ProcessClock> x_time;
+  if (x_servers.size() == 1) x_time.emplace(x_servers[0]);
+  const auto others_wait = [&] {
+    return test_time.CpuWaitMs() + (x_time ? x_time->CpuWaitMs() : 0);
+  };
   const auto table_now = [&] {
     return test::ReadXArea(kScreen.w, kScreen.h, table.left, table.top, table.width(),
                            table.height());
   };
   test::Screen last = table_now();
   // The longest time the picture stood still: the client's own time, less
-  // the test's own waits for a CPU meanwhile.
-  int64_t changed_at = own_time.ElapsedMs(), changed_wait = test_time.CpuWaitMs();
+  // the test's and the X server's waits for a CPU meanwhile.
+  int64_t changed_at = own_time.ElapsedMs(), changed_wait = others_wait();
   int64_t longest_still = 0, longest_at = 0, changes = 0;
   struct Line {
     std::string text;
@@ -1012,6 +1021,7 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   for (int64_t now = start; now - start < kWatchMs; now = test::NowMs()) {
     ASSERT_TRUE(own_time.Sample()) << "the client ended";
     test_time.Sample();
+    if (x_time) x_time->Sample();
     if (host_ended < 0 && ChildrenNamed(client, "tavrel_web_host").empty()) {
       host_ended = now - start;
       std::printf("the web host ended %lld ms into the play\n", static_cast<long long>(host_ended));
@@ -1019,24 +1029,26 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
     const test::Screen picture = table_now();
     const int64_t own = own_time.ElapsedMs();
     if (picture.rgb != last.rgb) {
-      const int64_t still = own - changed_at - (test_time.CpuWaitMs() - changed_wait);
+      const int64_t still = own - changed_at - (others_wait() - changed_wait);
       if (still > longest_still) longest_at = now - start;
       if (still > kStillMs / 2)
         std::printf("still for %lld ms until %lld ms into the play\n", static_cast<long long>(still),
                     static_cast<long long>(now - start));
       longest_still = std::max(longest_still, still);
       changed_at = own;
-      changed_wait = test_time.CpuWaitMs();
+      changed_wait = others_wait();
       last = picture;
       ++changes;
     }
     type_lines(now);
   }
-  const int64_t still = own_time.ElapsedMs() - changed_at - (test_time.CpuWaitMs() - changed_wait);
+  const int64_t still = own_time.ElapsedMs() - changed_at - (others_wait() - changed_wait);
   longest_still = std::max(longest_still, still);
-  std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms (until %lld ms)\n",
+  std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms (until %lld ms);"
+              " the X server waited %lld ms for a CPU\n",
               static_cast<long long>(changes), static_cast<long long>(longest_still),
-              static_cast<long long>(longest_at));
+              static_cast<long long>(longest_at),
+              static_cast<long long>(x_time ? x_time->CpuWaitMs() : -1));
   EXPECT_LE(longest_still, kStillMs) << "the table's picture stood still";
   // The lines a typist starved of CPU has not given yet, and the last one's
   // keys, have their own time.
