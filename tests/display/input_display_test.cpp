@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
+#include "tests/display/x_screen.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cursor_writer.h"
 #include "tests/support/image_writers.h"
@@ -135,6 +136,8 @@ TEST_F(SdlInput, PointerMovesClicksDoubleClicksAndTheWheel) {
 }
 
 TEST_F(SdlInput, TypedTextGivesKeysAndCharactersInOrder) {
+  // A key's release that a busy machine delays must not repeat the key.
+  ASSERT_TRUE(test::KeyRepeatOff());
   Xdotool({"type", "--delay", "60", "aB1"});
   PumpUntil([&] { return Count(msg::character, msg::character) >= 3; });
   Pump(100);  // the last key's release

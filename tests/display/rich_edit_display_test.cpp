@@ -16,6 +16,7 @@
 #include "platform/message_loop.h"
 #include "platform/window.h"
 #include "tests/display/display_check.h"
+#include "tests/display/x_screen.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_folders.h"
 #include "tests/support/widget_test_bed.h"
@@ -110,6 +111,8 @@ class RichEditOnXServer : public ::testing::Test {
 };
 
 TEST_F(RichEditOnXServer, TextTypedOnTheKeyboardEntersTheBox) {
+  // A key's release that a busy machine delays must not repeat the key.
+  ASSERT_TRUE(test::KeyRepeatOff());
   RunTool({"xdotool", "type", "--delay", "30", "Hello tavrel"});
   EXPECT_TRUE(PumpUntil([&] { return Plain(scene->edit) == "Hello tavrel"; }))
       << Plain(scene->edit);

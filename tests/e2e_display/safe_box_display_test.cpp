@@ -102,6 +102,8 @@ void Type(int pid, const std::string& text) {
   std::string where;
   if (!WaitForFocusOf(pid, kBound, &where))
     ADD_FAILURE() << "the keyboard is not the program's: the input focus is in " << where;
+  // A key's release that a busy machine delays must not repeat the key.
+  if (!test::KeyRepeatOff()) ADD_FAILURE() << "the X server's key repeat could not be turned off";
   Xdotool({"type", "--delay", "80", text});
 }
 
@@ -970,8 +972,12 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
   };
   test::Screen last = table_now();
   // The longest time the picture stood still: the client's own time, less
-  // the test's and the X server's waits for a CPU meanwhile.
+  // the test's and the X server's waits for a CPU meanwhile, from the first
+  // reading of a picture to the last reading that still showed it.  A
+  // reading the test itself was late for (a busy machine keeps it in its own
+  // work, such as starting the typist) is not counted as the client's.
   int64_t changed_at = own_time.ElapsedMs(), changed_wait = others_wait();
+  int64_t seen_at = changed_at, seen_wait = changed_wait;
   int64_t longest_still = 0, longest_at = 0, changes = 0;
   struct Line {
     std::string text;
@@ -1029,7 +1035,7 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
     const test::Screen picture = table_now();
     const int64_t own = own_time.ElapsedMs();
     if (picture.rgb != last.rgb) {
-      const int64_t still = own - changed_at - (others_wait() - changed_wait);
+      const int64_t still = seen_at - changed_at - (seen_wait - changed_wait);
       if (still > longest_still) longest_at = now - start;
       if (still > kStillMs / 2)
         std::printf("still for %lld ms until %lld ms into the play\n", static_cast<long long>(still),
@@ -1040,9 +1046,14 @@ TEST(SidePageOnXvfb, TheTablePlaysOnWhileTheWebHostMakesNoPage) {
       last = picture;
       ++changes;
     }
+    seen_at = own;
+    seen_wait = others_wait();
     type_lines(now);
+    // A reading of the whole table is work for the X server, which the
+    // client's puts wait behind: ten readings a second are enough.
+    ::usleep(100 * 1000);
   }
-  const int64_t still = own_time.ElapsedMs() - changed_at - (others_wait() - changed_wait);
+  const int64_t still = seen_at - changed_at - (seen_wait - changed_wait);
   longest_still = std::max(longest_still, still);
   std::printf("the picture changed %lld times in 45 s, standing still at most %lld ms (until %lld ms);"
               " the X server waited %lld ms for a CPU\n",
