@@ -457,6 +457,10 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
       mng_initialize(&p, mng_alloc, mng_release, MNG_NULL));
   if (!handle) refuse("out of memory");
   mng_handle h = handle.get();
+  // libmng keeps a copy of every chunk it reads for those who ask for the
+  // chunks again; play does not need them (a picture's data, compressed,
+  // again beside the picture).
+  mng_set_storechunks(h, MNG_FALSE);
   mng_setcb_openstream(h, mng_open);
   mng_setcb_closestream(h, mng_close);
   mng_setcb_readdata(h, mng_read_data);
