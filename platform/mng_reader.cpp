@@ -74,8 +74,8 @@ constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
 // in a sanitizer's build with the machine loaded to four times its cores),
 // so 11 MiB keeps a decode to some tens of milliseconds: room for a canvas
 // of 1024 x 768 with small pictures on it (9.5 MB), or the 54 card faces of
-// 98 x 132 as frames (10.5 MB), the largest pictures a skin holds; a
-// picture filling its canvas is read up to about 640 x 480.  A canvas
+// 98 x 132 as frames (10.1 MB), the largest pictures a skin holds, or a
+// picture of 640 x 480 filling its canvas (9.1 MB).  A canvas
 // whose clearing and itself pass the budget (a thin one libmng would clear
 // and draw row by row, 85 x 21878) is refused before it is made.
 constexpr uint64_t kMngMaxWork = uint64_t(11) << 20;
