@@ -173,10 +173,12 @@ struct MngPlayer {
   bool release_held() {
     if (!held) return true;
     if (!spend(canvas.size())) return false;
+    // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls)
+    // goes byte by byte.
     try {
       std::vector<uint8_t>& pixels = image->frames.back().pixels;
-      pixels.reserve(canvas.size());
-      pixels.insert(pixels.end(), canvas.begin(), canvas.end());
+      pixels.resize(canvas.size());
+      std::memcpy(pixels.data(), canvas.data(), canvas.size());
     } catch (const std::bad_alloc&) {  // nothing may unwind through libmng
       stop("out of memory");
       return false;
