@@ -512,10 +512,16 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   if (p.held) image.frames.back().pixels = std::move(p.canvas);
   if (image.frames.size() == 1) image.frames[0].delay = 0;  // a still picture
 
+  // In as few steps a pixel as can be: a fuzzing build counts each.
   for (const auto& f : image.frames) {
     const uint8_t* pixels = f.pixels.data();
-    for (size_t i = 3; i < f.pixels.size() && !image.alpha_valid; i += 4)
-      image.alpha_valid = pixels[i] != 255;
+    const size_t size = f.pixels.size();
+    size_t i = 3;
+    while (i < size && pixels[i] == 255) i += 4;
+    if (i < size) {
+      image.alpha_valid = true;
+      break;
+    }
   }
   return image;
 }
