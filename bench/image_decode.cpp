@@ -227,10 +227,17 @@ void BM_MngWideCanvasRefusal(benchmark::State& state) {
   Refused(state, Seed("image_mng", "wide_canvas_of_four_frames_spending_the_budget.mng"));
 }
 
+// A picture libmng makes again for each of 4096 layers of one frame, until
+// the rows drawn spend the budget.
+void BM_MngPictureForEveryLayerRefusal(benchmark::State& state) {
+  Refused(state, Seed("image_mng", "picture_made_again_for_every_layer.mng"));
+}
+
 BENCHMARK(BM_MngHugeFrameRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngEndlessLoopRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngCutFileOfAPageRefusal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MngWideCanvasRefusal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MngPictureForEveryLayerRefusal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MngWholeBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,7 @@
 // also build a picture again for every turn of a loop.  So its work is
 // bounded as it goes: the passes it plays through, the frames it shows, and
 // one budget of work in bytes: the canvas, every canvas row it draws, every
-// frame taken, every large block it makes and the most small memory it
+// frame copied, every large block it makes and the most small memory it
 // holds.  Past a cap the picture is refused: from then on every callback
 // that can answer false does, and libmng's allocations fail, so libmng stops
 // at its next step.
@@ -49,35 +49,42 @@ constexpr uint32_t kMngMaxWaits = 4 * kMaxImageFrames;
 constexpr uint32_t kMngMaxPasses = 2;
 // Frames libmng may show, with or without a wait between them.
 constexpr uint32_t kMngMaxRefreshes = 4 * kMaxImageFrames;
-// The work of one decode in bytes: the canvas with the frame it will give,
-// each canvas row libmng asks for (counted whole, and at least
-// kMngRowFloor), each frame taken, every large block libmng makes, twice,
-// each time it makes one, and the small memory libmng holds at its most
+// The work of one decode in bytes: the canvas, twice, each canvas row
+// libmng asks for (counted whole, and at least kMngRowFloor), each frame
+// copied out of the canvas, every large block libmng makes, twice, each
+// time it makes one fresh, and the small memory libmng holds at its most
 // (buffers and zlib state).
 //
-// A large block (a picture, or the copy of a picture libmng makes to keep
-// it for play, again for every object and pass) is fresh memory each time:
-// the C library maps it anew, a sanitizer's build never gives a freed one
-// again.  It is zeroed (a sanitizer's calloc reads it whole to see that it
-// is) and then written whole, so it counts twice; a file that makes and
-// copies tall pictures spends its budget on them.  A small block freed and
-// made again comes back warm from the heap and is not counted again.  A
-// row of a thin canvas costs libmng its own work for the row whatever its
-// width, hence the floor.
+// Fresh memory (the canvas, a large block the C library makes) is mapped
+// anew, zeroed and then written whole, so it counts twice; a sanitizer's
+// build never gives a freed block again, so there every block is fresh.
+// Hence every block libmng frees is kept for the rest of the decode (up to
+// kMngSpareBlocks of them) and given again, zeroed, for one it fits: warm
+// memory, which costs a small part of fresh memory's page faults and
+// mapping.  A large block given again counts half its size; a small one is
+// counted, as any small block, only as memory past the most libmng has
+// held.  A file that makes a picture again for every turn of a loop thus
+// costs libmng's own work, not a fresh block each time.  A frame is the
+// canvas itself until libmng draws again: only then is it copied, so the
+// last frame, and a still picture's only one, cost nothing.  A row of a
+// thin canvas costs libmng its own work for the row whatever its width,
+// hence the floor.
 //
 // Fresh memory on a busy machine goes at some milliseconds a megabyte (ten
-// in a sanitizer's build with the machine loaded to seven times its cores),
+// in a sanitizer's build with the machine loaded to four times its cores),
 // so 11 MiB keeps a decode to some tens of milliseconds: room for a canvas
 // of 1024 x 768 with small pictures on it (9.5 MB), or the 54 card faces of
-// 98 x 132 as frames (10.6 MB), the largest pictures a skin holds; a
-// picture filling its canvas is read up to about 600 x 450.  A canvas whose
-// clearing, frame and itself pass the budget (a thin one libmng would clear
+// 98 x 132 as frames (10.1 MB), the largest pictures a skin holds, or a
+// picture of 640 x 480 filling its canvas (9.1 MB).  A canvas
+// whose clearing and itself pass the budget (a thin one libmng would clear
 // and draw row by row, 85 x 21878) is refused before it is made.
 constexpr uint64_t kMngMaxWork = uint64_t(11) << 20;
 constexpr uint64_t kMngRowFloor = 64;
 // libmng's blocks this large or larger are counted whole each time they are
 // made; smaller ones only as memory past the most it has held.
 constexpr size_t kMngLargeBlock = size_t(64) << 10;
+// Blocks libmng freed that a decode keeps to give again.
+constexpr size_t kMngSpareBlocks = 16;
 
 // Every block made for libmng starts with this head, which links it into
 // its decode's list: libmng leaves some blocks unfreed when an allocation
@@ -86,19 +93,21 @@ constexpr size_t kMngLargeBlock = size_t(64) << 10;
 struct alignas(std::max_align_t) MngBlock {
   MngBlock* prev;
   MngBlock* next;
+  size_t size;  // bytes after the head
 };
 
 struct MngPlayer {
   MngPlayer() = default;
   MngPlayer(const MngPlayer&) = delete;
   MngPlayer& operator=(const MngPlayer&) = delete;
-  // Frees what libmng left behind.
+  // Frees what libmng left behind, and the blocks kept to give again.
   ~MngPlayer() {
     while (blocks.next != &blocks) {
       MngBlock* b = blocks.next;
       blocks.next = b->next;
       std::free(b);
     }
+    for (size_t i = 0; i < spares; ++i) std::free(spare[i]);
   }
 
   std::span<const uint8_t> data;
@@ -107,8 +116,11 @@ struct MngPlayer {
 
   uint32_t width = 0, height = 0;
   // B, G, R, A, rows top down; empty until made.  The last frame taken is
-  // the canvas itself, so a still picture's pixels are written once.
+  // the canvas itself until libmng draws again (held), so a still
+  // picture's pixels are written once.
   std::vector<uint8_t> canvas;
+  DecodedImage* image = nullptr;  // the frames taken
+  bool held = false;
   std::vector<uint8_t> scratch;  // a row for libmng when it asks for one outside the canvas
   uint32_t now = 0;              // the clock libmng reads, in ms
   uint32_t wait = 0;             // the last wait it asked for, in ms
@@ -119,17 +131,19 @@ struct MngPlayer {
   uint32_t refreshes = 0;
   uint64_t work = 0;  // bytes, against kMngMaxWork
   uint64_t live = 0, live_peak = 0;  // bytes of small blocks libmng holds, and the most it has held
-  MngBlock blocks{&blocks, &blocks};  // the blocks libmng holds, a ring through this head
+  MngBlock blocks{&blocks, &blocks, 0};  // the blocks libmng holds, a ring through this head
+  MngBlock* spare[kMngSpareBlocks] = {};  // blocks libmng freed, unlinked
+  size_t spares = 0;
 
   // Notes the first failure; answers false for the callback to give libmng.
   mng_bool stop(const std::string& why) {
     if (failure.empty()) failure = why;
     return MNG_FALSE;
   }
-  // Makes the canvas.  One the budget would not let us show is refused
-  // before it is made: the canvas, the frame it will give and, when libmng
-  // is to draw (it first clears the whole canvas to its background), that
-  // pass must fit.  False on refusal.
+  // Makes the canvas, fresh memory zeroed and then written: twice its size.
+  // One the budget would not let us show is refused before it is made: the
+  // canvas and, when libmng is to draw (it first clears the whole canvas to
+  // its background), that pass must fit.  False on refusal.
   bool make_canvas(bool drawing) {
     const uint64_t bytes = uint64_t(width) * height * 4;
     if (work + (drawing ? 3 : 2) * bytes > kMngMaxWork) {
@@ -143,7 +157,7 @@ struct MngPlayer {
       stop("out of memory");
       return false;
     }
-    work += bytes;
+    work += 2 * bytes;
     return true;
   }
   // Counts `bytes` of work; false (the failure noted) past the budget.
@@ -154,6 +168,24 @@ struct MngPlayer {
       stop("more than " + std::to_string(kMngMaxWork) + " bytes of work while decoding");
     return false;
   }
+  // Copies the frame held in the canvas out of it, before libmng draws
+  // again; false (the failure noted) past the budget.
+  bool release_held() {
+    if (!held) return true;
+    if (!spend(canvas.size())) return false;
+    // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls)
+    // goes byte by byte.
+    try {
+      std::vector<uint8_t>& pixels = image->frames.back().pixels;
+      pixels.resize(canvas.size());
+      std::memcpy(pixels.data(), canvas.data(), canvas.size());
+    } catch (const std::bad_alloc&) {  // nothing may unwind through libmng
+      stop("out of memory");
+      return false;
+    }
+    held = false;
+    return true;
+  }
 };
 
 MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_userdata(h)); }
@@ -162,17 +194,31 @@ MngPlayer& player_of(mng_handle h) { return *static_cast<MngPlayer*>(mng_get_use
 // thread's current player, set by read_mng around its use.
 thread_local MngPlayer* tls_mng_player = nullptr;
 
+void link_block(MngPlayer& p, MngBlock* b) {
+  b->prev = &p.blocks;
+  b->next = p.blocks.next;
+  p.blocks.next->prev = b;
+  p.blocks.next = b;
+}
+
 // libmng expects zeroed blocks.
 mng_ptr mng_alloc(mng_size_t n) {
   MngPlayer* p = tls_mng_player;
   if (n > SIZE_MAX - sizeof(MngBlock)) return nullptr;
-  if (p && n >= kMngLargeBlock) {
-    // Fresh memory, zeroed and written whole, every time it is made: a
-    // picture made again for each pass, or copied, costs twice its size
-    // each time.
-    if (!p->failure.empty() || !p->spend(2 * uint64_t(n))) return nullptr;
-  } else if (p) {
+  MngBlock* reuse = nullptr;  // the smallest kept block it fits in
+  size_t at = 0;
+  if (p) {
     if (!p->failure.empty()) return nullptr;  // refused: libmng is to stop
+    for (size_t i = 0; i < p->spares; ++i) {
+      const size_t size = p->spare[i]->size;
+      if (size >= n && size / 2 <= n && (!reuse || size < reuse->size)) reuse = p->spare[at = i];
+    }
+  }
+  if (p && n >= kMngLargeBlock) {
+    // Fresh memory, zeroed and written whole: twice its size; a kept block,
+    // warm, half.
+    if (!p->spend(reuse ? uint64_t(n) / 2 : 2 * uint64_t(n))) return nullptr;
+  } else if (p) {
     // Only small memory past the most libmng has held is new; a small block
     // freed and made again is warm.
     if (p->live + n > p->live_peak) {
@@ -181,25 +227,32 @@ mng_ptr mng_alloc(mng_size_t n) {
     }
     p->live += n;
   }
+  if (reuse) {
+    p->spare[at] = p->spare[--p->spares];
+    std::memset(reuse + 1, 0, n);
+    link_block(*p, reuse);
+    return reuse + 1;
+  }
   auto* b = static_cast<MngBlock*>(std::calloc(1, sizeof(MngBlock) + n));
   if (!b) return nullptr;
-  if (p) {  // linked into the decode's ring; a block made outside one stays alone
-    b->prev = &p->blocks;
-    b->next = p->blocks.next;
-    p->blocks.next->prev = b;
-    p->blocks.next = b;
-  }
+  b->size = n;
+  if (p) link_block(*p, b);  // a block made outside a decode stays alone
   return b + 1;
 }
 
 void mng_release(mng_ptr ptr, mng_size_t n) {
   if (!ptr) return;
-  if (MngPlayer* p = tls_mng_player; p && n < kMngLargeBlock)
-    p->live -= std::min<uint64_t>(n, p->live);
+  MngPlayer* p = tls_mng_player;
+  if (p && n < kMngLargeBlock) p->live -= std::min<uint64_t>(n, p->live);
   MngBlock* b = static_cast<MngBlock*>(ptr) - 1;
   if (b->next) {
     b->prev->next = b->next;
     b->next->prev = b->prev;
+    // A block of this decode is kept to give again.
+    if (p && p->spares < kMngSpareBlocks) {
+      p->spare[p->spares++] = b;
+      return;
+    }
   }
   std::free(b);
 }
@@ -248,7 +301,8 @@ mng_ptr mng_canvas_line(mng_handle h, mng_uint32 line) {
   if (line < p.height && p.canvas.empty() && p.failure.empty()) p.make_canvas(true);
   if (line >= p.height && p.failure.empty())
     p.stop("row " + std::to_string(line) + " is outside the picture");
-  if (!p.failure.empty() || !p.spend(std::max<uint64_t>(uint64_t(p.width) * 4, kMngRowFloor))) {
+  if (!p.failure.empty() || !p.spend(std::max<uint64_t>(uint64_t(p.width) * 4, kMngRowFloor)) ||
+      !p.release_held()) {
     const size_t width = std::max<size_t>({p.width, mng_get_imagewidth(h), 1});
     if (p.scratch.size() < width * 4) p.scratch.assign(width * 4, 0);
     return p.scratch.data();
@@ -301,25 +355,18 @@ std::string library_error(mng_handle h, mng_retcode code) {
   return why + " (libmng " + std::to_string(code) + ")";
 }
 
-// Takes the canvas as the next frame, shown for `ms`; the last frame takes
-// the canvas itself.
-void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms, bool last) {
+// Takes the canvas as the next frame, shown for `ms`: the frame is held in
+// the canvas until libmng draws again (release_held) or the decode ends.
+void take_frame(MngPlayer& p, DecodedImage& image, uint32_t ms) {
   const uint64_t frame_bytes = uint64_t(p.width) * p.height * 4;
   if (p.canvas.empty() && !p.make_canvas(false)) refuse(p.failure);  // nothing drawn: a clear picture
   if (image.frames.size() + 1 > kMaxImageFrames) refuse("more than " + std::to_string(kMaxImageFrames) + " frames");
   if ((image.frames.size() + 1) * frame_bytes > kMaxDecodedBytes) refuse("decoded size over the limit");
-  if (!p.spend(frame_bytes)) refuse(p.failure);
+  if (!p.release_held()) refuse(p.failure);  // shown again with nothing drawn between
   DecodedImage::Frame f;
-  if (last) {
-    f.pixels = std::move(p.canvas);
-  } else {
-    // Copied by memcpy: a sanitizer's memmove (what a vector's copy calls)
-    // may go byte by byte.
-    f.pixels.resize(frame_bytes);
-    std::memcpy(f.pixels.data(), p.canvas.data(), frame_bytes);
-  }
   f.delay = (ms + 5) / 10;
   image.frames.push_back(std::move(f));
+  p.held = true;
   p.drawn = false;
 }
 
@@ -412,6 +459,10 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
       mng_initialize(&p, mng_alloc, mng_release, MNG_NULL));
   if (!handle) refuse("out of memory");
   mng_handle h = handle.get();
+  // libmng keeps a copy of every chunk it reads for those who ask for the
+  // chunks again; play does not need them (a picture's data, compressed,
+  // again beside the picture).
+  mng_set_storechunks(h, MNG_FALSE);
   mng_setcb_openstream(h, mng_open);
   mng_setcb_closestream(h, mng_close);
   mng_setcb_readdata(h, mng_read_data);
@@ -431,11 +482,12 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
   DecodedImage image;
   image.width = p.width;
   image.height = p.height;
+  p.image = &image;
   ret = mng_display(h);
   for (uint32_t waits = 0;; ++waits) {
     if (!p.failure.empty()) refuse(p.failure);
     if (ret == MNG_NOERROR) {
-      if (p.drawn || image.frames.empty()) take_frame(p, image, 0, true);
+      if (p.drawn || image.frames.empty()) take_frame(p, image, 0);
       break;
     }
     if (ret != MNG_NEEDTIMERWAIT) refuse(library_error(h, ret));
@@ -449,7 +501,7 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
                       (total_time > 0 && time > total_time) || p.passes > 0 ||
                       waits >= kMngMaxWaits;
     if (p.drawn) {
-      take_frame(p, image, p.wait, over);
+      take_frame(p, image, p.wait);
     } else if (!image.frames.empty()) {
       image.frames.back().delay += (p.wait + 5) / 10;  // a wait that drew nothing
     }
@@ -457,11 +509,20 @@ DecodedImage read_mng(std::span<const uint8_t> data) {
     p.now += std::max<uint32_t>(p.wait, 1);
     ret = mng_display_resume(h);
   }
+  if (p.held) image.frames.back().pixels = std::move(p.canvas);
   if (image.frames.size() == 1) image.frames[0].delay = 0;  // a still picture
 
-  for (const auto& f : image.frames)
-    for (size_t i = 3; i < f.pixels.size() && !image.alpha_valid; i += 4)
-      image.alpha_valid = f.pixels[i] != 255;
+  // In as few steps a pixel as can be: a fuzzing build counts each.
+  for (const auto& f : image.frames) {
+    const uint8_t* pixels = f.pixels.data();
+    const size_t size = f.pixels.size();
+    size_t i = 3;
+    while (i < size && pixels[i] == 255) i += 4;
+    if (i < size) {
+      image.alpha_valid = true;
+      break;
+    }
+  }
   return image;
 }
 

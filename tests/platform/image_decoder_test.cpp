@@ -493,8 +493,28 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
   const Bytes row_buffers_refused = seed("wide_canvas_whose_row_buffers_are_refused.mng");
   ASSERT_FALSE(copied_for_play.empty() || two_tall_pictures.empty() || row_buffers_refused.empty())
       << "missing seed";
+  // A picture of 98 x 132 drawn as a layer of one frame 4096 times: libmng
+  // makes blocks for it again for every layer, which a sanitizer's build
+  // gave fresh each time (seconds); the decode keeps them to give again.
+  const Bytes every_layer = seed("picture_made_again_for_every_layer.mng");
+  // 2000 frames of 32 x 32 from a loop: each frame a copy of the canvas.
+  const Bytes small_frames = seed("small_frames_from_a_loop.mng");
+  // A canvas of 65287 x 38 on which nothing is drawn: the canvas alone,
+  // fresh memory zeroed, is more than half the budget.
+  const Bytes nothing_drawn = seed("wide_canvas_with_nothing_drawn.mng");
+  ASSERT_FALSE(every_layer.empty() || small_frames.empty() || nothing_drawn.empty()) << "missing seed";
   // A picture filling its canvas, near the largest the budget lets be read.
   const Chunks full_picture = PngChunks(test::write_png(test::colour_picture(560, 420, true)));
+  const Chunks larger_picture = PngChunks(test::write_png(test::colour_picture(640, 480, true)));
+  // Animations of distinct pictures, each libmng's own large block.
+  auto pictures = [](uint32_t count, uint32_t width, uint32_t height) {
+    Chunks chunks;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Chunks one = PngChunks(test::write_png(test::colour_picture(width, height, true, i)));
+      chunks.insert(chunks.end(), one.begin(), one.end());
+    }
+    return chunks;
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -530,6 +550,16 @@ TEST(ImageDecoder, MngPlayIsBoundedInWork) {
        "bytes of work"},
       {"a picture of 560 x 420 filling its canvas",
        MngOf(with({header(560, 420), background}, full_picture, {end})), ""},
+      {"a picture of 640 x 480 filling its canvas",
+       MngOf(with({header(640, 480), background}, larger_picture, {end})), ""},
+      {"20 frames of 160 x 120", MngOf(with({header(160, 120), background, framing(1, 10)},
+                                            pictures(20, 160, 120), {end})), "", 20},
+      {"10 frames of 200 x 150", MngOf(with({header(200, 150), background, framing(1, 10)},
+                                            pictures(10, 200, 150), {end})), "", 10},
+      {"a picture of 98 x 132 made again for each of 4096 layers", every_layer, "bytes of work"},
+      {"2000 frames of 32 x 32 from a loop", small_frames, "", 2000},
+      {"the fuzzer's find: a canvas of 65287 x 38 with nothing drawn", nothing_drawn,
+       "a canvas of 65287 x 38 is more than"},
       {"a canvas of 2000 x 2000 with nothing on it",
        MngOf(with({header(2000, 2000), background}, {}, {end})), "bytes of work"},
       {"a canvas of 1024 x 768 with a picture",
