@@ -1,5 +1,7 @@
 #include "engine/core/draw_batch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -38,6 +40,22 @@ void CornersOf(const RECT& r, Point out[4]) {
   out[1] = {double(r.left), double(r.bottom)};
   out[2] = {double(r.right), double(r.bottom)};
   out[3] = {double(r.right), double(r.top)};
+}
+
+// A square round everything ObjectMeetsRect counts as the turned object: the
+// circle about its centre through its bounds' farthest corner, three pixels
+// wider for the rounding of turned corners.  A rectangle apart from it meets
+// no edge of the object, nor holds its centre, nor has a centre that turns
+// back into its bounds.
+RECT TurnedReach(const ObjectInfo& info) {
+  const RECT b = GetObjectBoundRect(info);
+  const double cx = double(int32_t(info.x)), cy = double(int32_t(info.y));
+  const double dx = std::max(std::fabs(b.left - cx), std::fabs(b.right - cx));
+  const double dy = std::max(std::fabs(b.top - cy), std::fabs(b.bottom - cy));
+  const double r = std::ceil(std::sqrt(dx * dx + dy * dy)) + 3;
+  if (!(r < 1e9) || !(std::fabs(cx) < 1e9) || !(std::fabs(cy) < 1e9))
+    return RECT{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+  return RECT{int32_t(cx - r), int32_t(cy - r), int32_t(cx + r) + 1, int32_t(cy + r) + 1};
 }
 
 }  // namespace
@@ -112,8 +130,12 @@ CDrawBatchBuilder::CDrawBatchBuilder(CMemPool* pool, int32_t view_x, int32_t vie
 
 bool CDrawBatchBuilder::MeetsDirtyArea(const ObjectInfo& info) const {
   if (info.angle != 0.0) {
+    // The exact test turns the object's corners; most turned objects lie
+    // apart from every dirty rectangle, which their reach tells at once.
+    const RECT reach = TurnedReach(info);
+    if (!Overlap(reach, dirty_box_)) return false;
     for (const RECT& d : areas_)
-      if (ObjectMeetsRect(d, info)) return true;
+      if (Overlap(reach, d) && ObjectMeetsRect(d, info)) return true;
     return false;
   }
   // Unrotated objects, nearly all of them: one bounds test against the box

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -177,29 +178,61 @@ uint32_t CImageHolder::SelectFrameAtTime(uint32_t elapsed, int32_t start) {
   return static_cast<uint32_t>(start);
 }
 
-bool CImageHolder::FrameDifference(int32_t other, RECT* box) {
-  const ImageRecord* image = frame_.image;
-  if (!box || !image || !image->pixels || !IsCurrent() || frame_.width <= 0 ||
-      frame_.height <= 0)
-    return false;
-  const size_t bytes = ImageIsGrid(*image) ? 4 : ImagePixelSize(*image);
-  const size_t row = size_t(frame_.width) * bytes;
-  const int32_t last_x = frame_.source_x + frame_.width - 1;
-  RECT out{frame_.width, frame_.height, 0, 0};
-  for (int32_t y = 0; y < frame_.height; ++y) {
+// The answers FrameDifference gave for the picture and part it names.
+struct CImageHolder::DifferenceMemo {
+  const ImageRecord* image = nullptr;
+  uint32_t serial = 0;
+  const uint8_t* pixels = nullptr;
+  int32_t source_x = 0, source_y = 0, width = 0, height = 0;
+  struct Answer {
+    int32_t shown, other;
+    bool told;
+    RECT box;
+  };
+  std::vector<Answer> answers;
+};
+
+CImageHolder::MemoSlot::MemoSlot() = default;
+CImageHolder::MemoSlot::MemoSlot(const MemoSlot&) {}
+CImageHolder::MemoSlot& CImageHolder::MemoSlot::operator=(const MemoSlot&) {
+  memo.reset();
+  return *this;
+}
+CImageHolder::MemoSlot::MemoSlot(MemoSlot&&) noexcept = default;
+CImageHolder::MemoSlot& CImageHolder::MemoSlot::operator=(MemoSlot&&) noexcept = default;
+CImageHolder::MemoSlot::~MemoSlot() = default;
+
+namespace {
+
+// More pairs than an animation's frames ever make in turn: past it the memo
+// starts again rather than grow.
+constexpr size_t kMaxKeptDifferences = 64;
+
+// Serial 0 names no picture and 1 one not from the image cache (a canvas's,
+// whose pixels are drawn on); the cache's pictures, from 2, keep their pixels
+// as they were decoded while their serial stands.
+constexpr uint32_t kFirstCacheSerial = 2;
+
+bool ComputeFrameDifference(const ImageRecord& image, const ImageFrameRecord& frame,
+                            int32_t other, RECT* box) {
+  const size_t bytes = ImageIsGrid(image) ? 4 : ImagePixelSize(image);
+  const size_t row = size_t(frame.width) * bytes;
+  const int32_t last_x = frame.source_x + frame.width - 1;
+  RECT out{frame.width, frame.height, 0, 0};
+  for (int32_t y = 0; y < frame.height; ++y) {
     // A row of a frame lies in one run of bytes, stacked or in a grid.
     size_t a, b, a_end, b_end;
-    const int32_t sy = frame_.source_y + y;
-    if (!ImagePixelOffset(*image, frame_.frame, frame_.source_x, sy, &a) ||
-        !ImagePixelOffset(*image, other, frame_.source_x, sy, &b) ||
-        !ImagePixelOffset(*image, frame_.frame, last_x, sy, &a_end) ||
-        !ImagePixelOffset(*image, other, last_x, sy, &b_end) || a_end + bytes != a + row ||
+    const int32_t sy = frame.source_y + y;
+    if (!ImagePixelOffset(image, frame.frame, frame.source_x, sy, &a) ||
+        !ImagePixelOffset(image, other, frame.source_x, sy, &b) ||
+        !ImagePixelOffset(image, frame.frame, last_x, sy, &a_end) ||
+        !ImagePixelOffset(image, other, last_x, sy, &b_end) || a_end + bytes != a + row ||
         b_end + bytes != b + row)
       return false;
-    const uint8_t* p = image->pixels + a;
-    const uint8_t* q = image->pixels + b;
+    const uint8_t* p = image.pixels + a;
+    const uint8_t* q = image.pixels + b;
     if (std::memcmp(p, q, row) == 0) continue;
-    int32_t left = 0, right = frame_.width;
+    int32_t left = 0, right = frame.width;
     while (std::memcmp(p + size_t(left) * bytes, q + size_t(left) * bytes, bytes) == 0) ++left;
     while (std::memcmp(p + size_t(right - 1) * bytes, q + size_t(right - 1) * bytes, bytes) == 0)
       --right;
@@ -210,4 +243,48 @@ bool CImageHolder::FrameDifference(int32_t other, RECT* box) {
   }
   *box = IsRectEmpty(out) ? RECT{} : out;
   return true;
+}
+
+}  // namespace
+
+CImageHolder::DifferenceMemo* CImageHolder::MemoForPicture() {
+  const ImageRecord* image = frame_.image;
+  if (image->serial < kFirstCacheSerial) return nullptr;
+  std::unique_ptr<DifferenceMemo>& memo = differences_.memo;
+  if (!memo) memo = std::make_unique<DifferenceMemo>();
+  if (memo->image != image || memo->serial != image->serial || memo->pixels != image->pixels ||
+      memo->source_x != frame_.source_x || memo->source_y != frame_.source_y ||
+      memo->width != frame_.width || memo->height != frame_.height) {
+    memo->answers.clear();
+    memo->image = image;
+    memo->serial = image->serial;
+    memo->pixels = image->pixels;
+    memo->source_x = frame_.source_x;
+    memo->source_y = frame_.source_y;
+    memo->width = frame_.width;
+    memo->height = frame_.height;
+  }
+  return memo.get();
+}
+
+bool CImageHolder::FrameDifference(int32_t other, RECT* box) {
+  const ImageRecord* image = frame_.image;
+  if (!box || !image || !image->pixels || !IsCurrent() || frame_.width <= 0 ||
+      frame_.height <= 0)
+    return false;
+  DifferenceMemo* memo = MemoForPicture();
+  if (memo)
+    for (const DifferenceMemo::Answer& a : memo->answers)
+      if (a.shown == frame_.frame && a.other == other) {
+        if (a.told) *box = a.box;
+        return a.told;
+      }
+  RECT found{};
+  const bool told = ComputeFrameDifference(*image, frame_, other, &found);
+  if (memo) {
+    if (memo->answers.size() >= kMaxKeptDifferences) memo->answers.clear();
+    memo->answers.push_back({frame_.frame, other, told, found});
+  }
+  if (told) *box = found;
+  return told;
 }

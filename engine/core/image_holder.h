@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/rect.h"
 #include "engine/render/image_record.h"
@@ -66,6 +67,9 @@ class CImageHolder : public CImageHolderBase {
   // which frame `other` of the named picture differs from the frame named
   // now; empty when the two are alike.  False when that cannot be told: no
   // pixels, a stale picture, a frame outside it, a part that leaves it.
+  // The answers for a picture of the image cache are kept while the holder
+  // names that picture and part (its pixels stand as they were decoded): an
+  // endless animation compares each pair of its frames once.
   bool FrameDifference(int32_t other, RECT* box);
   virtual void SetTint(uint32_t tint) { frame_.tint = tint; }
 
@@ -79,7 +83,21 @@ class CImageHolder : public CImageHolderBase {
 
   static uint64_t NewChangeStamp();
 
+  // FrameDifference's kept answers; a copy of the holder starts without them.
+  struct DifferenceMemo;
+  struct MemoSlot {
+    MemoSlot();
+    MemoSlot(const MemoSlot&);
+    MemoSlot& operator=(const MemoSlot&);
+    MemoSlot(MemoSlot&&) noexcept;
+    MemoSlot& operator=(MemoSlot&&) noexcept;
+    ~MemoSlot();
+    std::unique_ptr<DifferenceMemo> memo;
+  };
+  DifferenceMemo* MemoForPicture();
+
   ImageFrameRecord frame_;
   uint32_t retry_time_ = 0;
   uint64_t change_stamp_ = NewChangeStamp();
+  MemoSlot differences_;
 };

@@ -132,16 +132,17 @@ bool CObjectModule::IsCovered(const ObjectRecord* record, const RECT& area) {
   auto at = std::find(draw_list_.begin(), draw_list_.end(), record);
   if (at == draw_list_.end()) return false;
   for (++at; at != draw_list_.end(); ++at) {
+    // Most objects above lie elsewhere: their bounds are looked at first.
+    const RECT& bounds = (*at)->bounds;
+    if (area.left < bounds.left || area.top < bounds.top || area.right > bounds.right ||
+        area.bottom > bounds.bottom)
+      continue;
     const ObjectInfo& info = (*at)->info;
     // Only a picture drawn as it is: unturned, unfaded, unscaled, on whole
     // pixels, neither inverting nor drawn over opaque pixels alone.
     if (info.angle != 0.0 || info.alpha < 1.0 || (info.flags & (BLIT_FLAG_INVERT | BLIT_FLAG_OVER_OPAQUE)))
       continue;
     if (info.x != std::floor(info.x) || info.y != std::floor(info.y)) continue;
-    const RECT& bounds = (*at)->bounds;
-    if (area.left < bounds.left || area.top < bounds.top || area.right > bounds.right ||
-        area.bottom > bounds.bottom)
-      continue;
     CImageHolder* image = (*at)->object->GetImage();
     if (!image || double(image->GetWidth()) != info.width ||
         double(image->GetHeight()) != info.height)

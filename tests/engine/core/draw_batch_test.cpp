@@ -81,4 +81,44 @@ TEST(DrawBatchBuilder, LeavesOutObjectsThatAreNotShown) {
   }
 }
 
+// A turned object is recorded exactly when it meets a dirty rectangle by the
+// turned test: a small rectangle is moved round objects of several sizes and
+// turns, past their reach on every side and through each pixel near their
+// edges, beside a second rectangle far from the object.
+TEST(DrawBatchBuilder, RecordsATurnedObjectWhereTheTurnedTestSaysItMeets) {
+  CMemPool pool;
+  pool.Init(sizeof(DrawRecord), 64);
+  const RECT view{-400, -400, 400, 400};
+  const RECT far_away{300, 300, 310, 310};
+  struct Shape {
+    double x, y, width, height, angle;
+  } shapes[] = {{0, 0, 10, 10, 45}, {3.5, -2.25, 40, 8, 17}, {-7, 5, 9, 61, 90},
+                {0, 0, 30, 20, -133.7}, {1, 1, 2, 2, 1e-3}};
+  int recorded = 0, probes = 0;
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.angle);
+    Picture picture;
+    picture.SetSize(s.width, s.height);
+    picture.MoveTo(s.x, s.y);
+    picture.RotateTo(s.angle);
+    ObjectInfo info;
+    picture.GetInfo(&info);
+    for (int32_t y = -50; y <= 50; y += 3)
+      for (int32_t x = -50; x <= 50; x += 2) {
+        const RECT probe{x, y, x + 3, y + 2};
+        CDrawBatchBuilder builder(&pool, 0, 0, view, {probe, far_away}, false);
+        builder.Offer(&picture);
+        DrawBatch* batch = builder.Take();
+        const bool meets = ObjectMeetsRect(probe, info) || ObjectMeetsRect(far_away, info);
+        EXPECT_EQ(batch->first != nullptr, meets) << x << ", " << y;
+        recorded += batch->first != nullptr;
+        ++probes;
+        FreeDrawBatch(batch);
+      }
+  }
+  // Both answers were met often.
+  EXPECT_GT(recorded, probes / 20);
+  EXPECT_LT(recorded, probes - probes / 4);
+}
+
 }  // namespace draw_batch_test

@@ -289,6 +289,77 @@ TEST(ImageHolderFrames, FrameDifferenceIsTheBoxOfThePixelsThatDiffer) {
   EXPECT_FALSE(holder.FrameDifference(1, &box));
 }
 
+// The boxes of a picture of the image cache are kept, never stale: a picture
+// loaded again in the same record (a new serial, new pixels), another part
+// of it, or a canvas's picture drawn on between two frames (serial 1) is
+// compared again; each pair of frames has its own box.
+TEST(ImageHolderFrames, FrameDifferenceFollowsThePictureItNames) {
+  // Three 8 x 6 frames alike but for the pixels `Change` xors.
+  TrueColourImage image(8, 6, 3, 0);
+  auto same_frames = [&] {
+    for (int32_t f = 1; f < 3; ++f)
+      std::copy_n(image.bytes.begin(), 8 * 6 * 4, image.bytes.begin() + f * 8 * 6 * 4);
+  };
+  auto change = [&](int32_t frame, int32_t x, int32_t y) {
+    size_t at;
+    ASSERT_TRUE(ImagePixelOffset(image.record, frame, x, y, &at));
+    image.bytes[at] ^= 0x40;
+  };
+  same_frames();
+  change(1, 2, 1);
+  auto holder_at = [&](int32_t frame, RECT part = {0, 0, 8, 6}) {
+    ImageFrameRecord f;
+    f.image = &image.record;
+    f.serial = image.record.serial;
+    f.frame = frame;
+    f.source_x = part.left;
+    f.source_y = part.top;
+    f.width = part.right - part.left;
+    f.height = part.bottom - part.top;
+    CImageHolder holder;
+    holder.SetFrameRecord(&f);
+    return holder;
+  };
+  auto box_of = [](CImageHolder& holder, int32_t other) {
+    RECT box{-1, -1, -1, -1};
+    EXPECT_TRUE(holder.FrameDifference(other, &box));
+    return box;
+  };
+
+  image.record.serial = 7;  // from the cache
+  CImageHolder holder = holder_at(0);
+  EXPECT_EQ(box_of(holder, 1), (RECT{2, 1, 3, 2}));
+  EXPECT_EQ(box_of(holder, 2), RECT{});
+  EXPECT_EQ(box_of(holder, 1), (RECT{2, 1, 3, 2}));
+  holder.SetFrame(1);
+  change(2, 5, 4);
+  image.record.serial = 8;  // loaded again, other pixels
+  ImageFrameRecord f;
+  holder.GetFrameRecord(&f);
+  f.serial = 8;
+  holder.SetFrameRecord(&f);
+  EXPECT_EQ(box_of(holder, 2), (RECT{2, 1, 6, 5}));
+  holder.SetFrame(0);
+  EXPECT_EQ(box_of(holder, 2), (RECT{5, 4, 6, 5}));
+  // Another part of it: its own coordinates.
+  f.frame = 0;
+  f.source_x = 4;
+  f.source_y = 3;
+  f.width = 4;
+  f.height = 3;
+  holder.SetFrameRecord(&f);
+  EXPECT_EQ(box_of(holder, 2), (RECT{1, 1, 2, 2}));
+  EXPECT_EQ(box_of(holder, 1), RECT{});
+
+  // A canvas's picture, drawn on between two frames.
+  image.record.serial = 1;
+  same_frames();
+  CImageHolder canvas = holder_at(0);
+  EXPECT_EQ(box_of(canvas, 1), RECT{});
+  change(1, 7, 5);
+  EXPECT_EQ(box_of(canvas, 1), (RECT{7, 5, 8, 6}));
+}
+
 TEST(ImageHolderRecord, SerialExtraPairAndNameKey) {
   TrueColourImage image(2, 2, 1, 1);
   image.record.serial = 9;
