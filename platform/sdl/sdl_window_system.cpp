@@ -1257,9 +1257,9 @@ class SdlWindowSystem : public detail::WindowSystem {
       w.picture_behind = true;
     }
     w.moves.clear();
-    for (const Rect& r : region_) {
-      const Rect c = intersect(r, bounds);
-      if (c.empty()) continue;
+    for (size_t i = 0; i < region_.size(); ++i) {
+      const Rect c = intersect(region_[i], bounds);
+      if (c.empty() || InsideAnother(region_, i)) continue;
       for (int y = c.top; y < c.bottom; ++y)
         CopyRowDroppingAlpha(c.width(), frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
                              image + size_t(y) * pitch + size_t(c.left) * 4);
@@ -1277,6 +1277,16 @@ class SdlWindowSystem : public detail::WindowSystem {
     ComposeChildrenShm(hwnd, p, put_);
     PutRects(p, put_, copied_);
     return true;
+  }
+
+  // Whether rects[i] lies inside another of them (the first of equal ones
+  // counts): the rows a move brings in come with the rectangle drawn over
+  // them.
+  static bool InsideAnother(const std::vector<Rect>& rects, size_t i) {
+    const Rect& r = rects[i];
+    for (size_t k = 0; k < rects.size(); ++k)
+      if (k != i && intersect(r, rects[k]) == r && (rects[k] != r || k < i)) return true;
+    return false;
   }
 
   // The rectangles of the image into the pixmap, the last asking for the
