@@ -1,8 +1,8 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -360,8 +360,9 @@ void scroll_window(Hwnd w, const Rect& area, int dy) {
     return;
   if (a.empty()) return;
   // What waits to be painted inside the area is not yet shown where the
-  // move would take it from.
-  if (dy == 0 || std::abs(dy) >= a.height() || pending ||
+  // move would take it from; an area cut by the client would bring in rows
+  // the window never showed.
+  if (dy == 0 || std::abs(dy) >= a.height() || pending || a != area ||
       !detail::window_system().scroll(w, a, dy)) {
     invalidate(w, &a);
     return;

@@ -152,14 +152,14 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   // pixels may bring them into the picture.
   if (picture_opaque_ && !BackgroundOpaque()) picture_opaque_ = false;
   // A scrolled object's area: its pixels moved in the picture where they
-  // can be, else drawn anew.  The areas moved are shown with the
-  // rectangles.
+  // can be, else drawn anew.  The window is told of the moves before the
+  // rectangles wait to be shown.
   std::vector<DrawScroll> moved;
   if (!whole) {
     for (const DrawScroll& s : batch->scrolls) {
-      RECT area;
-      if (present_ && ScrollPicture(batch, s, &rects, &area)) {
-        moved.push_back(DrawScroll{s.image, area, s.dy});
+      RECT moved_area;
+      if (present_ && ScrollPicture(batch, s, &rects, &moved_area)) {
+        moved.push_back(DrawScroll{s.image, moved_area, s.dy});
       } else {
         RECT area = s.area;
         RestoreRect(&area, nullptr, nullptr);
