@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -347,6 +348,28 @@ void invalidate(Hwnd w, const Rect* r) {
   e.owner = w;
   e.values = {added.left, added.top, added.right, added.bottom};
   Journal::record(std::move(e));
+}
+
+void scroll_window(Hwnd w, const Rect& area, int dy) {
+  Rect a;
+  bool pending = false;
+  if (!edit(w, [&](WindowRecord& rec) {
+        a = intersect(area, Rect{0, 0, rec.state.rect.width(), rec.state.rect.height()});
+        for (const Rect& u : rec.update) pending = pending || !intersect(u, a).empty();
+      }))
+    return;
+  if (a.empty()) return;
+  // What waits to be painted inside the area is not yet shown where the
+  // move would take it from; an area cut by the client would bring in rows
+  // the window never showed.
+  if (dy == 0 || std::abs(dy) >= a.height() || pending || a != area ||
+      !detail::window_system().scroll(w, a, dy)) {
+    invalidate(w, &a);
+    return;
+  }
+  const Rect in = dy > 0 ? Rect{a.left, a.bottom - dy, a.right, a.bottom}
+                         : Rect{a.left, a.top, a.right, a.top - dy};
+  invalidate(w, &in);
 }
 
 std::vector<Rect> update_region(Hwnd w) {

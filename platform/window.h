@@ -87,6 +87,14 @@ Hwnd main_window();
 void invalidate(Hwnd w, const Rect* r);
 // The update region waiting for the next paint.
 std::vector<Rect> update_region(Hwnd w);
+// The window's next picture has the pixels shown in `area` (client
+// coordinates) moved up by `dy` rows (down for a negative `dy`): the window
+// system moves what it shows there itself where it can, and the rows the move
+// brings in join the update region; else (no such window system, a move of
+// the whole area or none, an area the client cuts, an update region that
+// meets the area) the area, clipped to the client, joins the update region,
+// as invalidate would.
+void scroll_window(Hwnd w, const Rect& area, int dy);
 
 // Window-system events the headless backend delivers in the next pass, as
 // the interactive one does for the real window.

@@ -37,6 +37,11 @@ class WindowSystem {
   // Shown, hidden, minimised, moved, resized or retitled.
   virtual void changed(const WindowState& w) = 0;
   virtual void present(Hwnd w, const std::vector<Rect>& region, const PixelView& frame) = 0;
+  // The window's shown pixels in `area` move up by `dy` rows at its next
+  // present, which puts only the rest of its region (plat::scroll_window);
+  // false when the window system cannot move them (the area is then
+  // presented whole).
+  virtual bool scroll(Hwnd, const Rect& /*area*/, int /*dy*/) { return false; }
   // The window's picture as last presented; none without one.
   virtual std::optional<WindowPicture> capture(Hwnd w) = 0;
   // The loop pass's window-system step: events become messages.

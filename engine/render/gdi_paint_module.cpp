@@ -152,13 +152,14 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   // pixels may bring them into the picture.
   if (picture_opaque_ && !BackgroundOpaque()) picture_opaque_ = false;
   // A scrolled object's area: its pixels moved in the picture where they
-  // can be, else drawn anew.  The areas moved are shown with the
-  // rectangles.
-  std::vector<RECT> moved;
+  // can be, else drawn anew.  The window is told of the moves before the
+  // rectangles wait to be shown.
+  std::vector<DrawScroll> moved;
   if (!whole) {
     for (const DrawScroll& s : batch->scrolls) {
-      if (present_ && ScrollPicture(batch, s, &rects)) {
-        moved.push_back(s.area);
+      RECT moved_area;
+      if (present_ && ScrollPicture(batch, s, &rects, &moved_area)) {
+        moved.push_back(DrawScroll{s.image, moved_area, s.dy});
       } else {
         RECT area = s.area;
         RestoreRect(&area, nullptr, nullptr);
@@ -222,12 +223,18 @@ void CGdiPaintModule::DrawBatch(::DrawBatch* batch) {
   if (whole && BackgroundOpaque()) picture_opaque_ = true;
   Present();
   const plat::Hwnd window = GetCore() ? GetCore()->GetWindowHandle() : 0;
-  for (const std::vector<RECT>* list : {&rects, &moved})
-    for (size_t i = 0; i < list->size() && window; ++i) {
-      const RECT& r = (*list)[i];
-      const plat::Rect dirty{r.left, r.top, r.right, r.bottom};
-      plat::invalidate(window, &dirty);
-    }
+  // The window moves what it shows of a moved area itself where it can (the
+  // rows that came in are among the rectangles); the moves go first, before
+  // the rectangles drawn after them wait to be shown.
+  for (size_t i = 0; i < moved.size() && window; ++i) {
+    const RECT& r = moved[i].area;
+    plat::scroll_window(window, plat::Rect{r.left, r.top, r.right, r.bottom}, moved[i].dy);
+  }
+  for (size_t i = 0; i < rects.size() && window; ++i) {
+    const RECT& r = rects[i];
+    const plat::Rect dirty{r.left, r.top, r.right, r.bottom};
+    plat::invalidate(window, &dirty);
+  }
   FreeDrawBatch(batch);
 }
 
@@ -262,7 +269,7 @@ RECT CGdiPaintModule::DrawnBox(const ::DrawRecord& record) const {
 }
 
 bool CGdiPaintModule::ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll,
-                                    std::vector<RECT>* rects) {
+                                    std::vector<RECT>* rects, RECT* moved) {
   if (!picture_opaque_ || !present_) return false;
   // The scrolled object's record, drawn one to one.
   ::DrawRecord* moving = nullptr;
@@ -363,6 +370,7 @@ bool CGdiPaintModule::ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll
                           r.bottom <= k.bottom);
     if (!inside) rects->push_back(r);
   }
+  *moved = a;
   return true;
 }
 

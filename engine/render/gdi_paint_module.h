@@ -65,8 +65,9 @@ class CGdiPaintModule : public CPaintModule {
   // area, one picture covers what lies under the object opaquely with the
   // same pixels on the rows the move brings together, nothing else lies
   // between them, and all are drawn one to one.  False when it does not
-  // hold (nothing moved).
-  bool ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll, std::vector<RECT>* rects);
+  // hold (nothing moved).  `moved`: the rectangle whose pixels moved.
+  bool ScrollPicture(::DrawBatch* batch, const DrawScroll& scroll, std::vector<RECT>* rects,
+                     RECT* moved);
   // Clamps the rectangle to the view in place (left above right becomes
   // empty), then copies its rows from `source` to `target`.
   void RestoreRect(RECT* rect, const uint32_t* source, uint32_t* target);

@@ -43,20 +43,36 @@ namespace {
 
 // On an X server of this machine a window's pixels reach it through a
 // shared-memory image of the window's own format, which the server reads
-// when it takes the put.  The image is written again only once the server
-// has taken the last put: its completion event (asked for with the last
-// rectangle of a present) tells, in the order of the requests, so a present
-// waits for no answer of the server, as SDL's own (an XSync) did.  The puts
-// go through a connection of their own, which the loop's wait does not
-// watch: the completion wakes nobody and is read when the next present
-// needs the image (by then it has come, and reading it does not wait).
+// when it takes the put.  The window's picture is kept on the server, in a
+// pixmap of the window's size: the puts go into it, a move of the window's
+// pixels (plat::scroll_window) is a copy within it, and what changed is
+// copied from it to the window; the image holds only the rows put.  The
+// image is written again only once the server has taken the last put: its
+// completion event (asked for with the last rectangle of a present) tells,
+// in the order of the requests, so a present waits for no answer of the
+// server, as SDL's own (an XSync) did.  The puts go through a connection of
+// their own, which the loop's wait does not watch: the completion wakes
+// nobody and is read when the next present needs the image (by then it has
+// come, and reading it does not wait).
 struct ShmPicture {
   Display* display = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
+  Visual* visual = nullptr;
   GC gc = nullptr;
   unsigned long xid = 0;
+  unsigned long pixmap = 0;    // the window's picture on the server
+  uint64_t serial = 0;         // which making of the pixmap this is
+  bool own_connection = false; // the puts' connection is not the window's
   unsigned long last_put = 0;  // the request of the last put; 0: none pending
+};
+
+// A move of a window's shown pixels waiting for its next present: `dy` rows
+// up within `area`, on the pixmap of `serial`.
+struct PendingMove {
+  Rect area;
+  int dy = 0;
+  uint64_t serial = 0;
 };
 
 // A window's last picture (ARGB words, width x height) is kept here; the
@@ -67,13 +83,14 @@ struct SdlWindow {
   int width = 0;
   int height = 0;
   bool mapped = false;  // a mirror: shown on the screen
-  ShmPicture shm;       // X11: the window's shared-memory image
-  // On the shared-memory path a present writes its frame into the image
+  ShmPicture shm;       // X11: the window's shared-memory image and pixmap
+  std::vector<PendingMove> moves;
+  // On the shared-memory path a present puts its frame into the pixmap
   // alone, and into the picture only under the window's shown children with
-  // pixels (`child_areas`, as the image was last composed with them): the
-  // picture is behind the image elsewhere until it is read (an exposure, a
+  // pixels (`child_areas`, as the pixmap was last composed with them): the
+  // picture is behind the pixmap elsewhere until it is read (an exposure, a
   // child shown, moved or gone, a capture), when it catches up from the
-  // image (CatchUpPicture).
+  // pixmap (CatchUpPicture).
   bool picture_behind = false;
   std::vector<Rect> child_areas;
 };
@@ -89,6 +106,7 @@ int NoteShmError(Display*, XErrorEvent*) {
 }
 
 void ReleaseShm(ShmPicture& p) {
+  if (p.pixmap) XFreePixmap(p.display, p.pixmap);
   if (p.image) {
     XShmDetach(p.display, &p.segment);
     XSync(p.display, False);  // the server lets go of the segment first
@@ -99,8 +117,8 @@ void ReleaseShm(ShmPicture& p) {
   p = ShmPicture{};
 }
 
-// The window's shared-memory image, made or remade at the window's size;
-// false when the window cannot have one (no X11, a remote server, a screen
+// The window's shared-memory image and pixmap, made or remade at the
+// window's size (what the pixmap holds is the caller's to put); false when the window cannot have them (no X11, a remote server, a screen
 // format other than 24-bit colour in 32-bit pixels).  The window is looked
 // at on its own connection `display`, whose requests (the window's making
 // or its new size) the server has then all taken before `put_display`
@@ -117,8 +135,10 @@ bool ShmPictureOf(Display* display, Display* put_display, unsigned long xid, int
     g_shm_failed = true;
     return false;
   }
+  p.own_connection = put_display != display;
   display = put_display;
   p.display = display;
+  p.visual = a.visual;
   p.image = XShmCreateImage(display, a.visual, unsigned(a.depth), ZPixmap, nullptr, &p.segment,
                             unsigned(width), unsigned(height));
   if (!p.image || p.image->bits_per_pixel != 32 || p.image->byte_order != LSBFirst) {
@@ -154,7 +174,13 @@ bool ShmPictureOf(Display* display, Display* put_display, unsigned long xid, int
     g_shm_failed = true;
     return false;
   }
-  p.gc = XCreateGC(display, xid, 0, nullptr);
+  // Copies within the pixmap and to the window ask for no exposure events.
+  XGCValues values{};
+  values.graphics_exposures = False;
+  p.gc = XCreateGC(display, xid, GCGraphicsExposures, &values);
+  p.pixmap = XCreatePixmap(display, xid, unsigned(width), unsigned(height), unsigned(a.depth));
+  static uint64_t pixmaps = 0;
+  p.serial = ++pixmaps;
   p.xid = xid;
   return true;
 }
@@ -162,14 +188,14 @@ bool ShmPictureOf(Display* display, Display* put_display, unsigned long xid, int
 // Waits, if it must, until the server has taken the last put of the image.
 // On the puts' own connection the completions read are dropped: nothing
 // else comes there, and Xlib would keep them for ever.
-void AwaitLastPut(ShmPicture& p, bool own_connection) {
+void AwaitLastPut(ShmPicture& p) {
   if (!p.last_put) return;
   if (LastKnownRequestProcessed(p.display) < p.last_put) {
     XEventsQueued(p.display, QueuedAfterReading);  // its completion may have come
     if (LastKnownRequestProcessed(p.display) < p.last_put) XSync(p.display, False);
   }
   p.last_put = 0;
-  if (!own_connection) return;
+  if (!p.own_connection) return;
   XEvent e;
   while (XEventsQueued(p.display, QueuedAlready) > 0) XNextEvent(p.display, &e);
 }
@@ -235,6 +261,8 @@ SDL_Window* OwnerWindow(uint32_t hwnd);
 
 class SdlWindowSystem : public detail::WindowSystem {
  public:
+  static constexpr size_t kMaxMoves = 16;  // moves a window keeps between presents
+
   SdlWindowSystem() {
     g_shm_failed = false;  // a display of its own, asked again
     if (g_wake_fd < 0) g_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -413,8 +441,12 @@ class SdlWindowSystem : public detail::WindowSystem {
     const Rect bounds = intersect(Rect{0, 0, w.width, w.height}, Rect{0, 0, frame.width, frame.height});
     if (PresentShm(hwnd, w, region, bounds, frame)) return;
     CatchUpPicture(w);
+    // Moves waiting for the window are shown from the frame.
+    region_ = region;
+    for (const PendingMove& m : w.moves) region_.push_back(m.area);
+    w.moves.clear();
     shown_.clear();
-    for (const Rect& r : region) {
+    for (const Rect& r : region_) {
       const Rect c = intersect(r, bounds);
       if (c.empty()) continue;
       Upload(w, c, frame);
@@ -422,6 +454,16 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
     // Only the changed rectangles reach the screen.
     Compose(hwnd, w, shown_);
+  }
+
+  // A move is kept for the window's next present, on its pixmap.
+  bool scroll(Hwnd hwnd, const Rect& area, int dy) override {
+    if (!on_ui_thread() || g_display_lost.load()) return false;
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.shm.pixmap || it->second.moves.size() >= kMaxMoves)
+      return false;
+    it->second.moves.push_back(PendingMove{area, dy, it->second.shm.serial});
+    return true;
   }
 
   // The frame as presented: the window's picture with its children's above it.
@@ -663,12 +705,24 @@ class SdlWindowSystem : public detail::WindowSystem {
     return put_display_;
   }
 
-  // The window's shared-memory image (ShmPictureOf); a picture behind an
-  // image that goes catches up from it first.
+  // The window's shared-memory image and pixmap (ShmPictureOf); a picture
+  // behind a pixmap that goes catches up from it first, and a new pixmap
+  // starts as the picture.
   bool ImageOf(SdlWindow& w) {
     const unsigned long xid = display_ ? XidOf(w.window) : 0;
     if (w.shm.image && w.shm.xid != xid) CatchUpPicture(w);
-    return ShmPictureOf(display_, PutDisplay(), xid, w.width, w.height, w.shm);
+    const uint64_t serial = w.shm.serial;
+    if (!ShmPictureOf(display_, PutDisplay(), xid, w.width, w.height, w.shm)) return false;
+    if (w.shm.serial != serial) {
+      ShmPicture& p = w.shm;
+      CopyDroppingAlpha(w.width, w.height, w.picture.data(), size_t(w.width),
+                        reinterpret_cast<uint8_t*>(p.image->data), size_t(p.image->bytes_per_line));
+      XShmPutImage(p.display, p.pixmap, p.gc, p.image, 0, 0, 0, 0, unsigned(w.width),
+                   unsigned(w.height), True);
+      p.last_put = NextRequest(p.display) - 1;
+      w.picture_behind = false;
+    }
+    return true;
   }
 
   static void ResizeSurface(MemoryWindow& m) {
@@ -925,8 +979,8 @@ class SdlWindowSystem : public detail::WindowSystem {
     w.child_areas.swap(areas_);
   }
 
-  // The picture brought up to date from the image outside the window's
-  // child areas (the image's padding byte back to an opaque alpha).
+  // The picture brought up to date from the pixmap outside the window's
+  // child areas (the padding byte back to an opaque alpha).
   static void CatchUpPicture(SdlWindow& w) {
     if (!w.picture_behind) return;
     w.picture_behind = false;
@@ -939,14 +993,26 @@ class SdlWindowSystem : public detail::WindowSystem {
     for (const Rect& r : rects) CatchUpPart(w, intersect(r, Rect{0, 0, w.width, w.height}));
   }
 
+  // The part is read back from the pixmap into the start of the image's
+  // segment, at its own width.
   static void CatchUpPart(SdlWindow& w, const Rect& part) {
-    const ShmPicture& p = w.shm;
-    if (part.empty() || !p.image || p.image->width != w.width || p.image->height != w.height)
+    ShmPicture& p = w.shm;
+    if (part.empty() || !p.image || !p.pixmap || p.image->width != w.width ||
+        p.image->height != w.height)
       return;
-    const auto* image = reinterpret_cast<const uint8_t*>(p.image->data);
-    const size_t pitch = size_t(p.image->bytes_per_line);
+    AwaitLastPut(p);
+    XImage* read = XShmCreateImage(p.display, p.visual, unsigned(p.image->depth), ZPixmap,
+                                   p.segment.shmaddr, &p.segment, unsigned(part.width()),
+                                   unsigned(part.height()));
+    if (!read) return;
+    if (!XShmGetImage(p.display, p.pixmap, read, part.left, part.top, AllPlanes)) {
+      XDestroyImage(read);
+      return;
+    }
+    const auto* image = reinterpret_cast<const uint8_t*>(read->data) - size_t(part.left) * 4;
+    const size_t pitch = size_t(read->bytes_per_line);
     for (int y = part.top; y < part.bottom; ++y) {
-      const uint8_t* in = image + size_t(y) * pitch;
+      const uint8_t* in = image + size_t(y - part.top) * pitch;
       uint32_t* out = &w.picture[size_t(y) * w.width];
       for (int x = part.left; x < part.right;) {
         int next = part.right, past = x;  // the next child area's start; the end of one over x
@@ -963,6 +1029,7 @@ class SdlWindowSystem : public detail::WindowSystem {
         x = next;
       }
     }
+    XDestroyImage(read);  // the struct alone: the segment stays
   }
 
   static void CopyAddingAlpha(int width, const uint8_t* in, uint32_t* out) {
@@ -1095,13 +1162,14 @@ class SdlWindowSystem : public detail::WindowSystem {
       log_line("SDL_UpdateWindowSurfaceRects failed: %s", SDL_GetError());
   }
 
-  // Compose into the window's shared-memory image: the rectangles put, the
-  // last one asking for the server's word that it took them all.
+  // Compose through the window's shared-memory image: the rectangles put
+  // into the pixmap, the last one asking for the server's word that it took
+  // them all, and shown.
   void ComposeShm(Hwnd top, SdlWindow& w, const std::vector<Rect>& rects) {
     ShmPicture& p = w.shm;
     NoteChildAreas(top, w);
     CatchUpPicture(w, rects);
-    AwaitLastPut(p, p.display != display_);
+    AwaitLastPut(p);
     const Rect whole{0, 0, w.width, w.height};
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
@@ -1117,7 +1185,8 @@ class SdlWindowSystem : public detail::WindowSystem {
       put_.push_back(c);
     }
     if (top) ComposeChildrenShm(top, p, put_);
-    PutRects(p, put_);
+    copied_.clear();
+    PutRects(p, put_, copied_);
   }
 
   // `top`'s shown children with pixels, over the rectangles of its
@@ -1151,29 +1220,50 @@ class SdlWindowSystem : public detail::WindowSystem {
     }
   }
 
-  // A 32-bit frame on the shared-memory path: its rows go into the image,
-  // and into the picture only under the window's shown children, which are
-  // put over the rectangles in the image (the picture catches up from the
-  // image when it is next read: copied at every present, the frame cost a
-  // fourteenth of the client's CPU for a chat line).  False when the window
-  // takes the general way.
+  // A 32-bit frame on the shared-memory path: the window's moves are copies
+  // within the pixmap (the pane scrolled under a chat line was copied whole
+  // from the frame at every line, the largest share of the line's present),
+  // then the region's rows go through the image into the pixmap, and into
+  // the picture only under the window's shown children, which are put over
+  // the rectangles (the picture catches up from the pixmap when it is next
+  // read: copied at every present, the frame cost a fourteenth of the
+  // client's CPU for a chat line).  A move the pixmap cannot make (a pixmap
+  // made since, a child over the area, an area cut by the frame) is put
+  // from the frame.  False when the window takes the general way.
   bool PresentShm(Hwnd hwnd, SdlWindow& w, const std::vector<Rect>& region, const Rect& bounds,
                   const PixelView& frame) {
     if (frame.depth != 32 || !w.window || g_display_lost.load()) return false;
     if (!ImageOf(w)) return false;
     ShmPicture& p = w.shm;
     NoteChildAreas(hwnd, w);
-    AwaitLastPut(p, p.display != display_);
+    AwaitLastPut(p);
     auto* image = reinterpret_cast<uint8_t*>(p.image->data);
     const size_t pitch = size_t(p.image->bytes_per_line);
     put_.clear();
-    for (const Rect& r : region) {
-      const Rect c = intersect(r, bounds);
-      if (c.empty()) continue;
+    copied_.clear();
+    region_ = region;
+    for (const PendingMove& m : w.moves) {
+      const Rect a = intersect(m.area, bounds);
+      bool on_server = m.serial == p.serial && a == m.area && std::abs(m.dy) < a.height();
+      for (const Rect& c : w.child_areas) on_server = on_server && intersect(c, a).empty();
+      if (!on_server) {
+        region_.push_back(a);
+        continue;
+      }
+      const int from = std::max(a.top, a.top + m.dy);
+      XCopyArea(p.display, p.pixmap, p.pixmap, p.gc, a.left, from, unsigned(a.width()),
+                unsigned(a.height() - std::abs(m.dy)), a.left, from - m.dy);
+      copied_.push_back(a);
+      w.picture_behind = true;
+    }
+    w.moves.clear();
+    for (size_t i = 0; i < region_.size(); ++i) {
+      const Rect c = intersect(region_[i], bounds);
+      if (c.empty() || InsideAnother(region_, i)) continue;
       for (int y = c.top; y < c.bottom; ++y)
         CopyRowDroppingAlpha(c.width(), frame.bits + size_t(y) * frame.stride + size_t(c.left) * 4,
                              image + size_t(y) * pitch + size_t(c.left) * 4);
-      // The picture keeps what the children cover; elsewhere the image has it.
+      // The picture keeps what the children cover; elsewhere the pixmap has it.
       for (const Rect& a : w.child_areas) {
         const Rect k = intersect(c, a);
         for (int y = k.top; y < k.bottom; ++y)
@@ -1185,20 +1275,43 @@ class SdlWindowSystem : public detail::WindowSystem {
       put_.push_back(c);
     }
     ComposeChildrenShm(hwnd, p, put_);
-    PutRects(p, put_);
+    PutRects(p, put_, copied_);
     return true;
   }
 
-  // The rectangles of the image to the screen, the last asking for the
-  // server's word that it took them all; requests go out at once.
-  static void PutRects(ShmPicture& p, const std::vector<Rect>& rects) {
-    if (rects.empty()) return;
+  // Whether rects[i] lies inside another of them (the first of equal ones
+  // counts): the rows a move brings in come with the rectangle drawn over
+  // them.
+  static bool InsideAnother(const std::vector<Rect>& rects, size_t i) {
+    const Rect& r = rects[i];
+    for (size_t k = 0; k < rects.size(); ++k)
+      if (k != i && intersect(r, rects[k]) == r && (rects[k] != r || k < i)) return true;
+    return false;
+  }
+
+  // The rectangles of the image into the pixmap, the last asking for the
+  // server's word that it took them all, then they and the areas `moved`
+  // within the pixmap copied to the window (a rectangle inside a moved area
+  // once); requests go out at once.
+  static void PutRects(ShmPicture& p, const std::vector<Rect>& rects,
+                       const std::vector<Rect>& moved) {
+    if (rects.empty() && moved.empty()) return;
     for (size_t i = 0; i < rects.size(); ++i) {
       const Rect& c = rects[i];
-      XShmPutImage(p.display, p.xid, p.gc, p.image, c.left, c.top, c.left, c.top,
+      XShmPutImage(p.display, p.pixmap, p.gc, p.image, c.left, c.top, c.left, c.top,
                    unsigned(c.width()), unsigned(c.height()), i + 1 == rects.size() ? True : False);
     }
-    p.last_put = NextRequest(p.display) - 1;
+    if (!rects.empty()) p.last_put = NextRequest(p.display) - 1;
+    auto show = [&](const Rect& c) {
+      XCopyArea(p.display, p.pixmap, p.xid, p.gc, c.left, c.top, unsigned(c.width()),
+                unsigned(c.height()), c.left, c.top);
+    };
+    for (const Rect& c : rects) {
+      bool inside = false;
+      for (const Rect& m : moved) inside = inside || intersect(c, m) == c;
+      if (!inside) show(c);
+    }
+    for (const Rect& m : moved) show(m);
     XFlush(p.display);
   }
 
@@ -1352,6 +1465,8 @@ class SdlWindowSystem : public detail::WindowSystem {
   std::vector<Rect> shown_;         // a present's rectangles
   std::vector<SDL_Rect> updated_;  // handed to the screen
   std::vector<Rect> put_;          // put into a shared-memory image
+  std::vector<Rect> copied_;       // moved within a pixmap
+  std::vector<Rect> region_;       // a present's region with its moves
   std::vector<Rect> areas_;        // a window's shown children's areas
   std::vector<Rect> child_rects_;  // a child's present in its window
 };

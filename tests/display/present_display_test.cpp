@@ -5,7 +5,9 @@
 // new size's picture, pixel for pixel.  A child window with pixels of its
 // own shown over the window, moved and hidden while the window paints under
 // it: the screen shows the child over the window's last pictures, and the
-// window's last pictures where the child was, as does a capture.
+// window's last pictures where the child was, as does a capture.  A window
+// whose pixels move within an area (a scrolled pane) shows what its frame
+// holds.
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,130 @@ TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderI
     ASSERT_EQ(captured->width, w);
     ASSERT_EQ(captured->height, h);
     const test::Rgb expected = proc.Expected(plat::Rect{}, 0);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t p;
+        std::memcpy(&p, captured->rows.data() + size_t(y) * captured->stride + size_t(x) * 4, 4);
+        wrong += (p & 0xFFFFFF) != expected[size_t(y) * w + x];
+      }
+    EXPECT_EQ(wrong, 0);
+    plat::destroy_window(window);
+  }
+  plat::shutdown();
+}
+
+// Keeps its picture as the engine's paint module does, moving the pixels of
+// a scrolled area itself (and telling the window so), and presents it for
+// every update region.
+class ScrollingWindow : public plat::WindowProc {
+ public:
+  ScrollingWindow(int w, int h) : width(w), height(h), frame(size_t(w) * size_t(h)) {
+    Paint(plat::Rect{0, 0, w, h}, 0);
+  }
+  intptr_t on_message(plat::Hwnd self, uint32_t id, uintptr_t, uintptr_t) override {
+    if (id != plat::msg::paint) return 0;
+    plat::PaintScope scope = plat::begin_paint(self);
+    scope.present(plat::PixelView{reinterpret_cast<const uint8_t*>(frame.data()), width, height,
+                                  width * 4, 32});
+    ++paints;
+    return 0;
+  }
+  // Draws `r` of the frame in the picture of `step` and waits to show it.
+  void Draw(plat::Hwnd self, const plat::Rect& r, int step) {
+    Paint(r, step);
+    plat::invalidate(self, &r);
+  }
+  // Moves `area` up by `dy` rows and draws the rows brought in at `step`.
+  void Scroll(plat::Hwnd self, const plat::Rect& area, int dy, int step) {
+    const size_t row = size_t(area.width()) * 4;
+    if (dy > 0)
+      for (int y = area.top; y < area.bottom - dy; ++y)
+        std::memmove(&frame[size_t(y) * width + area.left], &frame[size_t(y + dy) * width + area.left], row);
+    else
+      for (int y = area.bottom - 1; y >= area.top - dy; --y)
+        std::memmove(&frame[size_t(y) * width + area.left], &frame[size_t(y + dy) * width + area.left], row);
+    Paint(dy > 0 ? plat::Rect{area.left, area.bottom - dy, area.right, area.bottom}
+                 : plat::Rect{area.left, area.top, area.right, area.top - dy},
+          step);
+    plat::scroll_window(self, area, dy);
+  }
+  test::Rgb Expected() const {
+    test::Rgb out(frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) out[i] = frame[i] & 0xFFFFFF;
+    return out;
+  }
+  int width, height;
+  std::vector<uint32_t> frame;
+  int paints = 0;
+
+ private:
+  void Paint(const plat::Rect& r, int step) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        frame[size_t(y) * width + x] = 0xFF000000u | Colour(x, y + step * 5, step);
+  }
+};
+
+// A pane scrolled line after line, both ways, with rows drawn over it and
+// left to wait: the screen and a capture show the frame, also after the
+// window is covered and shown again.
+TEST(PresentDisplay, ScrolledAreasShowWhatTheFrameHolds) {
+  test::TestFolders folders;
+  test::KeepDisplayLibrariesLoaded();
+  plat::InitOptions options;
+  options.backend = plat::Backend::sdl;
+  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  test::ParkXPointer();
+  {
+    const int w = 160, h = 120;
+    ScrollingWindow proc(w, h);
+    plat::WindowParams params;
+    params.rect = {0, 0, w, h};
+    params.visible = true;
+    params.title = "present scrolled";
+    const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
+    ASSERT_NE(window, 0u);
+    PumpUntilPainted(proc);
+    auto check = [&](const char* name) {
+      PumpAWhile();
+      const test::Rgb expected = proc.Expected();
+      const test::Rgb shown = test::WaitForXScreen(w, h, expected);
+      EXPECT_EQ(test::CountMismatches(name, shown, expected, w, h), 0)
+          << "see render-failures/" << name << "_{shown,expected}.png";
+    };
+    const plat::Rect pane{20, 10, 140, 110};
+    int step = 1;
+    // A line at a time, each shown before the next; a line drawn over the
+    // pane's bottom after the move, as a chat view's text.
+    for (int i = 0; i < 6; ++i, ++step) {
+      proc.Scroll(window, pane, 9, step);
+      proc.Draw(window, plat::Rect{30, 95, 90, 104}, step);
+      PumpUntilPainted(proc);
+    }
+    check("present_scrolled_up");
+    // Two moves before a present, the second down across the pane's top.
+    proc.Scroll(window, pane, 7, step++);
+    proc.Scroll(window, plat::Rect{0, 0, w, 40}, -3, step++);
+    PumpUntilPainted(proc);
+    check("present_scrolled_twice");
+    // Moves over rows drawn in the pane and left waiting.
+    proc.Draw(window, plat::Rect{20, 50, 140, 56}, step++);
+    proc.Scroll(window, pane, -12, step++);
+    proc.Scroll(window, pane, 5, step++);
+    PumpUntilPainted(proc);
+    check("present_scrolled_over_waiting_rows");
+    // Covered and shown again.
+    ASSERT_TRUE(test::CoverBriefly(0, 0, w, h));
+    check("present_scrolled_exposed");
+    for (int i = 0; i < 3; ++i, ++step) {
+      proc.Scroll(window, pane, 11, step);
+      PumpUntilPainted(proc);
+    }
+    check("present_scrolled_after_exposure");
+    std::optional<plat::WindowPicture> captured = plat::capture_window(window);
+    ASSERT_TRUE(captured);
+    const test::Rgb expected = proc.Expected();
     int wrong = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {

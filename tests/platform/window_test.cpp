@@ -164,6 +164,31 @@ TEST_F(WindowTest, InvalidatedRectanglesArePaintedByTheNextPump) {
   EXPECT_TRUE(painted.empty());
 }
 
+// Without a window system that moves shown pixels (headless), a scrolled
+// area waits to be painted whole, clipped to the client, as an invalidated
+// one; a move of nothing or of the whole area adds nothing else.
+TEST_F(WindowTest, AScrolledAreaWaitsWholeWhereTheWindowSystemCannotMoveIt) {
+  plat::Hwnd w = make();
+  plat::pump();
+  struct Case {
+    plat::Rect area;
+    int dy;
+    std::vector<plat::Rect> region;
+  } cases[] = {
+      {{2, 3, 30, 20}, 4, {{2, 3, 30, 20}}},
+      {{2, 3, 30, 20}, -4, {{2, 3, 30, 20}}},
+      {{-5, 20, 50, 40}, 2, {{0, 20, 40, 30}}},
+      {{2, 3, 30, 20}, 0, {{2, 3, 30, 20}}},
+      {{2, 3, 30, 20}, 17, {{2, 3, 30, 20}}},
+      {{50, 50, 60, 60}, 3, {}},
+  };
+  for (const Case& c : cases) {
+    plat::scroll_window(w, c.area, c.dy);
+    EXPECT_EQ(plat::update_region(w), c.region) << c.area.left << "," << c.area.top << " " << c.dy;
+    plat::pump();
+  }
+}
+
 TEST_F(WindowTest, PastThirtyTwoRectanglesTheRegionIsOneBox) {
   plat::Hwnd w = make({0, 0, 200, 100});
   plat::pump();
