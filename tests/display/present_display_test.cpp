@@ -69,22 +69,34 @@ void PumpUntilPainted(Proc& proc) {
   ASSERT_GT(proc.paints, before);
 }
 
-TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
-  test::TestFolders folders;
+// The SDL backend on the test's X server, the pointer parked off the
+// windows; false without a display.
+bool StartOnXServer() {
   test::KeepDisplayLibrariesLoaded();
   plat::InitOptions options;
   options.backend = plat::Backend::sdl;
-  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
+  if (!plat::init(options)) return false;
   test::ParkXPointer();
+  return true;
+}
+
+// A shown top-level window of w x h at the screen's corner.
+plat::Hwnd OpenWindow(plat::WindowProc* proc, int w, int h, const char* title) {
+  plat::WindowParams params;
+  params.rect = {0, 0, w, h};
+  params.visible = true;
+  params.title = title;
+  return plat::create_window(plat::WindowClass{"present"}, params, proc);
+}
+
+TEST(PresentDisplay, BackToBackPresentsAndAResizeShowTheLastPictures) {
+  test::TestFolders folders;
+  ASSERT_TRUE(StartOnXServer()) << "no X display (the test runs under xvfb-run)";
   {
     int w = 160, h = 120;
     int step_shown = 0;
     ColourWindow proc([&](int x, int y) { return Colour(x, y, step_shown); });
-    plat::WindowParams params;
-    params.rect = {0, 0, w, h};
-    params.visible = true;
-    params.title = "present";
-    const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
+    const plat::Hwnd window = OpenWindow(&proc, w, h, "present");
     ASSERT_NE(window, 0u);
     PumpUntilPainted(proc);
 
@@ -166,19 +178,11 @@ void PumpAWhile() {
 
 TEST(PresentDisplay, AChildShownMovedAndHiddenLeavesTheWindowsLastPicturesUnderIt) {
   test::TestFolders folders;
-  test::KeepDisplayLibrariesLoaded();
-  plat::InitOptions options;
-  options.backend = plat::Backend::sdl;
-  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
-  test::ParkXPointer();
+  ASSERT_TRUE(StartOnXServer()) << "no X display (the test runs under xvfb-run)";
   {
     const int w = 160, h = 120;
     KeptStepWindow proc(w, h);
-    plat::WindowParams params;
-    params.rect = {0, 0, w, h};
-    params.visible = true;
-    params.title = "present child";
-    const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
+    const plat::Hwnd window = OpenWindow(&proc, w, h, "present child");
     ASSERT_NE(window, 0u);
     PumpUntilPainted(proc);
     auto band = [&](int step, int top) {
@@ -302,19 +306,11 @@ class ScrollingWindow : public plat::WindowProc {
 // window is covered and shown again.
 TEST(PresentDisplay, ScrolledAreasShowWhatTheFrameHolds) {
   test::TestFolders folders;
-  test::KeepDisplayLibrariesLoaded();
-  plat::InitOptions options;
-  options.backend = plat::Backend::sdl;
-  ASSERT_TRUE(plat::init(options)) << "no X display (the test runs under xvfb-run)";
-  test::ParkXPointer();
+  ASSERT_TRUE(StartOnXServer()) << "no X display (the test runs under xvfb-run)";
   {
     const int w = 160, h = 120;
     ScrollingWindow proc(w, h);
-    plat::WindowParams params;
-    params.rect = {0, 0, w, h};
-    params.visible = true;
-    params.title = "present scrolled";
-    const plat::Hwnd window = plat::create_window(plat::WindowClass{"present"}, params, &proc);
+    const plat::Hwnd window = OpenWindow(&proc, w, h, "present scrolled");
     ASSERT_NE(window, 0u);
     PumpUntilPainted(proc);
     auto check = [&](const char* name) {
